@@ -1,0 +1,169 @@
+#include "OvenquillCore/AtomicFile.h"
+#include "OvenquillCore/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+using namespace ovenquill;
+
+namespace {
+
+struct Sample {
+    Uuid id;
+    Text name;
+    std::optional<int64_t> count;
+    int32_t small = 0;
+    bool flag = false;
+    std::vector<double> values;
+
+    static Sample fromJson(const json::ObjectReader& r) {
+        Sample s;
+        s.id = r.required<Uuid>("id");
+        s.name = r.required<Text>("name");
+        s.count = r.optional<int64_t>("count");
+        s.small = r.required<int32_t>("small");
+        s.flag = r.optionalOr<bool>("flag", false);
+        s.values = r.optionalOr<std::vector<double>>("values", {});
+        return s;
+    }
+    void toJson(json::ObjectWriter& w) const {
+        w.set("id", id);
+        w.set("name", name);
+        w.set("count", count);
+        w.set("small", small);
+        w.set("flag", flag);
+        w.set("values", values);
+    }
+    friend bool operator==(const Sample&, const Sample&) = default;
+};
+
+}  // namespace
+
+TEST(Text, ComparesUnderCanonicalEquivalence) {
+    EXPECT_EQ(Text("caf\xC3\xA9"), Text("cafe\xCC\x81"));
+    EXPECT_NE(Text("cafe"), Text("caf\xC3\xA9"));
+    EXPECT_EQ(std::hash<Text>{}(Text("caf\xC3\xA9")), std::hash<Text>{}(Text("cafe\xCC\x81")));
+    EXPECT_EQ(Text("abc"), "abc");
+}
+
+TEST(Text, TrimsUnicodeWhiteSpace) {
+    EXPECT_EQ(trimmed("  \n\t hello world \xC2\xA0\n"), "hello world");
+    EXPECT_EQ(trimmed("   "), "");
+    EXPECT_EQ(trimmed(""), "");
+}
+
+TEST(Uuid, WritesUpperCaseAndReadsEitherCase) {
+    auto u = Uuid::fromString("3f2504e0-4f89-11d3-9a0c-0305e82c3301");
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->toString(), "3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+    EXPECT_EQ(Uuid::fromString(u->toString()), u);
+    EXPECT_FALSE(Uuid::fromString("3f2504e04f8911d39a0c0305e82c3301"));
+    EXPECT_FALSE(Uuid::fromString("3f2504e0-4f89-11d3-9a0c-0305e82c330g"));
+    EXPECT_NE(Uuid::random(), Uuid::random());
+}
+
+TEST(Json, RoundTripsARecord) {
+    Sample s{Uuid::random(), "Crème brûlée", 42, -7, true, {1.5, -0.25, 1e-300}};
+    std::string text = json::encode(s);
+    EXPECT_EQ(json::decode<Sample>(text), s);
+    s.count.reset();
+    text = json::encode(s);
+    EXPECT_EQ(text.find("count"), std::string::npos);
+    EXPECT_EQ(json::decode<Sample>(text), s);
+}
+
+TEST(Json, WritesSortedKeysAndUnescapedSlashes) {
+    json::Value v = {{"b", "a/b"}, {"a", 1}};
+    EXPECT_EQ(json::dump(v), "{\n  \"a\": 1,\n  \"b\": \"a/b\"\n}");
+}
+
+TEST(Json, ReadingRules) {
+    const std::string id = "\"id\": \"3f2504e0-4f89-11d3-9a0c-0305e82c3301\"";
+    struct Case {
+        std::string text;
+        bool readable;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {"{" + id + ", \"name\": \"x\", \"small\": 1}", true, ""},
+        {"{" + id + ", \"name\": \"x\", \"small\": 1, \"unknown\": [1,2]}", true, ""},
+        {"{" + id + ", \"name\": \"x\", \"small\": 1, \"count\": null, \"flag\": null}", true, ""},
+        {"{" + id + ", \"small\": 1}", false, "\"name\" is missing"},
+        {"{" + id + ", \"name\": null, \"small\": 1}", false, "\"name\" is missing"},
+        {"{" + id + ", \"name\": 3, \"small\": 1}", false, "\"name\" is not a string"},
+        {"{" + id + ", \"name\": \"x\", \"small\": 2147483648}", false, "\"small\" does not fit a 32-bit integer"},
+        {"{" + id + ", \"name\": \"x\", \"small\": 1, \"count\": 9223372036854775808}", false, "\"count\""},
+        {"{" + id + ", \"name\": \"x\", \"small\": 1, \"count\": 1.5}", false, "\"count\""},
+        {"{" + id + ", \"name\": \"x\", \"small\": true}", false, "\"small\" is not an integer"},
+        {"{" + id + ", \"name\": \"x\", \"small\": 1, \"values\": [1, \"a\"]}", false, "values[1]"},
+        {"{" + id + ", \"name\": \"x\", \"small\": 1, \"values\": [1, null]}", false, "values[1]"},
+        {"{\"id\": \"nope\", \"name\": \"x\", \"small\": 1}", false, "\"id\" is not a valid UUID"},
+        {"[1]", false, "is not an object"},
+        {"{", false, "not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.readable) {
+            EXPECT_NO_THROW(json::decode<Sample>(c.text));
+        } else {
+            try {
+                json::decode<Sample>(c.text);
+                ADD_FAILURE() << "read without error";
+            } catch (const json::DecodingError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
+TEST(Json, ExtremeIntegersRoundTrip) {
+    Sample s{Uuid::random(), "x", std::numeric_limits<int64_t>::min(), std::numeric_limits<int32_t>::min(), false, {}};
+    EXPECT_EQ(json::decode<Sample>(json::encode(s)), s);
+    s.count = std::numeric_limits<int64_t>::max();
+    s.small = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(json::decode<Sample>(json::encode(s)), s);
+}
+
+TEST(Json, NonFiniteNumbersFailTheWholeWrite) {
+    for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+        Sample s{Uuid::random(), "x", std::nullopt, 0, false, {1.0, bad}};
+        EXPECT_THROW(json::encode(s), json::EncodingError);
+    }
+}
+
+TEST(Json, RefusesDeepNesting) {
+    std::string deep(json::maxDepth + 1, '[');
+    deep += std::string(json::maxDepth + 1, ']');
+    EXPECT_THROW(json::parse(deep), json::DecodingError);
+    std::string fine(json::maxDepth, '[');
+    fine += std::string(json::maxDepth, ']');
+    EXPECT_NO_THROW(json::parse(fine));
+    EXPECT_NO_THROW(json::parse("[\"[[[[[[\"]"));
+}
+
+TEST(AtomicFile, ReplacesWholeFileAndLeavesNoTemporary) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("oq-atomic-" + Uuid::random().toString());
+    fs::create_directories(dir);
+    writeFileAtomically(dir / "a.json", "first");
+    writeFileAtomically(dir / "a.json", "second");
+    EXPECT_EQ(readWholeFile(dir / "a.json"), "second");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_THROW(readWholeFile(dir / "a.json", 3), fs::filesystem_error);
+    EXPECT_THROW(writeFileAtomically(dir / "missing" / "a.json", "x"), fs::filesystem_error);
+    fs::remove_all(dir);
+}
+
+TEST(Url, ParsesAbsoluteAddresses) {
+    auto u = Url::parse("https://user@example.com/recipes/soup%20pot.html?x=1");
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->scheme(), "https");
+    EXPECT_EQ(u->host(), "example.com");
+    EXPECT_TRUE(u->hasUser());
+    EXPECT_EQ(u->lastPathComponent(), "soup pot.html");
+    EXPECT_FALSE(Url::parse("not a url"));
+    EXPECT_FALSE(Url::parse(""));
+}
