@@ -565,3 +565,46 @@ TEST(CreativeLayoutValidation, HostileLayoutIsRefusedWithIssues) {
     EXPECT_EQ(all[2], sceneLimitsMessage);
     EXPECT_EQ(all.size(), 3u + 5000u * 3u);  // per-format, geometry and text for each layer
 }
+
+// The same from a layout file: numbers JSON cannot hold fail the read with a
+// decoding error; absurd sizes, thousands of layers and oversized artwork read
+// and are then refused by validation.
+TEST(CreativeLayoutValidation, HostileLayoutFileIsRefused) {
+    CreativePresetDocument d = validDocument();
+    DesignLayer image = addImage(d, png(100, 100));
+    json::Value v = json::write(d);
+
+    json::Value overflow = v;
+    std::string text = json::dump(overflow);
+    std::string needle = "\"x\": 0.5";
+    text.replace(text.find(needle), needle.size(), "\"x\": 1e400");
+    EXPECT_THROW(json::decode<CreativePresetDocument>(text), json::DecodingError);
+    text = json::dump(overflow);
+    text.replace(text.find(needle), needle.size(), "\"x\": NaN");
+    EXPECT_THROW(json::decode<CreativePresetDocument>(text), json::DecodingError);
+
+    json::Value layer = v["scenes"][3]["layers"][0];
+    layer["width"] = 1e300;
+    layer["fontSize"] = -1e308;
+    layer["animation"]["duration"] = 1e-320;
+    json::Value many = json::Value::array();
+    for (int i = 0; i < 3000; ++i) many.push_back(layer);
+    v["scenes"][3]["layers"] = many;
+    // About 24 MB of artwork that claims to be a huge PNG.
+    Bytes huge = png(60000, 60000);
+    huge.resize(24'000'000, 0x42);
+    v["embeddedAssets"][image.assetID->toString()] = json::write([&] {
+        CreativePresetDocument carrier = d;
+        carrier.embeddedAssets = EmbeddedAssetMap{{"K", huge}};
+        return carrier;
+    }())["embeddedAssets"]["K"];
+
+    CreativePresetDocument read = json::decode<CreativePresetDocument>(json::dump(v));
+    EXPECT_EQ(read.scenes[3].layers.size(), 3000u);
+    Messages all = messages(read);
+    ASSERT_EQ(all.size(), 2u + 3000u);
+    EXPECT_EQ(all[0], artworkMessage);
+    EXPECT_EQ(all[1], sceneLimitsMessage);
+    EXPECT_EQ(all[2], geometryMessage);
+    EXPECT_EQ(all.back(), geometryMessage);
+}
