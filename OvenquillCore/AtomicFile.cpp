@@ -61,7 +61,9 @@ void writeFileAtomically(const fs::path& destination, std::string_view bytes) {
 }
 
 std::string readWholeFile(const fs::path& file, std::uintmax_t maxBytes) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking open so that a named pipe cannot hang the caller; only
+    // regular files are read.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) fail("cannot read file", file, errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -69,6 +71,7 @@ std::string readWholeFile(const fs::path& file, std::uintmax_t maxBytes) {
         ::close(fd);
         fail("cannot read file", file, S_ISDIR(st.st_mode) ? EISDIR : error);
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
         ::close(fd);
         fail("file is too large", file, EFBIG);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -154,6 +156,10 @@ TEST(AtomicFile, ReplacesWholeFileAndLeavesNoTemporary) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     EXPECT_THROW(readWholeFile(dir / "a.json", 3), fs::filesystem_error);
     EXPECT_THROW(writeFileAtomically(dir / "missing" / "a.json", "x"), fs::filesystem_error);
+    // A named pipe with no writer must be refused, not waited on.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    EXPECT_THROW(readWholeFile(dir / "pipe"), fs::filesystem_error);
+    EXPECT_THROW(readWholeFile(dir), fs::filesystem_error);
     fs::remove_all(dir);
 }
 
