@@ -50,8 +50,8 @@ TEST(ProjectIdentity, RoundTripsAndRequiresEveryKey) {
 
 TEST(ProjectIdentity, EqualityIsExactOnTimesAndCanonicalOnTitles) {
     Uuid id = Uuid::random();
-    ProjectIdentity a{id, "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9", Date{10}, Date{20}};
-    ProjectIdentity b{id, "Cre\xCC\x80me bru\xCC\x82le\xCC\x81", Date{10}, Date{20}};
+    ProjectIdentity a{id, "Crème brûlée", Date{10}, Date{20}};
+    ProjectIdentity b{id, "Cre\xCC\x80me bru\xCC\x82le\xCC\x81" "e", Date{10}, Date{20}};
     EXPECT_EQ(a, b);
     b.modifiedAt = Date{20.001};
     EXPECT_NE(a, b);

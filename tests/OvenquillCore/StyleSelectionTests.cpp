@@ -133,8 +133,8 @@ TEST(StyleSelection, AbsentSwitchDiffersFromTrueSwitch) {
 TEST(StyleSelection, ComparesTextsUnderCanonicalEquivalence) {
     StyleSelection a = fullSelection();
     StyleSelection b = a;
-    b.introTitleOverride = Text("Cre\xCC\x80me bru\xCC\x82le\xCC\x81");
-    a.introTitleOverride = Text("Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9");
+    b.introTitleOverride = Text("Cre\xCC\x80me bru\xCC\x82le\xCC\x81" "e");
+    a.introTitleOverride = Text("Crème brûlée");
     EXPECT_EQ(a, b);
     b.introDesign->titleFontName = Text("Title serif");
     EXPECT_NE(a, b);
