@@ -5,7 +5,11 @@
 #include "OvenquillCore/Project.h"
 #include "OvenquillCore/Slugifier.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <unicode/unistr.h>
 
@@ -154,6 +158,28 @@ std::optional<std::string> ProjectPackageStore::relativePath(const fs::path& ite
     std::string path = standardized(item).native();
     if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
     return path.substr(prefix.size());
+}
+
+void ProjectPackageStore::moveItemWithoutReplacing(const fs::path& source, const fs::path& destination) {
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // The file system cannot rename without replacing. A hard link is
+        // made only where nothing exists, so files still move safely; folders
+        // cannot be linked and are refused rather than risk a replacement.
+        struct stat st {};
+        if (::lstat(source.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            if (::link(source.c_str(), destination.c_str()) == 0) {
+                if (::unlink(source.c_str()) == 0) return;
+                error = errno;
+                ::unlink(destination.c_str());
+            } else {
+                error = errno;
+            }
+        }
+    }
+    throw fs::filesystem_error("cannot move without replacing", source, destination,
+                               std::error_code(error, std::generic_category()));
 }
 
 // --- The manifest --------------------------------------------------------------

@@ -368,3 +368,43 @@ TEST(ProjectPackageStoreManifest, CreateDoesNotFollowLinksOutOfThePackage) {
     EXPECT_THROW(ProjectPackageStore::create(package, sampleProject()), PackagePathError);
     EXPECT_TRUE(fs::is_empty(outside));
 }
+
+TEST(ProjectPackageStore, MovesNeverReplaceWhatIsThere) {
+    TestFolder folder;
+    fs::path staging = folder.path() / ".pack-staging";
+    writeTestFile(staging / "manifest.json", "new");
+    writeTestFile(folder.path() / "take.mov", "take");
+
+    // Into free places: a folder and a file.
+    ProjectPackageStore::moveItemWithoutReplacing(staging, folder.path() / "pack");
+    EXPECT_EQ(readTestFile(folder.path() / "pack/manifest.json"), "new");
+    EXPECT_FALSE(fs::exists(staging));
+    ProjectPackageStore::moveItemWithoutReplacing(folder.path() / "take.mov", folder.path() / "take-001.mov");
+    EXPECT_EQ(readTestFile(folder.path() / "take-001.mov"), "take");
+
+    // Onto an existing file, an existing folder, an existing empty folder.
+    writeTestFile(staging / "manifest.json", "newer");
+    writeTestFile(folder.path() / "other.mov", "other");
+    fs::create_directories(folder.path() / "empty");
+    struct Case {
+        fs::path source, destination;
+    };
+    for (const auto& c : std::vector<Case>{{staging, folder.path() / "pack"},
+                                           {folder.path() / "other.mov", folder.path() / "take-001.mov"},
+                                           {staging, folder.path() / "empty"}}) {
+        try {
+            ProjectPackageStore::moveItemWithoutReplacing(c.source, c.destination);
+            ADD_FAILURE() << c.destination << ": replaced";
+        } catch (const fs::filesystem_error& e) {
+            EXPECT_EQ(e.code(), std::errc::file_exists) << c.destination;
+        }
+    }
+    EXPECT_EQ(readTestFile(folder.path() / "pack/manifest.json"), "new");
+    EXPECT_EQ(readTestFile(staging / "manifest.json"), "newer");
+    EXPECT_EQ(readTestFile(folder.path() / "take-001.mov"), "take");
+    EXPECT_EQ(readTestFile(folder.path() / "other.mov"), "other");
+    EXPECT_TRUE(fs::is_empty(folder.path() / "empty"));
+
+    EXPECT_THROW(ProjectPackageStore::moveItemWithoutReplacing(folder.path() / "missing", folder.path() / "x"),
+                 fs::filesystem_error);
+}
