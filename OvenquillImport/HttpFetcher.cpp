@@ -177,15 +177,20 @@ struct HeaderListDeleter {
 
 }  // namespace
 
-HttpFetchError::HttpFetchError(Kind kind, const std::string& detail)
-    : std::runtime_error(messageFor(kind)), kind_(kind) {
-    (void)detail;  // kept out of the user's sentence; curl's wording is not for users
-}
+HttpFetchError::HttpFetchError(Kind kind, std::string detail)
+    : std::runtime_error(messageFor(kind)), kind_(kind), detail_(std::move(detail)) {}
 
 bool HttpFetcher::isFetchableURL(const Url& url) {
     std::string scheme = url.scheme();
     if (scheme != "http" && scheme != "https") return false;
     if (url.host().empty()) return false;
+    // An empty authority ("https:///path") names no host, however leniently
+    // it could be read.
+    const std::string& text = url.text();
+    std::size_t authority = text.find("://");
+    if (authority == std::string::npos || authority + 3 >= text.size()) return false;
+    char first = text[authority + 3];
+    if (first == '/' || first == '\\' || first == '?' || first == '#') return false;
     return !url.hasUser() && !url.hasPassword();
 }
 

@@ -82,10 +82,9 @@ std::vector<std::string> keywordArray(const Value* v) {
     while (start <= whole.size()) {
         std::size_t comma = whole.find(',', start);
         if (comma == std::string_view::npos) comma = whole.size();
-        if (comma > start) {
-            std::string_view piece = importtext::strippingAscii(whole.substr(start, comma - start), " \t");
-            out.emplace_back(piece);
-        }
+        // A piece of nothing but spaces is as empty as no piece.
+        std::string_view piece = importtext::strippingAscii(whole.substr(start, comma - start), " \t");
+        if (!piece.empty()) out.emplace_back(piece);
         start = comma + 1;
     }
     return out;
