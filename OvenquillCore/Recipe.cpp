@@ -1,5 +1,7 @@
 #include "OvenquillCore/Recipe.h"
 
+#include "OvenquillCore/ValueHasher.h"
+
 #include <cmath>
 #include <limits>
 
@@ -267,37 +269,9 @@ void Recipe::toJson(json::ObjectWriter& w) const {
 
 namespace {
 
-struct Hasher {
-    std::size_t h = 0x84222325cbf29ce4ull;
-
-    void mix(std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
-
-    void add(const Text& t) { mix(std::hash<Text>{}(t)); }
-    void add(const Uuid& u) { mix(std::hash<Uuid>{}(u)); }
-    void add(const Url& u) { mix(std::hash<std::string>{}(u.text())); }
+struct Hasher : BasicValueHasher<Hasher> {
+    using BasicValueHasher::add;
     void add(const Rational& r) { mix(std::hash<Rational>{}(r)); }
-    void add(bool b) { mix(b ? 1 : 2); }
-    void add(int64_t i) { mix(std::hash<int64_t>{}(i)); }
-    void add(double d) { mix(std::hash<double>{}(d == 0 ? 0.0 : d)); }
-    void add(const Date& d) { add(d.secondsSinceReferenceDate); }
-    template <StringEnum E>
-    void add(E e) {
-        mix(std::hash<std::string_view>{}(enumString(e)));
-    }
-    template <class T>
-    void add(const std::optional<T>& o) {
-        if (o) {
-            mix(1);
-            add(*o);
-        } else {
-            mix(0);
-        }
-    }
-    template <class T>
-    void add(const std::vector<T>& list) {
-        mix(list.size());
-        for (const auto& element : list) add(element);
-    }
 
     void add(const Ingredient& i) {
         add(i.id); add(i.originalText); add(i.quantity); add(i.quantityUpperBound); add(i.unit);

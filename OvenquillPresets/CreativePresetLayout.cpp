@@ -1,5 +1,7 @@
 #include "OvenquillPresets/CreativePresetLayout.h"
 
+#include "OvenquillCore/ValueHasher.h"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -130,48 +132,8 @@ void writeEmbeddedAssets(json::ObjectWriter& w, std::string_view key, const std:
 
 // --- Hashing ----------------------------------------------------------------------
 
-struct Hasher {
-    std::size_t h = 0xcbf29ce484222325ull;
-
-    void mix(std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
-    void add(double d) { mix(std::hash<double>{}(d == 0 ? 0.0 : d)); }
-    void add(bool b) { mix(b ? 1 : 2); }
-    void add(std::int64_t i) { mix(std::hash<std::int64_t>{}(i)); }
-    void add(const Text& t) { mix(std::hash<Text>{}(t)); }
-    void add(const std::string& s) { mix(std::hash<std::string>{}(s)); }
-    void add(const Uuid& u) { mix(std::hash<Uuid>{}(u)); }
-    void add(const Url& u) { mix(std::hash<std::string>{}(u.text())); }
-    template <StringEnum E>
-    void add(E e) { mix(static_cast<std::size_t>(e) + 17); }
-    template <class T>
-        requires requires(const T& t) { std::hash<T>{}(t); } && (!std::is_arithmetic_v<T>) && (!StringEnum<T>)
-    void add(const T& v) { mix(std::hash<T>{}(v)); }
-    template <class T>
-    void add(const std::optional<T>& v) {
-        if (v) {
-            mix(1);
-            add(*v);
-        } else {
-            mix(0);
-        }
-    }
-    template <class T>
-    void add(const std::vector<T>& list) {
-        mix(list.size());
-        for (const auto& e : list) add(e);
-    }
-    template <class V>
-    void add(const std::map<std::string, V>& map) {
-        mix(map.size());
-        for (const auto& [k, v] : map) {
-            add(k);
-            add(v);
-        }
-    }
-    void add(const std::vector<std::uint8_t>& bytes) {
-        mix(std::hash<std::string_view>{}(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-    }
+struct Hasher : BasicValueHasher<Hasher> {
+    using BasicValueHasher::add;
 };
 
 // --- Text helpers -------------------------------------------------------------------
