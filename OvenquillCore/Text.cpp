@@ -48,8 +48,8 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
 
 std::string Text::canonical() const { return toNfc(value_); }
 
-std::string trimmed(std::string_view text) {
-    // Walk code points from both ends, dropping White_Space characters.
+std::string_view trimmedView(std::string_view text, bool (*isSpace)(char32_t)) {
+    // Walk code points from both ends, dropping the ones isSpace accepts.
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
     int32_t length = static_cast<int32_t>(text.size());
     int32_t start = 0;
@@ -57,7 +57,7 @@ std::string trimmed(std::string_view text) {
         int32_t i = start;
         UChar32 c;
         U8_NEXT(s, i, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        if (c < 0 || !isSpace(static_cast<char32_t>(c))) break;
         start = i;
     }
     int32_t end = length;
@@ -65,10 +65,14 @@ std::string trimmed(std::string_view text) {
         int32_t i = end;
         UChar32 c;
         U8_PREV(s, start, i, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        if (c < 0 || !isSpace(static_cast<char32_t>(c))) break;
         end = i;
     }
-    return std::string(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+    return text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+}
+
+std::string trimmed(std::string_view text) {
+    return std::string(trimmedView(text, [](char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }));
 }
 
 }  // namespace ovenquill

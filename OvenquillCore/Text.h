@@ -43,6 +43,10 @@ std::string toNfc(std::string_view text);
 // Trims white space and line breaks (Unicode White_Space) from both ends.
 std::string trimmed(std::string_view text);
 
+// Trims the code points for which isSpace is true from both ends of a UTF-8
+// text; an invalid sequence stops the trimming.
+std::string_view trimmedView(std::string_view text, bool (*isSpace)(char32_t));
+
 }  // namespace ovenquill
 
 template <>

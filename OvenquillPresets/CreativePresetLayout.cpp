@@ -146,25 +146,7 @@ bool isHorizontalSpace(UChar32 c) { return c == 0x09 || u_charType(c) == U_SPACE
 
 // Trims horizontal white space from both ends of a UTF-8 piece.
 std::string_view trimHorizontal(std::string_view piece) {
-    const auto* s = reinterpret_cast<const std::uint8_t*>(piece.data());
-    int32_t length = static_cast<int32_t>(piece.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(s, next, length, c);
-        if (c < 0 || !isHorizontalSpace(c)) break;
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(s, start, previous, c);
-        if (c < 0 || !isHorizontalSpace(c)) break;
-        end = previous;
-    }
-    return piece.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    return trimmedView(piece, [](char32_t c) { return isHorizontalSpace(static_cast<UChar32>(c)); });
 }
 
 }  // namespace
