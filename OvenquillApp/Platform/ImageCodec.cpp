@@ -13,10 +13,10 @@ namespace ovenquill {
 
 namespace {
 
-// "The file <name>" or, for data without a file, "The photo".
+// "The file “<name>”" or, for data without a file, "The photo".
 std::string subject(std::string_view name) {
     if (name.empty()) return "The photo";
-    return "The file " + std::string(name);
+    return "The file “" + std::string(name) + "”";
 }
 
 // Decodes from a reader whose device is already set. `name` is for messages.
@@ -53,7 +53,7 @@ ImageReadError ImageReadError::tooLarge(std::string_view name) {
 }
 
 ImageReadError ImageReadError::unreadableFile(std::string_view name) {
-    return ImageReadError(Kind::unreadableFile, "The file could not be read: " + std::string(name));
+    return ImageReadError(Kind::unreadableFile, "The file “" + std::string(name) + "” could not be read.");
 }
 
 QImage ImageCodec::decode(const QByteArray& data, std::string_view name) {

@@ -106,7 +106,7 @@ TEST(PhotosImageCodec, RefusesWhatIsNotPngOrJpeg) {
         } catch (const ImageReadError& error) {
             EXPECT_EQ(error.kind(), ImageReadError::Kind::notAnImage);
             EXPECT_STREQ(error.what(),
-                         "The file x.png could not be opened because it is not a readable PNG or JPEG picture.");
+                         "The file “x.png” could not be opened because it is not a readable PNG or JPEG picture.");
         }
         EXPECT_FALSE(ImageCodec::canDecode(c.data));
     }
