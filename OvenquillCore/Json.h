@@ -10,7 +10,8 @@
 // Writing: absent optionals are omitted, a real number that is not finite fails
 // the whole write, UUIDs are upper case, dates are seconds since 1 January 2001,
 // enumerations are their strings. Output is pretty-printed with sorted keys and
-// unescaped slashes.
+// unescaped slashes. encode() writes the text directly, without building the
+// Value tree that write() returns; both give the same text.
 
 #include "OvenquillCore/Date.h"
 #include "OvenquillCore/Text.h"
@@ -444,8 +445,8 @@ struct IsList<std::vector<T>> : std::true_type {};
 template <class T>
 struct IsList<std::set<T>> : std::true_type {};
 
-// The text form of every codec above; any other type goes through its
-// Codec's Value.
+// The text form of every codec above. A record is written through its
+// toJson; any other type goes through its Codec's Value.
 template <class T>
 void writeText(TextOut& out, const T& value) {
     if constexpr (std::is_same_v<T, bool>) {

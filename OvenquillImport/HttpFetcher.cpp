@@ -177,10 +177,8 @@ struct HeaderListDeleter {
 
 }  // namespace
 
-HttpFetchError::HttpFetchError(Kind kind, const std::string& detail)
-    : std::runtime_error(messageFor(kind)), kind_(kind) {
-    (void)detail;  // kept out of the user's sentence; curl's wording is not for users
-}
+HttpFetchError::HttpFetchError(Kind kind, std::string detail)
+    : std::runtime_error(messageFor(kind)), kind_(kind), detail_(std::move(detail)) {}
 
 bool HttpFetcher::isFetchableURL(const Url& url) {
     std::string scheme = url.scheme();

@@ -71,11 +71,14 @@ public:
         cancelled,
     };
 
-    HttpFetchError(Kind kind, const std::string& detail = {});
+    HttpFetchError(Kind kind, std::string detail = {});
     Kind kind() const { return kind_; }
+    // The transport's own wording, for diagnostics; not for the user.
+    const std::string& detail() const { return detail_; }
 
 private:
     Kind kind_;
+    std::string detail_;
 };
 
 class HttpFetcher {

@@ -58,7 +58,10 @@ bool blankApartFromSpacesAndTabs(std::string_view line) {
 }  // namespace
 
 RecipeImportDraft PlainTextRecipeImporter::parse(std::string_view text) {
-    std::vector<std::string_view> lines = importtext::splitLines(text);
+    // Fields of the recipe are valid UTF-8 whatever the caller passed; the
+    // original source stays as given.
+    const std::string decoded = importtext::decodeUtf8Lossy(text);
+    std::vector<std::string_view> lines = importtext::splitLines(decoded);
 
     std::string title(untitled);
     for (std::string_view line : lines) {

@@ -185,3 +185,21 @@ TEST(HttpFetcher, AStopRequestCancelsTheTransfer) {
     EXPECT_EQ(fetchErrorKind(requestFor(server.url("/slow")), {}, later.get_token()),
               HttpFetchError::Kind::cancelled);
 }
+
+TEST(HttpFetcher, ServesSeveralWorkerThreadsAtOnce) {
+    LoopbackHttpServer server;
+    for (int i = 0; i < 4; ++i) {
+        server.route("/page" + std::to_string(i), LoopbackHttpServer::Reply{200, {}, std::string(100000, 'a' + i)});
+    }
+    std::vector<std::string> bodies(4);
+    {
+        std::vector<std::jthread> workers;
+        for (int i = 0; i < 4; ++i) {
+            workers.emplace_back([&, i] {
+                bodies[static_cast<std::size_t>(i)] =
+                    HttpFetcher::get(requestFor(server.url("/page" + std::to_string(i)), 200000)).body;
+            });
+        }
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(bodies[static_cast<std::size_t>(i)], std::string(100000, 'a' + i));
+}

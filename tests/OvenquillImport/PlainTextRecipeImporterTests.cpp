@@ -193,3 +193,12 @@ TEST(PlainTextRecipeImporter, WarnsAboutMissingListsOnly) {
         }
     }
 }
+
+TEST(PlainTextRecipeImporter, KeepsTheSourceButMakesValidText) {
+    const std::string text = "Caf\xE9 Soup\nIngredients\n2 eggs \xFF\n";
+    RecipeImportDraft d = PlainTextRecipeImporter::parse(text);
+    EXPECT_EQ(d.originalSource, text);
+    EXPECT_EQ(d.recipe.title, Text("Caf\uFFFD Soup"));
+    EXPECT_EQ(d.recipe.ingredients.at(0).originalText, Text("2 eggs \uFFFD"));
+    EXPECT_NO_THROW(json::encode(d.recipe));
+}

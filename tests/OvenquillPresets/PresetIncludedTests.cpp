@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -139,6 +140,33 @@ TEST(PresetIncluded, ResourceRootFallsBackPastMissingFolders) {
     EXPECT_EQ(candidates.front(), fs::path("/nonexistent/ovenquill-resources"));
     EXPECT_EQ(candidates.back(), fs::path(OVENQUILL_SOURCE_DIR) / "resources");
     EXPECT_EQ(resourceRoot(), fs::path(OVENQUILL_SOURCE_DIR) / "resources");
+}
+
+// The fonts the presets name are families that the font packages of
+// scripts/install-deps.sh put in the system font folders.
+TEST(PresetIncluded, NamedFontsAreInstalledFamilies) {
+    if (std::system("command -v fc-list > /dev/null 2>&1") != 0) GTEST_SKIP() << "fontconfig tools are missing";
+    std::set<std::string> families;
+    for (const auto& p : IncludedPresets::load(shippedPresets())) {
+        families.insert(p.typography.titleFont.str());
+        families.insert(p.typography.bodyFont.str());
+        if (p.creativeLayout) {
+            for (const auto& scene : p.creativeLayout->scenes) {
+                for (const auto& layer : scene.layers) families.insert(layer.fontName.str());
+            }
+        }
+    }
+    for (const auto& family : families) {
+        ASSERT_EQ(family.find_first_of("'\\\"$`"), std::string::npos) << family;
+        std::string command = "fc-list ':family=" + family + "' family";
+        std::string output;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+            ::pclose(pipe);
+        }
+        EXPECT_FALSE(output.empty()) << family << " is not an installed font family";
+    }
 }
 
 class IncludedFolderTest : public ::testing::Test {
