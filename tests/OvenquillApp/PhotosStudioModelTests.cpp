@@ -283,6 +283,39 @@ TEST_F(Photos, AFailedReplacementKeepsTheEarlierStepPhoto) {
     EXPECT_EQ(readTestFile(methodImages() / (chopStep.toString() + ".jpg")), first);
 }
 
+TEST_F(Photos, ChoosingAStepsOwnPhotoAgainKeepsIt) {
+    std::string bytes = encodedPicture("jpeg");
+    panels->answers.push_back(sourcePhoto("one.jpg", bytes));
+    model->presentMethodImagePanel(fryStep);
+    fs::path own = *model->methodImageURL(step(fryStep));
+    panels->answers.push_back(own);
+    model->presentMethodImagePanel(fryStep);
+    EXPECT_EQ(model->statusMessage(), "Added a photo to the method step.");
+    EXPECT_EQ(readTestFile(own), bytes);
+    EXPECT_EQ(filesIn(methodImages()), std::vector<std::string>{fryStep.toString() + ".jpg"});
+}
+
+TEST_F(Photos, APhotoFolderLinkedOutOfThePackageIsRefused) {
+    fs::path outside = root.path() / "elsewhere";
+    fs::create_directories(outside);
+    fs::remove_all(recipeImages());
+    fs::create_directory_symlink(outside, recipeImages());
+    Snapshot before = snapshot();
+
+    model->importFeaturedImage(sourcePhoto("a.jpg"));
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+    clipboard->picture = testPicture();
+    model->setStatusMessage("");
+    model->pasteFeaturedImage();
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+    model->setStatusMessage("");
+    model->storeCapturedHeroPhoto(QByteArray::fromStdString(encodedPicture("jpeg")), std::nullopt);
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+
+    EXPECT_TRUE(filesIn(outside).empty());
+    EXPECT_EQ(model->project(), before.project);
+}
+
 TEST_F(Photos, DuplicatedStepGetsItsOwnPhotoFile) {
     std::string original = encodedPicture("jpeg", testPicture(4, 4));
     panels->answers.push_back(sourcePhoto("one.JPG", original));
