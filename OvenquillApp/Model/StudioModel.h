@@ -87,6 +87,17 @@ private:
     std::shared_ptr<std::atomic<bool>> cancelled_;
 };
 
+class ImageClipboard;
+
+// One line of the recipe checklist shown before the "Ready to Film" approval.
+struct RecipeReadinessCheck {
+    std::string id;  // "title", "ingredients" or "method"
+    std::string title;
+    std::string detail;
+    bool isComplete = false;
+    friend bool operator==(const RecipeReadinessCheck&, const RecipeReadinessCheck&) = default;
+};
+
 class StudioModel final : public QObject {
     Q_OBJECT
 
@@ -311,6 +322,69 @@ public:
     // The picture of the entry's card, or nothing.
     std::optional<std::filesystem::path> libraryImageURL(const RecipeLibraryEntry& entry) const;
 
+    // --- Applying imported recipes (StudioModelImport.cpp) -----------------
+
+    // The largest finished-dish photo a webpage import downloads.
+    static constexpr std::size_t maximumImportedPhotoBytes = 20'000'000;
+    // Imports pasted text: JSON-LD when it starts with "{" or "[", plain
+    // text otherwise.
+    void importPastedSource(std::string_view text);
+    // Lets the user pick a recipe file, then imports it.
+    void presentRecipeFilePanel();
+    // Fetches and parses a recipe webpage for review in the background; the
+    // completion gets the draft, or nothing when it failed (the error shows).
+    void previewWebpage(std::string_view address, std::function<void(std::optional<RecipeImportDraft>)> completion);
+    // Applies a previewed webpage draft and, when asked, downloads its
+    // finished-dish photo in the background; the completion runs when all is
+    // done.
+    void applyWebpageImport(const RecipeImportDraft& draft, bool importFeaturedImage,
+                            std::function<void()> completion = {});
+    // Applies a draft to the open package. True when the recipe was replaced.
+    bool apply(const RecipeImportDraft& draft, std::string_view suggestedExtension);
+
+    // --- Recipe readiness, versions and editing (StudioModelRecipe.cpp) ----
+
+    // Computed from the project on every read; never stored.
+    enum class RecipeReadinessState { draft, readyToFilm, updatedDraft };
+    // "Draft", "Ready to Film", "Updated Draft".
+    static std::string_view displayName(RecipeReadinessState state);
+    // The three checks "title", "ingredients" and "method", in that order.
+    std::vector<RecipeReadinessCheck> recipeReadinessChecks() const;
+    RecipeReadinessState recipeReadinessState() const;
+    void markRecipeReadyToFilm();
+    void returnRecipeToDraft();
+
+    void saveRecipeVersion(const std::optional<std::string>& note, const std::optional<std::string>& label);
+    void restoreRecipeVersion(RecipeVersionSnapshot version);
+    void saveTestSession(const RecipeTestSession& session);
+    void removeTestSession(const Uuid& id);
+
+    // In-place edits: no message, no save of their own (the autosave writes).
+    void saveIngredient(const Ingredient& ingredient);
+    void duplicateIngredient(const Uuid& id);
+    void moveIngredient(const Uuid& id, const std::optional<std::string>& group);
+    void removeIngredient(const Uuid& id);
+    void addInstruction();
+    void moveInstruction(const Uuid& id, int offset);
+    void duplicateInstruction(const Uuid& id);
+    void removeInstruction(const Uuid& id);
+    void regenerateSlug();
+
+    // --- Finished-dish and method-step photos (StudioModelPhotos.cpp) ------
+
+    void presentFeaturedImagePanel();
+    void importFeaturedImage(const std::filesystem::path& source);
+    void pasteFeaturedImage();
+    void removeFeaturedImage();
+    std::optional<std::filesystem::path> featuredImageURL() const;
+    void presentMethodImagePanel(const Uuid& stepID);
+    void removeMethodImage(const Uuid& stepID);
+    std::optional<std::filesystem::path> methodImageURL(const InstructionStep& step) const;
+    // A still from the camera, re-encoded as JPEG into the package.
+    void storeCapturedHeroPhoto(const QByteArray& data, const std::optional<std::string>& cameraDescription);
+    // The clipboard pasted photos come from; the system clipboard unless set.
+    void setImageClipboard(std::shared_ptr<ImageClipboard> clipboard);
+
     // --- Environment -------------------------------------------------------
 
     StudioSettings& settings() { return *settings_; }
@@ -394,6 +468,13 @@ private:
         bool hasPublishedExport = false;
     };
     std::optional<CachedPackage> loadLibraryPackage(const std::filesystem::path& url, std::string* failure);
+
+    // Recipe actions and photos (StudioModelRecipe.cpp, StudioModelPhotos.cpp,
+    // StudioModelImport.cpp).
+    void updateInstruction(const Uuid& id, const std::function<void(InstructionStep&)>& change);
+    std::optional<Text> copyMethodImageForDuplicate(const Text& relativePath, const Uuid& copyID) const;
+    void addMethodImage(const Uuid& stepID, const std::filesystem::path& source);
+    std::shared_ptr<ImageClipboard> imageClipboard_;
 
     StudioEnvironment environment_;
     std::unique_ptr<StudioSettings> settings_;

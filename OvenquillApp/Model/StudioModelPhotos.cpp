@@ -1,0 +1,220 @@
+// The recipe's finished-dish photo and the method steps' photos: chosen,
+// dropped, pasted or captured pictures copied into the package, the
+// references to them, and their locations for the views.
+//
+// A picture is checked (PNG or JPEG, within the decoding limits) before
+// anything is written; files are copied or written to a temporary name and
+// renamed into place, so the package never holds half a picture and a
+// replaced step photo survives a failed copy. The source file is only read.
+// Removing a reference never deletes a file.
+
+#include "OvenquillApp/Model/StudioModel.h"
+
+#include "OvenquillApp/Model/PackageFileCopy.h"
+#include "OvenquillApp/Platform/ImageClipboard.h"
+#include "OvenquillApp/Platform/ImageCodec.h"
+#include "OvenquillCore/AtomicFile.h"
+#include "OvenquillCore/ProjectPackageStore.h"
+#include "OvenquillImport/ImportText.h"
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view recipeImagesFolder = "media/recipe-images";
+constexpr std::string_view methodImagesFolder = "media/method-images";
+
+// The content type the photo panels accept.
+constexpr const char* imageContentType = "public.image";
+
+// The source's extension in lower case, without the dot; "jpg" when it has
+// none.
+std::string photoExtension(const fs::path& source) {
+    std::string extension = source.extension().string();
+    if (extension.size() <= 1) return "jpg";
+    return importtext::lowercased(std::string_view(extension).substr(1));
+}
+
+RecipeImageAsset centredAsset(const std::string& relativePath) {
+    return RecipeImageAsset(Text(relativePath), 0.5, 0.5, 1.0);
+}
+
+}  // namespace
+
+void StudioModel::setImageClipboard(std::shared_ptr<ImageClipboard> clipboard) {
+    imageClipboard_ = std::move(clipboard);
+}
+
+// --- Finished-dish photo ---------------------------------------------------------
+
+void StudioModel::presentFeaturedImagePanel() {
+    if (!projectURL_) {
+        setStatusMessage("Save the recipe project before adding a finished-dish photo.");
+        return;
+    }
+    OpenPanelRequest request;
+    request.title = "Choose a Finished-Dish Photo";
+    request.prompt = "Use Photo";
+    request.canChooseFiles = true;
+    request.canChooseDirectories = false;
+    request.allowedContentTypes = {imageContentType};
+    std::optional<fs::path> chosen = environment_.panels->runOpenPanel(request);
+    if (!chosen) return;
+    importFeaturedImage(*chosen);
+}
+
+void StudioModel::importFeaturedImage(const fs::path& source) {
+    if (!projectURL_) {
+        setStatusMessage("Save the recipe project before adding a finished-dish photo.");
+        return;
+    }
+    std::string relativePath;
+    try {
+        ImageCodec::decodeFile(source);
+        fs::create_directories(ProjectPackageStore::resolve(recipeImagesFolder, *projectURL_));
+        relativePath = std::string(recipeImagesFolder) + "/finished-dish-" + Uuid::random().toString() + "." +
+                       photoExtension(source);
+        copyFileAtomically(source, ProjectPackageStore::resolve(relativePath, *projectURL_));
+    } catch (const std::exception& error) {
+        fail(error);
+        return;
+    }
+    mutateProject([&](ProductionProject& project) { project.recipe.featuredImage = centredAsset(relativePath); });
+    setStatusMessage("Added the finished-dish photo.");
+    save(false);
+}
+
+void StudioModel::pasteFeaturedImage() {
+    QByteArray png;
+    {
+        std::shared_ptr<ImageClipboard> clipboard =
+            imageClipboard_ ? imageClipboard_ : std::make_shared<SystemImageClipboard>();
+        QImage image = clipboard->image();
+        try {
+            if (!image.isNull()) png = ImageCodec::encodePng(image);
+        } catch (const ImageReadError&) {
+            png.clear();
+        }
+    }
+    if (png.isEmpty()) {
+        setStatusMessage("Copy an image first, then choose Paste Photo.");
+        return;
+    }
+    if (!projectURL_) {
+        setStatusMessage("Save the recipe project before adding a finished-dish photo.");
+        return;
+    }
+    std::string relativePath =
+        std::string(recipeImagesFolder) + "/finished-dish-" + Uuid::random().toString() + ".png";
+    try {
+        fs::path destination = ProjectPackageStore::resolve(relativePath, *projectURL_);
+        fs::create_directories(destination.parent_path());
+        writeFileAtomically(destination, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    } catch (const std::exception& error) {
+        fail(error);
+        return;
+    }
+    mutateProject([&](ProductionProject& project) { project.recipe.featuredImage = centredAsset(relativePath); });
+    setStatusMessage("Pasted the finished-dish photo.");
+    save(false);
+}
+
+void StudioModel::removeFeaturedImage() {
+    mutateProject([](ProductionProject& project) { project.recipe.featuredImage.reset(); });
+    setStatusMessage("Removed the finished-dish photo from the recipe. The original photo was not changed.");
+    save(false);
+}
+
+std::optional<fs::path> StudioModel::featuredImageURL() const {
+    if (!projectURL_ || !project_.recipe.featuredImage) return std::nullopt;
+    try {
+        fs::path location = ProjectPackageStore::resolve(project_.recipe.featuredImage->relativePath.str(), *projectURL_);
+        std::error_code error;
+        if (!fs::exists(location, error)) return std::nullopt;
+        return location;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void StudioModel::storeCapturedHeroPhoto(const QByteArray& data, const std::optional<std::string>& cameraDescription) {
+    if (!projectURL_) {
+        setStatusMessage("Save the recipe project before capturing a finished dish photo.");
+        return;
+    }
+    std::string relativePath =
+        std::string(recipeImagesFolder) + "/hero-capture-" + Uuid::random().toString() + ".jpg";
+    try {
+        QByteArray jpeg = ImageCodec::encodeJpeg(ImageCodec::decode(data), 92);
+        fs::path destination = ProjectPackageStore::resolve(relativePath, *projectURL_);
+        fs::create_directories(destination.parent_path());
+        writeFileAtomically(destination, std::string_view(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
+    } catch (const std::exception& error) {
+        fail(error);
+        return;
+    }
+    mutateProject([&](ProductionProject& project) { project.recipe.featuredImage = centredAsset(relativePath); });
+    if (cameraDescription) {
+        setStatusMessage("Captured the finished dish photo with " + *cameraDescription + ".");
+    } else {
+        setStatusMessage("Captured the finished dish photo.");
+    }
+    save(false);
+}
+
+// --- Method-step photos ------------------------------------------------------------
+
+void StudioModel::presentMethodImagePanel(const Uuid& stepID) {
+    if (!projectURL_) {
+        setStatusMessage("Save the recipe project before adding a step photo.");
+        return;
+    }
+    OpenPanelRequest request;
+    request.title = "Choose a Step Photo";
+    request.prompt = "Use Photo";
+    request.canChooseFiles = true;
+    request.canChooseDirectories = false;
+    request.allowedContentTypes = {imageContentType};
+    std::optional<fs::path> chosen = environment_.panels->runOpenPanel(request);
+    if (!chosen) return;
+    addMethodImage(stepID, *chosen);
+}
+
+void StudioModel::addMethodImage(const Uuid& stepID, const fs::path& source) {
+    std::string relativePath =
+        std::string(methodImagesFolder) + "/" + stepID.toString() + "." + photoExtension(source);
+    try {
+        ImageCodec::decodeFile(source);
+        fs::create_directories(ProjectPackageStore::resolve(methodImagesFolder, *projectURL_));
+        // Written beside the earlier photo of the same name and renamed over
+        // it, so a failed copy keeps the earlier picture.
+        copyFileAtomically(source, ProjectPackageStore::resolve(relativePath, *projectURL_));
+    } catch (const std::exception& error) {
+        fail(error);
+        return;
+    }
+    updateInstruction(stepID, [&](InstructionStep& step) { step.imageRelativePath = Text(relativePath); });
+    setStatusMessage("Added a photo to the method step.");
+    save(false);
+}
+
+void StudioModel::removeMethodImage(const Uuid& stepID) {
+    updateInstruction(stepID, [](InstructionStep& step) { step.imageRelativePath.reset(); });
+}
+
+std::optional<fs::path> StudioModel::methodImageURL(const InstructionStep& step) const {
+    if (!projectURL_ || !step.imageRelativePath) return std::nullopt;
+    try {
+        return ProjectPackageStore::resolve(step.imageRelativePath->str(), *projectURL_);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace ovenquill

@@ -1,0 +1,302 @@
+// What the cook does to the recipe itself: the readiness checklist and the
+// "Ready to Film" approval, saved versions and test cooks, and the edits of
+// the ingredient list, the method and the slug.
+//
+// The editing operations change the project in place and write nothing: the
+// main window schedules the autosave whenever the project changes. Versions,
+// restores and the approval save at once.
+
+#include "OvenquillApp/Model/StudioModel.h"
+
+#include "OvenquillApp/Model/PackageFileCopy.h"
+#include "OvenquillCore/ProjectPackageStore.h"
+#include "OvenquillCore/Slugifier.h"
+#include "OvenquillCore/Text.h"
+#include "OvenquillImport/ImportText.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isBlank(std::string_view text) { return trimmed(text).empty(); }
+
+bool hasUsableTitle(const Recipe& recipe) {
+    std::string title = trimmed(recipe.title.str());
+    return !title.empty() && importtext::lowercased(title) != "untitled recipe";
+}
+
+bool hasUsableIngredient(const Recipe& recipe) {
+    return std::any_of(recipe.ingredients.begin(), recipe.ingredients.end(), [](const Ingredient& ingredient) {
+        return !isBlank(ingredient.name.str()) || !isBlank(ingredient.originalText.str());
+    });
+}
+
+bool hasUsableStep(const Recipe& recipe) {
+    for (const InstructionSection& section : recipe.instructionSections) {
+        for (const InstructionStep& step : section.steps) {
+            if (!isBlank(step.text.str())) return true;
+        }
+    }
+    return false;
+}
+
+Ingredient* findIngredient(Recipe& recipe, const Uuid& id) {
+    auto it = std::find_if(recipe.ingredients.begin(), recipe.ingredients.end(),
+                           [&](const Ingredient& ingredient) { return ingredient.id == id; });
+    return it == recipe.ingredients.end() ? nullptr : &*it;
+}
+
+// The first step with the id, sections in order, with its section and index.
+struct StepLocation {
+    std::size_t section = 0;
+    std::size_t index = 0;
+};
+
+std::optional<StepLocation> locateStep(const Recipe& recipe, const Uuid& id) {
+    for (std::size_t s = 0; s < recipe.instructionSections.size(); ++s) {
+        const auto& steps = recipe.instructionSections[s].steps;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (steps[i].id == id) return StepLocation{s, i};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// --- Readiness and approval ----------------------------------------------------
+
+std::string_view StudioModel::displayName(RecipeReadinessState state) {
+    switch (state) {
+    case RecipeReadinessState::draft:
+        return "Draft";
+    case RecipeReadinessState::readyToFilm:
+        return "Ready to Film";
+    case RecipeReadinessState::updatedDraft:
+        return "Updated Draft";
+    }
+    return {};
+}
+
+std::vector<RecipeReadinessCheck> StudioModel::recipeReadinessChecks() const {
+    const Recipe& recipe = project_.recipe;
+    return {
+        {"title", "Recipe title", "Give the dish a clear working title.", hasUsableTitle(recipe)},
+        {"ingredients", "Ingredients", "Add at least one usable ingredient.", hasUsableIngredient(recipe)},
+        {"method", "Method", "Add at least one clear cooking step.", hasUsableStep(recipe)},
+    };
+}
+
+StudioModel::RecipeReadinessState StudioModel::recipeReadinessState() const {
+    if (!project_.readyToFilmApproval) return RecipeReadinessState::draft;
+    return project_.isRecipeReadyToFilm() ? RecipeReadinessState::readyToFilm : RecipeReadinessState::updatedDraft;
+}
+
+void StudioModel::markRecipeReadyToFilm() {
+    std::vector<RecipeReadinessCheck> checks = recipeReadinessChecks();
+    bool complete = std::all_of(checks.begin(), checks.end(), [](const auto& check) { return check.isComplete; });
+    if (!complete) {
+        setStatusMessage("Complete the recipe checklist before marking it Ready to Film.");
+        return;
+    }
+    const auto& versions = project_.recipeVersions;
+    if (versions.empty() || !(versions.front().recipe == project_.recipe)) {
+        saveRecipeVersion(std::string("Recipe approved as Ready to Film"), std::string("Ready to Film"));
+    }
+    mutateProject([](ProductionProject& project) {
+        project.readyToFilmApproval = ReadyToFilmApproval{Date::now(), project.recipe};
+    });
+    setStatusMessage("Recipe marked Ready to Film.");
+    save(false);
+}
+
+void StudioModel::returnRecipeToDraft() {
+    mutateProject([](ProductionProject& project) { project.readyToFilmApproval.reset(); });
+    setStatusMessage("Recipe returned to Draft.");
+    save(false);
+}
+
+// --- Versions and test sessions ----------------------------------------------
+
+void StudioModel::saveRecipeVersion(const std::optional<std::string>& note, const std::optional<std::string>& label) {
+    std::optional<Text> versionNote;
+    if (note) {
+        std::string text = trimmed(*note);
+        if (!text.empty()) versionNote = Text(std::move(text));
+    }
+    std::string versionLabel =
+        label ? *label : "Version " + std::to_string(project_.recipeVersions.size() + 1);
+
+    RecipeVersionSnapshot version{Uuid::random(), Date::now(), Text(versionLabel), versionNote, project_.recipe};
+    mutateProject([&](ProductionProject& project) {
+        project.recipeVersions.insert(project.recipeVersions.begin(), std::move(version));
+    });
+    setStatusMessage("Saved " + versionLabel + " to recipe history.");
+    save(false);
+}
+
+void StudioModel::restoreRecipeVersion(RecipeVersionSnapshot version) {
+    // `version` is a copy: the backup below inserts into the list it may have
+    // come from.
+    if (!(project_.recipe == version.recipe)) {
+        saveRecipeVersion("Automatic backup before restoring " + version.label.str(), std::nullopt);
+    }
+    mutateProject([&](ProductionProject& project) {
+        project.recipe = version.recipe;
+        project.readyToFilmApproval.reset();
+    });
+    setStatusMessage("Restored " + version.label.str() + ". Review the filming plan before recording.");
+    save(false);
+}
+
+void StudioModel::saveTestSession(const RecipeTestSession& session) {
+    mutateProject([&](ProductionProject& project) {
+        auto& sessions = project.testingSessions;
+        auto it = std::find_if(sessions.begin(), sessions.end(),
+                               [&](const RecipeTestSession& existing) { return existing.id == session.id; });
+        if (it != sessions.end()) {
+            *it = session;
+        } else {
+            sessions.insert(sessions.begin(), session);
+        }
+    });
+}
+
+void StudioModel::removeTestSession(const Uuid& id) {
+    const auto& sessions = project_.testingSessions;
+    if (std::none_of(sessions.begin(), sessions.end(), [&](const auto& session) { return session.id == id; })) return;
+    mutateProject([&](ProductionProject& project) {
+        std::erase_if(project.testingSessions, [&](const RecipeTestSession& session) { return session.id == id; });
+    });
+}
+
+// --- Ingredients ---------------------------------------------------------------
+
+void StudioModel::saveIngredient(const Ingredient& ingredient) {
+    mutateProject([&](ProductionProject& project) {
+        if (Ingredient* existing = findIngredient(project.recipe, ingredient.id)) {
+            *existing = ingredient;
+        } else {
+            project.recipe.ingredients.push_back(ingredient);
+        }
+    });
+}
+
+void StudioModel::duplicateIngredient(const Uuid& id) {
+    if (!findIngredient(project_.recipe, id)) return;
+    mutateProject([&](ProductionProject& project) {
+        auto& list = project.recipe.ingredients;
+        auto it = std::find_if(list.begin(), list.end(), [&](const Ingredient& i) { return i.id == id; });
+        Ingredient copy = *it;
+        copy.id = Uuid::random();
+        list.insert(it + 1, std::move(copy));
+    });
+}
+
+void StudioModel::moveIngredient(const Uuid& id, const std::optional<std::string>& group) {
+    if (!findIngredient(project_.recipe, id)) return;
+    std::optional<Text> newGroup;
+    if (group) {
+        std::string text = trimmed(*group);
+        if (!text.empty()) newGroup = Text(std::move(text));
+    }
+    mutateProject([&](ProductionProject& project) { findIngredient(project.recipe, id)->group = newGroup; });
+}
+
+void StudioModel::removeIngredient(const Uuid& id) {
+    if (!findIngredient(project_.recipe, id)) return;
+    mutateProject([&](ProductionProject& project) {
+        std::erase_if(project.recipe.ingredients, [&](const Ingredient& ingredient) { return ingredient.id == id; });
+    });
+}
+
+// --- Method ----------------------------------------------------------------------
+
+void StudioModel::addInstruction() {
+    mutateProject([](ProductionProject& project) {
+        auto& sections = project.recipe.instructionSections;
+        if (sections.empty()) sections.push_back(InstructionSection{Uuid::random(), std::nullopt, {}});
+        InstructionStep step;
+        step.id = Uuid::random();
+        sections.front().steps.push_back(std::move(step));
+    });
+}
+
+void StudioModel::moveInstruction(const Uuid& id, int offset) {
+    std::optional<StepLocation> location = locateStep(project_.recipe, id);
+    if (!location) return;
+    const auto& steps = project_.recipe.instructionSections[location->section].steps;
+    long long target = static_cast<long long>(location->index) + offset;
+    if (target < 0 || target >= static_cast<long long>(steps.size())) return;
+    mutateProject([&](ProductionProject& project) {
+        auto& list = project.recipe.instructionSections[location->section].steps;
+        std::swap(list[location->index], list[static_cast<std::size_t>(target)]);
+    });
+}
+
+void StudioModel::duplicateInstruction(const Uuid& id) {
+    std::optional<StepLocation> location = locateStep(project_.recipe, id);
+    if (!location) return;
+    InstructionStep copy = project_.recipe.instructionSections[location->section].steps[location->index];
+    copy.id = Uuid::random();
+    // The copy gets a photo file of its own, so that a new photo chosen for
+    // either step later cannot change the other's picture.
+    if (copy.imageRelativePath && projectURL_) {
+        copy.imageRelativePath = copyMethodImageForDuplicate(*copy.imageRelativePath, copy.id);
+    }
+    mutateProject([&](ProductionProject& project) {
+        auto& list = project.recipe.instructionSections[location->section].steps;
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(location->index) + 1, std::move(copy));
+    });
+}
+
+void StudioModel::removeInstruction(const Uuid& id) {
+    if (!locateStep(project_.recipe, id)) return;
+    mutateProject([&](ProductionProject& project) {
+        for (InstructionSection& section : project.recipe.instructionSections) {
+            std::erase_if(section.steps, [&](const InstructionStep& step) { return step.id == id; });
+        }
+    });
+}
+
+void StudioModel::updateInstruction(const Uuid& id, const std::function<void(InstructionStep&)>& change) {
+    std::optional<StepLocation> location = locateStep(project_.recipe, id);
+    if (!location) return;
+    mutateProject([&](ProductionProject& project) {
+        change(project.recipe.instructionSections[location->section].steps[location->index]);
+    });
+}
+
+void StudioModel::regenerateSlug() {
+    std::string slug = Slugifier::slug(project_.recipe.title.str(), "untitled-recipe");
+    mutateProject([&](ProductionProject& project) { project.recipe.slug = slug; });
+}
+
+std::optional<Text> StudioModel::copyMethodImageForDuplicate(const Text& relativePath, const Uuid& copyID) const {
+    try {
+        fs::path source = ProjectPackageStore::resolve(relativePath.str(), *projectURL_);
+        std::string extension = importtext::lowercased(fs::path(relativePath.str()).extension().string());
+        if (extension.size() > 1) {
+            extension.erase(0, 1);
+        } else {
+            extension = "jpg";
+        }
+        std::string copyPath = "media/method-images/" + copyID.toString() + "." + extension;
+        fs::path destination = ProjectPackageStore::resolve(copyPath, *projectURL_);
+        fs::create_directories(destination.parent_path());
+        copyFileAtomically(source, destination);
+        return Text(copyPath);
+    } catch (const std::exception&) {
+        // A photo that cannot be copied (its file is gone, say) is not shared
+        // either: the copy starts without one.
+        return std::nullopt;
+    }
+}
+
+}  // namespace ovenquill
