@@ -23,6 +23,8 @@ PACKAGES=(
   xvfb xauth
   # free-licence fonts used by the included presets and the shell
   fonts-dejavu-core
+  # the shell's resource fonts: display face, sans for the wordmark, bold condensed face
+  fonts-comfortaa fonts-quicksand fonts-play
 )
 
 missing=()
