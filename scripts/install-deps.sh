@@ -23,8 +23,10 @@ PACKAGES=(
   xvfb xauth
   # free-licence fonts used by the included presets and the shell
   fonts-dejavu-core
-  # the shell's resource fonts: display face, sans for the wordmark, bold condensed face
-  fonts-comfortaa fonts-quicksand fonts-play
+  # fonts named by the included visual presets (all SIL Open Font Licence)
+  fonts-ebgaramond fonts-lato fonts-league-spartan fonts-inter fonts-lobster fonts-comfortaa
+  # the shell's resource fonts besides Comfortaa: the wordmark's sans and a bold condensed face
+  fonts-quicksand fonts-play
 )
 
 missing=()

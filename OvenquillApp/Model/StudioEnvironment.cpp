@@ -1,0 +1,48 @@
+#include "OvenquillApp/Model/StudioEnvironment.h"
+
+#include "OvenquillPresets/IncludedPresets.h"
+#include "OvenquillPresets/LocalPresetStore.h"
+#include "OvenquillPresets/ResourceLocation.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+
+fs::path StudioEnvironment::installedPresetsFolderFor(const std::optional<std::string>& applicationIdentifier) {
+    fs::path folder = LocalPresetStore::defaultFolder();
+    if (applicationIdentifier && *applicationIdentifier == presetDevelopmentIdentifier) {
+        return folder.parent_path() / "Presets-Development";
+    }
+    return folder;
+}
+
+StudioEnvironment StudioEnvironment::standard() {
+    StudioEnvironment env;
+    QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (config.isEmpty()) config = QDir::tempPath();
+    env.settingsFile = config + QStringLiteral("/studio.brasswick.mac.conf");
+    env.legacySettingsFile = config + QStringLiteral("/") + QLatin1String(legacyPreferencesDomain) +
+                             QStringLiteral(".conf");
+    env.installedPresetsFolder = installedPresetsFolderFor(env.applicationIdentifier);
+    if (findResourceRoot()) {
+        try {
+            env.presetPacksFolder = presetPacksResourceFolder();
+        } catch (const std::exception&) {
+            env.presetPacksFolder.reset();
+        }
+    }
+    env.loadIncludedPresets = [] { return IncludedPresets::load(); };
+    const char* home = std::getenv("HOME");
+    env.homeFolder = home && *home ? fs::path(home) : fs::path(QDir::homePath().toStdString());
+    env.panels = std::make_shared<QtPlatformPanels>();
+    env.fileManager = std::make_shared<DesktopFileManagerService>();
+    return env;
+}
+
+}  // namespace ovenquill

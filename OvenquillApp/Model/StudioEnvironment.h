@@ -1,0 +1,67 @@
+#pragma once
+
+// Everything the studio model takes from its surroundings: where the user
+// defaults live, where presets come from and go to, and the desktop services
+// it asks the user or the file manager with. The application uses standard();
+// tests point every location at a temporary folder and answer the panels.
+
+#include "OvenquillApp/Platform/FileManagerService.h"
+#include "OvenquillApp/Platform/PlatformPanels.h"
+#include "OvenquillPresets/Preset.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovenquill {
+
+struct StudioEnvironment {
+    // The identifier the application runs under. The one-time migration of
+    // legacy preferences runs only under "studio.brasswick.mac"; the installed
+    // presets of "studio.brasswick.mac.presetdevelopment" go to a folder of
+    // their own.
+    std::optional<std::string> applicationIdentifier = std::string(standardApplicationIdentifier);
+
+    // The user defaults (an INI file) and the legacy preferences domain the
+    // migration reads once.
+    QString settingsFile;
+    QString legacySettingsFile;
+
+    // Where installed preset files are written and read.
+    std::filesystem::path installedPresetsFolder;
+    // The read-only preset packs that ship with the application; nothing
+    // when the application has no resources folder.
+    std::optional<std::filesystem::path> presetPacksFolder;
+    // Loads the included presets in their fixed order; a throw counts as none.
+    std::function<std::vector<VisualPreset>()> loadIncludedPresets;
+
+    // The user's home folder (the preset panel starts in its
+    // "Desktop/Recipe preset themes").
+    std::filesystem::path homeFolder;
+
+    std::shared_ptr<PlatformPanels> panels;
+    std::shared_ptr<FileManagerService> fileManager;
+
+    static constexpr const char* standardApplicationIdentifier = "studio.brasswick.mac";
+    static constexpr const char* presetDevelopmentIdentifier = "studio.brasswick.mac.presetdevelopment";
+    static constexpr const char* legacyPreferencesDomain = "local.ovenquill.studio.provisional";
+
+    // The application's own environment: the user defaults in the XDG config
+    // folder ("studio.brasswick.mac.conf", the legacy domain beside it as
+    // "local.ovenquill.studio.provisional.conf"), installed presets in the XDG
+    // data folder's "Brasswick Studio/Presets", the included presets and
+    // preset packs from the application's resources, Qt dialogs and the
+    // freedesktop file manager.
+    static StudioEnvironment standard();
+
+    // "Brasswick Studio/Presets" in the user's data folder, or
+    // "Presets-Development" beside it under the preset-development identifier.
+    static std::filesystem::path installedPresetsFolderFor(const std::optional<std::string>& applicationIdentifier);
+};
+
+}  // namespace ovenquill

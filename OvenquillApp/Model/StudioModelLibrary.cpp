@@ -1,0 +1,333 @@
+// The recipe library: the active and archived project packages, built from
+// the recent, hidden and archived path lists of the user defaults and the
+// projects folder, and the actions on one entry.
+
+#include "OvenquillApp/Model/LocalizedCompare.h"
+#include "OvenquillApp/Model/StudioModel.h"
+
+#include "OvenquillCore/ProjectPackageStore.h"
+#include "OvenquillExport/ExportCompletionStatus.h"
+
+#include <QUrl>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <unordered_set>
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path standardizedFolder(const fs::path& url) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(url, ec);
+    return ProjectPackageStore::standardized(ec ? url : absolute);
+}
+
+bool existsAt(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool hasPackageExtension(const fs::path& item) {
+    std::string extension = item.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ProjectPackageStore::packageExtension;
+}
+
+// Identity, size and change times of a file; -1 for each when it is missing.
+void appendFingerprint(const fs::path& file, int64_t* out) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        std::fill(out, out + 4, -1);
+        return;
+    }
+    out[0] = static_cast<int64_t>(st.st_ino);
+    out[1] = static_cast<int64_t>(st.st_size);
+    out[2] = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    out[3] = static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+}
+
+// What a library entry was made from: the project file and both markers.
+std::array<int64_t, 12> packageFingerprint(const fs::path& package) {
+    std::array<int64_t, 12> out{};
+    appendFingerprint(package / ProjectPackageStore::manifestName, out.data());
+    appendFingerprint(package / ".brasswick-publication.json", out.data() + 4);
+    appendFingerprint(package / "exports" / ExportCompletionStatus::filename, out.data() + 8);
+    return out;
+}
+
+// The packages directly inside a folder, hidden items skipped, sorted by
+// name as the desktop sorts them.
+std::vector<fs::path> listPackages(const fs::path& folder, std::error_code& ec) {
+    std::vector<fs::path> found;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return found;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return found;
+        const fs::path& item = it->path();
+        std::string name = item.filename().string();
+        if (name.empty() || name.front() == '.') continue;
+        if (!hasPackageExtension(item)) continue;
+        found.push_back(item);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
+        return localizedCaseInsensitiveCompare(a.filename().string(), b.filename().string()) < 0;
+    });
+    return found;
+}
+
+}  // namespace
+
+// --- User defaults -----------------------------------------------------------
+
+ProjectArchiveRegistry StudioModel::readArchiveRegistry(std::vector<LibrarySkippedItem>* skipped) const {
+    std::vector<std::string> paths = pathList(archivedProjectPathsKey, skipped);
+    return ProjectArchiveRegistry(std::set<std::string>(paths.begin(), paths.end()));
+}
+
+void StudioModel::saveArchiveRegistry(const ProjectArchiveRegistry& registry) {
+    // A std::set iterates in ascending order of ordinary string comparison.
+    storePathList(archivedProjectPathsKey,
+                  std::vector<std::string>(registry.archivedPaths.begin(), registry.archivedPaths.end()));
+}
+
+void StudioModel::removeFromRecent(const std::string& path) {
+    std::vector<std::string> recent = pathList(recentProjectsKey);
+    recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
+    storePathList(recentProjectsKey, recent);
+}
+
+void StudioModel::removeFromHidden(const std::string& path) {
+    std::vector<std::string> hidden = pathList(hiddenProjectPathsKey);
+    std::set<std::string> set(hidden.begin(), hidden.end());
+    set.erase(path);
+    storePathList(hiddenProjectPathsKey, std::vector<std::string>(set.begin(), set.end()));
+}
+
+// --- Building the library ----------------------------------------------------
+
+std::optional<StudioModel::CachedPackage> StudioModel::loadLibraryPackage(const fs::path& url, std::string* failure) {
+    std::array<int64_t, 12> fingerprint = packageFingerprint(url);
+    auto cached = libraryCache_.find(url.string());
+    if (cached != libraryCache_.end() && cached->second.fingerprint == fingerprint) return cached->second;
+    CachedPackage package;
+    try {
+        package.project = ProjectPackageStore::load(url);
+    } catch (const std::exception& error) {
+        if (failure) *failure = describe(error);
+        libraryCache_.erase(url.string());
+        return std::nullopt;
+    }
+    package.hasPublishedExport = ExportCompletionStatus::isPublished(package.project.identity.id, url);
+    package.fingerprint = fingerprint;
+    libraryCache_[url.string()] = package;
+    return package;
+}
+
+void StudioModel::refreshLibrary() {
+    std::vector<LibrarySkippedItem> skipped;
+    if (settings_->hadFormatError()) {
+        skipped.push_back({environment_.settingsFile.toStdString(),
+                           "The settings file is damaged; only the values that could be read were used."});
+    }
+
+    // 1–2. Recent paths first, then every archived or hidden path.
+    std::vector<std::string> candidates = pathList(recentProjectsKey, &skipped);
+    std::unordered_set<std::string> seen(candidates.begin(), candidates.end());
+    ProjectArchiveRegistry listedArchive = readArchiveRegistry(&skipped);
+    std::vector<std::string> hiddenList = pathList(hiddenProjectPathsKey, &skipped);
+    std::set<std::string> hidden(hiddenList.begin(), hiddenList.end());
+    auto addCandidate = [&](const std::string& path) {
+        if (seen.insert(path).second) candidates.push_back(path);
+    };
+    for (const std::string& path : listedArchive.archivedPaths) addCandidate(path);
+    for (const std::string& path : hidden) addCandidate(path);
+
+    // 3. Packages in the projects folder: its recipes directory first, then
+    // the folder itself when that is a different folder.
+    if (projectsFolderURL_) {
+        fs::path folder = standardizedFolder(*projectsFolderURL_);
+        fs::path recipes = ProjectPackageStore::recipesDirectory(folder);
+        std::vector<fs::path> scanned{recipes};
+        if (recipes != folder) scanned.push_back(folder);
+        if (!existsAt(folder)) {
+            skipped.push_back({folder.string(), "The projects folder no longer exists."});
+        } else {
+            for (const fs::path& scan : scanned) {
+                std::error_code ec;
+                std::vector<fs::path> packages = listPackages(scan, ec);
+                if (ec && !(ec == std::errc::no_such_file_or_directory && scan == recipes && scan != folder)) {
+                    skipped.push_back({scan.string(), "The folder could not be listed. " + ec.message() + "."});
+                }
+                for (const fs::path& package : packages) addCandidate(ProjectPackageStore::standardized(package).string());
+            }
+        }
+    }
+
+    // 4. The archived list without packages that no longer exist.
+    ProjectArchiveRegistry registry = readArchiveRegistry();
+    registry.removeMissingProjects([](const std::string& path) { return existsAt(path); });
+
+    // 5–6. One entry per candidate that exists and loads.
+    std::vector<RecipeLibraryEntry> active;
+    std::vector<RecipeLibraryEntry> archived;
+    std::vector<std::string> kept;
+    std::unordered_set<std::string> visited;
+    for (const std::string& candidate : candidates) {
+        fs::path url = standardizedFolder(candidate);
+        if (!existsAt(url)) continue;
+        if (!visited.insert(url.string()).second) continue;  // two spellings of one folder
+        std::string failure;
+        std::optional<CachedPackage> package = loadLibraryPackage(url, &failure);
+        if (!package) {
+            skipped.push_back({url.string(), failure});
+            continue;
+        }
+        RecipeLibraryEntry entry{url, std::move(package->project), package->hasPublishedExport};
+        if (registry.contains(url)) {
+            archived.push_back(std::move(entry));
+        } else if (hidden.count(candidate)) {
+            continue;
+        } else {
+            kept.push_back(url.string());
+            active.push_back(std::move(entry));
+        }
+    }
+
+    // Forget loaded packages the library no longer knows.
+    for (auto it = libraryCache_.begin(); it != libraryCache_.end();) {
+        it = visited.count(it->first) ? std::next(it) : libraryCache_.erase(it);
+    }
+
+    // 7–8. Active entries in candidate order; archived ones newest first.
+    std::stable_sort(archived.begin(), archived.end(), [](const RecipeLibraryEntry& a, const RecipeLibraryEntry& b) {
+        return a.project.identity.modifiedAt > b.project.identity.modifiedAt;
+    });
+    setLibraryEntries(std::move(active));
+    setArchivedLibraryEntries(std::move(archived));
+
+    // 9–10. Write the pruned archive and the recent list as shown.
+    saveArchiveRegistry(registry);
+    bool malformed = false;
+    std::vector<std::string> storedRecent =
+        settings_->stringList(recentProjectsKey, &malformed).value_or(std::vector<std::string>{});
+    if (kept != storedRecent || malformed) storePathList(recentProjectsKey, kept);
+
+    setLibrarySkippedItems(std::move(skipped));
+}
+
+// --- Actions on one entry ----------------------------------------------------
+
+void StudioModel::setLibraryPublished(bool published, const RecipeLibraryEntry& entry) {
+    try {
+        ExportCompletionStatus::setPublished(published, entry.project.identity.id, entry.url);
+    } catch (const std::exception& error) {
+        fail(error);
+        return;
+    }
+    refreshLibrary();
+    setStatusMessage("Marked " + entry.project.recipe.title.str() +
+                     (published ? " as published." : " as unpublished."));
+}
+
+void StudioModel::archiveLibraryEntry(const RecipeLibraryEntry& entry) {
+    bool isOpen = isOpenPackage(entry.url);
+    // Pending changes are written before the project leaves; when that
+    // fails, the project stays open and nothing is archived.
+    if (isOpen && !flushBeforeSwitch()) return;
+
+    std::string path = standardizedFolder(entry.url).string();
+    ProjectArchiveRegistry registry = readArchiveRegistry();
+    registry.archive(entry.url);
+    saveArchiveRegistry(registry);
+    removeFromRecent(path);
+    removeFromHidden(path);
+    if (isOpen) closeCurrentProjectToLibrary();
+    refreshLibrary();
+    setStatusMessage("Archived " + entry.project.recipe.title.str() +
+                     ". Its recipe, recordings and edits remain safely in place.");
+}
+
+void StudioModel::restoreArchivedLibraryEntry(const RecipeLibraryEntry& entry) {
+    ProjectArchiveRegistry registry = readArchiveRegistry();
+    registry.restore(entry.url);
+    saveArchiveRegistry(registry);
+    rememberProject(entry.url);
+    setSelection(Workspace::recipe);
+    setRecipeSection(RecipeSection::library);
+    setStatusMessage("Restored " + entry.project.recipe.title.str() + " to active projects.");
+}
+
+void StudioModel::removeLibraryEntry(const RecipeLibraryEntry& entry) {
+    std::string path = standardizedFolder(entry.url).string();
+    removeFromRecent(path);
+    std::vector<std::string> hiddenList = pathList(hiddenProjectPathsKey);
+    std::set<std::string> hidden(hiddenList.begin(), hiddenList.end());
+    hidden.insert(path);
+    storePathList(hiddenProjectPathsKey, std::vector<std::string>(hidden.begin(), hidden.end()));
+    refreshLibrary();
+    setStatusMessage("Removed " + entry.project.recipe.title.str() +
+                     " from the library. Its project files were not changed.");
+}
+
+void StudioModel::moveLibraryEntryToTrash(const RecipeLibraryEntry& entry) {
+    bool isOpen = isOpenPackage(entry.url);
+    // The open project's pending changes go into the package first, so that
+    // restoring it from the Trash brings them back.
+    if (isOpen && !flushBeforeSwitch()) return;
+    try {
+        environment_.fileManager->moveToTrash(entry.url);
+    } catch (const std::exception& error) {
+        fail(error);
+        return;
+    }
+    std::string path = standardizedFolder(entry.url).string();
+    removeFromRecent(path);
+    removeFromHidden(path);
+    ProjectArchiveRegistry registry = readArchiveRegistry();
+    registry.restore(entry.url);
+    saveArchiveRegistry(registry);
+    if (isOpen) closeCurrentProjectToLibrary();
+    refreshLibrary();
+    setStatusMessage("Moved " + entry.project.recipe.title.str() +
+                     " to the Trash. It can be restored from File Manager.");
+}
+
+std::optional<fs::path> StudioModel::libraryImageURL(const RecipeLibraryEntry& entry) const {
+    const Recipe& recipe = entry.project.recipe;
+    auto resolvedFile = [&](const Text& relativePath) -> std::optional<fs::path> {
+        try {
+            fs::path file = ProjectPackageStore::resolve(relativePath.str(), entry.url);
+            if (existsAt(file)) return file;
+        } catch (const std::exception&) {
+        }
+        return std::nullopt;
+    };
+    if (recipe.featuredImage) {
+        if (auto file = resolvedFile(recipe.featuredImage->relativePath)) return file;
+    }
+    if (!recipe.imageURLs.empty()) {
+        const Url& first = recipe.imageURLs.front();
+        if (first.scheme() == "file") {
+            QUrl url(QString::fromStdString(first.text()));
+            fs::path file(url.toLocalFile().toStdString());
+            if (!file.empty() && existsAt(file)) return file;
+        }
+    }
+    for (const InstructionSection& section : recipe.instructionSections) {
+        for (const InstructionStep& step : section.steps) {
+            if (step.imageRelativePath) return resolvedFile(*step.imageRelativePath);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace ovenquill

@@ -1,0 +1,131 @@
+// The visual presets the model lists, installing preset files and applying a
+// preset to the open project's style.
+
+#include "OvenquillApp/Model/LocalizedCompare.h"
+#include "OvenquillApp/Model/StudioModel.h"
+
+#include "OvenquillPresets/LocalPresetStore.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+
+void StudioModel::reloadPresets() {
+    std::vector<VisualPreset> included;
+    if (environment_.loadIncludedPresets) {
+        try {
+            included = environment_.loadIncludedPresets();
+        } catch (...) {
+            included.clear();
+        }
+    }
+    std::set<std::string> includedIDs;
+    for (const VisualPreset& preset : included) includedIDs.insert(preset.id.str());
+
+    std::vector<VisualPreset> others;
+    if (environment_.presetPacksFolder) others = LocalPresetStore::loadInstalled(*environment_.presetPacksFolder);
+    std::vector<VisualPreset> local = LocalPresetStore::loadInstalled(localPresetsFolderURL());
+    others.insert(others.end(), std::make_move_iterator(local.begin()), std::make_move_iterator(local.end()));
+
+    // One preset per id; a later one (a local preset) replaces an earlier one
+    // (a pack preset). Included ids are never listed twice.
+    std::vector<VisualPreset> kept;
+    std::unordered_map<std::string, std::size_t> index;
+    for (VisualPreset& preset : others) {
+        std::string id = preset.id.str();
+        if (includedIDs.count(id)) continue;
+        auto found = index.find(id);
+        if (found != index.end()) {
+            kept[found->second] = std::move(preset);
+        } else {
+            index.emplace(id, kept.size());
+            kept.push_back(std::move(preset));
+        }
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const VisualPreset& a, const VisualPreset& b) {
+        return localizedStandardCompare(a.name.str(), b.name.str()) < 0;
+    });
+
+    std::set<std::string> localIDs;
+    for (const VisualPreset& preset : kept) localIDs.insert(preset.id.str());
+    std::vector<VisualPreset> listed = std::move(included);
+    listed.insert(listed.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+    setLocalPresetIDs(std::move(localIDs));
+    setPresets(std::move(listed));
+}
+
+const VisualPreset* StudioModel::selectedPreset() const {
+    if (presets_.empty()) return nullptr;
+    for (const VisualPreset& preset : presets_) {
+        if (preset.id == project_.style.presetID) return &preset;
+    }
+    return &presets_.front();
+}
+
+bool StudioModel::applyPresetStyle(const VisualPreset& preset) {
+    const StyleSelection& style = project_.style;
+    if (style.presetID == preset.id) {
+        // Choosing the preset that is already the project's keeps every
+        // override; only a changed version or name is brought up to date.
+        if (style.presetVersion == preset.version && style.displayName == preset.name) return false;
+        mutateProject([&](ProductionProject& project) {
+            project.style.presetVersion = preset.version;
+            project.style.displayName = preset.name;
+        });
+        return true;
+    }
+    StyleSelection chosen;
+    chosen.presetID = preset.id;
+    chosen.presetVersion = preset.version;
+    chosen.displayName = preset.name;
+    mutateProject([&](ProductionProject& project) { project.style = std::move(chosen); });
+    return true;
+}
+
+void StudioModel::presentPresetImportPanel() {
+    OpenPanelRequest request;
+    request.title = "Install Theme Preset";
+    request.message = "Local test presets are declarative and unsigned.";
+    request.prompt = "Install Preset";
+    request.canChooseFiles = true;
+    request.canChooseDirectories = false;
+    request.startFolder = environment_.homeFolder / "Desktop" / "Recipe preset themes";
+    request.allowedContentTypes = {presetFileContentType};
+    std::optional<fs::path> chosen = environment_.panels->runOpenPanel(request);
+    if (!chosen) return;
+    installLocalPreset(*chosen);
+}
+
+void StudioModel::installLocalPreset(const fs::path& file) {
+    std::optional<VisualPreset> installed;
+    try {
+        LocalPresetStore::inspect(file);
+        installed = LocalPresetStore::install(file, localPresetsFolderURL());
+    } catch (const std::exception& error) {
+        fail(error);
+        return;
+    }
+    reloadPresets();
+    std::string name = installed->name.str();
+    if (!projectURL_) {
+        setStatusMessage("Installed " + name + ". Open a recipe to use it.");
+        return;
+    }
+    if (applyPresetStyle(*installed)) save(false);
+    setStatusMessage("Installed and selected " + name + ".");
+}
+
+void StudioModel::selectPreset(std::string_view id) {
+    auto found = std::find_if(presets_.begin(), presets_.end(),
+                              [&](const VisualPreset& preset) { return preset.id == Text(id); });
+    if (found == presets_.end()) return;
+    VisualPreset preset = *found;  // the list may be rebuilt while saving
+    if (!applyPresetStyle(preset)) return;
+    save(false);
+    setStatusMessage("Selected " + preset.name.str() + " for the publishing pack.");
+}
+
+}  // namespace ovenquill

@@ -1,0 +1,45 @@
+#pragma once
+
+// The open panels the studio model asks the user with. The application shows
+// Qt file dialogs; tests answer with a fake.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovenquill {
+
+// Content types the application declares for its panels.
+inline constexpr const char* projectPackageContentType = "local.ovenquill.project";
+inline constexpr const char* presetFileContentType = "studio.brasswick.preset";
+
+struct OpenPanelRequest {
+    std::string title;
+    std::string message;  // shown above the file list; may be empty
+    std::string prompt;   // the confirming button; empty for the default
+    bool canChooseFiles = true;
+    bool canChooseDirectories = false;
+    bool canCreateDirectories = false;
+    std::optional<std::filesystem::path> startFolder;
+    // Declared content types (projectPackageContentType, presetFileContentType);
+    // empty allows anything the file and folder switches allow.
+    std::vector<std::string> allowedContentTypes;
+
+    friend bool operator==(const OpenPanelRequest&, const OpenPanelRequest&) = default;
+};
+
+class PlatformPanels {
+public:
+    virtual ~PlatformPanels() = default;
+    // Shows a modal open panel for one item. Nothing when the user cancels.
+    virtual std::optional<std::filesystem::path> runOpenPanel(const OpenPanelRequest& request) = 0;
+};
+
+// Modal QFileDialog panels. Needs a QApplication.
+class QtPlatformPanels : public PlatformPanels {
+public:
+    std::optional<std::filesystem::path> runOpenPanel(const OpenPanelRequest& request) override;
+};
+
+}  // namespace ovenquill

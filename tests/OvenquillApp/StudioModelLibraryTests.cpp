@@ -1,0 +1,351 @@
+#include "StudioModelTestSupport.h"
+
+#include "OvenquillExport/ExportCompletionStatus.h"
+
+#include <QUrl>
+
+using namespace ovenquill;
+namespace fs = std::filesystem;
+
+using Workspace = StudioModel::Workspace;
+using RecipeSection = StudioModel::RecipeSection;
+
+namespace {
+
+const RecipeLibraryEntry* entryTitled(const std::vector<RecipeLibraryEntry>& entries, const std::string& title) {
+    for (const auto& entry : entries) {
+        if (entry.project.recipe.title == Text(title)) return &entry;
+    }
+    return nullptr;
+}
+
+void setSchemaVersion(const fs::path& package, int version) {
+    json::Value doc = json::parse(readTestFile(package / "project.json"));
+    doc["schemaVersion"] = version;
+    writeTestFile(package / "project.json", json::dump(doc));
+}
+
+}  // namespace
+
+TEST_F(StudioModelTest, LibraryListsRecentThenFolderPackagesAndRewritesTheRecentList) {
+    fs::path recipes = projectsFolder / "Recipes";
+    fs::path recent = writePackage(root.path() / "outside", "Recent.ovenquill", "Recent");
+    writePackage(recipes, "beta.ovenquill", "beta");
+    writePackage(recipes, "Alpha.ovenquill", "Alpha");
+    writePackage(recipes, "Cake.OVENQUILL", "Cake");
+    writePackage(recipes, ".hidden.ovenquill", "Hidden");
+    fs::create_directories(recipes / "deeper");
+    writePackage(recipes / "deeper", "Nested.ovenquill", "Nested");
+    writePackage(projectsFolder, "Loose.ovenquill", "Loose");
+    writeTestFile(recipes / "notes.txt", "not a package");
+    storeString(StudioModel::projectsFolderKey, projectsFolder.string());
+    storeList(StudioModel::recentProjectsKey, {recent.string()});
+
+    auto model = makeModel();
+    EXPECT_EQ(titles(model->libraryEntries()), (std::vector<std::string>{"Recent", "Alpha", "beta", "Cake", "Loose"}));
+    std::vector<std::string> paths;
+    for (const auto& entry : model->libraryEntries()) paths.push_back(entry.url.string());
+    EXPECT_EQ(storedList(StudioModel::recentProjectsKey), paths);
+    EXPECT_TRUE(model->librarySkippedItems().empty());
+
+    // A package copied in later joins the end of the list.
+    writePackage(recipes, "Zucchini.ovenquill", "Zucchini");
+    model->refreshLibrary();
+    EXPECT_EQ(titles(model->libraryEntries()).back(), "Zucchini");
+    EXPECT_EQ(storedList(StudioModel::recentProjectsKey).back(), (recipes / "Zucchini.ovenquill").string());
+}
+
+TEST_F(StudioModelTest, LibraryPrunesVanishedAndUnloadablePackagesAndSaysWhatItSkipped) {
+    fs::path keep = writePackage(root.path(), "Keep.ovenquill", "Keep");
+    fs::path gone = writePackage(root.path(), "Gone.ovenquill", "Gone");
+    fs::path future = writePackage(root.path(), "Future.ovenquill", "Future");
+    fs::path broken = writePackage(root.path(), "Broken.ovenquill", "Broken");
+    fs::path archivedGone = writePackage(root.path(), "ArchivedGone.ovenquill", "Archived Gone");
+    fs::path archivedBroken = writePackage(root.path(), "ArchivedBroken.ovenquill", "Archived Broken");
+    setSchemaVersion(future, 2);
+    writeTestFile(broken / "project.json", "{\"schemaVersion\": 1");
+    writeTestFile(archivedBroken / "project.json", "[]");
+    storeList(StudioModel::recentProjectsKey, {keep.string(), gone.string(), future.string(), broken.string()});
+    storeList(StudioModel::archivedProjectPathsKey, {archivedGone.string(), archivedBroken.string()});
+    fs::remove_all(gone);
+    fs::remove_all(archivedGone);
+
+    auto model = makeModel();
+    EXPECT_EQ(titles(model->libraryEntries()), std::vector<std::string>{"Keep"});
+    EXPECT_TRUE(model->archivedLibraryEntries().empty());
+    EXPECT_EQ(storedList(StudioModel::recentProjectsKey), std::vector<std::string>{keep.string()});
+    // A package that exists but does not load stays archived; a vanished one leaves.
+    EXPECT_EQ(storedList(StudioModel::archivedProjectPathsKey), std::vector<std::string>{archivedBroken.string()});
+
+    std::set<std::string> skipped;
+    for (const auto& item : model->librarySkippedItems()) skipped.insert(item.path);
+    EXPECT_EQ(skipped, (std::set<std::string>{future.string(), broken.string(), archivedBroken.string()}));
+    for (const auto& item : model->librarySkippedItems()) {
+        if (item.path == future.string()) {
+            EXPECT_EQ(item.reason, "Project schema version 2 is not supported by this app.");
+        }
+    }
+}
+
+TEST_F(StudioModelTest, LibraryWithAVanishedProjectsFolderOrDamagedListsStillListsWhatItCan) {
+    fs::path keep = writePackage(root.path(), "Keep.ovenquill", "Keep");
+    storeString(StudioModel::projectsFolderKey, (root.path() / "removed").string());
+    storeList(StudioModel::recentProjectsKey, {keep.string(), "relative/Thing.ovenquill", ""});
+    {
+        QSettings raw(env.settingsFile, QSettings::IniFormat);
+        raw.setValue(QString::fromUtf8(StudioModel::hiddenProjectPathsKey.data()), QVariant(QSize(3, 4)));
+    }
+    auto model = makeModel();
+    EXPECT_EQ(titles(model->libraryEntries()), std::vector<std::string>{"Keep"});
+    std::vector<std::string> reasons;
+    for (const auto& item : model->librarySkippedItems()) reasons.push_back(item.path + ": " + item.reason);
+    EXPECT_NE(std::find(reasons.begin(), reasons.end(),
+                        (root.path() / "removed").string() + ": The projects folder no longer exists."),
+              reasons.end());
+    EXPECT_EQ(reasons.size(), 4u) << ::testing::PrintToString(reasons);
+    // The damaged recent list is replaced by what is shown.
+    EXPECT_EQ(storedList(StudioModel::recentProjectsKey), std::vector<std::string>{keep.string()});
+}
+
+TEST_F(StudioModelTest, ArchivedEntriesAreNewestFirstAndStoredSortedByPath) {
+    fs::path a = writePackage(root.path(), "a.ovenquill", "A", 100);
+    fs::path b = writePackage(root.path(), "b.ovenquill", "B", 300);
+    fs::path c = writePackage(root.path(), "c.ovenquill", "C", 200);
+    fs::path d = writePackage(root.path(), "d.ovenquill", "D", 300);
+    storeList(StudioModel::archivedProjectPathsKey, {d.string(), c.string(), a.string(), b.string()});
+    // Archived and hidden: listed among the archived entries.
+    storeList(StudioModel::hiddenProjectPathsKey, {c.string()});
+    auto model = makeModel();
+    EXPECT_EQ(titles(model->archivedLibraryEntries()), (std::vector<std::string>{"B", "D", "C", "A"}));
+    EXPECT_EQ(storedList(StudioModel::archivedProjectPathsKey),
+              (std::vector<std::string>{a.string(), b.string(), c.string(), d.string()}));
+    EXPECT_TRUE(model->libraryEntries().empty());
+
+    // Restoring makes it active, un-hides it and shows the library page.
+    model->setSelection(Workspace::home);
+    model->restoreArchivedLibraryEntry(*entryTitled(model->archivedLibraryEntries(), "C"));
+    EXPECT_EQ(titles(model->libraryEntries()), std::vector<std::string>{"C"});
+    EXPECT_TRUE(storedList(StudioModel::hiddenProjectPathsKey).empty());
+    EXPECT_EQ(storedList(StudioModel::recentProjectsKey), std::vector<std::string>{c.string()});
+    EXPECT_EQ(model->statusMessage(), "Restored C to active projects.");
+    EXPECT_EQ(model->selection(), Workspace::recipe);
+    EXPECT_EQ(model->recipeSection(), RecipeSection::library);
+    EXPECT_FALSE(model->projectURL());
+}
+
+TEST_F(StudioModelTest, MoreThanFortyActiveProjects) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 45; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "p%02d.ovenquill", i);
+        paths.push_back(writePackage(projectsFolder / "Recipes", name, name).string());
+    }
+    storeString(StudioModel::projectsFolderKey, projectsFolder.string());
+    auto model = makeModel();
+    EXPECT_EQ(storedList(StudioModel::recentProjectsKey).size(), 45u);
+    fs::path extra = writePackage(root.path(), "Extra.ovenquill", "Extra");
+    model->openProject(extra);
+    std::vector<std::string> recent = storedList(StudioModel::recentProjectsKey);
+    // Remembering cut the list to 40; the refresh adds the folder's packages back at its end.
+    ASSERT_EQ(recent.size(), 46u);
+    EXPECT_EQ(recent[0], extra.string());
+    EXPECT_EQ(recent[40], paths[39]);
+    EXPECT_EQ(recent[45], paths[44]);
+}
+
+TEST_F(StudioModelTest, ArchivingTheOpenProjectWritesItsEditsThenShowsTheLibrary) {
+    auto model = makeModel();
+    ASSERT_TRUE(model->createProject("Focaccia", projectsFolder));
+    fs::path package = *model->projectURL();
+    RecipeLibraryEntry entry = model->libraryEntries().front();
+    model->mutateProject([](ProductionProject& p) { p.recipe.title = "Rosemary Focaccia"; });
+    model->scheduleAutosave();
+    storeList(StudioModel::hiddenProjectPathsKey, {package.string()});
+
+    model->archiveLibraryEntry(entry);
+    EXPECT_EQ(ProjectPackageStore::load(package).recipe.title, Text("Rosemary Focaccia"));
+    EXPECT_FALSE(model->projectURL());
+    EXPECT_EQ(model->project().recipe.title, Text("Untitled Recipe"));
+    EXPECT_EQ(model->selection(), Workspace::recipe);
+    EXPECT_EQ(model->recipeSection(), RecipeSection::library);
+    EXPECT_FALSE(model->isAutosavePending());
+    EXPECT_EQ(model->statusMessage(),
+              "Archived Focaccia. Its recipe, recordings and edits remain safely in place.");
+    EXPECT_TRUE(model->libraryEntries().empty());
+    EXPECT_EQ(titles(model->archivedLibraryEntries()), std::vector<std::string>{"Rosemary Focaccia"});
+    EXPECT_TRUE(storedList(StudioModel::recentProjectsKey).empty());
+    EXPECT_TRUE(storedList(StudioModel::hiddenProjectPathsKey).empty());
+
+    // An archived project cannot be opened.
+    model->openProject(package);
+    EXPECT_FALSE(model->projectURL());
+    EXPECT_EQ(model->statusMessage(), "This project is archived. Restore it from the Recipe Library before editing.");
+}
+
+TEST_F(StudioModelTest, ArchivingStopsWhenTheOpenProjectsEditsCannotBeWritten) {
+    auto model = makeModel();
+    ASSERT_TRUE(model->createProject("Gnocchi", projectsFolder));
+    fs::path package = *model->projectURL();
+    RecipeLibraryEntry entry = model->libraryEntries().front();
+    model->mutateProject([](ProductionProject& p) { p.recipe.title = "Potato Gnocchi"; });
+    fs::rename(package, root.path() / "aside");
+    writeTestFile(package, "a file now");
+
+    model->archiveLibraryEntry(entry);
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+    EXPECT_EQ(model->projectURL(), package);
+    EXPECT_EQ(model->project().recipe.title, Text("Potato Gnocchi"));
+    EXPECT_TRUE(storedList(StudioModel::archivedProjectPathsKey).empty());
+}
+
+TEST_F(StudioModelTest, RemovingHidesWithoutTouchingFilesAndSavingBringsItBack) {
+    auto model = makeModel();
+    ASSERT_TRUE(model->createProject("Ramen", projectsFolder));
+    fs::path package = *model->projectURL();
+    model->removeLibraryEntry(model->libraryEntries().front());
+    EXPECT_EQ(model->statusMessage(), "Removed Ramen from the library. Its project files were not changed.");
+    EXPECT_TRUE(model->libraryEntries().empty());
+    EXPECT_EQ(storedList(StudioModel::hiddenProjectPathsKey), std::vector<std::string>{package.string()});
+    EXPECT_TRUE(fs::exists(package / "project.json"));
+    EXPECT_EQ(model->projectURL(), package);
+
+    model->save(false);
+    EXPECT_EQ(titles(model->libraryEntries()), std::vector<std::string>{"Ramen"});
+    EXPECT_TRUE(storedList(StudioModel::hiddenProjectPathsKey).empty());
+}
+
+TEST_F(StudioModelTest, MovingToTheTrash) {
+    fs::path other = writePackage(root.path(), "Other.ovenquill", "Other");
+    auto model = makeModel();
+    ASSERT_TRUE(model->createProject("Curry", projectsFolder));
+    fs::path package = *model->projectURL();
+    model->openProject(other);
+    storeList(StudioModel::archivedProjectPathsKey, {package.string()});
+    model->refreshLibrary();
+    const RecipeLibraryEntry* curry = entryTitled(model->archivedLibraryEntries(), "Curry");
+    ASSERT_TRUE(curry);
+
+    // A refused move changes nothing.
+    fileManager->refuseTrash = true;
+    model->moveLibraryEntryToTrash(*curry);
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+    EXPECT_EQ(model->errorMessage(), "“curry.ovenquill” could not be moved to the Trash.");
+    EXPECT_EQ(model->archivedLibraryEntries().size(), 1u);
+
+    fileManager->refuseTrash = false;
+    model->moveLibraryEntryToTrash(*entryTitled(model->archivedLibraryEntries(), "Curry"));
+    EXPECT_EQ(model->statusMessage(), "Moved Curry to the Trash. It can be restored from File Manager.");
+    EXPECT_FALSE(fs::exists(package));
+    EXPECT_TRUE(model->archivedLibraryEntries().empty());
+    EXPECT_TRUE(storedList(StudioModel::archivedProjectPathsKey).empty());
+    EXPECT_EQ(model->projectURL(), other);
+}
+
+TEST_F(StudioModelTest, MovingTheOpenProjectToTheTrash) {
+    auto model = makeModel();
+    ASSERT_TRUE(model->createProject("Tagine", projectsFolder));
+    fs::path package = *model->projectURL();
+    RecipeLibraryEntry entry = model->libraryEntries().front();
+    model->mutateProject([](ProductionProject& p) { p.recipe.summary = Text("Slow and sweet."); });
+    model->scheduleAutosave();
+
+    fileManager->refuseTrash = true;
+    model->moveLibraryEntryToTrash(entry);
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+    EXPECT_EQ(model->projectURL(), package);
+
+    fileManager->refuseTrash = false;
+    model->moveLibraryEntryToTrash(entry);
+    EXPECT_FALSE(model->projectURL());
+    EXPECT_EQ(model->recipeSection(), RecipeSection::library);
+    EXPECT_TRUE(model->libraryEntries().empty());
+    EXPECT_TRUE(storedList(StudioModel::recentProjectsKey).empty());
+    // The pending edit went into the package before it was moved.
+    EXPECT_EQ(ProjectPackageStore::load(root.path() / "Trash" / "tagine.ovenquill").recipe.summary,
+              Text("Slow and sweet."));
+}
+
+TEST_F(StudioModelTest, MarkingPublished) {
+    auto model = makeModel();
+    ASSERT_TRUE(model->createProject("Pho", projectsFolder));
+    fs::path package = *model->projectURL();
+    EXPECT_FALSE(model->libraryEntries().front().hasPublishedExport);
+
+    model->setLibraryPublished(true, model->libraryEntries().front());
+    EXPECT_EQ(model->statusMessage(), "Marked Pho as published.");
+    EXPECT_TRUE(model->libraryEntries().front().hasPublishedExport);
+
+    // A completed video export does not override a manual "unpublished".
+    ExportManifest manifest;
+    manifest.exportID = Uuid::random();
+    manifest.projectID = model->project().identity.id;
+    manifest.files = {{"video-9x16.mp4", ExportArtifactKind::video, "video/mp4", 10, std::string(64, 'a'),
+                       VideoAspect::vertical9x16}};
+    ExportCompletionStatus::record(manifest, package);
+    model->setLibraryPublished(false, model->libraryEntries().front());
+    EXPECT_EQ(model->statusMessage(), "Marked Pho as unpublished.");
+    EXPECT_FALSE(model->libraryEntries().front().hasPublishedExport);
+
+    // A marker that cannot be written changes nothing.
+    RecipeLibraryEntry entry = model->libraryEntries().front();
+    entry.url = root.path() / "missing.ovenquill";
+    model->setLibraryPublished(true, entry);
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+    EXPECT_TRUE(model->errorMessage());
+    EXPECT_FALSE(model->libraryEntries().front().hasPublishedExport);
+}
+
+TEST_F(StudioModelTest, LibraryNoticesChangedPackagesOnDisk) {
+    fs::path package = writePackage(root.path(), "Soup.ovenquill", "Soup");
+    storeList(StudioModel::recentProjectsKey, {package.string()});
+    auto model = makeModel();
+    ASSERT_EQ(titles(model->libraryEntries()), std::vector<std::string>{"Soup"});
+
+    ProductionProject changed = ProjectPackageStore::load(package);
+    changed.recipe.title = "Pea Soup";
+    ProjectPackageStore::save(changed, package);
+    ExportCompletionStatus::setPublished(true, changed.identity.id, package);
+    model->refreshLibrary();
+    EXPECT_EQ(titles(model->libraryEntries()), std::vector<std::string>{"Pea Soup"});
+    EXPECT_TRUE(model->libraryEntries().front().hasPublishedExport);
+
+    writeTestFile(package / "project.json", "{}");
+    model->refreshLibrary();
+    EXPECT_TRUE(model->libraryEntries().empty());
+}
+
+TEST_F(StudioModelTest, CardPictures) {
+    fs::path package = writePackage(root.path(), "Tart.ovenquill", "Tart");
+    RecipeLibraryEntry entry{package, ProjectPackageStore::load(package), false};
+    auto model = makeModel();
+    Recipe& recipe = entry.project.recipe;
+    InstructionStep first, second;
+    first.id = Uuid::random();
+    second.id = Uuid::random();
+    second.imageRelativePath = Text("media/method-images/second.jpg");
+    recipe.instructionSections[0].steps = {first, second};
+    writeTestFile(package / "media/method-images/second.jpg", "jpg");
+    writeTestFile(package / "media/recipe-images/hero.jpg", "jpg");
+    writeTestFile(root.path() / "local photo.jpg", "jpg");
+    QString localURL = QUrl::fromLocalFile(QString::fromStdString((root.path() / "local photo.jpg").string())).toString();
+
+    // A web address only, and a first step photo missing although a later step has one.
+    recipe.imageURLs = {*Url::parse("https://example.com/tart.jpg")};
+    first.imageRelativePath = Text("media/method-images/first.jpg");
+    recipe.instructionSections[0].steps = {first, second};
+    EXPECT_FALSE(model->libraryImageURL(entry));
+
+    // The first step photo once it exists.
+    writeTestFile(package / "media/method-images/first.jpg", "jpg");
+    EXPECT_EQ(model->libraryImageURL(entry), package / "media/method-images/first.jpg");
+
+    // A local file address before any step photo.
+    recipe.imageURLs = {*Url::parse(localURL.toStdString())};
+    EXPECT_EQ(model->libraryImageURL(entry), root.path() / "local photo.jpg");
+
+    // The finished-dish photo before everything; a missing or unsafe one falls through.
+    recipe.featuredImage = RecipeImageAsset(Text("media/recipe-images/hero.jpg"), 0.5, 0.5, 1);
+    EXPECT_EQ(model->libraryImageURL(entry), package / "media/recipe-images/hero.jpg");
+    recipe.featuredImage = RecipeImageAsset(Text("../../local photo.jpg"), 0.5, 0.5, 1);
+    EXPECT_EQ(model->libraryImageURL(entry), root.path() / "local photo.jpg");
+}

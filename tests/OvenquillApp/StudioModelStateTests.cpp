@@ -1,0 +1,210 @@
+#include "StudioModelTestSupport.h"
+
+#include <QSignalSpy>
+
+using namespace ovenquill;
+namespace fs = std::filesystem;
+
+using Workspace = StudioModel::Workspace;
+using RecipeSection = StudioModel::RecipeSection;
+using SettingsSection = StudioModel::SettingsSection;
+
+TEST_F(StudioModelTest, FreshStartWithEmptyDefaults) {
+    auto model = makeModel();
+    EXPECT_EQ(model->selection(), Workspace::home);
+    EXPECT_EQ(model->recipeSection(), RecipeSection::library);
+    EXPECT_EQ(model->settingsSection(), SettingsSection::general);
+    EXPECT_FALSE(model->projectURL());
+    EXPECT_FALSE(model->projectsFolderURL());
+    EXPECT_EQ(model->statusMessage(), "Create a project to begin.");
+    EXPECT_FALSE(model->errorMessage());
+    EXPECT_FALSE(model->isBusy());
+    EXPECT_FALSE(model->isAutosavePending());
+    EXPECT_TRUE(model->libraryEntries().empty());
+    EXPECT_TRUE(model->archivedLibraryEntries().empty());
+    EXPECT_TRUE(model->librarySkippedItems().empty());
+
+    // The starter: every aspect and pack file, the default preset, one empty method section.
+    const ProductionProject& starter = model->project();
+    EXPECT_EQ(starter.schemaVersion, 1);
+    EXPECT_EQ(starter.identity.title, Text("Untitled Recipe"));
+    EXPECT_EQ(starter.recipe.slug, Text("untitled-recipe"));
+    ASSERT_EQ(starter.recipe.instructionSections.size(), 1u);
+    EXPECT_TRUE(starter.recipe.instructionSections[0].steps.empty());
+    EXPECT_EQ(starter.exportSettings.videoAspects.size(), 4u);
+    EXPECT_EQ(starter.exportSettings.artifacts.size(), 11u);
+    EXPECT_EQ(starter.exportSettings.videoBitrate, 12'000'000);
+    EXPECT_EQ(starter.style.presetID, Text("com.ovenquill.included.editorial-light"));
+    EXPECT_EQ(starter.style.presetVersion, Text("1.0.0"));
+    EXPECT_EQ(starter.style.displayName, Text("Editorial Light"));
+    EXPECT_FALSE(starter.style.accentHexOverride);
+    EXPECT_FALSE(starter.shotPlan.shots.empty());
+    EXPECT_EQ(model->presets().size(), 3u);
+
+    // The refresh wrote the archived list (empty) and left the recent list absent.
+    EXPECT_TRUE(hasStored(StudioModel::archivedProjectPathsKey));
+    EXPECT_TRUE(storedList(StudioModel::archivedProjectPathsKey).empty());
+    EXPECT_FALSE(hasStored(StudioModel::recentProjectsKey));
+}
+
+TEST_F(StudioModelTest, EachStarterIsNew) {
+    ProductionProject a = makeStarterProject();
+    ProductionProject b = makeStarterProject();
+    EXPECT_NE(a.identity.id, b.identity.id);
+    EXPECT_NE(a.recipe.id, b.recipe.id);
+    EXPECT_NE(a, b);
+}
+
+TEST_F(StudioModelTest, ProjectsFolderIsRestoredWithoutAnyCheck) {
+    struct Case {
+        std::string stored;
+        std::optional<fs::path> restored;
+    };
+    const Case cases[] = {
+        {"", std::nullopt},
+        {"/nowhere/at/all/../Kitchen/", fs::path("/nowhere/at/Kitchen")},
+        {"/tmp/./Recipes Folder", fs::path("/tmp/Recipes Folder")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        storeString(StudioModel::projectsFolderKey, c.stored);
+        auto model = makeModel();
+        EXPECT_EQ(model->projectsFolderURL(), c.restored);
+    }
+}
+
+TEST_F(StudioModelTest, LegacyPreferencesAreCopiedOnceAndNeverOverwrite) {
+    {
+        QSettings legacy(env.legacySettingsFile, QSettings::IniFormat);
+        legacy.setValue(QString::fromUtf8(StudioModel::projectsFolderKey.data()), "/legacy/projects");
+        legacy.setValue(QString::fromUtf8(StudioModel::hiddenProjectPathsKey.data()),
+                        QStringList{"/legacy/a.ovenquill"});
+        legacy.setValue("BrasswickStudio.capture.mirrorPreview", true);
+    }
+    storeList(StudioModel::hiddenProjectPathsKey, {"/current/b.ovenquill"});
+    {
+        auto model = makeModel();
+        EXPECT_EQ(model->projectsFolderURL(), fs::path("/legacy/projects"));
+    }
+    EXPECT_EQ(storedList(StudioModel::hiddenProjectPathsKey), std::vector<std::string>{"/current/b.ovenquill"});
+    EXPECT_EQ(defaults()->value("BrasswickStudio.capture.mirrorPreview").toString(), "true");
+    EXPECT_EQ(defaults()->value(QString::fromUtf8(StudioModel::identityMigrationKey.data())).toString(), "true");
+
+    // Later legacy values are never looked at again.
+    {
+        QSettings legacy(env.legacySettingsFile, QSettings::IniFormat);
+        legacy.setValue("BrasswickStudio.capture.showThirdsGrid", true);
+    }
+    defaults()->remove(QString::fromUtf8(StudioModel::projectsFolderKey.data()));
+    auto again = makeModel();
+    EXPECT_FALSE(again->projectsFolderURL());
+    EXPECT_FALSE(defaults()->contains("BrasswickStudio.capture.showThirdsGrid"));
+}
+
+TEST_F(StudioModelTest, MigrationFlagIsSetWithoutLegacyDomainAndOnlyUnderTheApplicationIdentifier) {
+    struct Case {
+        std::optional<std::string> identifier;
+        bool flagged;
+    };
+    const Case cases[] = {
+        {std::string("studio.brasswick.mac"), true},
+        {std::string("studio.brasswick.mac.presetdevelopment"), false},
+        {std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identifier.value_or("(none)"));
+        fs::remove(env.settingsFile.toStdString());
+        fs::remove(env.legacySettingsFile.toStdString());
+        env.applicationIdentifier = c.identifier;
+        if (!c.flagged) {
+            QSettings legacy(env.legacySettingsFile, QSettings::IniFormat);
+            legacy.setValue(QString::fromUtf8(StudioModel::projectsFolderKey.data()), "/legacy/projects");
+        }
+        auto model = makeModel();
+        EXPECT_EQ(defaults()->contains(QString::fromUtf8(StudioModel::identityMigrationKey.data())), c.flagged);
+        EXPECT_FALSE(model->projectsFolderURL());
+    }
+}
+
+TEST_F(StudioModelTest, SettersNotifyOnlyOnRealChanges) {
+    auto model = makeModel();
+    QSignalSpy status(model.get(), &StudioModel::statusMessageChanged);
+    QSignalSpy selection(model.get(), &StudioModel::selectionChanged);
+    QSignalSpy project(model.get(), &StudioModel::projectChanged);
+    QSignalSpy error(model.get(), &StudioModel::errorMessageChanged);
+
+    model->setStatusMessage("Create a project to begin.");
+    EXPECT_EQ(status.count(), 0);
+    model->setStatusMessage("Something else.");
+    EXPECT_EQ(status.count(), 1);
+
+    model->setSelection(Workspace::home);
+    EXPECT_EQ(selection.count(), 0);
+    model->setSelection(std::nullopt);
+    model->setSelection(std::nullopt);
+    EXPECT_EQ(selection.count(), 1);
+
+    // A project equal by value (the same text in another Unicode form) is stored silently.
+    ProductionProject copy = model->project();
+    copy.recipe.summary = Text("Cr\xC3\xA8me");
+    model->setProject(copy);
+    EXPECT_EQ(project.count(), 1);
+    copy.recipe.summary = Text("Cre\xCC\x80me");
+    model->setProject(copy);
+    EXPECT_EQ(project.count(), 1);
+    // In-place edits always notify, even when they change nothing.
+    model->mutateProject([](ProductionProject&) {});
+    EXPECT_EQ(project.count(), 2);
+
+    model->setErrorMessage(std::string("x"));
+    model->setErrorMessage(std::string("x"));
+    EXPECT_EQ(error.count(), 1);
+}
+
+TEST_F(StudioModelTest, NavigationEnumerationsAreIdentifiedByTheirTitles) {
+    EXPECT_EQ(enumFromString<Workspace>("Video Studio"), Workspace::video);
+    EXPECT_FALSE(enumFromString<Workspace>("video"));
+    std::vector<std::string> workspaces;
+    for (Workspace w : enumCases<Workspace>()) workspaces.emplace_back(enumString(w));
+    EXPECT_EQ(workspaces, (std::vector<std::string>{"Home", "Recipes", "Video Studio", "Publishing", "Media Library",
+                                                    "Analytics", "Settings"}));
+    std::vector<std::string> sections;
+    for (RecipeSection s : enumCases<RecipeSection>()) sections.emplace_back(enumString(s));
+    EXPECT_EQ(sections, (std::vector<std::string>{"Recipe Library", "Recipe Editor"}));
+    std::vector<std::string> settings;
+    for (SettingsSection s : enumCases<SettingsSection>()) settings.emplace_back(enumString(s));
+    EXPECT_EQ(settings, (std::vector<std::string>{"General", "Capture Devices", "Support"}));
+}
+
+TEST_F(StudioModelTest, MessageConvention) {
+    auto model = makeModel();
+    model->fail(std::runtime_error("The disk is full."));
+    EXPECT_EQ(model->errorMessage(), "The disk is full.");
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+    // Dismissing the alert clears the error and keeps the status.
+    model->setErrorMessage(std::nullopt);
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+
+    model->setStatusMessage("Ready.");
+    model->refuse("Enter a name for the recipe project.");
+    EXPECT_EQ(model->errorMessage(), "Enter a name for the recipe project.");
+    EXPECT_EQ(model->statusMessage(), "Ready.");
+
+    // File errors read as a sentence that names the item.
+    fs::filesystem_error denied("cannot write", fs::path("/x/cake.ovenquill"),
+                                std::make_error_code(std::errc::permission_denied));
+    EXPECT_EQ(StudioModel::describe(denied),
+              "The operation on “cake.ovenquill” could not be completed. Permission denied.");
+}
+
+TEST_F(StudioModelTest, DamagedSettingsFileDoesNotStopStartUp) {
+    fs::create_directories(fs::path(env.settingsFile.toStdString()).parent_path());
+    writeTestFile(env.settingsFile.toStdString(),
+                  std::string("\x01\x02[[[\n=\n") + std::string(StudioModel::recentProjectsKey) +
+                      "=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x5garbage)\n" + std::string(StudioModel::hiddenProjectPathsKey) +
+                      "=relative/path.ovenquill\n\xff\xfe");
+    auto model = makeModel();
+    EXPECT_TRUE(model->libraryEntries().empty());
+    EXPECT_EQ(model->statusMessage(), "Create a project to begin.");
+    EXPECT_FALSE(model->librarySkippedItems().empty());
+}

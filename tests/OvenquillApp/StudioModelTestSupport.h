@@ -1,0 +1,140 @@
+#pragma once
+
+// A studio model in a temporary world: user defaults, presets folders and
+// projects folder under one temporary folder, answerable open panels and a
+// file manager whose Trash is a folder of the test.
+
+#include "OvenquillApp/Model/StudioModel.h"
+#include "OvenquillCore/ProjectPackageStore.h"
+#include "OvenquillCore/StarterProject.h"
+#include "OvenquillCore/StorageTestSupport.h"
+#include "OvenquillPresets/PresetTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ovenquill {
+
+class FakePanels : public PlatformPanels {
+public:
+    std::deque<std::optional<std::filesystem::path>> answers;
+    std::vector<OpenPanelRequest> requests;
+
+    std::optional<std::filesystem::path> runOpenPanel(const OpenPanelRequest& request) override {
+        requests.push_back(request);
+        if (answers.empty()) return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+class FakeFileManager : public FileManagerService {
+public:
+    std::filesystem::path trashFolder;
+    std::vector<std::filesystem::path> revealed;
+    std::vector<std::filesystem::path> trashed;
+    bool refuseTrash = false;
+
+    void reveal(const std::filesystem::path& item) override { revealed.push_back(item); }
+    void moveToTrash(const std::filesystem::path& item) override {
+        if (refuseTrash) throw TrashError("“" + item.filename().string() + "” could not be moved to the Trash.");
+        std::filesystem::create_directories(trashFolder);
+        std::filesystem::rename(item, trashFolder / item.filename());
+        trashed.push_back(item);
+    }
+};
+
+// Three presets standing in for the included ones, in their fixed order.
+inline std::vector<VisualPreset> testIncludedPresets() {
+    return {ovenquill::testing::soundPreset("com.ovenquill.included.editorial-light", "Editorial Light"),
+            ovenquill::testing::soundPreset("com.ovenquill.included.studio-dark", "Studio Dark"),
+            ovenquill::testing::soundPreset("com.ovenquill.included.warm-table", "Warm Table")};
+}
+
+class StudioModelTest : public ::testing::Test {
+protected:
+    TestFolder root;
+    std::filesystem::path projectsFolder = root.path() / "Projects";
+    std::shared_ptr<FakePanels> panels = std::make_shared<FakePanels>();
+    std::shared_ptr<FakeFileManager> fileManager = std::make_shared<FakeFileManager>();
+    StudioEnvironment env;
+
+    StudioModelTest() {
+        env.applicationIdentifier = StudioEnvironment::standardApplicationIdentifier;
+        env.settingsFile = QString::fromStdString((root.path() / "config" / "studio.conf").string());
+        env.legacySettingsFile = QString::fromStdString((root.path() / "config" / "legacy.conf").string());
+        env.installedPresetsFolder = root.path() / "data" / "Brasswick Studio" / "Presets";
+        env.loadIncludedPresets = testIncludedPresets;
+        env.homeFolder = root.path() / "home";
+        env.panels = panels;
+        env.fileManager = fileManager;
+        fileManager->trashFolder = root.path() / "Trash";
+    }
+
+    std::unique_ptr<StudioModel> makeModel() { return std::make_unique<StudioModel>(env); }
+
+    // The user defaults as another reader sees them.
+    std::unique_ptr<QSettings> defaults() {
+        return std::make_unique<QSettings>(env.settingsFile, QSettings::IniFormat);
+    }
+    std::vector<std::string> storedList(std::string_view key) {
+        StudioSettings settings(env.settingsFile);
+        return settings.stringList(key).value_or(std::vector<std::string>{});
+    }
+    bool hasStored(std::string_view key) {
+        StudioSettings settings(env.settingsFile);
+        return settings.hasValue(key) || settings.stringList(key).has_value();
+    }
+    void storeList(std::string_view key, const std::vector<std::string>& paths) {
+        StudioSettings settings(env.settingsFile);
+        settings.setStringList(key, paths);
+        settings.sync();
+    }
+    void storeString(std::string_view key, const std::string& value) {
+        StudioSettings settings(env.settingsFile);
+        settings.setString(key, value);
+        settings.sync();
+    }
+
+    // A package written straight to disk, outside the model.
+    std::filesystem::path writePackage(const std::filesystem::path& folder, const std::string& name,
+                                       const std::string& title, double modifiedAt = 0) {
+        ProductionProject project = makeStarterProject();
+        project.recipe.title = title;
+        project.identity.title = title;
+        if (modifiedAt != 0) project.identity.modifiedAt = Date{modifiedAt};
+        std::filesystem::path package = folder / name;
+        ProjectPackageStore::create(package, project);
+        return package;
+    }
+
+    // Runs the event loop until the predicate holds or the time is up.
+    static bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
+        QDeadlineTimer deadline(milliseconds);
+        while (!done()) {
+            if (deadline.hasExpired()) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QTest::qWait(10);
+        }
+        return true;
+    }
+
+    static std::vector<std::string> titles(const std::vector<RecipeLibraryEntry>& entries) {
+        std::vector<std::string> out;
+        for (const auto& entry : entries) out.push_back(entry.project.recipe.title.str());
+        return out;
+    }
+};
+
+}  // namespace ovenquill

@@ -1,0 +1,205 @@
+#include "OvenquillImport/HttpFetcher.h"
+
+#include "OvenquillImport/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace ovenquill;
+using ovenquill::testing::LoopbackHttpServer;
+using namespace std::chrono_literals;
+
+namespace {
+
+HttpRequest requestFor(const std::string& url, std::size_t cap = 1000) {
+    return HttpRequest{*Url::parse(url), {{"Accept", "text/html"}}, cap};
+}
+
+HttpFetchError::Kind fetchErrorKind(const HttpRequest& request, const HttpSession& session = {},
+                                    std::stop_token stop = {}) {
+    try {
+        HttpFetcher::get(request, session, stop);
+    } catch (const HttpFetchError& e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "the fetch succeeded";
+    return HttpFetchError::Kind::connectionLost;
+}
+
+LoopbackHttpServer::Reply redirectTo(const std::string& location, int status = 302) {
+    return {status, {{"Location", location}}, "moved"};
+}
+
+}  // namespace
+
+TEST(HttpFetcher, SendsTheCallersHeadersAndReturnsTheBody) {
+    LoopbackHttpServer server;
+    server.route("/page", LoopbackHttpServer::Reply{200, {{"Content-Type", "text/html"}}, "<p>hello</p>"});
+    HttpRequest request{*Url::parse(server.url("/page?x=1")),
+                        {{"Accept", "text/html,application/xhtml+xml"}, {"User-Agent", "Test agent/1.0"}},
+                        1000};
+    HttpResponse response = HttpFetcher::get(request);
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_TRUE(response.isSuccess());
+    EXPECT_EQ(response.body, "<p>hello</p>");
+    EXPECT_FALSE(response.exceededMaximumBodyBytes);
+
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].target, "/page?x=1");
+    EXPECT_EQ(seen[0].headers["accept"], "text/html,application/xhtml+xml");
+    EXPECT_EQ(seen[0].headers["user-agent"], "Test agent/1.0");
+    EXPECT_EQ(seen[0].headers.count("cookie"), 0u);
+    EXPECT_EQ(seen[0].headers.count("authorization"), 0u);
+    EXPECT_EQ(seen[0].headers.count("accept-encoding"), 0u);
+}
+
+TEST(HttpFetcher, ReportsEveryStatusAndReadsOnlySuccessfulBodies) {
+    LoopbackHttpServer server;
+    struct Case {
+        int status;
+        bool success;
+    };
+    for (Case c : {Case{200, true}, Case{204, true}, Case{299, true}, Case{304, false}, Case{404, false},
+                   Case{410, false}, Case{500, false}}) {
+        std::string path = "/status" + std::to_string(c.status);
+        server.route(path, LoopbackHttpServer::Reply{c.status, {}, c.status == 204 ? "" : "body"});
+        HttpResponse response = HttpFetcher::get(requestFor(server.url(path)));
+        EXPECT_EQ(response.statusCode, c.status);
+        EXPECT_EQ(response.isSuccess(), c.success) << c.status;
+        EXPECT_EQ(response.body, c.success && c.status != 204 ? "body" : "") << c.status;
+    }
+}
+
+TEST(HttpFetcher, EnforcesTheBodyCapWhileStreaming) {
+    constexpr std::size_t cap = 5'000'000;
+    LoopbackHttpServer server;
+    struct Case {
+        std::size_t size;
+        bool declared;  // the server sends a Content-Length
+        bool exceeds;
+    };
+    for (Case c : {Case{cap, true, false}, Case{cap + 1, true, true}, Case{cap, false, false},
+                   Case{cap + 1, false, true}, Case{cap * 4, false, true}}) {
+        std::string path = "/body" + std::to_string(c.size) + (c.declared ? "d" : "u");
+        LoopbackHttpServer::Reply reply{200, {}, std::string(c.size, 'x')};
+        reply.sendContentLength = c.declared;
+        server.route(path, reply);
+        HttpResponse response = HttpFetcher::get(requestFor(server.url(path), cap));
+        EXPECT_EQ(response.statusCode, 200);
+        EXPECT_EQ(response.exceededMaximumBodyBytes, c.exceeds) << c.size << (c.declared ? " declared" : "");
+        EXPECT_EQ(response.body.size(), c.exceeds ? 0 : c.size);
+    }
+}
+
+TEST(HttpFetcher, AnOversizedErrorPageReportsItsStatus) {
+    LoopbackHttpServer server;
+    server.route("/missing", LoopbackHttpServer::Reply{404, {}, std::string(6'000'000, 'x')});
+    HttpResponse response = HttpFetcher::get(requestFor(server.url("/missing"), 5'000'000));
+    EXPECT_EQ(response.statusCode, 404);
+    EXPECT_FALSE(response.exceededMaximumBodyBytes);
+    EXPECT_TRUE(response.body.empty());
+}
+
+TEST(HttpFetcher, FollowsAtMostFiveRedirectsOverHttpOnly) {
+    LoopbackHttpServer server;
+    server.route("/final", LoopbackHttpServer::Reply{200, {}, "arrived"});
+    // /hopN redirects N more times before /final.
+    for (int n = 1; n <= 6; ++n) {
+        std::string next = n == 1 ? "/final" : "/hop" + std::to_string(n - 1);
+        int status = std::vector<int>{301, 302, 303, 307, 308, 302}[static_cast<std::size_t>(n - 1)];
+        server.route("/hop" + std::to_string(n), redirectTo(server.url(next), status));
+    }
+    server.route("/relative", redirectTo("final"));
+
+    HttpResponse five = HttpFetcher::get(requestFor(server.url("/hop5")));
+    EXPECT_EQ(five.statusCode, 200);
+    EXPECT_EQ(five.body, "arrived");
+    EXPECT_EQ(five.finalURL.text(), server.url("/final"));
+
+    EXPECT_EQ(HttpFetcher::get(requestFor(server.url("/relative"))).body, "arrived");
+    EXPECT_EQ(fetchErrorKind(requestFor(server.url("/hop6"))), HttpFetchError::Kind::tooManyRedirects);
+
+    server.route("/to-ftp", redirectTo("ftp://127.0.0.1/recipe.html"));
+    server.route("/to-file", redirectTo("file:///etc/passwd"));
+    server.route("/to-credentials",
+                 redirectTo("http://cook:secret@127.0.0.1:" + std::to_string(server.port()) + "/final"));
+    for (const char* path : {"/to-ftp", "/to-file", "/to-credentials"}) {
+        EXPECT_EQ(fetchErrorKind(requestFor(server.url(path))), HttpFetchError::Kind::redirectRefused) << path;
+    }
+    // The refused hops were never requested.
+    for (const auto& r : server.requests()) EXPECT_NE(r.target, "/etc/passwd");
+}
+
+TEST(HttpFetcher, RefusesAddressesItMayNotContact) {
+    for (const char* text : {"ftp://127.0.0.1/recipe", "file:///etc/passwd", "http://user@127.0.0.1/",
+                             "http://user:pw@127.0.0.1/", "http://:pw@127.0.0.1/"}) {
+        auto url = Url::parse(text);
+        ASSERT_TRUE(url) << text;
+        EXPECT_FALSE(HttpFetcher::isFetchableURL(*url)) << text;
+        EXPECT_EQ(fetchErrorKind(HttpRequest{*url, {}, 100}), HttpFetchError::Kind::unsupportedURL) << text;
+    }
+    EXPECT_TRUE(HttpFetcher::isFetchableURL(*Url::parse("HTTPS://example.com/a")));
+}
+
+TEST(HttpFetcher, ASlowServerHitsTheDeadline) {
+    LoopbackHttpServer server;
+    LoopbackHttpServer::Reply slow{200, {}, std::string(1000, 'x')};
+    slow.stallAfterBodyBytes = 10;
+    server.route("/slow", slow);
+    HttpSession session;
+    session.timeout = 300ms;
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(fetchErrorKind(requestFor(server.url("/slow")), session), HttpFetchError::Kind::timedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);  // a bound, not a measurement
+}
+
+TEST(HttpFetcher, NoServerMeansCannotConnect) {
+    int port;
+    {
+        LoopbackHttpServer probe;  // a port that is free once the probe is gone
+        port = probe.port();
+    }
+    EXPECT_EQ(fetchErrorKind(requestFor("http://127.0.0.1:" + std::to_string(port) + "/")),
+              HttpFetchError::Kind::cannotConnect);
+}
+
+TEST(HttpFetcher, AStopRequestCancelsTheTransfer) {
+    LoopbackHttpServer server;
+    LoopbackHttpServer::Reply slow{200, {}, std::string(1000, 'x')};
+    slow.stallAfterBodyBytes = 0;
+    server.route("/slow", slow);
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_EQ(fetchErrorKind(requestFor(server.url("/slow")), {}, stopped.get_token()),
+              HttpFetchError::Kind::cancelled);
+
+    std::stop_source later;
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(100ms);
+        later.request_stop();
+    });
+    EXPECT_EQ(fetchErrorKind(requestFor(server.url("/slow")), {}, later.get_token()),
+              HttpFetchError::Kind::cancelled);
+}
+
+TEST(HttpFetcher, ServesSeveralWorkerThreadsAtOnce) {
+    LoopbackHttpServer server;
+    for (int i = 0; i < 4; ++i) {
+        server.route("/page" + std::to_string(i), LoopbackHttpServer::Reply{200, {}, std::string(100000, 'a' + i)});
+    }
+    std::vector<std::string> bodies(4);
+    {
+        std::vector<std::jthread> workers;
+        for (int i = 0; i < 4; ++i) {
+            workers.emplace_back([&, i] {
+                bodies[static_cast<std::size_t>(i)] =
+                    HttpFetcher::get(requestFor(server.url("/page" + std::to_string(i)), 200000)).body;
+            });
+        }
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(bodies[static_cast<std::size_t>(i)], std::string(100000, 'a' + i));
+}
