@@ -27,6 +27,8 @@ PACKAGES=(
   fonts-ebgaramond fonts-lato fonts-league-spartan fonts-inter fonts-lobster fonts-comfortaa
   # the shell's resource fonts besides Comfortaa: the wordmark's sans and a bold condensed face
   fonts-quicksand fonts-play
+  # the greeting's emoji
+  fonts-noto-color-emoji
 )
 
 missing=()

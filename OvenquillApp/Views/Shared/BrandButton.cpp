@@ -5,6 +5,7 @@
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -55,6 +56,18 @@ QSize ButtonBox::minimumSizeHint() const {
     return QSize(0, 0);
 }
 
+void ButtonBox::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void ButtonBox::focusOutEvent(QFocusEvent* event) {
+    keyboardFocus_ = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
 bool ButtonBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
 void ButtonBox::enterEvent(QEnterEvent* event) {
@@ -94,7 +107,7 @@ void ButtonBox::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shape);
     }
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         painter.setPen(QPen(withOpacity(BrasswickBrand::orange(), 0.6), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shape);

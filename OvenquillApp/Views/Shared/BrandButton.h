@@ -37,6 +37,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 
 private:
@@ -47,6 +49,7 @@ private:
     QColor barColour_ = Qt::transparent;
     double barWidth_ = 0;
     bool hovered_ = false;
+    bool keyboardFocus_ = false;
 };
 
 class BrandButton : public ButtonBox {

@@ -12,6 +12,8 @@ namespace ovenquill {
 ContentUnavailableView::ContentUnavailableView(const QString& symbol, const QString& title, const QString& description,
                                                QWidget* parent)
     : QWidget(parent) {
+    // A fixed width lets the description wrap to as many lines as it needs.
+    setFixedWidth(440);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -23,13 +25,13 @@ ContentUnavailableView::ContentUnavailableView(const QString& symbol, const QStr
     auto* titleLabel = makePlainLabel(title, textStyleFont(TextStyle::title2, QFont::Bold), SystemColors::primaryText(), this);
     titleLabel->setObjectName("unavailable.title");
     titleLabel->setAlignment(Qt::AlignHCenter);
-    column->addWidget(titleLabel, 0, Qt::AlignHCenter);
+    titleLabel->setWordWrap(true);
+    column->addWidget(titleLabel);
     auto* detail = makePlainLabel(description, textStyleFont(TextStyle::body), SystemColors::secondaryText(), this);
     detail->setObjectName("unavailable.description");
     detail->setAlignment(Qt::AlignHCenter);
     detail->setWordWrap(true);
-    detail->setMaximumWidth(420);
-    column->addWidget(detail, 0, Qt::AlignHCenter);
+    column->addWidget(detail);
 }
 
 }  // namespace ovenquill

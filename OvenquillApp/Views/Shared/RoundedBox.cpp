@@ -75,11 +75,14 @@ void setLabelColour(QLabel* label, const QColor& colour) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
     label->setPalette(palette);
 }
 
 QLabel* makePlainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(parent);
+    // Inside a button a label would otherwise take the button's text colour.
+    label->setForegroundRole(QPalette::WindowText);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
