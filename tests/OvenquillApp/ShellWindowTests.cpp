@@ -342,6 +342,18 @@ TEST_F(ShellTest, OpensAPackageGivenOnTheCommandLine) {
     }
 }
 
+TEST_F(ShellTest, OpeningAnotherPackageKeepsTheLastEditsOfTheOpenOne) {
+    fs::path other = writeProject("other.ovenquill", "Other");
+    start();
+    fs::path first = createOpenProject("First Dish");
+    model->mutateProject([](ProductionProject& p) { p.recipe.title = "First Dish, Edited"; });
+    ASSERT_TRUE(model->isAutosavePending());
+    view().openFiles({QString::fromStdString(other.string())});
+    settle();
+    EXPECT_EQ(model->projectURL(), other);
+    EXPECT_EQ(ProjectPackageStore::load(first).recipe.title, Text("First Dish, Edited"));
+}
+
 TEST_F(ShellTest, AnUnreadablePackageShowsTheAlertAndLeavesTheWindowUsable) {
     fs::path good = writeProject("good.ovenquill", "Good Soup");
     fs::path corrupt = writeProject("corrupt.ovenquill", "Corrupt");

@@ -151,6 +151,22 @@ void ChefHatPlayLeafMark::paintMark(QPainter& painter, const QRectF& frame) {
     painter.restore();
 }
 
+QPixmap ChefHatPlayLeafMark::applicationIcon(int size, double devicePixelRatio) {
+    QPixmap pixmap(static_cast<int>(size * devicePixelRatio), static_cast<int>(size * devicePixelRatio));
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(0, 0, size, size), size * 0.21, size * 0.21);
+    painter.fillPath(tile, BrasswickBrand::sidebar());
+    double markHeight = size * 0.76;
+    double markWidth = markHeight * 64 / 76;
+    paintMark(painter, QRectF((size - markWidth) / 2, (size - markHeight) / 2, markWidth, markHeight));
+    painter.end();
+    return pixmap;
+}
+
 void ChefHatPlayLeafMark::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintMark(painter, QRectF(rect()));

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QWidget>
 
 #include <string_view>
@@ -64,6 +65,10 @@ public:
 
     // Draws the mark into a rectangle of any size.
     static void paintMark(QPainter& painter, const QRectF& frame);
+
+    // The application icon: the mark on a rounded tile of the sidebar colour,
+    // at a logical size and device pixel ratio.
+    static QPixmap applicationIcon(int size, double devicePixelRatio = 1);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

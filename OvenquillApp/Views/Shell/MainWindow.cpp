@@ -17,20 +17,7 @@ namespace {
 
 QIcon applicationIcon() {
     QIcon icon;
-    for (int size : {32, 64, 128, 256}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath tile;
-        tile.addRoundedRect(QRectF(0, 0, size, size), size * 0.21, size * 0.21);
-        painter.fillPath(tile, BrasswickBrand::sidebar());
-        double markHeight = size * 0.76;
-        double markWidth = markHeight * 64 / 76;
-        ChefHatPlayLeafMark::paintMark(painter, QRectF((size - markWidth) / 2, (size - markHeight) / 2, markWidth, markHeight));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    for (int size : {32, 64, 128, 256}) icon.addPixmap(ChefHatPlayLeafMark::applicationIcon(size));
     return icon;
 }
 

@@ -212,15 +212,7 @@ void StudioView::syncErrorAlert() {
     box->setWindowTitle("Brasswick Studio");
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
-    QPixmap mark(48 * 2, 57 * 2);
-    mark.setDevicePixelRatio(2);
-    mark.fill(Qt::transparent);
-    {
-        QPainter painter(&mark);
-        painter.setRenderHint(QPainter::Antialiasing);
-        ChefHatPlayLeafMark::paintMark(painter, QRectF(0, 0, 48, 57));
-    }
-    box->setIconPixmap(mark);
+    box->setIconPixmap(ChefHatPlayLeafMark::applicationIcon(48, 2));
     box->addButton("OK", QMessageBox::RejectRole);
     box->setWindowModality(Qt::WindowModal);
     // Any dismissal clears the message.
