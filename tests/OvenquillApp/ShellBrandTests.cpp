@@ -12,6 +12,10 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <fstream>
+#include <iterator>
+#include <map>
+
 #include <gtest/gtest.h>
 
 using namespace ovenquill;
@@ -179,6 +183,39 @@ TEST(ShellBrand, AdaptiveGridFitsAsManyColumnsAsTheWidthAllows) {
     EXPECT_EQ(cells[1]->geometry().x(), 307);
     EXPECT_EQ(cells[4]->geometry().y(), 2 * (126 + 14));
     EXPECT_EQ(grid->heightForWidth(600), 3 * 126 + 2 * 14);
+}
+
+}  // namespace
+
+namespace {
+
+std::map<std::string, std::string> desktopEntry(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::map<std::string, std::string> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        auto equals = line.find('=');
+        if (line.empty() || line[0] == '#' || line[0] == '[' || equals == std::string::npos) continue;
+        out[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return out;
+}
+
+// The desktop entry starts the program with the packages it is given and
+// claims the package type that the MIME declaration defines.
+TEST(ShellDesktopEntry, OpensTheDeclaredPackageType) {
+    std::filesystem::path resources = std::filesystem::path(OVENQUILL_SOURCE_DIR) / "resources";
+    auto entry = desktopEntry(resources / "ovenquill.desktop");
+    EXPECT_EQ(entry["Type"], "Application");
+    EXPECT_EQ(entry["Name"], "Brasswick Studio");
+    EXPECT_EQ(entry["Exec"], "ovenquill %F");
+    EXPECT_EQ(entry["MimeType"], "application/x-ovenquill-project;");
+
+    std::ifstream mime(resources / "ovenquill-mime.xml");
+    std::string xml((std::istreambuf_iterator<char>(mime)), std::istreambuf_iterator<char>());
+    EXPECT_NE(xml.find("<mime-type type=\"application/x-ovenquill-project\">"), std::string::npos);
+    EXPECT_NE(xml.find("<glob pattern=\"*.ovenquill\"/>"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_regular_file(resources / (entry["Icon"] + ".svg")));
 }
 
 }  // namespace
