@@ -25,6 +25,10 @@ PACKAGES=(
   fonts-dejavu-core
   # fonts named by the included visual presets (all SIL Open Font Licence)
   fonts-ebgaramond fonts-lato fonts-league-spartan fonts-inter fonts-lobster fonts-comfortaa
+  # the shell's resource fonts besides Comfortaa: the wordmark's sans and a bold condensed face
+  fonts-quicksand fonts-play
+  # the greeting's emoji
+  fonts-noto-color-emoji
 )
 
 missing=()

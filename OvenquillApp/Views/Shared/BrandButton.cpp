@@ -1,0 +1,191 @@
+#include "OvenquillApp/Views/Shared/BrandButton.h"
+
+#include "OvenquillApp/Views/Shared/BrasswickBrand.h"
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/SymbolIcons.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace ovenquill {
+
+ButtonBox::ButtonBox(QWidget* parent) : QAbstractButton(parent) {
+    setAttribute(Qt::WA_Hover, true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ButtonBox::setFill(const QColor& fill) {
+    fill_ = fill;
+    update();
+}
+
+void ButtonBox::setStroke(const QColor& stroke, double width) {
+    stroke_ = stroke;
+    strokeWidth_ = width;
+    update();
+}
+
+void ButtonBox::setCornerRadius(double radius) {
+    radius_ = radius;
+    update();
+}
+
+void ButtonBox::setLeadingBar(const QColor& colour, double width) {
+    barColour_ = colour;
+    barWidth_ = width;
+    update();
+}
+
+void ButtonBox::passClicksThrough(QWidget* child) {
+    child->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+}
+
+QSize ButtonBox::sizeHint() const {
+    if (layout()) return layout()->sizeHint();
+    return QSize(40, 24);
+}
+
+QSize ButtonBox::minimumSizeHint() const {
+    if (layout()) return layout()->minimumSize();
+    return QSize(0, 0);
+}
+
+void ButtonBox::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void ButtonBox::focusOutEvent(QFocusEvent* event) {
+    keyboardFocus_ = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
+bool ButtonBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+
+void ButtonBox::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ButtonBox::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void ButtonBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    bool hasStroke = stroke_.alpha() > 0 && strokeWidth_ > 0;
+    double inset = hasStroke ? strokeWidth_ / 2 : 0;
+    QRectF area = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    QPainterPath shape;
+    shape.addRoundedRect(area, radius_, radius_);
+    QColor fill = fill_;
+    if (!isEnabled() && fill.alpha() > 0) fill = withOpacity(fill, 0.5);
+    if (fill.alpha() > 0) painter.fillPath(shape, fill);
+    if (barWidth_ > 0 && barColour_.alpha() > 0) {
+        painter.save();
+        painter.setClipPath(shape);
+        painter.fillRect(QRectF(area.left(), area.top(), barWidth_, area.height()), barColour_);
+        painter.restore();
+    }
+    if (isEnabled() && (hovered_ || isDown())) {
+        painter.fillPath(shape, QColor(0, 0, 0, isDown() ? 26 : 12));
+    }
+    if (hasStroke) {
+        painter.setPen(QPen(stroke_, strokeWidth_));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape);
+    }
+    if (hasFocus() && keyboardFocus_) {
+        painter.setPen(QPen(withOpacity(BrasswickBrand::orange(), 0.6), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape);
+    }
+}
+
+BrandButton::BrandButton(const QString& title, const QString& symbol, Kind kind, const QColor& tint, QWidget* parent)
+    : ButtonBox(parent), kind_(kind), tint_(tint) {
+    setText(title);
+    setProperty("symbol", symbol);
+    setAccessibleName(title);
+    row_ = new QHBoxLayout(this);
+    row_->setSpacing(6);
+    int padding = (kind == Kind::bordered || kind == Kind::borderedProminent) ? 12 : 4;
+    row_->setContentsMargins(padding, 5, padding, 5);
+    if (!symbol.isEmpty()) {
+        symbolView_ = new SymbolView(symbol, tint, 14, this);
+        symbolView_->setFixedSize(16, 16);
+        passClicksThrough(symbolView_);
+        row_->addWidget(symbolView_, 0, Qt::AlignVCenter);
+    }
+    titleLabel_ = makePlainLabel(title, textStyleFont(TextStyle::body, QFont::Medium), tint, this);
+    passClicksThrough(titleLabel_);
+    row_->addWidget(titleLabel_, 0, Qt::AlignVCenter);
+    switch (kind) {
+    case Kind::plain:
+    case Kind::borderless:
+        setCornerRadius(6);
+        break;
+    case Kind::bordered:
+        setFill(QColor(0, 0, 0, 14));
+        setStroke(QColor(0, 0, 0, 22));
+        setCornerRadius(7);
+        break;
+    case Kind::borderedProminent:
+        setFill(tint);
+        setCornerRadius(7);
+        break;
+    }
+    applyColours();
+}
+
+QString BrandButton::title() const { return text(); }
+
+QString BrandButton::symbol() const { return property("symbol").toString(); }
+
+void BrandButton::setTitleFont(const QFont& font) {
+    titleLabel_->setFont(font);
+    updateGeometry();
+}
+
+void BrandButton::setContentColour(const QColor& colour) {
+    contentColour_ = colour;
+    applyColours();
+}
+
+void BrandButton::setHorizontalPadding(int padding) {
+    auto margins = row_->contentsMargins();
+    row_->setContentsMargins(padding, margins.top(), padding, margins.bottom());
+}
+
+void BrandButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) applyColours();
+    ButtonBox::changeEvent(event);
+}
+
+void BrandButton::applyColours() {
+    QColor content;
+    switch (kind_) {
+    case Kind::plain: content = SystemColors::primaryText(); break;
+    case Kind::borderless: content = tint_; break;
+    case Kind::bordered: content = SystemColors::primaryText(); break;
+    case Kind::borderedProminent: content = Qt::white; break;
+    }
+    if (contentColour_) content = *contentColour_;
+    if (!isEnabled()) content = withOpacity(content, 0.35);
+    setLabelColour(titleLabel_, content);
+    if (symbolView_) symbolView_->setColour(content);
+}
+
+}  // namespace ovenquill

@@ -1,0 +1,87 @@
+#pragma once
+
+// Buttons drawn in the studio's style. `ButtonBox` is a button whose face is a
+// rounded box holding any child widgets (cards, sidebar rows); `BrandButton`
+// is a button with a symbol and a title in one of the usual looks.
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QString>
+
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+
+namespace ovenquill {
+
+class SymbolView;
+
+class ButtonBox : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ButtonBox(QWidget* parent = nullptr);
+
+    void setFill(const QColor& fill);
+    void setStroke(const QColor& stroke, double width = 1);
+    void setCornerRadius(double radius);
+    void setLeadingBar(const QColor& colour, double width);
+
+    // Makes a child widget let clicks through to the button.
+    static void passClicksThrough(QWidget* child);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    QColor fill_ = Qt::transparent;
+    QColor stroke_ = Qt::transparent;
+    double strokeWidth_ = 1;
+    double radius_ = 0;
+    QColor barColour_ = Qt::transparent;
+    double barWidth_ = 0;
+    bool hovered_ = false;
+    bool keyboardFocus_ = false;
+};
+
+class BrandButton : public ButtonBox {
+    Q_OBJECT
+public:
+    enum class Kind {
+        plain,              // text and symbol only, in the text colour
+        borderless,         // text and symbol in the tint colour
+        bordered,           // on a light grey rounded face
+        borderedProminent,  // white on the tint colour
+    };
+
+    BrandButton(const QString& title, const QString& symbol, Kind kind, const QColor& tint, QWidget* parent = nullptr);
+
+    QString title() const;
+    QString symbol() const;
+    void setTitleFont(const QFont& font);
+    void setContentColour(const QColor& colour);
+    void setHorizontalPadding(int padding);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColours();
+
+    Kind kind_;
+    QColor tint_;
+    std::optional<QColor> contentColour_;
+    QLabel* titleLabel_ = nullptr;
+    SymbolView* symbolView_ = nullptr;
+    QHBoxLayout* row_ = nullptr;
+};
+
+}  // namespace ovenquill

@@ -1,0 +1,129 @@
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace ovenquill {
+
+RoundedBox::RoundedBox(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+RoundedBox::RoundedBox(const QColor& fill, const QColor& stroke, double cornerRadius, QWidget* parent)
+    : RoundedBox(parent) {
+    fill_ = fill;
+    stroke_ = stroke;
+    radius_ = cornerRadius;
+}
+
+void RoundedBox::setFill(const QColor& fill) {
+    fill_ = fill;
+    update();
+}
+
+void RoundedBox::setStroke(const QColor& stroke, double width) {
+    stroke_ = stroke;
+    strokeWidth_ = width;
+    update();
+}
+
+void RoundedBox::setCornerRadius(double radius) {
+    radius_ = radius;
+    update();
+}
+
+void RoundedBox::setLeadingBar(const QColor& colour, double width) {
+    barColour_ = colour;
+    barWidth_ = width;
+    update();
+}
+
+void RoundedBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    bool hasStroke = stroke_.alpha() > 0 && strokeWidth_ > 0;
+    double inset = hasStroke ? strokeWidth_ / 2 : 0;
+    QRectF area = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    QPainterPath shape;
+    shape.addRoundedRect(area, radius_, radius_);
+    if (fill_.alpha() > 0) painter.fillPath(shape, fill_);
+    if (barWidth_ > 0 && barColour_.alpha() > 0) {
+        painter.save();
+        painter.setClipPath(shape);
+        painter.fillRect(QRectF(area.left(), area.top(), barWidth_, area.height()), barColour_);
+        painter.restore();
+    }
+    if (hasStroke) {
+        painter.setPen(QPen(stroke_, strokeWidth_));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape);
+    }
+}
+
+Divider::Divider(const QColor& colour, QWidget* parent) : QWidget(parent), colour_(colour) {
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void Divider::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), colour_);
+}
+
+void setLabelColour(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    label->setPalette(palette);
+}
+
+QLabel* makePlainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    // Inside a button a label would otherwise take the button's text colour.
+    label->setForegroundRole(QPalette::WindowText);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    setLabelColour(label, colour);
+    return label;
+}
+
+ElidedLabel::ElidedLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+    : QWidget(parent), text_(text), colour_(colour) {
+    setFont(font);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ElidedLabel::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setColour(const QColor& colour) {
+    colour_ = colour;
+    update();
+}
+
+QSize ElidedLabel::sizeHint() const {
+    QFontMetrics metrics(font());
+    return QSize(metrics.horizontalAdvance(text_) + 2, metrics.height());
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    QFontMetrics metrics(font());
+    return QSize(0, metrics.height());
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(colour_);
+    QFontMetrics metrics(font());
+    QString shown = metrics.elidedText(text_, Qt::ElideRight, width());
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+}  // namespace ovenquill

@@ -1,0 +1,85 @@
+#pragma once
+
+// Painted building blocks of the views: a rounded box that holds other
+// widgets, a one-pixel divider, and plain-text labels.
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QWidget>
+
+namespace ovenquill {
+
+// A container drawn as a rounded rectangle with a fill and an optional
+// outline. Its children are laid out by whatever layout is set on it.
+class RoundedBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit RoundedBox(QWidget* parent = nullptr);
+    RoundedBox(const QColor& fill, const QColor& stroke, double cornerRadius, QWidget* parent = nullptr);
+
+    void setFill(const QColor& fill);
+    void setStroke(const QColor& stroke, double width = 1);
+    void setCornerRadius(double radius);
+    // A bar of the given width and colour along the leading edge, clipped
+    // to the rounded shape (the selected sidebar row).
+    void setLeadingBar(const QColor& colour, double width);
+
+    QColor fill() const { return fill_; }
+    QColor stroke() const { return stroke_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor fill_ = Qt::transparent;
+    QColor stroke_ = Qt::transparent;
+    double strokeWidth_ = 1;
+    double radius_ = 0;
+    QColor barColour_ = Qt::transparent;
+    double barWidth_ = 0;
+};
+
+// A horizontal line one pixel high in a colour.
+class Divider : public QWidget {
+    Q_OBJECT
+public:
+    explicit Divider(const QColor& colour, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor colour_;
+};
+
+// A label that shows its text as plain text (never as markup), in a font and
+// colour. Labels that show user or imported data must be made with this.
+QLabel* makePlainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr);
+
+// Sets a label's text colour.
+void setLabelColour(QLabel* label, const QColor& colour);
+
+// A label that keeps one line and cuts its text with an ellipsis at the end
+// when it is too narrow.
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+public:
+    ElidedLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    void setColour(const QColor& colour);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    QColor colour_;
+};
+
+}  // namespace ovenquill

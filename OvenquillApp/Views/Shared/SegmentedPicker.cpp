@@ -1,0 +1,78 @@
+#include "OvenquillApp/Views/Shared/SegmentedPicker.h"
+
+#include "OvenquillApp/Views/Shared/BrandButton.h"
+#include "OvenquillApp/Views/Shared/BrasswickBrand.h"
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace ovenquill {
+
+SegmentedPicker::SegmentedPicker(const QString& label, const QStringList& titles, QWidget* parent)
+    : QWidget(parent), titles_(titles) {
+    setAccessibleName(label);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* track = new RoundedBox(QColor(118, 118, 128, 30), Qt::transparent, 8, this);
+    outer->addWidget(track);
+    auto* row = new QHBoxLayout(track);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+    for (int i = 0; i < titles.size(); ++i) {
+        auto* segment = new ButtonBox(track);
+        segment->setText(titles[i]);
+        segment->setAccessibleName(titles[i]);
+        segment->setCornerRadius(6);
+        segment->setMinimumHeight(26);
+        auto* content = new QHBoxLayout(segment);
+        content->setContentsMargins(10, 3, 10, 3);
+        auto* text = makePlainLabel(titles[i], textStyleFont(TextStyle::body), SystemColors::primaryText(), segment);
+        text->setAlignment(Qt::AlignCenter);
+        ButtonBox::passClicksThrough(text);
+        content->addWidget(text);
+        connect(segment, &QAbstractButton::clicked, this, [this, i] {
+            if (i == current_) return;
+            setCurrentIndex(i);
+            emit chosen(i);
+        });
+        segments_.push_back(segment);
+        row->addWidget(segment, 1);
+    }
+    restyle();
+}
+
+void SegmentedPicker::setCurrentIndex(int index) {
+    if (index == current_) return;
+    current_ = index;
+    restyle();
+}
+
+ButtonBox* SegmentedPicker::segment(int index) const {
+    return index >= 0 && index < static_cast<int>(segments_.size()) ? segments_[index] : nullptr;
+}
+
+void SegmentedPicker::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) restyle();
+    QWidget::changeEvent(event);
+}
+
+void SegmentedPicker::restyle() {
+    for (int i = 0; i < static_cast<int>(segments_.size()); ++i) {
+        bool selected = i == current_;
+        auto* segment = segments_[i];
+        segment->setCheckable(true);
+        segment->setChecked(selected);
+        segment->setFill(selected ? QColor(Qt::white) : QColor(Qt::transparent));
+        segment->setStroke(selected ? QColor(0, 0, 0, 20) : QColor(Qt::transparent));
+        if (auto* text = segment->findChild<QLabel*>()) {
+            QColor colour = SystemColors::primaryText();
+            if (!isEnabled()) colour = withOpacity(colour, 0.35);
+            setLabelColour(text, colour);
+            text->setFont(textStyleFont(TextStyle::body, selected ? QFont::DemiBold : QFont::Normal));
+        }
+    }
+}
+
+}  // namespace ovenquill

@@ -1,0 +1,444 @@
+#include "OvenquillApp/Views/Shared/SymbolIcons.h"
+
+#include "OvenquillApp/Views/Shared/BrasswickBrand.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPixmap>
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace ovenquill {
+
+namespace {
+
+// A symbol on a 24 × 24 grid: lines drawn with a round pen, and shapes filled.
+struct Glyph {
+    QPainterPath stroke;
+    QPainterPath fill;
+    double lineWidth = 1.8;
+};
+
+QPainterPath circle(double cx, double cy, double r) {
+    QPainterPath p;
+    p.addEllipse(QPointF(cx, cy), r, r);
+    return p;
+}
+
+QPainterPath roundedRect(double x0, double y0, double x1, double y1, double r) {
+    QPainterPath p;
+    p.addRoundedRect(QRectF(QPointF(x0, y0), QPointF(x1, y1)), r, r);
+    return p;
+}
+
+QPainterPath polyline(std::initializer_list<QPointF> points, bool closed = false) {
+    QPainterPath p;
+    bool first = true;
+    for (const auto& pt : points) {
+        if (first) p.moveTo(pt); else p.lineTo(pt);
+        first = false;
+    }
+    if (closed) p.closeSubpath();
+    return p;
+}
+
+// The outline of a line path at a width, for cutting details out of a fill.
+QPainterPath strokeShape(const QPainterPath& path, double width) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(path);
+}
+
+using GlyphMaker = std::function<Glyph()>;
+
+const std::map<QString, GlyphMaker>& glyphs() {
+    static const std::map<QString, GlyphMaker> table = {
+        {"house", [] {
+             Glyph g;
+             g.stroke.addPath(polyline({{3, 11.5}, {12, 3.5}, {21, 11.5}}));
+             g.stroke.addPath(polyline({{5.5, 9.5}, {5.5, 20.5}, {18.5, 20.5}, {18.5, 9.5}}));
+             g.stroke.addPath(polyline({{10, 20.5}, {10, 14.5}, {14, 14.5}, {14, 20.5}}));
+             return g;
+         }},
+        {"doc.text", [] {
+             Glyph g;
+             g.stroke.addPath(polyline({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}, true));
+             g.stroke.addPath(polyline({{14, 3}, {14, 8}, {19, 8}}));
+             for (double y : {12.0, 15.0, 18.0}) g.stroke.addPath(polyline({{9, y}, {16, y}}));
+             return g;
+         }},
+        {"doc.text.fill", [] {
+             Glyph g;
+             QPainterPath page = polyline({{5.5, 2.5}, {14, 2.5}, {19.5, 8}, {19.5, 21.5}, {5.5, 21.5}}, true);
+             QPainterPath lines;
+             for (double y : {12.0, 15.0, 18.0}) lines.addPath(polyline({{9, y}, {16, y}}));
+             lines.addPath(polyline({{14, 2.5}, {14, 8}, {19.5, 8}}));
+             g.fill = page.subtracted(strokeShape(lines, 1.5));
+             return g;
+         }},
+        {"play.rectangle", [] {
+             Glyph g;
+             g.stroke = roundedRect(3, 5, 21, 19, 3);
+             g.fill = polyline({{10, 8.8}, {10, 15.2}, {15.6, 12}}, true);
+             return g;
+         }},
+        {"paperplane", [] {
+             Glyph g;
+             g.stroke.addPath(polyline({{3, 11}, {21, 3}, {14, 21}, {11, 13}}, true));
+             g.stroke.addPath(polyline({{11, 13}, {21, 3}}));
+             return g;
+         }},
+        {"photo.on.rectangle.angled", [] {
+             Glyph g;
+             g.stroke.addPath(polyline({{6.5, 6.5}, {19.5, 3.5}, {22, 15}, {19.5, 15.6}}));
+             g.stroke.addPath(roundedRect(2.5, 8, 17.5, 20.5, 2));
+             g.stroke.addPath(polyline({{3.5, 18.5}, {8.5, 13.5}, {11.5, 16.5}, {13.5, 14.5}, {17, 18}}));
+             g.fill = circle(13.3, 11.6, 1.4);
+             return g;
+         }},
+        {"chart.bar", [] {
+             Glyph g;
+             g.stroke.addPath(roundedRect(3.5, 13, 7.5, 20.5, 1));
+             g.stroke.addPath(roundedRect(10, 8, 14, 20.5, 1));
+             g.stroke.addPath(roundedRect(16.5, 3.5, 20.5, 20.5, 1));
+             return g;
+         }},
+        {"gearshape", [] {
+             Glyph g;
+             QPainterPath teeth;
+             for (int i = 0; i < 8; ++i) {
+                 double a = i * M_PI / 4;
+                 teeth.addPath(polyline({{12 + 6.5 * std::cos(a), 12 + 6.5 * std::sin(a)},
+                                         {12 + 9.3 * std::cos(a), 12 + 9.3 * std::sin(a)}}));
+             }
+             QPainterPath ring = circle(12, 12, 7.4).united(strokeShape(teeth, 3.2));
+             g.fill = ring.subtracted(circle(12, 12, 3.2));
+             return g;
+         }},
+        {"plus", [] {
+             Glyph g;
+             g.stroke.addPath(polyline({{12, 5}, {12, 19}}));
+             g.stroke.addPath(polyline({{5, 12}, {19, 12}}));
+             g.lineWidth = 2.1;
+             return g;
+         }},
+        {"square.and.arrow.down", [] {
+             Glyph g;
+             g.stroke.addPath(polyline({{8, 9}, {5, 9}, {5, 21}, {19, 21}, {19, 9}, {16, 9}}));
+             g.stroke.addPath(polyline({{12, 3}, {12, 15}}));
+             g.stroke.addPath(polyline({{8.5, 11.5}, {12, 15}, {15.5, 11.5}}));
+             return g;
+         }},
+        {"leaf.fill", [] {
+             Glyph g;
+             QPainterPath leaf;
+             leaf.moveTo(4.5, 19.5);
+             leaf.cubicTo(3.5, 9, 11, 3.5, 20.5, 3.5);
+             leaf.cubicTo(20.5, 13, 14.5, 20.5, 4.5, 19.5);
+             leaf.closeSubpath();
+             g.fill = leaf.subtracted(strokeShape(polyline({{6.5, 17.5}, {15, 9}}), 1.4));
+             return g;
+         }},
+        {"leaf", [] {
+             Glyph g;
+             QPainterPath leaf;
+             leaf.moveTo(4.5, 19.5);
+             leaf.cubicTo(3.5, 9, 11, 3.5, 20.5, 3.5);
+             leaf.cubicTo(20.5, 13, 14.5, 20.5, 4.5, 19.5);
+             leaf.closeSubpath();
+             g.stroke.addPath(leaf);
+             g.stroke.addPath(polyline({{6.5, 17.5}, {15, 9}}));
+             return g;
+         }},
+        {"magnifyingglass", [] {
+             Glyph g;
+             g.stroke.addPath(circle(10.5, 10.5, 6.2));
+             g.stroke.addPath(polyline({{15.2, 15.2}, {20.5, 20.5}}));
+             g.lineWidth = 2.0;
+             return g;
+         }},
+        {"folder", [] {
+             Glyph g;
+             g.stroke = polyline({{3, 5.5}, {9, 5.5}, {11, 8}, {21, 8}, {21, 19.5}, {3, 19.5}}, true);
+             g.stroke.addPath(polyline({{3, 10.5}, {21, 10.5}}));
+             return g;
+         }},
+        {"fork.knife", [] {
+             Glyph g;
+             g.stroke.addPath(polyline({{8, 3}, {8, 21}}));
+             QPainterPath tines;
+             tines.moveTo(5, 3);
+             tines.lineTo(5, 8);
+             tines.quadTo(8, 11.5, 11, 8);
+             tines.lineTo(11, 3);
+             g.stroke.addPath(tines);
+             QPainterPath knife;
+             knife.moveTo(16.5, 21);
+             knife.lineTo(16.5, 3);
+             knife.cubicTo(20.5, 5, 20.5, 11.5, 16.5, 13.5);
+             g.stroke.addPath(knife);
+             return g;
+         }},
+        {"video.fill", [] {
+             Glyph g;
+             g.fill.addPath(roundedRect(2, 6.5, 15.5, 17.5, 2.5));
+             g.fill.addPath(polyline({{16.5, 11}, {22, 7}, {22, 17}, {16.5, 13}}, true));
+             return g;
+         }},
+        {"video", [] {
+             Glyph g;
+             g.stroke.addPath(roundedRect(2.5, 7, 15, 17, 2.5));
+             g.stroke.addPath(polyline({{15, 11}, {21.5, 7.5}, {21.5, 16.5}, {15, 13}}));
+             return g;
+         }},
+        {"record.circle.fill", [] {
+             Glyph g;
+             g.fill = circle(12, 12, 9.8).subtracted(circle(12, 12, 6.6)).united(circle(12, 12, 4.8));
+             return g;
+         }},
+        {"square.and.pencil", [] {
+             Glyph g;
+             g.stroke.addPath(polyline({{12.5, 4.5}, {5, 4.5}, {5, 19.5}, {20, 19.5}, {20, 12}}));
+             g.stroke.addPath(polyline({{10, 14}, {19.5, 4.5}}));
+             g.fill = polyline({{8.6, 15.4}, {9.3, 12.9}, {11.1, 14.7}}, true);
+             g.lineWidth = 1.9;
+             return g;
+         }},
+        {"icloud.and.arrow.up.fill", [] {
+             Glyph g;
+             QPainterPath cloud = circle(8, 14, 4.6)
+                                      .united(circle(13, 10.5, 5.7))
+                                      .united(circle(17.8, 14.3, 4.1))
+                                      .united(roundedRect(8, 13, 17.8, 18.4, 0));
+             QPainterPath arrow = polyline({{12.8, 17.2}, {12.8, 10.2}});
+             arrow.addPath(polyline({{10.2, 12.8}, {12.8, 10.2}, {15.4, 12.8}}));
+             g.fill = cloud.subtracted(strokeShape(arrow, 1.6));
+             return g;
+         }},
+        {"arrow.right", [] {
+             Glyph g;
+             g.stroke.addPath(polyline({{4.5, 12}, {19, 12}}));
+             g.stroke.addPath(polyline({{13, 6}, {19, 12}, {13, 18}}));
+             g.lineWidth = 2.0;
+             return g;
+         }},
+        {"arrow.left", [] {
+             Glyph g;
+             g.stroke.addPath(polyline({{19.5, 12}, {5, 12}}));
+             g.stroke.addPath(polyline({{11, 6}, {5, 12}, {11, 18}}));
+             g.lineWidth = 2.0;
+             return g;
+         }},
+        {"chevron.left", [] {
+             Glyph g;
+             g.stroke = polyline({{15, 4.5}, {7.5, 12}, {15, 19.5}});
+             g.lineWidth = 2.2;
+             return g;
+         }},
+        {"chevron.right", [] {
+             Glyph g;
+             g.stroke = polyline({{9, 4.5}, {16.5, 12}, {9, 19.5}});
+             g.lineWidth = 2.2;
+             return g;
+         }},
+        {"video.badge.plus", [] {
+             Glyph g;
+             g.stroke.addPath(roundedRect(2, 8.5, 14, 18.5, 2.5));
+             g.stroke.addPath(polyline({{14, 12.2}, {19.5, 9}, {19.5, 18}, {14, 14.8}}));
+             g.stroke.addPath(polyline({{19.5, 1.5}, {19.5, 6.5}}));
+             g.stroke.addPath(polyline({{17, 4}, {22, 4}}));
+             return g;
+         }},
+        {"books.vertical", [] {
+             Glyph g;
+             g.stroke.addPath(roundedRect(3, 4, 7.5, 20.5, 1));
+             g.stroke.addPath(roundedRect(9.5, 4, 14, 20.5, 1));
+             g.stroke.addPath(polyline({{15.3, 5}, {18.8, 4.2}, {22, 19.2}, {18.5, 20}}, true));
+             g.stroke.addPath(polyline({{3, 7.5}, {7.5, 7.5}}));
+             g.stroke.addPath(polyline({{9.5, 7.5}, {14, 7.5}}));
+             g.stroke.addPath(polyline({{3, 17}, {7.5, 17}}));
+             g.stroke.addPath(polyline({{9.5, 17}, {14, 17}}));
+             return g;
+         }},
+        {"list.bullet.rectangle", [] {
+             Glyph g;
+             g.stroke.addPath(roundedRect(2.5, 4, 21.5, 20, 3));
+             for (double y : {8.7, 12.0, 15.3}) {
+                 g.fill.addPath(circle(7, y, 1.1));
+                 g.stroke.addPath(polyline({{10, y}, {17.5, y}}));
+             }
+             g.lineWidth = 1.6;
+             return g;
+         }},
+        {"list.number", [] {
+             Glyph g;
+             for (double y : {6.0, 12.0, 18.0}) {
+                 g.fill.addPath(circle(5, y, 1.4));
+                 g.stroke.addPath(polyline({{9.5, y}, {20, y}}));
+             }
+             return g;
+         }},
+        {"scissors", [] {
+             Glyph g;
+             g.stroke.addPath(circle(6.5, 17.5, 3));
+             g.stroke.addPath(circle(17.5, 17.5, 3));
+             g.stroke.addPath(polyline({{8.4, 15.2}, {17.5, 3.5}}));
+             g.stroke.addPath(polyline({{15.6, 15.2}, {6.5, 3.5}}));
+             return g;
+         }},
+        {"waveform", [] {
+             Glyph g;
+             const double xs[] = {3.5, 7, 10.5, 14, 17.5, 21};
+             const double hs[] = {4, 10, 17, 8, 13, 5};
+             for (int i = 0; i < 6; ++i) g.stroke.addPath(polyline({{xs[i], 12 - hs[i] / 2}, {xs[i], 12 + hs[i] / 2}}));
+             g.lineWidth = 2.0;
+             return g;
+         }},
+        {"paintpalette.fill", [] {
+             Glyph g;
+             QPainterPath palette;
+             palette.moveTo(12, 2.5);
+             palette.cubicTo(4.5, 2.5, 2, 8.5, 2.5, 13);
+             palette.cubicTo(3, 18.5, 8, 21.5, 12.5, 21.5);
+             palette.cubicTo(15, 21.5, 15.5, 19.5, 14.5, 17.5);
+             palette.cubicTo(13.5, 15.5, 15, 14, 17, 14.3);
+             palette.cubicTo(19.8, 14.7, 21.7, 13.2, 21.5, 10.5);
+             palette.cubicTo(21, 6, 17.5, 2.5, 12, 2.5);
+             palette.closeSubpath();
+             QPainterPath holes = circle(7, 11.5, 1.7).united(circle(9.5, 7, 1.7)).united(circle(14.5, 6.5, 1.7)).united(circle(7.8, 16.3, 1.7));
+             g.fill = palette.subtracted(holes);
+             return g;
+         }},
+        {"checkmark.seal.fill", [] {
+             Glyph g;
+             QPainterPath seal;
+             for (int i = 0; i <= 24; ++i) {
+                 double a = i * M_PI / 12 - M_PI / 2;
+                 double r = (i % 2 == 0) ? 10.2 : 8.6;
+                 QPointF pt(12 + r * std::cos(a), 12 + r * std::sin(a));
+                 if (i == 0) seal.moveTo(pt); else seal.lineTo(pt);
+             }
+             seal.closeSubpath();
+             g.fill = seal.subtracted(strokeShape(polyline({{7.8, 12.3}, {10.8, 15.2}, {16.3, 9}}), 1.9));
+             return g;
+         }},
+        {"checkmark", [] {
+             Glyph g;
+             g.stroke = polyline({{4.5, 12.5}, {9.5, 17.5}, {19.5, 6.5}});
+             g.lineWidth = 2.2;
+             return g;
+         }},
+        {"xmark", [] {
+             Glyph g;
+             g.stroke.addPath(polyline({{6, 6}, {18, 18}}));
+             g.stroke.addPath(polyline({{18, 6}, {6, 18}}));
+             g.lineWidth = 2.1;
+             return g;
+         }},
+        {"ellipsis", [] {
+             Glyph g;
+             for (double x : {5.5, 12.0, 18.5}) g.fill.addPath(circle(x, 12, 1.8));
+             return g;
+         }},
+        {"exclamationmark.triangle.fill", [] {
+             Glyph g;
+             QPainterPath tri = polyline({{12, 2.5}, {22.5, 20.5}, {1.5, 20.5}}, true);
+             QPainterPath mark = strokeShape(polyline({{12, 8.5}, {12, 14}}), 2.2).united(circle(12, 17.3, 1.3));
+             g.fill = strokeShape(tri, 1.5).united(tri).subtracted(mark);
+             return g;
+         }},
+    };
+    return table;
+}
+
+}  // namespace
+
+bool SymbolIcons::isKnown(const QString& name) { return glyphs().count(name) > 0; }
+
+void SymbolIcons::paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& colour) {
+    Glyph glyph;
+    auto it = glyphs().find(name);
+    if (it != glyphs().end()) {
+        glyph = it->second();
+    } else {
+        glyph.stroke = circle(12, 12, 8);
+    }
+    double side = std::min(rect.width(), rect.height());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(rect.center().x() - side / 2, rect.center().y() - side / 2);
+    painter.scale(side / 24.0, side / 24.0);
+    if (!glyph.fill.isEmpty()) {
+        painter.fillPath(glyph.fill, colour);
+    }
+    if (!glyph.stroke.isEmpty()) {
+        QPen pen(colour, glyph.lineWidth);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.strokePath(glyph.stroke, pen);
+    }
+    painter.restore();
+}
+
+QIcon SymbolIcons::icon(const QString& name, const QColor& colour, int size) {
+    QIcon icon;
+    for (double scale : {1.0, 2.0}) {
+        for (auto [mode, tint] : {std::pair{QIcon::Normal, colour}, std::pair{QIcon::Disabled, withOpacity(colour, 0.35)}}) {
+            QPixmap pixmap(static_cast<int>(size * scale), static_cast<int>(size * scale));
+            pixmap.setDevicePixelRatio(scale);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            paint(painter, QRectF(0, 0, size, size), name, tint);
+            painter.end();
+            icon.addPixmap(pixmap, mode);
+        }
+    }
+    return icon;
+}
+
+SymbolView::SymbolView(const QString& name, const QColor& colour, int symbolSize, QWidget* parent)
+    : QWidget(parent), name_(name), colour_(colour), symbolSize_(symbolSize) {
+    setProperty("symbol", name);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMinimumSize(symbolSize, symbolSize);
+}
+
+void SymbolView::setSymbol(const QString& name) {
+    if (name == name_) return;
+    name_ = name;
+    setProperty("symbol", name);
+    update();
+}
+
+void SymbolView::setColour(const QColor& colour) {
+    if (colour == colour_) return;
+    colour_ = colour;
+    update();
+}
+
+void SymbolView::setTile(double tileOpacity, double cornerRadius) {
+    tileOpacity_ = tileOpacity;
+    tileRadius_ = cornerRadius;
+    update();
+}
+
+void SymbolView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QColor colour = isEnabled() ? colour_ : withOpacity(colour_, 0.35);
+    if (tileOpacity_ > 0) {
+        QPainterPath tile;
+        tile.addRoundedRect(QRectF(rect()), tileRadius_, tileRadius_);
+        painter.fillPath(tile, withOpacity(colour_, tileOpacity_));
+    }
+    QRectF area(0, 0, symbolSize_, symbolSize_);
+    area.moveCenter(QRectF(rect()).center());
+    SymbolIcons::paint(painter, area, name_, colour);
+}
+
+}  // namespace ovenquill

@@ -1,0 +1,302 @@
+#include "OvenquillApp/Views/Shell/StudioView.h"
+
+#include "OvenquillApp/Views/Shared/BrandButton.h"
+#include "OvenquillApp/Views/Shared/BrasswickBrand.h"
+#include "OvenquillApp/Views/Shared/BusySpinner.h"
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/SymbolIcons.h"
+#include "OvenquillApp/Views/Shell/Sidebar.h"
+#include "OvenquillApp/Views/Shell/TopBar.h"
+#include "OvenquillApp/Views/Shell/VideoStudioHub.h"
+#include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+using Workspace = StudioModel::Workspace;
+
+namespace {
+
+constexpr const char* smokeTestFlag = "--capture-smoke-test";
+constexpr int smokeTestQuitDelayMilliseconds = 350;
+// What the smoke test reports while the program has no camera capture.
+constexpr const char* captureUnavailable = "Camera capture is not available in this build.";
+
+QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString workspaceTitle(Workspace workspace) {
+    auto title = enumString(workspace);
+    return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+}
+
+// Stands in for a sheet of the window that is not part of the build yet.
+QDialog* makePlaceholderSheet(const QString& objectName, const QString& title, QWidget* parent) {
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 22, 24, 18);
+    column->setSpacing(12);
+    column->addWidget(makePlainLabel(title, textStyleFont(TextStyle::title2, QFont::Bold), SystemColors::primaryText(), dialog));
+    column->addWidget(makePlainLabel(WorkspacePlaceholder::message, textStyleFont(TextStyle::body),
+                                     SystemColors::secondaryText(), dialog));
+    auto* close = new QPushButton("Close", dialog);
+    close->setObjectName("sheet.close");
+    close->setDefault(true);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    column->addWidget(close, 0, Qt::AlignRight);
+    dialog->resize(460, 160);
+    return dialog;
+}
+
+}  // namespace
+
+StudioView::StudioView(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName("studioView");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    sidebar_ = new BrasswickSidebar(model_, this);
+    sidebar_->setFixedWidth(224);
+    row->addWidget(sidebar_);
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    topBar_ = new BrasswickTopBar(model_, searchText_, this);
+    connect(topBar_, &BrasswickTopBar::searchTextEdited, this, &StudioView::setSearchText);
+    column->addWidget(topBar_);
+    column->addWidget(new Divider(withOpacity(QColor(60, 60, 67, 74), 0.55), this));
+
+    auto* workspaceArea = new QWidget(this);
+    workspaceArea->setObjectName("workspaceArea");
+    workspaceLayout_ = new QVBoxLayout(workspaceArea);
+    workspaceLayout_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(workspaceArea, 1);
+
+    // The status bar.
+    auto* statusBar = new RoundedBox(QColor(240, 243, 246), Qt::transparent, 0, this);
+    statusBar->setObjectName("statusBar");
+    auto* statusColumn = new QVBoxLayout(statusBar);
+    statusColumn->setContentsMargins(0, 0, 0, 0);
+    statusColumn->setSpacing(0);
+    statusColumn->addWidget(new Divider(BrasswickBrand::border(), statusBar));
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(18, 7, 18, 7);
+    statusRow->setSpacing(8);
+    spinner_ = new BusySpinner(14, statusBar);
+    spinner_->setObjectName("status.busy");
+    statusRow->addWidget(spinner_);
+    statusLabel_ = new ElidedLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), statusBar);
+    statusLabel_->setObjectName("status.message");
+    statusRow->addWidget(statusLabel_, 1);
+    showProject_ = new BrandButton("Show Project", "folder", BrandButton::Kind::plain, BrasswickBrand::orange(), statusBar);
+    showProject_->setObjectName("status.showProject");
+    showProject_->setTitleFont(textStyleFont(TextStyle::caption, QFont::Medium));
+    connect(showProject_, &QAbstractButton::clicked, this, &StudioView::revealProject);
+    statusRow->addWidget(showProject_);
+    statusColumn->addLayout(statusRow);
+    column->addWidget(statusBar);
+    row->addLayout(column, 1);
+
+    connect(&model_, &StudioModel::selectionChanged, this, &StudioView::showSelectedWorkspace);
+    connect(&model_, &StudioModel::statusMessageChanged, this, &StudioView::updateStatusBar);
+    connect(&model_, &StudioModel::isBusyChanged, this, &StudioView::updateStatusBar);
+    connect(&model_, &StudioModel::projectURLChanged, this, &StudioView::updateStatusBar);
+    connect(&model_, &StudioModel::errorMessageChanged, this, &StudioView::syncErrorAlert);
+    connect(&model_, &StudioModel::isPresentingNewRecipeSetupChanged, this, &StudioView::syncNewRecipeSheet);
+    connect(&model_, &StudioModel::isPresentingRecipeImportChanged, this, &StudioView::syncImportSheet);
+    // Every change of the project (not the first showing) restarts the
+    // autosave delay.
+    connect(&model_, &StudioModel::projectChanged, this, [this] { model_.scheduleAutosave(); });
+    connect(&model_, &StudioModel::lastExportURLChanged, this, [this] {
+        // An export finishes while the project it was made from is open.
+        lastExport_ = LastExport{model_.lastExportURL(), model_.projectURL()};
+        if (auto* dashboard = qobject_cast<DashboardWorkspace*>(workspace_.data())) dashboard->setLastExport(lastExport_);
+    });
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this, &StudioView::handleApplicationState);
+    }
+
+    showSelectedWorkspace();
+    updateStatusBar();
+    // Whatever the model already asks for is shown once the window is up.
+    QTimer::singleShot(0, this, [this] {
+        syncErrorAlert();
+        syncNewRecipeSheet();
+        syncImportSheet();
+    });
+}
+
+void StudioView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), BrasswickBrand::workspaceBackground());
+}
+
+void StudioView::setSearchText(const QString& text) {
+    if (text == searchText_) return;
+    searchText_ = text;
+    topBar_->setSearchText(text);
+    if (auto* dashboard = qobject_cast<DashboardWorkspace*>(workspace_.data())) dashboard->setSearchText(text);
+}
+
+void StudioView::showSelectedWorkspace() {
+    // The old workspace may be the sender of the change (a quick action, a
+    // card): it goes once control is back in the event loop.
+    if (workspace_) {
+        workspace_->hide();
+        workspace_->deleteLater();
+        workspace_ = nullptr;
+    }
+    Workspace selected = model_.selection().value_or(Workspace::home);
+    QWidget* view = nullptr;
+    switch (selected) {
+    case Workspace::home: view = new DashboardWorkspace(model_, searchText_, lastExport_); break;
+    case Workspace::video: view = new VideoStudioWorkspace(model_); break;
+    case Workspace::recipe:
+    case Workspace::publishing:
+    case Workspace::media:
+    case Workspace::analytics:
+    case Workspace::settings:
+        view = new WorkspacePlaceholder(workspaceSymbol(selected), workspaceTitle(selected));
+        break;
+    }
+    view->setProperty("workspace", workspaceTitle(selected));
+    workspace_ = view;
+    workspaceLayout_->addWidget(view);
+}
+
+void StudioView::updateStatusBar() {
+    spinner_->setVisible(model_.isBusy());
+    statusLabel_->setText(qstr(model_.statusMessage()));
+    showProject_->setVisible(model_.projectURL().has_value());
+}
+
+void StudioView::revealProject() {
+    if (!model_.projectURL()) return;
+    if (auto fileManager = model_.environment().fileManager) fileManager->reveal(*model_.projectURL());
+}
+
+void StudioView::syncErrorAlert() {
+    const auto& message = model_.errorMessage();
+    if (!message) {
+        if (alert_) alert_->close();
+        return;
+    }
+    QString text = message->empty() ? QString("Unknown error") : qstr(*message);
+    if (alert_) {
+        alert_->setText(text);
+        return;
+    }
+    auto* box = new QMessageBox(window());
+    box->setObjectName("errorAlert");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle("Brasswick Studio");
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setIconPixmap(ChefHatPlayLeafMark::applicationIcon(48, 2));
+    box->addButton("OK", QMessageBox::RejectRole);
+    box->setWindowModality(Qt::WindowModal);
+    // Any dismissal clears the message.
+    connect(box, &QMessageBox::finished, this, [this] { model_.setErrorMessage(std::nullopt); });
+    alert_ = box;
+    box->open();
+}
+
+void StudioView::syncNewRecipeSheet() {
+    if (!model_.isPresentingNewRecipeSetup()) {
+        if (newRecipeSheet_) newRecipeSheet_->close();
+        return;
+    }
+    if (newRecipeSheet_) return;
+    auto* sheet = makePlaceholderSheet("sheet.newRecipe", "New Recipe", window());
+    connect(sheet, &QDialog::finished, this, [this] { model_.setPresentingNewRecipeSetup(false); });
+    newRecipeSheet_ = sheet;
+    sheet->open();
+}
+
+void StudioView::syncImportSheet() {
+    if (!model_.isPresentingRecipeImport()) {
+        if (importSheet_) importSheet_->close();
+        return;
+    }
+    if (importSheet_) return;
+    auto* sheet = makePlaceholderSheet("sheet.importRecipe", "Import Recipe", window());
+    connect(sheet, &QDialog::finished, this, [this] { model_.setPresentingRecipeImport(false); });
+    importSheet_ = sheet;
+    sheet->open();
+}
+
+fs::path StudioView::packagePathForArgument(const QString& argument) {
+    fs::path path(argument.toStdString());
+    std::error_code error;
+    if (!path.is_absolute()) path = fs::absolute(path, error);
+    path = path.lexically_normal();
+    while (path.has_relative_path() && path.filename().empty()) path = path.parent_path();
+    if (path.filename() == "project.json" && path.parent_path().extension() == ".ovenquill" &&
+        fs::is_regular_file(path, error)) {
+        path = path.parent_path();
+    }
+    return path;
+}
+
+void StudioView::openFiles(const QStringList& paths) {
+    for (const QString& path : paths) model_.openProject(packagePathForArgument(path));
+}
+
+QString StudioView::smokeTestPassedStatus(std::optional<int64_t> width, std::optional<int64_t> height,
+                                          std::optional<double> framesPerSecond) {
+    double fps = framesPerSecond.value_or(0);
+    long long wholeFps = std::isfinite(fps) ? static_cast<long long>(std::trunc(fps)) : 0;
+    return QString("Capture smoke test passed: %1%2%3 at %4 fps.")
+        .arg(width.value_or(0))
+        .arg(QChar(0x00D7))
+        .arg(height.value_or(0))
+        .arg(wholeFps);
+}
+
+QString StudioView::smokeTestFailedStatus(const QString& errorDescription) {
+    return "Capture smoke test failed: " + errorDescription;
+}
+
+void StudioView::runStartupTask(const QStringList& arguments) {
+    if (!arguments.contains(smokeTestFlag)) return;
+    smokeTestRunning_ = true;
+    model_.setSettingsSection(StudioModel::SettingsSection::captureDevices);
+    model_.setSelection(Workspace::settings);
+    // The program has no camera capture yet, so the test cannot pass.
+    QString status = smokeTestFailedStatus(captureUnavailable);
+    model_.setStatusMessage(status.toStdString());
+    std::fprintf(stderr, "%s\n", status.toUtf8().constData());
+    QTimer::singleShot(smokeTestQuitDelayMilliseconds, this, [this] { finishSmokeTest(1); });
+}
+
+void StudioView::finishSmokeTest(int exitCode) {
+    smokeTestRunning_ = false;
+    emit quitRequested(exitCode);
+}
+
+void StudioView::handleApplicationState(Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) return;
+    model_.flushAutosave();
+}
+
+}  // namespace ovenquill

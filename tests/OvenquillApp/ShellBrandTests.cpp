@@ -1,0 +1,221 @@
+#include "OvenquillApp/Views/Shared/AdaptiveGridLayout.h"
+#include "OvenquillApp/Views/Shared/BrasswickBrand.h"
+#include "OvenquillApp/Views/Shared/BrasswickFonts.h"
+#include "OvenquillApp/Views/Shared/SymbolIcons.h"
+#include "OvenquillApp/Views/Shared/WorkspaceHeader.h"
+#include "OvenquillApp/Views/Shell/HomeDashboard.h"
+#include "OvenquillApp/Views/Shell/Sidebar.h"
+#include "OvenquillCore/StorageTestSupport.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include <gtest/gtest.h>
+
+using namespace ovenquill;
+
+namespace {
+
+struct HexCase {
+    const char* text;
+    QColor expected;
+};
+
+// Colour texts are read by the one reader the renderers use: "#RRGGBB" or
+// "#RRGGBBAA" with alpha last; anything else is opaque black.
+TEST(ShellBrand, ReadsHexColourTextsLikeTheRenderers) {
+    const HexCase cases[] = {
+        {"#FF5200", BrasswickBrand::orange()},
+        {"#ff5200", BrasswickBrand::orange()},
+        {"FF5200", BrasswickBrand::orange()},
+        {"#FF520080", QColor(255, 82, 0, 128)},
+        {"#F52", QColor(0, 0, 0)},
+        {"", QColor(0, 0, 0)},
+        {"#", QColor(0, 0, 0)},
+        {"#GG0000", QColor(0, 0, 0)},
+        {"#FFFFFFFFFFFFFFFFFF", QColor(0, 0, 0)},
+        {"#FF5200 ", QColor(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(colorFromHex(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(ShellBrand, PaletteHoldsTheElevenBrandColours) {
+    const std::pair<QColor, const char*> palette[] = {
+        {BrasswickBrand::charcoal(), "#061b23"},    {BrasswickBrand::sidebar(), "#051820"},
+        {BrasswickBrand::sidebarRaised(), "#142d36"}, {BrasswickBrand::green(), "#259856"},
+        {BrasswickBrand::sage(), "#9ccc65"},        {BrasswickBrand::orange(), "#ff5200"},
+        {BrasswickBrand::warmNeutral(), "#f5f1ea"}, {BrasswickBrand::workspaceBackground(), "#f7fafc"},
+        {BrasswickBrand::border(), "#dce4ea"},      {BrasswickBrand::blue(), "#1864dc"},
+        {BrasswickBrand::purple(), "#7c3aed"},
+    };
+    for (const auto& [colour, hex] : palette) {
+        EXPECT_EQ(colour.name(), hex);
+        EXPECT_EQ(colour.alpha(), 255);
+    }
+    // The standard orange the views use beside the brand is another colour.
+    EXPECT_NE(SystemColors::orange(), BrasswickBrand::orange());
+}
+
+class ShellFonts : public ::testing::Test {
+protected:
+    void TearDown() override { BrasswickFonts::registerBundledFonts({"/usr/share/fonts"}); }
+};
+
+TEST_F(ShellFonts, MissingFontFolderFallsBackToTheDefaultFont) {
+    TestFolder empty;
+    BrasswickFonts::registerBundledFonts({empty.path() / "Fonts"});
+    EXPECT_FALSE(BrasswickFonts::registeredFamily("Aclonica-Regular"));
+    QFont font = BrasswickFonts::font("Aclonica-Regular", 19);
+    EXPECT_EQ(font.family(), QApplication::font().family());
+    EXPECT_EQ(font.pixelSize(), 19);
+    // The wordmark is still built and drawn.
+    BrasswickWordmark wordmark(false);
+    wordmark.resize(wordmark.sizeHint());
+    EXPECT_FALSE(wordmark.grab().isNull());
+    EXPECT_EQ(wordmark.accessibleName(), "Brasswick Studio. Develop. Film. Publish.");
+}
+
+TEST_F(ShellFonts, RegistersTheResourceFontsUnderTheNamesTheViewsAskFor) {
+    BrasswickFonts::registerBundledFonts({"/usr/share/fonts"});
+    ASSERT_EQ(BrasswickFonts::bundledFonts().size(), 3u);
+    for (const auto& bundled : BrasswickFonts::bundledFonts()) {
+        EXPECT_TRUE(BrasswickFonts::registeredFamily(bundled.baseName)) << bundled.baseName;
+    }
+    QFont semibold = BrasswickFonts::font("RalewayRoman-SemiBold", 15);
+    EXPECT_EQ(semibold.family(), *BrasswickFonts::registeredFamily("Raleway-wght"));
+    EXPECT_EQ(semibold.weight(), QFont::DemiBold);
+    EXPECT_EQ(BrasswickFonts::font("Aclonica-Regular", 19).family(), *BrasswickFonts::registeredFamily("Aclonica-Regular"));
+}
+
+TEST_F(ShellFonts, PrefersTheFileInTheResourceFontsFolder) {
+    TestFolder resources;
+    const auto& first = BrasswickFonts::bundledFonts().front();
+    std::filesystem::create_directories(resources.path() / "Fonts");
+    std::filesystem::copy_file(std::filesystem::path("/usr/share/fonts") / first.systemPath,
+                               resources.path() / "Fonts" / first.fileName);
+    BrasswickFonts::registerBundledFonts({resources.path() / "Fonts"});
+    EXPECT_TRUE(BrasswickFonts::registeredFamily(first.baseName));
+    EXPECT_FALSE(BrasswickFonts::registeredFamily(BrasswickFonts::bundledFonts()[1].baseName));
+}
+
+// The mark stretches with its frame: the play triangle stays orange in the
+// middle of the band, the leaf is green at the lower right and nothing is
+// drawn in the top corners.
+TEST(ShellBrand, LogoMarkStretchesIntoAnyFrame) {
+    for (QSize size : {QSize(52, 64), QSize(39, 48), QSize(128, 80), QSize(8, 8)}) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        ChefHatPlayLeafMark::paintMark(painter, QRectF(QPointF(0, 0), size));
+        painter.end();
+        if (size.width() < 20) continue;  // tiny frames only must not fail
+        auto at = [&](double x, double y) {
+            return image.pixelColor(static_cast<int>(x * size.width() / 64.0), static_cast<int>(y * size.height() / 76.0));
+        };
+        EXPECT_EQ(at(29, 48.5).rgb(), BrasswickBrand::orange().rgb()) << size.width();
+        EXPECT_EQ(at(0.5, 0.5).alpha(), 0) << size.width();
+        EXPECT_EQ(at(63, 1).alpha(), 0) << size.width();
+        EXPECT_EQ(at(18, 60).rgb(), QColor(Qt::white).rgb()) << size.width();
+        QColor leaf = at(52, 63);
+        EXPECT_GT(leaf.green(), leaf.red()) << size.width();
+        EXPECT_GT(leaf.green(), leaf.blue()) << size.width();
+    }
+}
+
+TEST(ShellBrand, EverySymbolTheShellShowsHasADrawing) {
+    QStringList names = {"magnifyingglass", "folder", "square.and.arrow.down", "plus", "leaf.fill", "arrow.right",
+                         "chevron.left", "video.badge.plus", "books.vertical", "list.bullet.rectangle",
+                         "record.circle.fill", "scissors", "waveform", "paintpalette.fill", "fork.knife",
+                         "doc.text.fill", "video.fill", "square.and.pencil", "icloud.and.arrow.up.fill",
+                         "checkmark.seal.fill"};
+    for (auto workspace : enumCases<StudioModel::Workspace>()) names << workspaceSymbol(workspace);
+    for (const auto& metric : dashboardMetrics()) names << metric.icon;
+    for (const QString& name : names) EXPECT_TRUE(SymbolIcons::isKnown(name)) << name.toStdString();
+    EXPECT_FALSE(SymbolIcons::isKnown("no.such.symbol"));
+    // An unknown name still draws something rather than nothing.
+    QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    SymbolIcons::paint(painter, QRectF(0, 0, 24, 24), "no.such.symbol", Qt::black);
+    painter.end();
+    bool drawn = false;
+    for (int y = 0; y < 24 && !drawn; ++y)
+        for (int x = 0; x < 24 && !drawn; ++x) drawn = image.pixelColor(x, y).alpha() > 0;
+    EXPECT_TRUE(drawn);
+}
+
+TEST(ShellBrand, WorkspaceHeaderShowsItsTextsVerbatim) {
+    WorkspaceHeader header("record takes", "<b>Record</b>", "A long detail that must wrap rather than be cut off.");
+    auto* eyebrow = header.findChild<QLabel*>("header.eyebrow");
+    auto* title = header.findChild<QLabel*>("header.title");
+    auto* detail = header.findChild<QLabel*>("header.detail");
+    ASSERT_TRUE(eyebrow && title && detail);
+    EXPECT_EQ(eyebrow->text(), "RECORD TAKES");
+    EXPECT_EQ(title->text(), "<b>Record</b>");
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(detail->wordWrap());
+}
+
+TEST(ShellBrand, AdaptiveGridFitsAsManyColumnsAsTheWidthAllows) {
+    QWidget host;
+    auto* grid = new AdaptiveGridLayout(260, 14, 14, &host);
+    const std::pair<int, int> widths[] = {{100, 1}, {260, 1}, {533, 1}, {534, 2}, {807, 2}, {808, 3}, {1400, 5}};
+    for (auto [width, columns] : widths) EXPECT_EQ(grid->columnCount(width), columns) << width;
+
+    std::vector<QWidget*> cells;
+    for (int i = 0; i < 5; ++i) {
+        auto* cell = new QWidget(&host);
+        cell->setMinimumHeight(126);
+        grid->addWidget(cell);
+        cells.push_back(cell);
+    }
+    grid->setGeometry(QRect(0, 0, 600, 1000));
+    // Two columns sharing 600 points: 293 each, rows 126 high, 14 apart.
+    EXPECT_EQ(cells[0]->geometry(), QRect(0, 0, 293, 126));
+    EXPECT_EQ(cells[1]->geometry().x(), 307);
+    EXPECT_EQ(cells[4]->geometry().y(), 2 * (126 + 14));
+    EXPECT_EQ(grid->heightForWidth(600), 3 * 126 + 2 * 14);
+}
+
+}  // namespace
+
+namespace {
+
+std::map<std::string, std::string> desktopEntry(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::map<std::string, std::string> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        auto equals = line.find('=');
+        if (line.empty() || line[0] == '#' || line[0] == '[' || equals == std::string::npos) continue;
+        out[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return out;
+}
+
+// The desktop entry starts the program with the packages it is given and
+// claims the package type that the MIME declaration defines.
+TEST(ShellDesktopEntry, OpensTheDeclaredPackageType) {
+    std::filesystem::path resources = std::filesystem::path(OVENQUILL_SOURCE_DIR) / "resources";
+    auto entry = desktopEntry(resources / "ovenquill.desktop");
+    EXPECT_EQ(entry["Type"], "Application");
+    EXPECT_EQ(entry["Name"], "Brasswick Studio");
+    EXPECT_EQ(entry["Exec"], "ovenquill %F");
+    EXPECT_EQ(entry["MimeType"], "application/x-ovenquill-project;");
+
+    std::ifstream mime(resources / "ovenquill-mime.xml");
+    std::string xml((std::istreambuf_iterator<char>(mime)), std::istreambuf_iterator<char>());
+    EXPECT_NE(xml.find("<mime-type type=\"application/x-ovenquill-project\">"), std::string::npos);
+    EXPECT_NE(xml.find("<glob pattern=\"*.ovenquill\"/>"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_regular_file(resources / (entry["Icon"] + ".svg")));
+}
+
+}  // namespace

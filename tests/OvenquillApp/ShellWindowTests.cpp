@@ -1,0 +1,446 @@
+#include "ShellTestSupport.h"
+
+#include "OvenquillApp/Views/Shared/EmptyDashboardCard.h"
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shell/HomeDashboard.h"
+#include "OvenquillApp/Views/Shell/Sidebar.h"
+#include "OvenquillApp/Views/Shell/TopBar.h"
+#include "OvenquillApp/Views/Shell/VideoStudioHub.h"
+#include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <fstream>
+
+using namespace ovenquill;
+namespace fs = std::filesystem;
+
+using Workspace = StudioModel::Workspace;
+using RecipeSection = StudioModel::RecipeSection;
+
+namespace {
+
+QString statusText(ShellTest& test) { return test.view().findChild<ElidedLabel*>("status.message")->text(); }
+
+template <class T>
+T* currentAs(ShellTest& test) {
+    return qobject_cast<T*>(test.view().currentWorkspace());
+}
+
+// --- Start-up -----------------------------------------------------------------
+
+TEST_F(ShellTest, StartsOnTheHomeDashboardWithNothingOpen) {
+    start();
+    EXPECT_EQ(window->windowTitle(), "Brasswick Studio");
+    EXPECT_EQ(window->minimumSize(), QSize(1180, 760));
+    EXPECT_EQ(window->size(), QSize(1440, 900));
+    EXPECT_NE(currentAs<DashboardWorkspace>(*this), nullptr);
+    EXPECT_TRUE(find<QAbstractButton>("sidebar.row.home")->isChecked());
+    EXPECT_EQ(statusText(*this), "Create a project to begin.");
+    EXPECT_FALSE(find("status.showProject")->isVisible());
+    EXPECT_FALSE(find("status.busy")->isVisible());
+    EXPECT_FALSE(window->saveAction()->isEnabled());
+    EXPECT_FALSE(find("topBar.save")->isEnabled());
+    EXPECT_EQ(find<ElidedLabel>("sidebar.footer.project")->text(), "No recipe open");
+    EXPECT_EQ(view().errorAlert(), nullptr);
+}
+
+TEST_F(ShellTest, AMissingProjectsFolderStillStartsUsable) {
+    projectsFolder = root.path() / "gone" / "Projects";
+    start();
+    auto* dashboard = currentAs<DashboardWorkspace>(*this);
+    ASSERT_NE(dashboard, nullptr);
+    EXPECT_EQ(dashboard->findChild<EmptyDashboardCard*>()->title(), "Create your first recipe");
+    click("sidebar.row.video");
+    EXPECT_NE(currentAs<VideoStudioWorkspace>(*this), nullptr);
+}
+
+// --- Switching workspaces --------------------------------------------------------
+
+TEST_F(ShellTest, SidebarRowsSwitchTheWorkspace) {
+    start();
+    const std::pair<const char*, Workspace> rows[] = {
+        {"sidebar.row.video", Workspace::video},          {"sidebar.row.publishing", Workspace::publishing},
+        {"sidebar.row.media", Workspace::media},          {"sidebar.row.analytics", Workspace::analytics},
+        {"sidebar.row.settings", Workspace::settings},    {"sidebar.row.home", Workspace::home},
+    };
+    for (auto [row, workspace] : rows) {
+        QPointer<QWidget> before = view().currentWorkspace();
+        click(row);
+        EXPECT_EQ(model->selection(), workspace) << row;
+        EXPECT_TRUE(find<QAbstractButton>(row)->isChecked()) << row;
+        EXPECT_TRUE(before.isNull()) << "the previous workspace is released: " << row;
+        auto enumTitle = enumString(workspace);
+        EXPECT_EQ(view().currentWorkspace()->property("workspace").toString().toStdString(), enumTitle);
+    }
+    // Workspaces that are not built yet show a plain placeholder.
+    click("sidebar.row.analytics");
+    auto* placeholder = currentAs<WorkspacePlaceholder>(*this);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->title(), "Analytics");
+}
+
+TEST_F(ShellTest, RecipesRowReloadsTheLibraryAndShowsItsLibraryPage) {
+    start();
+    model->setRecipeSection(RecipeSection::editor);
+    writeProject("late-arrival.ovenquill", "Late Arrival");
+    EXPECT_TRUE(model->libraryEntries().empty() || titles(model->libraryEntries()) != std::vector<std::string>{"Late Arrival"});
+    click("sidebar.row.recipe");
+    EXPECT_EQ(model->selection(), Workspace::recipe);
+    EXPECT_EQ(model->recipeSection(), RecipeSection::library);
+    EXPECT_EQ(titles(model->libraryEntries()), std::vector<std::string>{"Late Arrival"});
+}
+
+TEST_F(ShellTest, NoSelectionShowsTheDashboardWithNoRowHighlighted) {
+    start();
+    click("sidebar.row.video");
+    model->setSelection(std::nullopt);
+    settle();
+    EXPECT_NE(currentAs<DashboardWorkspace>(*this), nullptr);
+    for (auto workspace : enumCases<Workspace>()) {
+        EXPECT_FALSE(find<QAbstractButton>(sidebarRowName(workspace))->isChecked());
+    }
+    click("sidebar.row.home");
+    EXPECT_EQ(model->selection(), Workspace::home);
+    EXPECT_TRUE(find<QAbstractButton>("sidebar.row.home")->isChecked());
+}
+
+TEST_F(ShellTest, AWorkspaceThatSwitchesAwayFromItselfIsReleasedSafely) {
+    start();
+    QPointer<QWidget> dashboard = view().currentWorkspace();
+    click("dashboard.quick.Film a Recipe");
+    EXPECT_EQ(model->selection(), Workspace::video);
+    EXPECT_TRUE(dashboard.isNull());
+    EXPECT_NE(currentAs<VideoStudioWorkspace>(*this), nullptr);
+}
+
+TEST_F(ShellTest, SearchTextFiltersAtOnceAndOutlivesWorkspaceSwitches) {
+    writeProject("apple-pie.ovenquill", "Apple Pie");
+    writeProject("chocolate-cake.ovenquill", "Chocolate Cake");
+    start();
+    auto* field = view().topBar()->searchField();
+    QTest::keyClicks(field, "choc");
+    settle();
+    EXPECT_EQ(view().searchText(), "choc");
+    auto cardTitles = [&] {
+        QStringList out;
+        for (auto* card : view().currentWorkspace()->findChildren<ButtonBox*>("dashboard.card")) out << card->text();
+        return out;
+    };
+    EXPECT_EQ(cardTitles(), QStringList{"Chocolate Cake"});
+    EXPECT_EQ(model->selection(), Workspace::home) << "typing never switches the workspace";
+    click("sidebar.row.video");
+    click("sidebar.row.home");
+    EXPECT_EQ(field->text(), "choc");
+    EXPECT_EQ(cardTitles(), QStringList{"Chocolate Cake"});
+}
+
+// --- Status bar ------------------------------------------------------------
+
+TEST_F(ShellTest, StatusBarFollowsTheModel) {
+    start();
+    model->setStatusMessage("Working on it.");
+    model->setBusy(true);
+    settle();
+    EXPECT_EQ(statusText(*this), "Working on it.");
+    EXPECT_TRUE(find("status.busy")->isVisible());
+    model->setBusy(false);
+    settle();
+    EXPECT_FALSE(find("status.busy")->isVisible());
+
+    fs::path package = createOpenProject("Tomato Soup");
+    EXPECT_EQ(statusText(*this), "Created tomato-soup.ovenquill.");
+    EXPECT_TRUE(find("status.showProject")->isVisible());
+    EXPECT_EQ(find<ElidedLabel>("sidebar.footer.project")->text(), "tomato-soup.ovenquill");
+    click("status.showProject");
+    ASSERT_EQ(fileManager->revealed.size(), 1u);
+    EXPECT_EQ(fileManager->revealed.front(), package);
+}
+
+// --- Error alert -----------------------------------------------------------
+
+TEST_F(ShellTest, ErrorAlertShowsTheMessageAsPlainTextAndClearsItOnOK) {
+    start();
+    model->setErrorMessage("Could not read <b>project.json</b>.");
+    settle();
+    QMessageBox* alert = view().errorAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), "Brasswick Studio");
+    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+    EXPECT_EQ(alert->text(), "Could not read <b>project.json</b>.");
+    ASSERT_EQ(alert->buttons().size(), 1);
+    EXPECT_EQ(alert->buttons().front()->text(), "OK");
+    EXPECT_EQ(alert->buttonRole(alert->buttons().front()), QMessageBox::RejectRole);
+
+    // A new message while the alert is up replaces its text.
+    model->setErrorMessage("Second failure.");
+    settle();
+    EXPECT_EQ(view().errorAlert(), alert);
+    EXPECT_EQ(alert->text(), "Second failure.");
+
+    QTest::mouseClick(alert->buttons().front(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(model->errorMessage());
+    EXPECT_EQ(view().errorAlert(), nullptr);
+
+    // Escape is a dismissal too.
+    model->setErrorMessage("Third failure.");
+    settle();
+    ASSERT_NE(view().errorAlert(), nullptr);
+    QTest::keyClick(view().errorAlert(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(model->errorMessage());
+}
+
+// --- File menu, top bar and sidebar actions ------------------------------------
+
+TEST_F(ShellTest, FileMenuHoldsTheProjectCommands) {
+    start();
+    QMenu* file = window->findChild<QMenu*>("menu.file");
+    ASSERT_NE(file, nullptr);
+    QStringList items;
+    for (QAction* action : file->actions()) items << (action->isSeparator() ? QString("-") : action->text());
+    EXPECT_EQ(items, (QStringList{QString::fromUtf8("New Recipe\u2026"), QString::fromUtf8("Open Recipe\u2026"), "-",
+                                  QString::fromUtf8("Install Theme Preset\u2026"), "-", "Save", "-", "Quit"}));
+    EXPECT_EQ(window->newRecipeAction()->shortcut(), QKeySequence(QKeySequence::New));
+    EXPECT_EQ(window->openRecipeAction()->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_TRUE(window->installPresetAction()->shortcut().isEmpty());
+    EXPECT_EQ(window->saveAction()->shortcut(), QKeySequence(QKeySequence::Save));
+}
+
+TEST_F(ShellTest, NewRecipeOpensTheSheetOnceFromAnyWorkspace) {
+    start();
+    click("sidebar.row.settings");
+    window->newRecipeAction()->trigger();
+    settle();
+    EXPECT_TRUE(model->isPresentingNewRecipeSetup());
+    QPointer<QDialog> sheet = view().newRecipeSheet();
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_TRUE(sheet->isVisible());
+    window->newRecipeAction()->trigger();
+    click("topBar.newRecipe");
+    EXPECT_EQ(view().newRecipeSheet(), sheet.data());
+    EXPECT_EQ(window->findChildren<QDialog*>("sheet.newRecipe").size(), 1);
+    // Closing the sheet clears the flag.
+    QTest::mouseClick(sheet->findChild<QPushButton*>("sheet.close"), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(model->isPresentingNewRecipeSetup());
+    EXPECT_TRUE(sheet.isNull());
+    // A flag cleared by the model closes the sheet.
+    click("sidebar.action.newRecipe");
+    ASSERT_NE(view().newRecipeSheet(), nullptr);
+    model->setPresentingNewRecipeSetup(false);
+    settle();
+    EXPECT_EQ(view().newRecipeSheet(), nullptr);
+}
+
+TEST_F(ShellTest, ImportRecipeOpensTheImportSheet) {
+    start();
+    click("sidebar.action.importRecipe");
+    EXPECT_TRUE(model->isPresentingRecipeImport());
+    ASSERT_NE(view().recipeImportSheet(), nullptr);
+    view().recipeImportSheet()->reject();
+    settle();
+    EXPECT_FALSE(model->isPresentingRecipeImport());
+}
+
+TEST_F(ShellTest, OpenCommandsAskForAPackageAndOpenIt) {
+    fs::path package = writeProject("lemon-tart.ovenquill", "Lemon Tart");
+    start();
+    panels->answers.push_back(package);
+    window->openRecipeAction()->trigger();
+    settle();
+    ASSERT_EQ(panels->requests.size(), 1u);
+    EXPECT_EQ(panels->requests.back().title, "Open Brasswick Studio Project");
+    EXPECT_EQ(model->projectURL(), package);
+    EXPECT_EQ(statusText(*this), "Opened lemon-tart.ovenquill.");
+
+    // The top bar's Open asks the same; a cancelled panel changes nothing.
+    click("topBar.open");
+    EXPECT_EQ(panels->requests.size(), 2u);
+    EXPECT_EQ(model->projectURL(), package);
+
+    window->installPresetAction()->trigger();
+    settle();
+    ASSERT_EQ(panels->requests.size(), 3u);
+    EXPECT_EQ(panels->requests.back().title, "Install Theme Preset");
+}
+
+TEST_F(ShellTest, SaveIsOnlyOfferedWhileAPackageIsOpen) {
+    start();
+    EXPECT_FALSE(window->saveAction()->isEnabled());
+    createOpenProject("Fish Pie");
+    EXPECT_TRUE(window->saveAction()->isEnabled());
+    EXPECT_TRUE(find("topBar.save")->isEnabled());
+    model->setStatusMessage("Something else.");
+    window->saveAction()->trigger();
+    settle();
+    EXPECT_EQ(statusText(*this), "Saved locally at fish-pie.ovenquill.");
+    model->setStatusMessage("Something else.");
+    click("topBar.save");
+    EXPECT_EQ(statusText(*this), "Saved locally at fish-pie.ovenquill.");
+}
+
+// --- Autosave hooks ---------------------------------------------------------------
+
+TEST_F(ShellTest, ProjectChangesScheduleTheAutosaveAndLeavingTheAppWritesAtOnce) {
+    start();
+    fs::path package = createOpenProject("Pea Soup");
+    EXPECT_FALSE(model->isAutosavePending());
+    model->mutateProject([](ProductionProject& p) { p.recipe.title = "Minted Pea Soup"; });
+    EXPECT_TRUE(model->isAutosavePending());
+    EXPECT_EQ(ProjectPackageStore::load(package).recipe.title, Text("Pea Soup"));
+
+    view().handleApplicationState(Qt::ApplicationInactive);
+    EXPECT_FALSE(model->isAutosavePending());
+    EXPECT_EQ(ProjectPackageStore::load(package).recipe.title, Text("Minted Pea Soup"));
+
+    // Becoming active again does nothing.
+    model->mutateProject([](ProductionProject& p) { p.recipe.title = "Pea and Mint Soup"; });
+    view().handleApplicationState(Qt::ApplicationActive);
+    EXPECT_TRUE(model->isAutosavePending());
+}
+
+TEST_F(ShellTest, ClosingTheWindowWritesPendingChanges) {
+    start();
+    fs::path package = createOpenProject("Leek Tart");
+    model->mutateProject([](ProductionProject& p) { p.recipe.title = "Leek and Cheese Tart"; });
+    window->close();
+    EXPECT_EQ(ProjectPackageStore::load(package).recipe.title, Text("Leek and Cheese Tart"));
+}
+
+// --- Packages handed to the program ----------------------------------------------
+
+TEST_F(ShellTest, OpensAPackageGivenOnTheCommandLine) {
+    fs::path package = writeProject("herb-omelette.ovenquill", "Herb Omelette");
+    start();
+    struct Case {
+        QString argument;
+    };
+    const QString arguments[] = {
+        QString::fromStdString(package.string()),
+        QString::fromStdString(package.string() + "/"),
+        QString::fromStdString((package / "project.json").string()),
+        QString::fromStdString(fs::relative(package, fs::current_path()).string()),
+    };
+    for (const QString& argument : arguments) {
+        model->setStatusMessage("");
+        view().openFiles({argument});
+        settle();
+        EXPECT_EQ(model->projectURL(), package) << argument.toStdString();
+        EXPECT_EQ(statusText(*this), "Opened herb-omelette.ovenquill.") << argument.toStdString();
+        EXPECT_EQ(model->selection(), Workspace::recipe);
+    }
+}
+
+TEST_F(ShellTest, OpeningAnotherPackageKeepsTheLastEditsOfTheOpenOne) {
+    fs::path other = writeProject("other.ovenquill", "Other");
+    start();
+    fs::path first = createOpenProject("First Dish");
+    model->mutateProject([](ProductionProject& p) { p.recipe.title = "First Dish, Edited"; });
+    ASSERT_TRUE(model->isAutosavePending());
+    view().openFiles({QString::fromStdString(other.string())});
+    settle();
+    EXPECT_EQ(model->projectURL(), other);
+    EXPECT_EQ(ProjectPackageStore::load(first).recipe.title, Text("First Dish, Edited"));
+}
+
+TEST_F(ShellTest, AnUnreadablePackageShowsTheAlertAndLeavesTheWindowUsable) {
+    fs::path good = writeProject("good.ovenquill", "Good Soup");
+    fs::path corrupt = writeProject("corrupt.ovenquill", "Corrupt");
+    { std::ofstream(corrupt / "project.json") << "{ not json"; }
+    fs::path plainFolder = root.path() / "just-a-folder";
+    fs::create_directories(plainFolder);
+    fs::path plainFile = root.path() / "notes.txt";
+    { std::ofstream(plainFile) << "hello"; }
+    const fs::path badInputs[] = {corrupt, plainFolder, plainFile, root.path() / "missing" / "Projects" / "x.ovenquill"};
+    start();
+    for (const fs::path& bad : badInputs) {
+        view().openFiles({QString::fromStdString(bad.string())});
+        settle();
+        ASSERT_TRUE(model->errorMessage()) << bad;
+        ASSERT_NE(view().errorAlert(), nullptr) << bad;
+        EXPECT_EQ(view().errorAlert()->text().toStdString(), *model->errorMessage());
+        EXPECT_EQ(statusText(*this), "Action failed.");
+        EXPECT_FALSE(model->projectURL());
+        EXPECT_EQ(model->selection(), Workspace::home);
+        QTest::mouseClick(view().errorAlert()->buttons().front(), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(view().errorAlert(), nullptr);
+    }
+    // Still usable afterwards.
+    view().openFiles({QString::fromStdString(good.string())});
+    settle();
+    EXPECT_EQ(model->projectURL(), good);
+    click("sidebar.row.video");
+    EXPECT_NE(currentAs<VideoStudioWorkspace>(*this), nullptr);
+}
+
+// --- Capture smoke test -------------------------------------------------------
+
+TEST_F(ShellTest, SmokeTestShowsTheDeviceSettingsReportsAndAsksToQuitWithFailure) {
+    start();
+    QSignalSpy quit(&view(), &StudioView::quitRequested);
+    view().runStartupTask({"--capture-smoke-test"});
+    EXPECT_EQ(model->settingsSection(), StudioModel::SettingsSection::captureDevices);
+    EXPECT_EQ(model->selection(), Workspace::settings);
+    EXPECT_TRUE(statusText(*this).startsWith("Capture smoke test failed: "));
+    ASSERT_TRUE(quit.wait(5000));
+    EXPECT_EQ(quit.front().front().toInt(), 1);
+}
+
+TEST_F(ShellTest, WithoutTheFlagTheStartupTaskDoesNothing) {
+    start();
+    QSignalSpy quit(&view(), &StudioView::quitRequested);
+    view().runStartupTask({"--capture-smoke-test=yes", "-capture-smoke-test"});
+    EXPECT_EQ(model->selection(), Workspace::home);
+    EXPECT_FALSE(quit.wait(500));
+}
+
+TEST(ShellSmokeTestStatus, ReportsSizeAndWholeFramesPerSecond) {
+    const QString times = QString(QChar(0x00D7));
+    EXPECT_EQ(StudioView::smokeTestPassedStatus(1920, 1080, 29.97), "Capture smoke test passed: 1920" + times + "1080 at 29 fps.");
+    EXPECT_EQ(StudioView::smokeTestPassedStatus(std::nullopt, std::nullopt, std::nullopt),
+              "Capture smoke test passed: 0" + times + "0 at 0 fps.");
+    EXPECT_EQ(StudioView::smokeTestPassedStatus(1280, 720, 60.0), "Capture smoke test passed: 1280" + times + "720 at 60 fps.");
+    EXPECT_EQ(StudioView::smokeTestFailedStatus("No camera."), "Capture smoke test failed: No camera.");
+}
+
+// --- Screenshot for review --------------------------------------------------------
+
+// Writes the main window at 1440 × 900 to screenshots/ in the working folder
+// (the build folder under ctest) for a person to look at.
+TEST_F(ShellTest, WritesAScreenshotOfTheMainWindow) {
+    writeProject("roast-chicken.ovenquill", "Roast Chicken with Lemon", [](ProductionProject& p) {
+        p.takes.push_back(takeOf(Uuid::random()));
+    });
+    writeProject("tomato-soup.ovenquill", "Tomato Soup");
+    writeProject("lemon-tart.ovenquill", "Lemon Tart", [](ProductionProject& p) {
+        p.readyToFilmApproval = ReadyToFilmApproval{Date{0}, p.recipe};
+    });
+    writeProject("chocolate-cake.ovenquill", "Chocolate Cake");
+    start();
+    model->setStatusMessage("Opened roast-chicken.ovenquill.");
+    settle();
+    QPixmap shot = window->grab();
+    EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1440, 900));
+    fs::path folder = fs::current_path() / "screenshots";
+    fs::create_directories(folder);
+    EXPECT_TRUE(shot.save(QString::fromStdString((folder / "main-window-1440x900.png").string())));
+    click("sidebar.row.video");
+    EXPECT_TRUE(window->grab().save(QString::fromStdString((folder / "video-studio-no-project-1440x900.png").string())));
+    view().openFiles({QString::fromStdString((recipesFolder() / "roast-chicken.ovenquill").string())});
+    click("sidebar.row.video");
+    EXPECT_TRUE(window->grab().save(QString::fromStdString((folder / "video-studio-overview-1440x900.png").string())));
+}
+
+}  // namespace
