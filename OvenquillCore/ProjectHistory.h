@@ -1,0 +1,86 @@
+#pragma once
+
+// Who a project is and the history of its recipe: the project identity, saved
+// recipe versions, the ready-to-film approval and the log of test cooks.
+
+#include "OvenquillCore/Date.h"
+#include "OvenquillCore/Json.h"
+#include "OvenquillCore/Recipe.h"
+#include "OvenquillCore/Text.h"
+#include "OvenquillCore/Uuid.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace ovenquill {
+
+// The project's fixed id, its title (the recipe title as of the last save) and
+// its creation and last-save times.
+struct ProjectIdentity {
+    Uuid id;
+    Text title;
+    Date createdAt;
+    Date modifiedAt;
+
+    static ProjectIdentity fromJson(const json::ObjectReader& r);
+    void toJson(json::ObjectWriter& w) const;
+
+    friend bool operator==(const ProjectIdentity&, const ProjectIdentity&) = default;
+};
+
+// A saved, labelled copy of the recipe. Kept newest first.
+struct RecipeVersionSnapshot {
+    Uuid id;
+    Date createdAt;
+    Text label;
+    std::optional<Text> note;  // absent differs from empty
+    Recipe recipe;
+
+    static RecipeVersionSnapshot fromJson(const json::ObjectReader& r);
+    void toJson(json::ObjectWriter& w) const;
+
+    friend bool operator==(const RecipeVersionSnapshot&, const RecipeVersionSnapshot&) = default;
+};
+
+// The user's confirmation that the recipe is ready to film, with its own copy
+// of the recipe as approved. The recipe counts as ready only while it equals
+// that copy.
+struct ReadyToFilmApproval {
+    Date confirmedAt;
+    Recipe recipe;
+
+    static ReadyToFilmApproval fromJson(const json::ObjectReader& r);
+    void toJson(json::ObjectWriter& w) const;
+
+    friend bool operator==(const ReadyToFilmApproval&, const ReadyToFilmApproval&) = default;
+};
+
+enum class RecipeTestResult { good, needsWork, unsuccessful };
+
+template <>
+struct EnumStrings<RecipeTestResult> {
+    static constexpr std::array table{
+        std::pair{RecipeTestResult::good, std::string_view("good")},
+        std::pair{RecipeTestResult::needsWork, std::string_view("needsWork")},
+        std::pair{RecipeTestResult::unsuccessful, std::string_view("unsuccessful")},
+    };
+};
+
+// One test cook of the recipe. Kept newest first; an edited session keeps its
+// id and its place.
+struct RecipeTestSession {
+    Uuid id;
+    Date testedAt;
+    RecipeTestResult result = RecipeTestResult::good;
+    Text notes;
+    Text changesToMake;
+
+    static RecipeTestSession fromJson(const json::ObjectReader& r);
+    void toJson(json::ObjectWriter& w) const;
+
+    friend bool operator==(const RecipeTestSession&, const RecipeTestSession&) = default;
+};
+
+}  // namespace ovenquill
