@@ -23,6 +23,8 @@ PACKAGES=(
   xvfb xauth
   # free-licence fonts used by the included presets and the shell
   fonts-dejavu-core
+  # fonts named by the included visual presets (all SIL Open Font Licence)
+  fonts-ebgaramond fonts-lato fonts-league-spartan fonts-inter fonts-lobster fonts-comfortaa
 )
 
 missing=()

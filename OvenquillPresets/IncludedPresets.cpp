@@ -1,0 +1,51 @@
+#include "OvenquillPresets/IncludedPresets.h"
+
+#include "OvenquillCore/AtomicFile.h"
+#include "OvenquillPresets/LocalPresetStore.h"
+#include "OvenquillPresets/PresetValidation.h"
+#include "OvenquillPresets/ResourceLocation.h"
+
+#include <system_error>
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+
+IncludedPresetError IncludedPresetError::invalidPreset(std::string name, std::vector<std::string> messages) {
+    std::string text = "Included preset " + name + " is invalid: ";
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (i) text += "; ";
+        text += messages[i];
+    }
+    return IncludedPresetError(std::move(name), std::move(messages), text);
+}
+
+std::vector<VisualPreset> IncludedPresets::load() { return load(presetsResourceFolder()); }
+
+std::vector<VisualPreset> IncludedPresets::load(const fs::path& presetsFolder) {
+    std::vector<VisualPreset> presets;
+    for (std::string_view name : names) {
+        std::string fileName = std::string(name) + "." + std::string(LocalPresetStore::fileExtension);
+        fs::path file = presetsFolder / "Included" / fileName;
+        std::error_code error;
+        if (!fs::is_regular_file(file, error)) {
+            file = presetsFolder / fileName;
+            if (!fs::is_regular_file(file, error)) {
+                throw fs::filesystem_error("included preset not found", presetsFolder / "Included" / fileName,
+                                           std::make_error_code(std::errc::no_such_file_or_directory));
+            }
+        }
+        std::string bytes = readWholeFile(file, LocalPresetStore::maximumFileSize);
+        VisualPreset preset = json::decode<VisualPreset>(bytes);
+        auto errors = errorIssues(PresetValidator::validate(preset));
+        if (!errors.empty()) {
+            std::vector<std::string> messages;
+            for (const auto& issue : errors) messages.push_back(issue.message.str());
+            throw IncludedPresetError::invalidPreset(std::string(name), std::move(messages));
+        }
+        presets.push_back(std::move(preset));
+    }
+    return presets;
+}
+
+}  // namespace ovenquill

@@ -1,0 +1,256 @@
+#include "OvenquillPresets/SignedPresetPackage.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+#include <set>
+
+namespace ovenquill {
+
+// --- Records ---------------------------------------------------------------
+
+PresetPackageManifest PresetPackageManifest::fromJson(const json::ObjectReader& r) {
+    PresetPackageManifest m;
+    m.formatVersion = r.required<int64_t>("formatVersion");
+    m.packageID = r.required<Text>("packageID");
+    m.version = r.required<Text>("version");
+    m.name = r.required<Text>("name");
+    m.minimumAppVersion = r.required<Text>("minimumAppVersion");
+    m.presetFile = r.required<Text>("presetFile");
+    json::Path filesPath = r.path().child("files");
+    const json::Value* files = r.find("files");
+    if (!files) json::failMissing(filesPath);
+    if (!files->is_object()) json::failWrongKind(filesPath, "an object");
+    for (const auto& [path, digest] : files->items()) {
+        m.files.emplace(path, json::Codec<std::string>::read(digest, filesPath.child(path)));
+    }
+    m.license = r.required<Text>("license");
+    return m;
+}
+
+void PresetPackageManifest::toJson(json::ObjectWriter& w) const {
+    w.set("formatVersion", formatVersion);
+    w.set("packageID", packageID);
+    w.set("version", version);
+    w.set("name", name);
+    w.set("minimumAppVersion", minimumAppVersion);
+    w.set("presetFile", presetFile);
+    json::Value list = json::Value::object();
+    for (const auto& [path, digest] : files) list[path] = digest;
+    w.setRaw("files", std::move(list));
+    w.set("license", license);
+}
+
+PresetSignatureEnvelope PresetSignatureEnvelope::fromJson(const json::ObjectReader& r) {
+    return PresetSignatureEnvelope{
+        r.required<std::string>("algorithm"),
+        r.required<std::string>("keyID"),
+        r.required<std::string>("signature"),
+    };
+}
+
+void PresetSignatureEnvelope::toJson(json::ObjectWriter& w) const {
+    w.set("algorithm", algorithm);
+    w.set("keyID", keyID);
+    w.set("signature", signature);
+}
+
+// --- Errors ----------------------------------------------------------------
+
+PresetSecurityError PresetSecurityError::invalidDigest(const std::string& path) {
+    return PresetSecurityError(Kind::invalidDigest, path, "The preset file digest does not match: " + path);
+}
+
+PresetSecurityError PresetSecurityError::unsafePath(const std::string& path) {
+    return PresetSecurityError(Kind::unsafePath, path, "The preset contains an unsafe path: " + path);
+}
+
+PresetSecurityError PresetSecurityError::unsupportedAlgorithm() {
+    return PresetSecurityError(Kind::unsupportedAlgorithm, {}, "The preset uses an unsupported signature algorithm.");
+}
+
+PresetSecurityError PresetSecurityError::unknownKey() {
+    return PresetSecurityError(Kind::unknownKey, {}, "The preset was signed by an unknown key.");
+}
+
+PresetSecurityError PresetSecurityError::invalidSignature() {
+    return PresetSecurityError(Kind::invalidSignature, {}, "The preset signature is invalid.");
+}
+
+// --- Base64 ----------------------------------------------------------------
+
+namespace base64 {
+
+namespace {
+
+constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+}  // namespace
+
+std::string encode(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        uint32_t n = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
+                     static_cast<uint8_t>(bytes[i + 2]);
+        out += alphabet[(n >> 18) & 63];
+        out += alphabet[(n >> 12) & 63];
+        out += alphabet[(n >> 6) & 63];
+        out += alphabet[n & 63];
+    }
+    std::size_t rest = bytes.size() - i;
+    if (rest == 1) {
+        uint32_t n = static_cast<uint8_t>(bytes[i]) << 16;
+        out += alphabet[(n >> 18) & 63];
+        out += alphabet[(n >> 12) & 63];
+        out += "==";
+    } else if (rest == 2) {
+        uint32_t n = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8);
+        out += alphabet[(n >> 18) & 63];
+        out += alphabet[(n >> 12) & 63];
+        out += alphabet[(n >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+std::optional<std::string> decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        bool last = i + 4 == text.size();
+        int v[4];
+        int padding = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = text[i + k];
+            if (c == '=' && last && k >= 2) {
+                v[k] = 0;
+                ++padding;
+                continue;
+            }
+            if (padding > 0) return std::nullopt;  // data after padding
+            v[k] = value(c);
+            if (v[k] < 0) return std::nullopt;
+        }
+        uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+        out += static_cast<char>((n >> 16) & 0xFF);
+        if (padding < 2) out += static_cast<char>((n >> 8) & 0xFF);
+        if (padding < 1) out += static_cast<char>(n & 0xFF);
+        // The bits that padding leaves over must be zero.
+        if (padding == 2 && (n & 0xFFFF) != 0) return std::nullopt;
+        if (padding == 1 && (n & 0xFF) != 0) return std::nullopt;
+    }
+    return out;
+}
+
+}  // namespace base64
+
+// --- Verifier --------------------------------------------------------------
+
+namespace {
+
+struct PkeyFree {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct MdCtxFree {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+
+bool ed25519Verify(std::string_view publicKey, std::string_view signature, std::string_view message) {
+    if (publicKey.size() != 32 || signature.size() != 64) return false;
+    std::unique_ptr<EVP_PKEY, PkeyFree> key(EVP_PKEY_new_raw_public_key(
+        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(publicKey.data()), publicKey.size()));
+    if (!key) return false;
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> context(EVP_MD_CTX_new());
+    if (!context) return false;
+    if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
+    return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                            reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+}
+
+}  // namespace
+
+std::string PresetPackageVerifier::digest(std::string_view bytes) {
+    unsigned char hash[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), hash, &length, EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("SHA-256 is not available.");
+    }
+    return "sha256-" + base64::encode(std::string_view(reinterpret_cast<const char*>(hash), length));
+}
+
+void PresetPackageVerifier::validateRelativePath(const std::string& path) {
+    std::string p = path;
+    for (char& c : p) {
+        if (c == '\\') c = '/';
+    }
+    bool unsafe = (!p.empty() && p.front() == '/') || p.find("://") != std::string::npos ||
+                  p.find('\0') != std::string::npos;
+    if (!unsafe) {
+        std::size_t start = 0;
+        while (start <= p.size()) {
+            std::size_t end = p.find('/', start);
+            if (end == std::string::npos) end = p.size();
+            if (p.compare(start, end - start, "..") == 0 && end - start == 2) {
+                unsafe = true;
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    if (unsafe) throw PresetSecurityError::unsafePath(path);
+}
+
+PresetTrust PresetPackageVerifier::verify(std::string_view canonicalManifestData, const PresetPackageManifest& manifest,
+                                          const PresetSignatureEnvelope& signature, const Files& files,
+                                          const TrustedKeys& trustedPublicKeys) {
+    if (signature.algorithm != "Ed25519") throw PresetSecurityError::unsupportedAlgorithm();
+    auto key = trustedPublicKeys.find(signature.keyID);
+    if (key == trustedPublicKeys.end()) throw PresetSecurityError::unknownKey();
+    auto signatureBytes = base64::decode(signature.signature);
+    if (!signatureBytes) throw PresetSecurityError::invalidSignature();
+    if (!ed25519Verify(key->second, *signatureBytes, canonicalManifestData)) {
+        throw PresetSecurityError::invalidSignature();
+    }
+
+    // The file list checked below must be the one that was signed: a manifest
+    // that does not match the signed bytes is refused like a bad signature.
+    try {
+        if (json::decode<PresetPackageManifest>(canonicalManifestData) != manifest) {
+            throw PresetSecurityError::invalidSignature();
+        }
+    } catch (const json::DecodingError&) {
+        throw PresetSecurityError::invalidSignature();
+    }
+
+    for (const auto& [path, expected] : manifest.files) {
+        validateRelativePath(path);
+        auto file = files.find(path);
+        if (file == files.end()) throw PresetSecurityError::invalidDigest(path);
+        if (digest(file->second) != expected) throw PresetSecurityError::invalidDigest(path);
+    }
+    if (files.size() != manifest.files.size()) {
+        std::string extra = "unknown";
+        for (const auto& [path, contents] : files) {
+            if (!manifest.files.contains(path)) {
+                extra = path;
+                break;
+            }
+        }
+        throw PresetSecurityError::invalidDigest(extra);
+    }
+    return PresetTrust::verified(signature.keyID);
+}
+
+}  // namespace ovenquill
