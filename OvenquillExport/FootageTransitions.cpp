@@ -1,6 +1,8 @@
 #include "OvenquillExport/FootageTransitions.h"
 
 #include "OvenquillExport/Raster.h"
+#include "OvenquillExport/RenderPlan.h"
+#include "OvenquillPresets/Preset.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +40,29 @@ QTransform scaledAboutCentre(QSize size, double k) {
 }
 
 }  // namespace
+
+bool FootageTransitions::active(const RenderPlan& plan) {
+    auto chosen = [](const std::optional<VideoTransitionStyle>& style) {
+        return style && *style != VideoTransitionStyle::themeDefault;
+    };
+    if (chosen(plan.transitionStyle)) return true;
+    return std::any_of(plan.clips.begin(), plan.clips.end(),
+                       [&](const RenderClip& clip) { return chosen(clip.transitionStyle); });
+}
+
+VideoTransitionStyle FootageTransitions::resolved(std::optional<VideoTransitionStyle> clipStyle,
+                                                  const RenderPlan& plan, const VisualPreset& preset) {
+    if (clipStyle && *clipStyle != VideoTransitionStyle::themeDefault) return *clipStyle;
+    if (plan.transitionStyle && *plan.transitionStyle != VideoTransitionStyle::themeDefault)
+        return *plan.transitionStyle;
+    switch (preset.transition) {
+        case PresetTransition::cut: return VideoTransitionStyle::cut;
+        case PresetTransition::dissolve: return VideoTransitionStyle::softDissolve;
+        case PresetTransition::dipToColour: return VideoTransitionStyle::dipToBlack;
+        case PresetTransition::slide: return VideoTransitionStyle::pushLeft;
+    }
+    return VideoTransitionStyle::cut;
+}
 
 QImage FootageTransitions::blend(const QImage& outgoing, const QImage& incoming, VideoTransitionStyle style,
                                  double progress) {

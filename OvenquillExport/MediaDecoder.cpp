@@ -19,8 +19,9 @@ namespace ovenquill {
 namespace fs = std::filesystem;
 using namespace ffmpeg;
 
-MediaError::MediaError(const std::string& fileName, const std::string& problem)
+MediaError::MediaError(const std::string& fileName, const std::string& problem, Kind kind)
     : std::runtime_error("The media file " + fileName + " could not be read: " + problem + "."),
+      kind_(kind),
       fileName_(fileName),
       problem_(problem) {}
 
@@ -36,7 +37,7 @@ InputPtr openInput(const fs::path& file, const std::string& name) {
     fs::path absolute = fs::absolute(file, ec);
     if (ec) throw MediaError(name, "its location cannot be resolved");
     auto status = fs::status(absolute, ec);
-    if (ec || !fs::exists(status)) throw MediaError(name, "the file does not exist");
+    if (ec || !fs::exists(status)) throw MediaError(name, "the file does not exist", MediaError::Kind::notFound);
     if (!fs::is_regular_file(status)) throw MediaError(name, "it is not a regular file");
 
     AVFormatContext* context = avformat_alloc_context();
@@ -50,8 +51,8 @@ InputPtr openInput(const fs::path& file, const std::string& name) {
     if (result < 0) {
         // avformat_open_input frees the context on failure.
         if (result == AVERROR(EACCES)) throw MediaError(name, "permission was denied");
-        if (result == AVERROR(ENOENT)) throw MediaError(name, "the file does not exist");
-        throw MediaError(name, "it is not a supported audio or video file");
+        if (result == AVERROR(ENOENT)) throw MediaError(name, "the file does not exist", MediaError::Kind::notFound);
+        throw MediaError(name, "it is not a supported audio or video file", MediaError::Kind::notMedia);
     }
     InputPtr input(context);
     result = avformat_find_stream_info(context, nullptr);
@@ -173,7 +174,7 @@ VideoFrameReader::VideoFrameReader(const fs::path& file, std::string displayName
     : name_(std::move(displayName)) {
     input_ = openInput(file, name_);
     stream_ = firstStream(input_.get(), AVMEDIA_TYPE_VIDEO);
-    if (stream_ < 0) throw MediaError(name_, "it has no video track");
+    if (stream_ < 0) throw MediaError(name_, "it has no video track", MediaError::Kind::noTrack);
     AVStream* stream = input_->streams[stream_];
     for (unsigned i = 0; i < input_->nb_streams; ++i)
         if (static_cast<int>(i) != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
@@ -281,7 +282,7 @@ SharedFrame VideoFrameReader::frameAt(double t) {
 AudioSampleReader::AudioSampleReader(const fs::path& file, std::string displayName) : name_(std::move(displayName)) {
     input_ = openInput(file, name_);
     stream_ = firstStream(input_.get(), AVMEDIA_TYPE_AUDIO);
-    if (stream_ < 0) throw MediaError(name_, "it has no audio track");
+    if (stream_ < 0) throw MediaError(name_, "it has no audio track", MediaError::Kind::noTrack);
     AVStream* stream = input_->streams[stream_];
     for (unsigned i = 0; i < input_->nb_streams; ++i)
         if (static_cast<int>(i) != stream_) input_->streams[i]->discard = AVDISCARD_ALL;

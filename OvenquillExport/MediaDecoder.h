@@ -31,11 +31,20 @@ namespace ovenquill {
 // the caller named it, usually a package-relative path) and the problem.
 class MediaError : public std::runtime_error {
 public:
-    MediaError(const std::string& fileName, const std::string& problem);
+    enum class Kind {
+        notFound,     // no file at the path
+        notMedia,     // not an audio or video file of a supported format
+        noTrack,      // no track of the kind asked for
+        unreadable,   // damaged, cut short, or not decodable
+    };
+
+    MediaError(const std::string& fileName, const std::string& problem, Kind kind = Kind::unreadable);
+    Kind kind() const { return kind_; }
     const std::string& fileName() const { return fileName_; }
     const std::string& problem() const { return problem_; }
 
 private:
+    Kind kind_;
     std::string fileName_;
     std::string problem_;
 };
