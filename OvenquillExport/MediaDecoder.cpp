@@ -1,6 +1,9 @@
 #include "OvenquillExport/MediaDecoder.h"
 
+#include "OvenquillExport/Raster.h"
+
 extern "C" {
+#include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
 #include <libavutil/opt.h>
@@ -10,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "ARGB32 images are read as BGRA bytes");
@@ -40,19 +44,36 @@ InputPtr openInput(const fs::path& file, const std::string& name) {
     if (ec || !fs::exists(status)) throw MediaError(name, "the file does not exist", MediaError::Kind::notFound);
     if (!fs::is_regular_file(status)) throw MediaError(name, "it is not a regular file");
 
+    const std::string url = fileUrl(absolute.string());
+    // Recognise the format first, so that a file of a known kind that cannot
+    // be opened is reported as damaged rather than as not being media.
+    AVDictionary* ioOptions = nullptr;
+    av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
+    AVIOContext* probe = nullptr;
+    int result = avio_open2(&probe, url.c_str(), AVIO_FLAG_READ, nullptr, &ioOptions);
+    av_dict_free(&ioOptions);
+    if (result < 0) {
+        if (result == AVERROR(EACCES)) throw MediaError(name, "permission was denied");
+        if (result == AVERROR(ENOENT)) throw MediaError(name, "the file does not exist", MediaError::Kind::notFound);
+        throw MediaError(name, "it cannot be opened (" + errorText(result) + ")");
+    }
+    const AVInputFormat* format = nullptr;
+    result = av_probe_input_buffer2(probe, &format, url.c_str(), nullptr, 0, 0);
+    avio_closep(&probe);
+    if (result < 0 || !format || av_match_list(format->name, formatWhitelist, ',') <= 0)
+        throw MediaError(name, "it is not a supported audio or video file", MediaError::Kind::notMedia);
+
     AVFormatContext* context = avformat_alloc_context();
     if (!context) throw std::bad_alloc();
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", formatWhitelist, 0);
-    std::string url = fileUrl(absolute.string());
-    int result = avformat_open_input(&context, url.c_str(), nullptr, &options);
+    result = avformat_open_input(&context, url.c_str(), format, &options);
     av_dict_free(&options);
     if (result < 0) {
         // avformat_open_input frees the context on failure.
         if (result == AVERROR(EACCES)) throw MediaError(name, "permission was denied");
-        if (result == AVERROR(ENOENT)) throw MediaError(name, "the file does not exist", MediaError::Kind::notFound);
-        throw MediaError(name, "it is not a supported audio or video file", MediaError::Kind::notMedia);
+        throw MediaError(name, "the file is damaged or incomplete (" + errorText(result) + ")");
     }
     InputPtr input(context);
     result = avformat_find_stream_info(context, nullptr);
@@ -420,9 +441,9 @@ FrameConverter::~FrameConverter() { sws_freeContext(context_); }
 void FrameConverter::toImage(const AVFrame& frame, QImage& image) {
     const int w = frame.width;
     const int h = frame.height;
-    if (image.width() != w || image.height() != h || image.format() != QImage::Format_ARGB32_Premultiplied) {
-        image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull()) throw std::bad_alloc();
+    if (image.width() != w || image.height() != h || image.format() != QImage::Format_ARGB32_Premultiplied ||
+        image.bytesPerLine() % 64 != 0) {
+        image = raster::makeImage(w, h);
     }
     auto format = static_cast<AVPixelFormat>(frame.format);
     context_ = sws_getCachedContext(context_, w, h, format, w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,

@@ -1,5 +1,7 @@
 #include "OvenquillExport/Mp4Encoder.h"
 
+#include "OvenquillExport/Raster.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
@@ -238,7 +240,17 @@ void Mp4Encoder::finish() {
 
 YuvConverter::~YuvConverter() { sws_freeContext(context_); }
 
-void YuvConverter::convert(const QImage& image, AVFrame* frame) {
+void YuvConverter::convert(const QImage& given, AVFrame* frame) {
+    // libswscale reads whole blocks of 16 pixels; an image without padded
+    // rows is copied into one that has them.
+    QImage padded;
+    if (given.bytesPerLine() % 64 != 0 || given.format() != QImage::Format_ARGB32_Premultiplied) {
+        padded = raster::makeImage(given.width(), given.height());
+        QImage converted = given.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < given.height(); ++y)
+            std::memcpy(padded.scanLine(y), converted.constScanLine(y), static_cast<std::size_t>(given.width()) * 4);
+    }
+    const QImage& image = padded.isNull() ? given : padded;
     const int w = image.width();
     const int h = image.height();
     context_ = sws_getCachedContext(context_, w, h, AV_PIX_FMT_BGRA, frame->width, frame->height, AV_PIX_FMT_YUV420P,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -80,9 +82,23 @@ uint32_t opacityByte(double opacity) {
 }  // namespace
 
 QImage makeImage(int width, int height) {
-    QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) throw std::bad_alloc();
-    image.fill(Qt::transparent);
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    // libswscale's vector code reads and writes whole blocks of 16 pixels,
+    // past the end of rows whose width is not a multiple of 16 and past the
+    // end of the last row: rows are padded to 16 pixels and the buffer has a
+    // tail, so images can be handed to it directly.
+    const qsizetype stride = (static_cast<qsizetype>(width) * 4 + 63) / 64 * 64;
+    const std::size_t bytes = (static_cast<std::size_t>(stride) * height + 256 + 63) / 64 * 64;
+    void* memory = std::aligned_alloc(64, bytes);
+    if (!memory) throw std::bad_alloc();
+    std::memset(memory, 0, bytes);
+    QImage image(static_cast<uchar*>(memory), width, height, stride, QImage::Format_ARGB32_Premultiplied, std::free,
+                 memory);
+    if (image.isNull()) {
+        std::free(memory);
+        throw std::bad_alloc();
+    }
     return image;
 }
 

@@ -14,7 +14,9 @@
 
 namespace ovenquill::raster {
 
-// A blank (transparent) image; throws std::bad_alloc when it cannot be made.
+// A blank (transparent) image whose rows are padded to whole blocks of 16
+// pixels, as the FFmpeg converters need; throws std::bad_alloc when it cannot
+// be made. Sizes below 1 count as 1.
 QImage makeImage(int width, int height);
 
 // Fills `area` (clipped to the image) with one opaque or premultiplied colour.
