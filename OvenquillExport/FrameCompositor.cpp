@@ -17,10 +17,14 @@ double clamp01(double x) {
 
 double lerp(double a, double b, double p) { return a + (b - a) * p; }
 
-void resetImage(QImage& image, QSize size, QRgb colour) {
-    if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied)
+// Makes `image` a private, padded image of `size`, filled with `colour`
+// unless `fill` is false.
+void resetImage(QImage& image, QSize size, QRgb colour, bool fill = true) {
+    if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied || !image.isDetached() ||
+        image.bytesPerLine() % 64 != 0) {
         image = raster::makeImage(size.width(), size.height());
-    image.fill(colour);
+    }
+    if (fill) image.fill(colour);
 }
 
 }  // namespace
@@ -60,45 +64,65 @@ const VideoPiece* VideoComposition::pieceAt(double t) const {
     return &*it;
 }
 
-const QImage& FrameCompositor::convert(const AVFrame& source) {
-    converter_.toImage(source, picture_);
-    return picture_;
+QTransform FrameCompositor::convert(const AVFrame& source, const QTransform& toTarget, const QRect& area) {
+    bool invertible = false;
+    const QTransform back = toTarget.inverted(&invertible);
+    QRect wanted(0, 0, source.width, source.height);
+    if (invertible) wanted = back.mapRect(QRectF(area)).toAlignedRect().adjusted(-2, -2, 2, 2);
+    if (wanted.isEmpty()) wanted = QRect(0, 0, 2, 2);
+    const QRect got = converter_.toImage(source, picture_, wanted);
+    return QTransform::fromTranslate(got.left(), got.top()) * toTarget;
 }
 
 void FrameCompositor::compose(const VideoComposition& composition, const VideoPiece* piece, double seconds,
                               const AVFrame* source, const QImage* still, QImage& canvas) {
-    resetImage(canvas, QSize(composition.width, composition.height), 0xff000000u);
-    if (!piece || !piece->footage || !source) return;
-    const FootagePlacement& footage = *piece->footage;
-    const QImage& picture = convert(*source);
-    const QTransform transform = QTransform::fromScale(footage.pixelAspect, 1.0) * footage.layer.transformAt(seconds);
-
-    if (!composition.transitions) {
-        raster::drawTransformed(canvas, picture, transform, footage.layer.opacityAt(seconds), canvas.rect());
+    const QSize size(composition.width, composition.height);
+    if (!piece || !piece->footage || !source) {
+        resetImage(canvas, size, 0xff000000u);
         return;
     }
+    const FootagePlacement& footage = *piece->footage;
+    const QTransform placement =
+        QTransform::fromScale(footage.pixelAspect, 1.0) * footage.layer.transformAt(seconds);
+
+    if (!composition.transitions) {
+        const double opacity = footage.layer.opacityAt(seconds);
+        // Opaque footage that covers the whole frame leaves nothing of the
+        // black background to show.
+        const bool covers = opacity >= 1.0 && placement.type() <= QTransform::TxScale &&
+                            placement.mapRect(QRectF(0, 0, source->width, source->height))
+                                .contains(QRectF(0, 0, size.width(), size.height()));
+        resetImage(canvas, size, 0xff000000u, !covers);
+        const QTransform transform = convert(*source, placement, canvas.rect());
+        raster::drawTransformed(canvas, picture_, transform, opacity, canvas.rect(), true);
+        return;
+    }
+    resetImage(canvas, size, 0xff000000u);
     const QRect viewport = footage.viewport & canvas.rect();
     if (viewport.isEmpty()) return;
-    resetImage(incoming_, viewport.size(), 0u);
-    raster::drawTransformed(incoming_, picture,
-                            transform * QTransform::fromTranslate(-viewport.left(), -viewport.top()), 1.0,
-                            incoming_.rect());
+    const QTransform transform = convert(*source, placement, viewport);
     const double elapsed = seconds - piece->start;
     if (still && still->size() == viewport.size() && footage.transitionDuration > 0 &&
         footage.transitionDuration > elapsed) {
+        resetImage(incoming_, viewport.size(), 0u);
+        raster::drawTransformed(incoming_, picture_,
+                                transform * QTransform::fromTranslate(-viewport.left(), -viewport.top()), 1.0,
+                                incoming_.rect(), true);
         QImage frame = FootageTransitions::blend(*still, incoming_, footage.style, elapsed / footage.transitionDuration);
         raster::drawOver(canvas, frame, viewport.topLeft(), 1.0, viewport);
     } else {
-        raster::drawOver(canvas, incoming_, viewport.topLeft(), 1.0, viewport);
+        // The picture cropped to the viewport, over black.
+        raster::drawTransformed(canvas, picture_, transform, 1.0, viewport, true);
     }
 }
 
 QImage FrameCompositor::captureStill(const FootagePlacement& footage, const AVFrame& source) {
     const QRect viewport = footage.viewport;
     QImage still = raster::makeImage(std::max(viewport.width(), 1), std::max(viewport.height(), 1));
-    const QTransform transform = QTransform::fromScale(footage.pixelAspect, 1.0) * footage.layer.finalTransform() *
-                                 QTransform::fromTranslate(-viewport.left(), -viewport.top());
-    raster::drawTransformed(still, convert(source), transform, 1.0, still.rect());
+    const QTransform placement = QTransform::fromScale(footage.pixelAspect, 1.0) * footage.layer.finalTransform();
+    const QTransform transform =
+        convert(source, placement, viewport) * QTransform::fromTranslate(-viewport.left(), -viewport.top());
+    raster::drawTransformed(still, picture_, transform, 1.0, still.rect(), true);
     return still;
 }
 

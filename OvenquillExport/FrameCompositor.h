@@ -129,7 +129,9 @@ public:
     static QImage refitStill(const QImage& still, QSize fromViewport, QSize toViewport);
 
 private:
-    const QImage& convert(const AVFrame& source);
+    // Converts the part of `source` that `toTarget` (from its pixels) brings
+    // into `area`; returns the transform from the converted picture.
+    QTransform convert(const AVFrame& source, const QTransform& toTarget, const QRect& area);
 
     FrameConverter converter_;
     QImage picture_;

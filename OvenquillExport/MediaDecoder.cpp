@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -439,13 +440,36 @@ void AudioSampleReader::read(int64_t start, int count, float* out) {
 FrameConverter::~FrameConverter() { sws_freeContext(context_); }
 
 void FrameConverter::toImage(const AVFrame& frame, QImage& image) {
-    const int w = frame.width;
-    const int h = frame.height;
+    toImage(frame, image, QRect(0, 0, frame.width, frame.height));
+}
+
+QRect FrameConverter::toImage(const AVFrame& frame, QImage& image, const QRect& wanted) {
+    const auto format = static_cast<AVPixelFormat>(frame.format);
+    const QRect full(0, 0, frame.width, frame.height);
+    QRect area = wanted & full;
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    const bool croppable = desc && (desc->flags & AV_PIX_FMT_FLAG_PLANAR) &&
+                           !(desc->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL));
+    if (area.isEmpty() || !croppable) {
+        area = full;
+    } else {
+        const int ax = 1 << desc->log2_chroma_w;
+        const int ay = 1 << desc->log2_chroma_h;
+        auto roundUp = [](int v, int m) { return (v + m - 1) / m * m; };
+        int w = std::min(full.width(), roundUp(area.width() + ax, 64));
+        int h = std::min(full.height(), roundUp(area.height() + ay, 64));
+        int x = std::min(area.left(), full.width() - w) / ax * ax;
+        int y = std::min(area.top(), full.height() - h) / ay * ay;
+        w = std::min(w, full.width() - x);
+        h = std::min(h, full.height() - y);
+        area = QRect(x, y, w, h);
+    }
+    const int w = area.width();
+    const int h = area.height();
     if (image.width() != w || image.height() != h || image.format() != QImage::Format_ARGB32_Premultiplied ||
         image.bytesPerLine() % 64 != 0) {
         image = raster::makeImage(w, h);
     }
-    auto format = static_cast<AVPixelFormat>(frame.format);
     context_ = sws_getCachedContext(context_, w, h, format, w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
                                     nullptr);
     if (!context_) throw std::runtime_error("The picture format cannot be converted.");
@@ -468,7 +492,7 @@ void FrameConverter::toImage(const AVFrame& frame, QImage& image) {
             colourspace = SWS_CS_ITU709;
             break;
         default:
-            colourspace = h >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+            colourspace = frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
             break;
     }
     bool fullRange = frame.color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
@@ -476,9 +500,26 @@ void FrameConverter::toImage(const AVFrame& frame, QImage& image) {
     const int* table = sws_getCoefficients(colourspace);
     sws_setColorspaceDetails(context_, table, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
                              1 << 16);
+
+    // The planes from the part's top-left corner.
+    const uint8_t* src[4] = {frame.data[0], frame.data[1], frame.data[2], frame.data[3]};
+    if (area != full) {
+        for (int plane = 0; plane < 4 && frame.data[plane]; ++plane) {
+            for (int c = 0; c < desc->nb_components; ++c) {
+                if (desc->comp[c].plane != plane) continue;
+                const bool chroma = (c == 1 || c == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+                const int sx = chroma ? desc->log2_chroma_w : 0;
+                const int sy = chroma ? desc->log2_chroma_h : 0;
+                src[plane] = frame.data[plane] + static_cast<std::ptrdiff_t>(area.top() >> sy) * frame.linesize[plane] +
+                             static_cast<std::ptrdiff_t>(area.left() >> sx) * desc->comp[c].step;
+                break;
+            }
+        }
+    }
     uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
     int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(context_, frame.data, frame.linesize, 0, h, dst, dstStride);
+    sws_scale(context_, src, frame.linesize, 0, h, dst, dstStride);
+    return area;
 }
 
 }  // namespace ovenquill

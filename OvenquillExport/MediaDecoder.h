@@ -185,6 +185,12 @@ public:
     // Fills `image` (reallocated when its size or format differs).
     void toImage(const AVFrame& frame, QImage& image);
 
+    // Converts at least the part `area` of the picture (in its pixels) and
+    // returns the part converted, which `image` then holds from its top-left
+    // corner: the part is aligned to the picture's chroma samples and rounded
+    // up in size so that the converter rarely has to be set up again.
+    QRect toImage(const AVFrame& frame, QImage& image, const QRect& area);
+
 private:
     SwsContext* context_ = nullptr;
 };

@@ -253,8 +253,9 @@ void YuvConverter::convert(const QImage& given, AVFrame* frame) {
     const QImage& image = padded.isNull() ? given : padded;
     const int w = image.width();
     const int h = image.height();
+    // Full-resolution chroma input is both more exact and faster here.
     context_ = sws_getCachedContext(context_, w, h, AV_PIX_FMT_BGRA, frame->width, frame->height, AV_PIX_FMT_YUV420P,
-                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                    SWS_BILINEAR | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
     if (!context_) throw EncodeError("The picture format cannot be converted.");
     sws_setColorspaceDetails(context_, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0,
                              0, 1 << 16, 1 << 16);

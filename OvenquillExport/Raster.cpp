@@ -1,5 +1,9 @@
 #include "OvenquillExport/Raster.h"
 
+// The pixel loops below are written for the vectoriser, which the project's
+// default optimisation level runs only in its cheapest form.
+#pragma GCC optimize("O3")
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -108,8 +112,130 @@ void fill(QImage& image, const QRect& area, QRgb colour) {
     for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(row(image, y) + r.left(), r.width(), colour);
 }
 
+namespace {
+
+// One sample position along an axis: the texel at or before it and the
+// weight (0…255) of the texel after it, clamped at the edges.
+struct Tap {
+    int32_t index;
+    uint32_t weight;
+};
+
+Tap tapAt(double position, int size) {
+    double base = std::floor(position);
+    int32_t index = static_cast<int32_t>(base);
+    uint32_t weight = static_cast<uint32_t>(std::lround((position - base) * 256.0));
+    if (weight >= 256) {
+        ++index;
+        weight = 0;
+    }
+    if (index < 0) return {0, 0};
+    if (index >= size - 1) return {size - 1, 0};
+    return {index, weight};
+}
+
+// out = a × (256 − w) + b × w, byte by byte, for `count` pixels. Written over
+// bytes so that the compiler turns it into vector code.
+void blendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, int count, uint32_t w) {
+    const auto* pa = reinterpret_cast<const uint8_t*>(a);
+    const auto* pb = reinterpret_cast<const uint8_t*>(b);
+    auto* po = reinterpret_cast<uint8_t*>(out);
+    const uint16_t wa = static_cast<uint16_t>(256 - w);
+    const uint16_t wb = static_cast<uint16_t>(w);
+    const int n = count * 4;
+    for (int i = 0; i < n; ++i) po[i] = static_cast<uint8_t>((pa[i] * wa + pb[i] * wb) >> 8);
+}
+
+// out = a × (256 − w) + b × w byte by byte, with a weight per byte.
+void blendColumns(const uint32_t* a, const uint32_t* b, const uint8_t* w, uint32_t* out, int count) {
+    const auto* pa = reinterpret_cast<const uint8_t*>(a);
+    const auto* pb = reinterpret_cast<const uint8_t*>(b);
+    auto* po = reinterpret_cast<uint8_t*>(out);
+    const int n = count * 4;
+    for (int i = 0; i < n; ++i) {
+        const uint16_t wb = w[i];
+        po[i] = static_cast<uint8_t>((pa[i] * static_cast<uint16_t>(256 - wb) + pb[i] * wb) >> 8);
+    }
+}
+
+// The common case of a picture scaled and moved but not turned: the source
+// column of each target column and the source row of each target row are
+// found once; rows are blended first, then the two source columns of every
+// target pixel are gathered and blended, both in vector-friendly loops over
+// bytes. Opaque pictures drawn at full opacity are written straight into the
+// target.
+void drawAxisAligned(QImage& target, const QImage& source, const QTransform& inverse, uint32_t alpha,
+                     const QRect& clip, bool opaque) {
+    const int sw = source.width();
+    const int sh = source.height();
+    const double du = inverse.m11();
+    const double dv = inverse.m22();
+    // Source position of the centre of target pixel 0 along each axis.
+    const double ub = inverse.dx() + du * 0.5;
+    const double vb = inverse.dy() + dv * 0.5;
+    double xlo = clip.left(), xhi = clip.right() + 1;
+    double ylo = clip.top(), yhi = clip.bottom() + 1;
+    narrow(ub, du, sw, xlo, xhi);
+    narrow(vb, dv, sh, ylo, yhi);
+    if (!(xhi > xlo) || !(yhi > ylo)) return;
+    const int xStart = static_cast<int>(xlo);
+    const int yStart = static_cast<int>(ylo);
+    const int yEnd = static_cast<int>(yhi);
+    const int count = static_cast<int>(xhi) - xStart;
+
+    thread_local std::vector<int32_t> first;
+    thread_local std::vector<int32_t> second;
+    thread_local std::vector<uint8_t> weights;
+    thread_local std::vector<uint32_t> rowBlend, left, right, mixed;
+    first.resize(static_cast<std::size_t>(count));
+    second.resize(static_cast<std::size_t>(count));
+    weights.resize(static_cast<std::size_t>(count) * 4);
+    left.resize(static_cast<std::size_t>(count));
+    right.resize(static_cast<std::size_t>(count));
+    mixed.resize(static_cast<std::size_t>(count));
+    int lowest = sw;
+    int highest = 0;
+    for (int i = 0; i < count; ++i) {
+        const Tap t = tapAt(ub + du * (xStart + i) - 0.5, sw);
+        first[static_cast<std::size_t>(i)] = t.index;
+        second[static_cast<std::size_t>(i)] = t.weight ? t.index + 1 : t.index;
+        std::fill_n(weights.data() + 4 * i, 4, static_cast<uint8_t>(t.weight));
+        lowest = std::min(lowest, t.index);
+        highest = std::max(highest, second[static_cast<std::size_t>(i)]);
+    }
+    rowBlend.resize(static_cast<std::size_t>(sw));
+    const int stride = static_cast<int>(source.bytesPerLine() / 4);
+    const uint32_t* bits = reinterpret_cast<const uint32_t*>(source.constBits());
+    const bool direct = opaque && alpha == 255;
+    for (int y = yStart; y < yEnd; ++y) {
+        const Tap r = tapAt(vb + dv * y - 0.5, sh);
+        const uint32_t* line = bits + static_cast<std::ptrdiff_t>(r.index) * stride;
+        if (r.weight) {
+            blendRows(line + lowest, line + stride + lowest, rowBlend.data() + lowest, highest - lowest + 1, r.weight);
+            line = rowBlend.data();
+        }
+        for (int i = 0; i < count; ++i) {
+            left[static_cast<std::size_t>(i)] = line[first[static_cast<std::size_t>(i)]];
+            right[static_cast<std::size_t>(i)] = line[second[static_cast<std::size_t>(i)]];
+        }
+        uint32_t* out = reinterpret_cast<uint32_t*>(target.scanLine(y)) + xStart;
+        if (direct) {
+            blendColumns(left.data(), right.data(), weights.data(), out, count);
+            continue;
+        }
+        blendColumns(left.data(), right.data(), weights.data(), mixed.data(), count);
+        for (int i = 0; i < count; ++i) {
+            uint32_t p = mixed[static_cast<std::size_t>(i)];
+            if (alpha != 255) p = byteMul(p, alpha);
+            out[i] = over(out[i], p);
+        }
+    }
+}
+
+}  // namespace
+
 void drawTransformed(QImage& target, const QImage& source, const QTransform& transform, double opacity,
-                     const QRect& clipArea) {
+                     const QRect& clipArea, bool opaqueSource) {
     requireFormat(target);
     requireFormat(source);
     const QRect clip = clipArea & target.rect();
@@ -118,6 +244,10 @@ void drawTransformed(QImage& target, const QImage& source, const QTransform& tra
     bool invertible = false;
     const QTransform inverse = transform.inverted(&invertible);
     if (!invertible) return;
+    if (inverse.m12() == 0.0 && inverse.m21() == 0.0) {
+        drawAxisAligned(target, source, inverse, alpha, clip, opaqueSource);
+        return;
+    }
 
     const int sw = source.width();
     const int sh = source.height();

@@ -28,9 +28,11 @@ void fill(QImage& image, const QRect& area, QRgb premultipliedColour);
 // falls inside the transformed source rectangle; its colour is sampled
 // bilinearly, clamped at the source's edges. `opacity` (0…1) scales the drawn
 // colour, which goes over what the target holds. Only pixels inside `clip`
-// change.
+// change. `opaqueSource` promises that every pixel of the source is opaque,
+// which lets a picture drawn at full opacity be written without reading the
+// target.
 void drawTransformed(QImage& target, const QImage& source, const QTransform& transform, double opacity,
-                     const QRect& clip);
+                     const QRect& clip, bool opaqueSource = false);
 
 // Puts `top` over `target` with its top-left corner at `position`, scaled by
 // `opacity` (0…1): source-over compositing of premultiplied colours. Only

@@ -24,6 +24,10 @@ struct Job {
     std::shared_ptr<const QImage> still;
 };
 
+// Decoding threads of each movie reader: enough for 1080p and 4K footage,
+// leaving the cores to composing and encoding.
+constexpr int decoderThreads = 4;
+
 FramePtr makeYuvFrame(int width, int height) {
     FramePtr frame = makeFrame();
     frame->format = AV_PIX_FMT_YUV420P;
@@ -93,10 +97,13 @@ public:
         return frame;
     }
 
-    void release() {
+    // Frame `index` is encoded: its slot opens, and its picture buffer is
+    // kept for reuse (the encoder has copied it).
+    void release(FramePtr used) {
         {
             std::lock_guard lock(mutex_);
             --inFlight_;
+            if (used) spare_.push_back(std::move(used));
         }
         changed_.notify_all();
     }
@@ -105,7 +112,7 @@ private:
     void ensureReader(const FootagePlacement& footage) {
         if (reader_ && readerFile_ == footage.file) return;
         reader_.reset();
-        reader_ = std::make_unique<VideoFrameReader>(footage.file, footage.displayName);
+        reader_ = std::make_unique<VideoFrameReader>(footage.file, footage.displayName, decoderThreads);
         readerFile_ = footage.file;
     }
 
@@ -178,7 +185,15 @@ private:
             job.source.reset();
             job.still.reset();
             if (options_.overlay) options_.overlay->paint(canvas, job.time, options_.aspect);
-            FramePtr frame = makeYuvFrame(composition_.width, composition_.height);
+            FramePtr frame;
+            {
+                std::lock_guard lock(mutex_);
+                if (!spare_.empty()) {
+                    frame = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+            }
+            if (!frame) frame = makeYuvFrame(composition_.width, composition_.height);
             converter.convert(canvas, frame.get());
             {
                 std::lock_guard lock(mutex_);
@@ -198,6 +213,7 @@ private:
     std::stop_source stopAll_;
     std::deque<Job> queue_;
     std::map<int64_t, FramePtr> finished_;
+    std::vector<FramePtr> spare_;
     int64_t inFlight_ = 0;
     bool decodeDone_ = false;
     std::exception_ptr error_;
@@ -278,7 +294,7 @@ void RenderPipeline::run(const VideoComposition& composition, std::vector<AudioM
                 run.fail(std::current_exception());
                 break;
             }
-            run.release();
+            run.release(std::move(frame));
             if (options.progress) options.progress(static_cast<double>(k + 1) / static_cast<double>(frames));
             if (options.stop.stop_requested()) break;
         }

@@ -45,6 +45,18 @@ TEST(MediaProbe, ReportsTracksSizesAndOrientation) {
     EXPECT_EQ(info.audio->channels, 2);
 }
 
+TEST(MediaProbe, ACoverPictureIsNotAVideoTrack) {
+    TemporaryFolder folder;
+    TestAudio song;
+    song.coverPicture = true;
+    writeAudio(folder / "song.m4a", song);
+    MediaInfo info = probeMedia(folder / "song.m4a", "song.m4a");
+    EXPECT_FALSE(info.video);
+    ASSERT_TRUE(info.audio);
+    EXPECT_THROW(VideoFrameReader(folder / "song.m4a", "song.m4a"), MediaError);
+    EXPECT_NO_THROW(AudioSampleReader(folder / "song.m4a", "song.m4a"));
+}
+
 TEST(MediaProbe, RefusesWhatIsNotMedia) {
     TemporaryFolder folder;
     // A picture saved under an audio name.

@@ -5,6 +5,8 @@
 #include "OvenquillExport/support/TestMedia.h"
 #include "OvenquillExport/support/TestPlans.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -744,4 +746,46 @@ TEST(AspectVideoRenderer, BadFootageFailsClearlyWithoutOutput) {
               "Video export failed: The video would last longer than 24 hours. Check the trims and the slide times of "
               "the project.");
     EXPECT_TRUE(package.outputs().empty());
+}
+
+TEST(AspectVideoRenderer, PaintsTheOverlayOverEveryFrame) {
+    Package package;
+    std::string take = package.solidMovie("a.mov", red, 1.0);
+    RenderPlan plan = makePlan({makeClip(Uuid::random(), take, 0, 1)});
+    plan.introDurationSeconds = 0.5;
+
+    // A bar across the top whose length follows the time; the intro gets it too.
+    class TimeBar : public FrameOverlay {
+    public:
+        void paint(QImage& frame, double seconds, VideoAspect aspect) const override {
+            if (aspect != VideoAspect::square1x1) return;
+            QPainter painter(&frame);
+            painter.fillRect(QRectF(0, 0, frame.width() * seconds / 1.5, 20), QColor(30, 200, 60));
+        }
+    };
+    RenderOptions options = fullFrame();
+    int made = 0;
+    options.scenes.makeOverlay = [&](const RenderPlan& p, const RenderTarget& target, const VisualPreset& preset,
+                                     const fs::path& packageFolder) -> std::unique_ptr<FrameOverlay> {
+        ++made;
+        EXPECT_EQ(p.clips.size(), 1u);
+        EXPECT_EQ(target.aspect, VideoAspect::square1x1);
+        EXPECT_EQ(preset.id, Text("com.example.test"));
+        EXPECT_EQ(packageFolder, package.path());
+        return std::make_unique<TimeBar>();
+    };
+    fs::path out = package.render(plan, makeTarget(96, 96, VideoAspect::square1x1), fullFramePreset(), options);
+    EXPECT_EQ(made, 1);
+    struct Sample {
+        double t;
+        int x, y;
+        QColor expected;
+    } samples[] = {
+        {0.2, 4, 10, green}, {0.2, 40, 10, black}, {0.8, 40, 10, green},
+        {0.8, 70, 10, red},  {0.8, 48, 60, red},   {1.4, 80, 10, green},
+    };
+    for (const auto& s : samples) {
+        QColor got = colourAt(out, s.t, s.x, s.y);
+        EXPECT_TRUE(near(got, s.expected)) << "t " << s.t << " x " << s.x << ": " << describe(got);
+    }
 }

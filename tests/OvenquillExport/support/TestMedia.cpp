@@ -11,10 +11,12 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <QBuffer>
 #include <QPainter>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -204,7 +206,31 @@ void writeAudio(const fs::path& file, const TestAudio& audio) {
     Writer w;
     w.open(file, audio.muxer);
     w.addAudio(audio.sampleRate, audio.channels, audio.muxer == "wav");
+    QByteArray png;
+    AVStream* cover = nullptr;
+    if (audio.coverPicture) {
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        cover = avformat_new_stream(w.output, nullptr);
+        cover->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        cover->codecpar->codec_id = AV_CODEC_ID_PNG;
+        cover->codecpar->width = 64;
+        cover->codecpar->height = 64;
+        cover->disposition = AV_DISPOSITION_ATTACHED_PIC;
+    }
     w.start(file);
+    if (cover) {
+        AVPacket* packet = av_packet_alloc();
+        check(av_new_packet(packet, static_cast<int>(png.size())), "cover");
+        std::memcpy(packet->data, png.constData(), static_cast<std::size_t>(png.size()));
+        packet->stream_index = cover->index;
+        packet->flags |= AV_PKT_FLAG_KEY;
+        check(av_interleaved_write_frame(w.output, packet), "cover");
+        av_packet_free(&packet);
+    }
     w.writeTone(audio.seconds, audio.toneHz, audio.amplitude, audio.envelope);
     w.encode(w.audio, w.audioStream, nullptr);
     check(av_write_trailer(w.output), "trailer");

@@ -63,6 +63,8 @@ struct TestAudio {
     std::string muxer = "mp4";  // "mp4" (AAC) or "wav" (16-bit PCM)
     // Amplitude over time (seconds → factor); constant 1 by default.
     std::function<double(double)> envelope;
+    // Attach a cover picture (an MPEG-4 file only).
+    bool coverPicture = false;
 };
 
 void writeAudio(const fs::path& file, const TestAudio& audio);
