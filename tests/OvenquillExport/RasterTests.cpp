@@ -1,6 +1,8 @@
 #include "OvenquillExport/FootageTransitions.h"
 #include "OvenquillExport/Raster.h"
+#include "OvenquillExport/RenderPlan.h"
 #include "OvenquillExport/support/TestMedia.h"
+#include "OvenquillExport/support/TestPlans.h"
 
 #include <QPainter>
 
@@ -160,4 +162,33 @@ TEST(FootageTransitions, BlendFramesBetweenTheEnds) {
                                                   halvesImage(200, 100, Qt::black, Qt::white),
                                                   VideoTransitionStyle::focusFade, 0.02);
     EXPECT_LT(at(focusEarly, 95, 50).red(), 10);
+}
+
+TEST(FootageTransitions, ActiveAndResolvedStyles) {
+    RenderPlan plan = makePlan({makeClip(Uuid::random(), "a.mov", 0, 1), makeClip(Uuid::random(), "b.mov", 0, 1)});
+    EXPECT_FALSE(FootageTransitions::active(plan));
+    plan.transitionStyle = VideoTransitionStyle::themeDefault;
+    plan.clips[1].transitionStyle = VideoTransitionStyle::themeDefault;
+    EXPECT_FALSE(FootageTransitions::active(plan));
+    plan.clips[0].transitionStyle = VideoTransitionStyle::cut;  // an explicit cut counts
+    EXPECT_TRUE(FootageTransitions::active(plan));
+
+    struct Case {
+        std::optional<VideoTransitionStyle> clip, plan;
+        PresetTransition preset;
+        VideoTransitionStyle expected;
+    } cases[] = {
+        {{}, VideoTransitionStyle::themeDefault, PresetTransition::slide, VideoTransitionStyle::pushLeft},
+        {{}, {}, PresetTransition::cut, VideoTransitionStyle::cut},
+        {{}, {}, PresetTransition::dissolve, VideoTransitionStyle::softDissolve},
+        {VideoTransitionStyle::themeDefault, {}, PresetTransition::dipToColour, VideoTransitionStyle::dipToBlack},
+        {{}, VideoTransitionStyle::zoomDissolve, PresetTransition::slide, VideoTransitionStyle::zoomDissolve},
+        {VideoTransitionStyle::focusFade, VideoTransitionStyle::pushRight, PresetTransition::cut,
+         VideoTransitionStyle::focusFade},
+    };
+    for (const auto& c : cases) {
+        plan.transitionStyle = c.plan;
+        EXPECT_EQ(FootageTransitions::resolved(c.clip, plan, makePreset(c.preset)), c.expected)
+            << enumString(c.expected);
+    }
 }
