@@ -10,7 +10,8 @@
 // Writing: absent optionals are omitted, a real number that is not finite fails
 // the whole write, UUIDs are upper case, dates are seconds since 1 January 2001,
 // enumerations are their strings. Output is pretty-printed with sorted keys and
-// unescaped slashes.
+// unescaped slashes. encode() writes the text directly, without building the
+// Value tree that write() returns; both give the same text.
 
 #include "OvenquillCore/Date.h"
 #include "OvenquillCore/Text.h"
@@ -23,11 +24,13 @@
 #include <concepts>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -116,6 +119,79 @@ public:
 class ObjectReader;
 class ObjectWriter;
 
+namespace detail {
+
+// Writes a document straight to text, exactly as dump(write(value)) would
+// (two-space indent, keys sorted, slashes unescaped), without building the
+// intermediate Value tree. Each object's members are written in the order they
+// are set and then moved into key order when the object closes.
+class TextOut {
+public:
+    TextOut();
+    ~TextOut();
+    TextOut(const TextOut&) = delete;
+    TextOut& operator=(const TextOut&) = delete;
+
+    std::string take() { return std::move(buffer_); }
+
+    void append(char c) { buffer_.push_back(c); }
+    void append(std::string_view s) { buffer_.append(s); }
+    void newLineAndIndent() {
+        buffer_.push_back('\n');
+        buffer_.append(static_cast<std::size_t>(depth_) * 2, ' ');
+    }
+
+    void writeBool(bool b) { append(b ? std::string_view("true") : std::string_view("false")); }
+    void writeInteger(int64_t i);
+    // Throws EncodingError for a number that is not finite.
+    void writeReal(double d);
+    // Throws EncodingError for text that is not valid UTF-8.
+    void writeString(std::string_view s);
+    void writeUuid(const Uuid& u);
+    // Any value, at the current indentation.
+    void writeValue(const Value& v);
+
+    void beginArray() {
+        append('[');
+        ++depth_;
+    }
+    void beginElement(bool first) {
+        if (!first) append(',');
+        newLineAndIndent();
+    }
+    void endArray(bool empty);
+
+    // Returns the first member slot of the new object.
+    std::size_t beginObject() {
+        append('{');
+        ++depth_;
+        return entryCount_;
+    }
+    // Returns the member's slot; the value follows.
+    std::size_t beginMember(std::size_t firstSlot, std::string_view key);
+    void endMember(std::size_t slot);
+    void endObject(std::size_t firstSlot);
+
+private:
+    struct Workspace;
+    struct Fallback;
+
+    void writeEscaped(std::string_view s);
+
+    std::string buffer_;
+    int depth_ = 0;
+    std::size_t entryCount_ = 0;
+    // Member slots and sorting space, kept per thread between documents.
+    Workspace* workspace_;
+    std::unique_ptr<Workspace> ownWorkspace_;  // when the thread's one is in use
+    std::unique_ptr<Fallback> fallback_;       // nlohmann's serializer, made when first needed
+};
+
+template <class T>
+void writeText(TextOut& out, const T& value);
+
+}  // namespace detail
+
 template <class T>
 struct Codec;
 
@@ -171,13 +247,20 @@ private:
     const Path& path_;
 };
 
-// Builds one JSON object.
+// Builds one JSON object: a Value, or text when made by json::encode.
 class ObjectWriter {
 public:
     ObjectWriter() : object_(Value::object()) {}
+    explicit ObjectWriter(detail::TextOut& out) : text_(&out), firstSlot_(out.beginObject()) {}
 
     template <class T>
     void set(std::string_view key, const T& value) {
+        if (text_) {
+            std::size_t slot = text_->beginMember(firstSlot_, key);
+            detail::writeText(*text_, value);
+            text_->endMember(slot);
+            return;
+        }
         object_[std::string(key)] = Codec<T>::write(value);
     }
 
@@ -187,12 +270,28 @@ public:
         if (value) set(key, *value);
     }
 
-    void setRaw(std::string_view key, Value value) { object_[std::string(key)] = std::move(value); }
+    void setRaw(std::string_view key, Value value) {
+        if (text_) {
+            std::size_t slot = text_->beginMember(firstSlot_, key);
+            text_->writeValue(value);
+            text_->endMember(slot);
+            return;
+        }
+        object_[std::string(key)] = std::move(value);
+    }
 
+    // The object built (a null Value when writing text).
     Value take() { return std::move(object_); }
+
+    // Closes the object when writing text.
+    void finish() {
+        if (text_) text_->endObject(firstSlot_);
+    }
 
 private:
     Value object_;
+    detail::TextOut* text_ = nullptr;
+    std::size_t firstSlot_ = 0;
 };
 
 // --- Codecs ----------------------------------------------------------------
@@ -337,9 +436,63 @@ T decode(std::string_view text) {
     return read<T>(parse(text));
 }
 
+namespace detail {
+
+template <class T>
+struct IsList : std::false_type {};
+template <class T>
+struct IsList<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsList<std::set<T>> : std::true_type {};
+
+// The text form of every codec above. A record is written through its
+// toJson; any other type goes through its Codec's Value.
+template <class T>
+void writeText(TextOut& out, const T& value) {
+    if constexpr (std::is_same_v<T, bool>) {
+        out.writeBool(value);
+    } else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, int32_t>) {
+        out.writeInteger(value);
+    } else if constexpr (std::is_same_v<T, double>) {
+        out.writeReal(value);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        out.writeString(value);
+    } else if constexpr (std::is_same_v<T, Text>) {
+        out.writeString(value.str());
+    } else if constexpr (std::is_same_v<T, Uuid>) {
+        out.writeUuid(value);
+    } else if constexpr (std::is_same_v<T, Date>) {
+        out.writeReal(value.secondsSinceReferenceDate);
+    } else if constexpr (std::is_same_v<T, Url>) {
+        out.writeString(value.text());
+    } else if constexpr (StringEnum<T>) {
+        out.writeString(enumString(value));
+    } else if constexpr (IsList<T>::value) {
+        out.beginArray();
+        bool first = true;
+        for (const auto& element : value) {
+            out.beginElement(first);
+            first = false;
+            writeText(out, element);
+        }
+        out.endArray(first);
+    } else if constexpr (JsonRecord<T>) {
+        ObjectWriter writer(out);
+        value.toJson(writer);
+        writer.finish();
+    } else {
+        out.writeValue(Codec<T>::write(value));
+    }
+}
+
+}  // namespace detail
+
+// The same text as dump(write(value)), written without the Value tree.
 template <class T>
 std::string encode(const T& value) {
-    return dump(write(value));
+    detail::TextOut out;
+    detail::writeText(out, value);
+    return out.take();
 }
 
 }  // namespace json

@@ -174,6 +174,7 @@ TEST(ProductionProject, DocumentWrittenByTheCodeReadsBackEqual) {
     ProductionProject read = json::decode<ProductionProject>(text);
     EXPECT_EQ(read, project);
     EXPECT_EQ(json::encode(read), text);
+    EXPECT_EQ(text, json::dump(json::write(project)));
 
     json::Value written = json::parse(text);
     EXPECT_EQ(written.size(), 13u);
