@@ -1,10 +1,20 @@
 #include "OvenquillCore/ProjectPackageStore.h"
 
+#include "OvenquillCore/AtomicFile.h"
+#include "OvenquillCore/Json.h"
+#include "OvenquillCore/Project.h"
 #include "OvenquillCore/Slugifier.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 namespace ovenquill {
@@ -148,6 +158,69 @@ std::optional<std::string> ProjectPackageStore::relativePath(const fs::path& ite
     std::string path = standardized(item).native();
     if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
     return path.substr(prefix.size());
+}
+
+void ProjectPackageStore::moveItemWithoutReplacing(const fs::path& source, const fs::path& destination) {
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // The file system cannot rename without replacing. A hard link is
+        // made only where nothing exists, so files still move safely; folders
+        // cannot be linked and are refused rather than risk a replacement.
+        struct stat st {};
+        if (::lstat(source.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            if (::link(source.c_str(), destination.c_str()) == 0) {
+                if (::unlink(source.c_str()) == 0) return;
+                error = errno;
+                ::unlink(destination.c_str());
+            } else {
+                error = errno;
+            }
+        }
+    }
+    throw fs::filesystem_error("cannot move without replacing", source, destination,
+                               std::error_code(error, std::generic_category()));
+}
+
+// --- The manifest --------------------------------------------------------------
+
+void ProjectPackageStore::create(const fs::path& packageURL, const ProductionProject& project) {
+    fs::path package = standardized(packageURL);
+    fs::create_directories(package);
+    for (std::string_view folder : managedDirectories) {
+        // Through the safe-path rule, so that a link inside an existing package
+        // cannot make the folders appear elsewhere.
+        fs::create_directories(resolve(folder, package));
+    }
+    save(project, package);
+}
+
+void ProjectPackageStore::save(const ProductionProject& project, const fs::path& packageURL) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::status(packageURL, ec))) throw ProjectPackageError::notDirectory(packageURL);
+    std::string bytes = json::encode(project);
+    writeFileAtomically(standardized(packageURL) / manifestName, bytes);
+}
+
+ProductionProject ProjectPackageStore::load(const fs::path& packageURL) {
+    fs::path manifest = standardized(packageURL) / manifestName;
+    struct stat st {};
+    if (::stat(manifest.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) throw ProjectPackageError::missingManifest(manifest);
+        throw fs::filesystem_error("cannot read file", manifest, std::error_code(errno, std::generic_category()));
+    }
+    // Never open anything but a regular file: a pipe in its place would block.
+    if (!S_ISREG(st.st_mode)) {
+        throw fs::filesystem_error("cannot read file", manifest,
+                                   std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory
+                                                                            : std::errc::invalid_argument));
+    }
+    fs::path location = resolve(manifestName, packageURL);
+    ProductionProject project = json::decode<ProductionProject>(readWholeFile(location));
+    if (project.schemaVersion != ProductionProject::currentSchemaVersion) {
+        throw ProjectPackageError::unsupportedSchemaVersion(project.schemaVersion);
+    }
+    return project;
 }
 
 }  // namespace ovenquill

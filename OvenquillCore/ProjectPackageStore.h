@@ -108,6 +108,13 @@ public:
     // not refuse the path as an invalid file name. Touches nothing on disk.
     static bool isSafeRelativePath(std::string_view relativePath);
 
+    // Moves a file or folder into place only when nothing exists at the
+    // destination, as one step: an existing file or folder there, even an
+    // empty one, is never replaced. Both must be on the same volume. Throws
+    // std::filesystem::filesystem_error (EEXIST when the destination exists).
+    static void moveItemWithoutReplacing(const std::filesystem::path& source,
+                                         const std::filesystem::path& destination);
+
     // "." and ".." components resolved and any trailing "/" removed, without
     // touching the disk; symbolic links are not resolved.
     static std::filesystem::path standardized(const std::filesystem::path& path);

@@ -15,7 +15,7 @@ namespace {
 
 // ICU transliterators and break iterators must not be shared between threads,
 // so each thread builds its own once and keeps it.
-const icu::Transliterator* makeTransliterator(const char* id) {
+icu::Transliterator* makeTransliterator(const char* id) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Transliterator> t(
         icu::Transliterator::createInstance(icu::UnicodeString(id, -1, US_INV), UTRANS_FORWARD, status));
@@ -23,14 +23,12 @@ const icu::Transliterator* makeTransliterator(const char* id) {
 }
 
 icu::Transliterator* toLatin() {
-    thread_local std::unique_ptr<icu::Transliterator> instance(
-        const_cast<icu::Transliterator*>(makeTransliterator("Any-Latin")));
+    thread_local std::unique_ptr<icu::Transliterator> instance(makeTransliterator("Any-Latin"));
     return instance.get();
 }
 
 icu::Transliterator* widthFolding() {
-    thread_local std::unique_ptr<icu::Transliterator> instance(
-        const_cast<icu::Transliterator*>(makeTransliterator("Fullwidth-Halfwidth")));
+    thread_local std::unique_ptr<icu::Transliterator> instance(makeTransliterator("Fullwidth-Halfwidth"));
     return instance.get();
 }
 

@@ -1,8 +1,15 @@
 #include "OvenquillCore/ProjectPackageStore.h"
 
+#include "OvenquillCore/Project.h"
+
 #include "StorageTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <optional>
 #include <string>
@@ -151,4 +158,253 @@ TEST(ProjectPackageStore, RelativePathInsideThePackage) {
     EXPECT_EQ(ProjectPackageStore::relativePath("/r/pie.ovenquillx", package), std::nullopt);
     EXPECT_EQ(ProjectPackageStore::relativePath("/r/pie.ovenquill", package), std::nullopt);
     EXPECT_EQ(ProjectPackageStore::relativePath("/r/other/a.mov", package), std::nullopt);
+}
+
+namespace {
+
+ProductionProject sampleProject() {
+    Recipe recipe;
+    recipe.id = Uuid::random();
+    recipe.title = "Crème Brûlée";
+    recipe.slug = "creme-brulee";
+    recipe.instructionSections = {InstructionSection{Uuid::random(), std::nullopt,
+                                                     {InstructionStep{Uuid::random(), "Heat the cream."}}}};
+    ProjectIdentity identity{Uuid::random(), recipe.title, Date{733000000.5}, Date{733100000.75}};
+    ExportSettings exportSettings;
+    exportSettings.videoAspects = {VideoAspect::vertical9x16};
+    exportSettings.videoBitrate = 12'000'000;
+    ProductionProject project(ProductionProject::currentSchemaVersion, identity, recipe, std::nullopt, {}, {}, {}, {},
+                              {}, std::nullopt, {}, StyleSelection{}, exportSettings);
+    Take take;
+    take.id = Uuid::random();
+    take.shotID = project.shotPlan.shots.at(0).id;
+    take.relativeMediaPath = "media/originals/step-001-hook/take-001.mov";
+    take.duration = MediaTime::fromSeconds(4.5);
+    take.sha256 = std::string(64, 'a');
+    project.takes.push_back(take);
+    return project;
+}
+
+std::vector<std::string> listing(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        out.push_back(e.path().lexically_relative(folder).string() + (e.is_directory() ? "/" : ""));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(ProjectPackageStoreManifest, CreateLaysOutThePackageAndLoadsBackEqual) {
+    TestFolder folder;
+    ProductionProject project = sampleProject();
+    fs::path package = ProjectPackageStore::projectURL("Crème Brûlée", folder.path());
+    ProjectPackageStore::create(package, project);
+
+    EXPECT_EQ(package, folder.path() / "Recipes/creme-brulee.ovenquill");
+    EXPECT_EQ(listing(package), (std::vector<std::string>{"cache/", "exports/", "imports/", "media/",
+                                                          "media/method-images/", "media/originals/",
+                                                          "media/proxies/", "media/recipe-images/", "presets/",
+                                                          "project.json"}));
+    EXPECT_EQ(ProjectPackageStore::load(package), project);
+
+    std::string text = readTestFile(package / "project.json");
+    EXPECT_NE(text.find("\"media/originals/step-001-hook/take-001.mov\""), std::string::npos);
+    EXPECT_EQ(text.find("\\/"), std::string::npos);
+    EXPECT_NE(text.find("\n  \""), std::string::npos);  // pretty-printed
+    // Top-level keys appear in sorted order.
+    json::Value document = json::parse(text);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : document.items()) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys.size(), 12u);  // no approval: "readyToFilmApproval" is omitted
+    std::size_t previous = 0;
+    for (const auto& key : keys) {
+        std::size_t at = text.find("\n  \"" + key + "\":");
+        ASSERT_NE(at, std::string::npos) << key;
+        EXPECT_GT(at, previous) << key;
+        previous = at;
+    }
+
+    // Creating again over the package keeps other files and replaces the manifest.
+    writeTestFile(package / "media/originals/step-001-hook/take-001.mov", "movie");
+    project.recipe.title = "Changed";
+    ProjectPackageStore::create(package, project);
+    EXPECT_EQ(readTestFile(package / "media/originals/step-001-hook/take-001.mov"), "movie");
+    EXPECT_EQ(ProjectPackageStore::load(package).recipe.title, "Changed");
+}
+
+TEST(ProjectPackageStoreManifest, SaveNeedsAnExistingFolder) {
+    TestFolder folder;
+    writeTestFile(folder.path() / "plain.ovenquill", "x");
+    for (const fs::path& target : {folder.path() / "plain.ovenquill", folder.path() / "missing.ovenquill",
+                                   folder.path() / "missing.ovenquill/"}) {
+        try {
+            ProjectPackageStore::save(sampleProject(), target);
+            ADD_FAILURE() << target << ": saved";
+        } catch (const ProjectPackageError& e) {
+            EXPECT_EQ(e.kind(), ProjectPackageErrorKind::notDirectory);
+            std::string expected = "The project package is not a directory: " +
+                                   ProjectPackageStore::standardized(target).filename().string();
+            EXPECT_EQ(e.what(), expected);
+        }
+    }
+    EXPECT_FALSE(fs::exists(folder.path() / "missing.ovenquill"));
+    EXPECT_EQ(readTestFile(folder.path() / "plain.ovenquill"), "x");
+}
+
+TEST(ProjectPackageStoreManifest, FailedSaveKeepsThePreviousManifest) {
+    TestFolder folder;
+    fs::path package = folder.path() / "pie.ovenquill";
+    ProductionProject project = sampleProject();
+    ProjectPackageStore::create(package, project);
+    std::string before = readTestFile(package / "project.json");
+
+    ProductionProject broken = project;
+    ProjectAudioTrack track;
+    track.volume = std::nan("");
+    broken.audioTracks.push_back(track);
+    EXPECT_THROW(ProjectPackageStore::save(broken, package), json::EncodingError);
+    EXPECT_EQ(readTestFile(package / "project.json"), before);
+    EXPECT_EQ(listing(package).size(), 10u);  // no temporary file left behind
+}
+
+TEST(ProjectPackageStoreManifest, LoadRefusesBadManifestsAndChangesNothing) {
+    TestFolder folder;
+    fs::path package = folder.path() / "pie.ovenquill";
+    ProjectPackageStore::create(package, sampleProject());
+    std::string good = readTestFile(package / "project.json");
+
+    auto loadError = [&]() -> std::string {
+        try {
+            ProjectPackageStore::load(package);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "loaded";
+    };
+
+    // Other schema versions decode and are then refused.
+    for (int64_t version : {0, 2, -1}) {
+        auto v = json::parse(good);
+        v["schemaVersion"] = version;
+        std::string text = json::dump(v);
+        writeTestFile(package / "project.json", text);
+        try {
+            ProjectPackageStore::load(package);
+            ADD_FAILURE() << version;
+        } catch (const ProjectPackageError& e) {
+            EXPECT_EQ(e.kind(), ProjectPackageErrorKind::unsupportedSchemaVersion);
+            EXPECT_EQ(e.schemaVersion(), version);
+            EXPECT_EQ(std::string(e.what()),
+                      "Project schema version " + std::to_string(version) + " is not supported by this app.");
+        }
+        EXPECT_EQ(readTestFile(package / "project.json"), text);
+    }
+
+    // Corrupt or incomplete manifests give the decoder's error.
+    for (const std::string& text : {std::string("{ \"schemaVersion\": 1, "), std::string(""), std::string("[]"),
+                                    std::string("{\"schemaVersion\": 2}")}) {
+        writeTestFile(package / "project.json", text);
+        EXPECT_THROW(ProjectPackageStore::load(package), json::DecodingError) << text;
+        EXPECT_EQ(readTestFile(package / "project.json"), text);
+    }
+
+    // No manifest; a folder in its place; not a package at all.
+    fs::remove(package / "project.json");
+    try {
+        ProjectPackageStore::load(package);
+        ADD_FAILURE();
+    } catch (const ProjectPackageError& e) {
+        EXPECT_EQ(e.kind(), ProjectPackageErrorKind::missingManifest);
+        EXPECT_STREQ(e.what(), "The project package is missing project.json.");
+    }
+    fs::create_directory(package / "project.json");
+    EXPECT_THROW(ProjectPackageStore::load(package), fs::filesystem_error);
+    fs::remove(package / "project.json");
+    EXPECT_EQ(loadError(), "The project package is missing project.json.");
+    writeTestFile(folder.path() / "file.ovenquill", "x");
+    package = folder.path() / "file.ovenquill";
+    EXPECT_EQ(loadError(), "The project package is missing project.json.");
+
+    // A pipe in place of the manifest is refused without waiting for a writer.
+    package = folder.path() / "pie.ovenquill";
+    ASSERT_EQ(::mkfifo((package / "project.json").c_str(), 0600), 0);
+    EXPECT_THROW(ProjectPackageStore::load(package), fs::filesystem_error);
+}
+
+TEST(ProjectPackageStoreManifest, ManifestLinkedFromOutsideIsNotRead) {
+    TestFolder folder;
+    fs::path package = folder.path() / "pie.ovenquill";
+    fs::path other = folder.path() / "other.ovenquill";
+    ProjectPackageStore::create(package, sampleProject());
+    ProjectPackageStore::create(other, sampleProject());
+    fs::remove(package / "project.json");
+    fs::create_symlink(other / "project.json", package / "project.json");
+    try {
+        ProjectPackageStore::load(package);
+        ADD_FAILURE();
+    } catch (const PackagePathError& e) {
+        EXPECT_EQ(e.kind(), PackagePathErrorKind::leavesPackage);
+    }
+
+    // Saving replaces the link itself; the other package's manifest is untouched.
+    std::string otherBefore = readTestFile(other / "project.json");
+    ProductionProject project = sampleProject();
+    ProjectPackageStore::save(project, package);
+    EXPECT_FALSE(fs::is_symlink(package / "project.json"));
+    EXPECT_EQ(ProjectPackageStore::load(package), project);
+    EXPECT_EQ(readTestFile(other / "project.json"), otherBefore);
+}
+
+TEST(ProjectPackageStoreManifest, CreateDoesNotFollowLinksOutOfThePackage) {
+    TestFolder folder;
+    fs::path package = folder.path() / "pie.ovenquill";
+    fs::path outside = folder.path() / "outside";
+    fs::create_directories(package);
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, package / "media");
+    EXPECT_THROW(ProjectPackageStore::create(package, sampleProject()), PackagePathError);
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST(ProjectPackageStore, MovesNeverReplaceWhatIsThere) {
+    TestFolder folder;
+    fs::path staging = folder.path() / ".pack-staging";
+    writeTestFile(staging / "manifest.json", "new");
+    writeTestFile(folder.path() / "take.mov", "take");
+
+    // Into free places: a folder and a file.
+    ProjectPackageStore::moveItemWithoutReplacing(staging, folder.path() / "pack");
+    EXPECT_EQ(readTestFile(folder.path() / "pack/manifest.json"), "new");
+    EXPECT_FALSE(fs::exists(staging));
+    ProjectPackageStore::moveItemWithoutReplacing(folder.path() / "take.mov", folder.path() / "take-001.mov");
+    EXPECT_EQ(readTestFile(folder.path() / "take-001.mov"), "take");
+
+    // Onto an existing file, an existing folder, an existing empty folder.
+    writeTestFile(staging / "manifest.json", "newer");
+    writeTestFile(folder.path() / "other.mov", "other");
+    fs::create_directories(folder.path() / "empty");
+    struct Case {
+        fs::path source, destination;
+    };
+    for (const auto& c : std::vector<Case>{{staging, folder.path() / "pack"},
+                                           {folder.path() / "other.mov", folder.path() / "take-001.mov"},
+                                           {staging, folder.path() / "empty"}}) {
+        try {
+            ProjectPackageStore::moveItemWithoutReplacing(c.source, c.destination);
+            ADD_FAILURE() << c.destination << ": replaced";
+        } catch (const fs::filesystem_error& e) {
+            EXPECT_EQ(e.code(), std::errc::file_exists) << c.destination;
+        }
+    }
+    EXPECT_EQ(readTestFile(folder.path() / "pack/manifest.json"), "new");
+    EXPECT_EQ(readTestFile(staging / "manifest.json"), "newer");
+    EXPECT_EQ(readTestFile(folder.path() / "take-001.mov"), "take");
+    EXPECT_EQ(readTestFile(folder.path() / "other.mov"), "other");
+    EXPECT_TRUE(fs::is_empty(folder.path() / "empty"));
+
+    EXPECT_THROW(ProjectPackageStore::moveItemWithoutReplacing(folder.path() / "missing", folder.path() / "x"),
+                 fs::filesystem_error);
 }
