@@ -1,0 +1,141 @@
+#pragma once
+
+// The video composition of one render and the compositor that draws its
+// frames. A composition is a list of pieces laid back to back on the output
+// timeline: black gaps (intro, outro) and clips, each clip with the footage of
+// one span of one movie file, placed by a transform that may ramp over the
+// clip (camera motion), optionally faded (dips) and, when the render uses
+// transitions, cropped to its viewport and blended at its start with a still
+// of the previous shot's last frame.
+//
+// Coordinates are pixels of the output frame with the origin at the top left
+// and y growing downwards. Transforms map the footage's natural picture
+// (its stored pixels, widened by the pixel aspect ratio) into the frame;
+// they already include the file's orientation.
+
+#include "OvenquillCore/ExportSettings.h"
+#include "OvenquillCore/VideoTransition.h"
+#include "OvenquillExport/MediaDecoder.h"
+
+#include <QImage>
+#include <QRect>
+#include <QTransform>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovenquill {
+
+// A linear opacity change over a span of the timeline (seconds).
+struct OpacityRamp {
+    double start = 0;
+    double duration = 0;
+    double from = 1;
+    double to = 1;
+};
+
+// Where a clip's picture goes, and how visible it is, over time.
+struct LayerPlacement {
+    QTransform startTransform;
+    QTransform endTransform;
+    bool ramped = false;        // false: startTransform throughout
+    double rampStart = 0;       // timeline seconds
+    double rampDuration = 0;
+    std::vector<OpacityRamp> opacityRamps;  // in time order
+
+    // Each of the six transform components moves linearly from start to end
+    // over the ramp; before it the start holds, after it the end.
+    QTransform transformAt(double seconds) const;
+    // 1 before the first ramp; within a ramp linear; after it its end value.
+    double opacityAt(double seconds) const;
+    // The transform at the clip's end.
+    QTransform finalTransform() const { return ramped ? endTransform : startTransform; }
+};
+
+struct FootagePlacement {
+    std::filesystem::path file;
+    std::string displayName;  // names the file in errors (its package-relative path)
+    double sourceStart = 0;   // time in the file at the piece's start, seconds
+    double pixelAspect = 1;   // stored pixel width relative to height
+    LayerPlacement layer;
+
+    // Used when the composition draws transitions:
+    QRect viewport;           // the picture area; footage and blends are cropped to it
+    VideoTransitionStyle style = VideoTransitionStyle::cut;
+    double transitionDuration = 0;  // seconds of blend at the piece's start; 0 for none
+    bool blendsFromStill = false;   // the join into this clip blends from the still in hand
+    bool capturesStill = false;     // this clip's last frame becomes the still in hand
+    double stillTime = 0;           // time in the file of that frame, seconds
+};
+
+struct VideoPiece {
+    double start = 0;     // timeline seconds
+    double duration = 0;
+    std::optional<FootagePlacement> footage;  // absent: a black gap
+
+    double end() const { return start + duration; }
+};
+
+struct VideoComposition {
+    int width = 0;
+    int height = 0;
+    // True: frames are drawn the transition way (cropped to viewports,
+    // blended at joins, no opacity ramps); false: the standard way.
+    bool transitions = false;
+    std::vector<VideoPiece> pieces;  // back to back from 0
+    double duration = 0;             // seconds, the end of the last piece
+
+    static constexpr int frameRate = 30;
+    // Frames of the output: enough to cover the duration, at least one.
+    int64_t frameCount() const;
+    // The piece shown at `seconds`, or null past the end.
+    const VideoPiece* pieceAt(double seconds) const;
+};
+
+// Paints what goes over the footage (titles, captions, slides) on each
+// output frame. Called from several compositor threads at once and for frames
+// in any order, so an implementation must not change shared state without
+// its own locking.
+class FrameOverlay {
+public:
+    virtual ~FrameOverlay() = default;
+    // `frame` holds the composed footage of the output frame at `seconds`
+    // (premultiplied ARGB32 at the render size).
+    virtual void paint(QImage& frame, double seconds, VideoAspect aspect) const = 0;
+};
+
+// Draws frames of a composition. Keeps scratch images between frames, so
+// each thread uses its own compositor.
+class FrameCompositor {
+public:
+    // Fills `canvas` (reallocated to the render size when needed) with the
+    // footage of `piece` at timeline time `seconds`: black where nothing is
+    // drawn. `source` is the footage's decoded picture for that time (null
+    // draws black), `still` the outgoing still already fitted to the
+    // piece's viewport (null when there is none).
+    void compose(const VideoComposition& composition, const VideoPiece* piece, double seconds, const AVFrame* source,
+                 const QImage* still, QImage& canvas);
+
+    // The still of a clip's last frame: `source` drawn with the clip's final
+    // transform, cropped to its viewport (an image of the viewport's size).
+    QImage captureStill(const FootagePlacement& footage, const AVFrame& source);
+
+    // A still taken in one viewport, fitted into another: scaled by the larger
+    // of the width and height ratios about the centres, cropped to the new
+    // viewport.
+    static QImage refitStill(const QImage& still, QSize fromViewport, QSize toViewport);
+
+private:
+    // Converts the part of `source` that `toTarget` (from its pixels) brings
+    // into `area`; returns the transform from the converted picture.
+    QTransform convert(const AVFrame& source, const QTransform& toTarget, const QRect& area);
+
+    FrameConverter converter_;
+    QImage picture_;
+    QImage incoming_;
+};
+
+}  // namespace ovenquill

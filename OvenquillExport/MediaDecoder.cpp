@@ -1,0 +1,525 @@
+#include "OvenquillExport/MediaDecoder.h"
+
+#include "OvenquillExport/Raster.h"
+
+extern "C" {
+#include <libavutil/avstring.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "ARGB32 images are read as BGRA bytes");
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+using namespace ffmpeg;
+
+MediaError::MediaError(const std::string& fileName, const std::string& problem, Kind kind)
+    : std::runtime_error("The media file " + fileName + " could not be read: " + problem + "."),
+      kind_(kind),
+      fileName_(fileName),
+      problem_(problem) {}
+
+namespace {
+
+// Demuxer names accepted when opening a file.
+constexpr const char* formatWhitelist =
+    "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mp3,wav,aac,flac,ogg,aiff,caf";
+
+InputPtr openInput(const fs::path& file, const std::string& name) {
+    quietLibraryLog();
+    std::error_code ec;
+    fs::path absolute = fs::absolute(file, ec);
+    if (ec) throw MediaError(name, "its location cannot be resolved");
+    auto status = fs::status(absolute, ec);
+    if (ec || !fs::exists(status)) throw MediaError(name, "the file does not exist", MediaError::Kind::notFound);
+    if (!fs::is_regular_file(status)) throw MediaError(name, "it is not a regular file");
+
+    const std::string url = fileUrl(absolute.string());
+    // Recognise the format first, so that a file of a known kind that cannot
+    // be opened is reported as damaged rather than as not being media.
+    AVDictionary* ioOptions = nullptr;
+    av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
+    AVIOContext* probe = nullptr;
+    int result = avio_open2(&probe, url.c_str(), AVIO_FLAG_READ, nullptr, &ioOptions);
+    av_dict_free(&ioOptions);
+    if (result < 0) {
+        if (result == AVERROR(EACCES)) throw MediaError(name, "permission was denied");
+        if (result == AVERROR(ENOENT)) throw MediaError(name, "the file does not exist", MediaError::Kind::notFound);
+        throw MediaError(name, "it cannot be opened (" + errorText(result) + ")");
+    }
+    const AVInputFormat* format = nullptr;
+    result = av_probe_input_buffer2(probe, &format, url.c_str(), nullptr, 0, 0);
+    avio_closep(&probe);
+    if (result < 0 || !format || av_match_list(format->name, formatWhitelist, ',') <= 0)
+        throw MediaError(name, "it is not a supported audio or video file", MediaError::Kind::notMedia);
+
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context) throw std::bad_alloc();
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", formatWhitelist, 0);
+    result = avformat_open_input(&context, url.c_str(), format, &options);
+    av_dict_free(&options);
+    if (result < 0) {
+        // avformat_open_input frees the context on failure.
+        if (result == AVERROR(EACCES)) throw MediaError(name, "permission was denied");
+        throw MediaError(name, "the file is damaged or incomplete (" + errorText(result) + ")");
+    }
+    InputPtr input(context);
+    result = avformat_find_stream_info(context, nullptr);
+    if (result < 0) throw MediaError(name, "its contents are damaged (" + errorText(result) + ")");
+    return input;
+}
+
+int firstStream(const AVFormatContext* input, AVMediaType type) {
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* s = input->streams[i];
+        if (s->codecpar->codec_type != type) continue;
+        if (type == AVMEDIA_TYPE_VIDEO && (s->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+double seconds(int64_t ts, AVRational tb) {
+    return static_cast<double>(ts) * tb.num / tb.den;
+}
+
+double streamDuration(const AVFormatContext* input, const AVStream* stream) {
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) return seconds(stream->duration, stream->time_base);
+    if (input->duration != AV_NOPTS_VALUE && input->duration > 0)
+        return static_cast<double>(input->duration) / AV_TIME_BASE;
+    return 0.0;
+}
+
+QTransform displayTransform(const AVStream* stream) {
+    size_t size = 0;
+    const uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!data || size < 9 * sizeof(int32_t)) return {};
+    int32_t m[9];
+    std::memcpy(m, data, sizeof m);
+    auto fixed = [](int32_t v) { return static_cast<double>(v) / 65536.0; };
+    QTransform t(fixed(m[0]), fixed(m[1]), fixed(m[3]), fixed(m[4]), fixed(m[6]), fixed(m[7]));
+    double det = t.m11() * t.m22() - t.m12() * t.m21();
+    if (!std::isfinite(det) || std::abs(det) < 1e-9) return {};
+    return t;
+}
+
+VideoTrackInfo videoInfo(const AVFormatContext* input, AVStream* stream, const std::string& name) {
+    VideoTrackInfo info;
+    info.width = stream->codecpar->width;
+    info.height = stream->codecpar->height;
+    if (info.width <= 0 || info.height <= 0 || info.width > maxPictureSide || info.height > maxPictureSide ||
+        static_cast<int64_t>(info.width) * info.height > maxPicturePixels)
+        throw MediaError(name, "its picture size is not supported");
+    AVRational sar = stream->sample_aspect_ratio.num > 0 ? stream->sample_aspect_ratio
+                                                          : stream->codecpar->sample_aspect_ratio;
+    if (sar.num > 0 && sar.den > 0) {
+        double pa = static_cast<double>(sar.num) / sar.den;
+        if (pa > 0.1 && pa < 10.0) info.pixelAspect = pa;
+    }
+    info.preferredTransform = displayTransform(stream);
+    AVRational rate = av_guess_frame_rate(const_cast<AVFormatContext*>(input), stream, nullptr);
+    if (rate.num > 0 && rate.den > 0) info.frameRate = static_cast<double>(rate.num) / rate.den;
+    info.duration = streamDuration(input, stream);
+    return info;
+}
+
+AudioTrackInfo audioInfo(const AVFormatContext* input, const AVStream* stream) {
+    AudioTrackInfo info;
+    info.sampleRate = stream->codecpar->sample_rate;
+    info.channels = stream->codecpar->ch_layout.nb_channels;
+    info.duration = streamDuration(input, stream);
+    return info;
+}
+
+CodecContextPtr openDecoder(const AVStream* stream, const std::string& name, const char* what, int threads) {
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!decoder) throw MediaError(name, std::string("its ") + what + " format cannot be decoded");
+    CodecContextPtr codec(avcodec_alloc_context3(decoder));
+    if (!codec) throw std::bad_alloc();
+    int result = avcodec_parameters_to_context(codec.get(), stream->codecpar);
+    if (result < 0) throw MediaError(name, std::string("its ") + what + " track cannot be read");
+    codec->pkt_timebase = stream->time_base;
+    codec->thread_count = threads;
+    if (decoder->type == AVMEDIA_TYPE_VIDEO) codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    result = avcodec_open2(codec.get(), decoder, nullptr);
+    if (result < 0) throw MediaError(name, std::string("its ") + what + " decoder cannot start (" + errorText(result) + ")");
+    return codec;
+}
+
+// Reads the next packet of `stream`; false at the end of the file. Throws on a
+// read error, which is how a file cut short shows itself.
+bool readPacket(AVFormatContext* input, AVPacket* packet, int stream, const std::string& name) {
+    for (;;) {
+        int result = av_read_frame(input, packet);
+        if (result == AVERROR_EOF) return false;
+        if (result < 0) {
+            if (input->pb && avio_feof(input->pb)) return false;
+            throw MediaError(name, "the file is damaged or incomplete (" + errorText(result) + ")");
+        }
+        if (packet->stream_index == stream) return true;
+        av_packet_unref(packet);
+    }
+}
+
+}  // namespace
+
+MediaInfo probeMedia(const fs::path& file, const std::string& displayName) {
+    InputPtr input = openInput(file, displayName);
+    MediaInfo info;
+    int v = firstStream(input.get(), AVMEDIA_TYPE_VIDEO);
+    if (v >= 0) info.video = videoInfo(input.get(), input->streams[v], displayName);
+    int a = firstStream(input.get(), AVMEDIA_TYPE_AUDIO);
+    if (a >= 0) info.audio = audioInfo(input.get(), input->streams[a]);
+    if (input->duration != AV_NOPTS_VALUE && input->duration > 0)
+        info.duration = static_cast<double>(input->duration) / AV_TIME_BASE;
+    else
+        info.duration = std::max(info.video ? info.video->duration : 0.0, info.audio ? info.audio->duration : 0.0);
+    return info;
+}
+
+// --- VideoFrameReader --------------------------------------------------------
+
+VideoFrameReader::VideoFrameReader(const fs::path& file, std::string displayName, int decoderThreads)
+    : name_(std::move(displayName)) {
+    input_ = openInput(file, name_);
+    stream_ = firstStream(input_.get(), AVMEDIA_TYPE_VIDEO);
+    if (stream_ < 0) throw MediaError(name_, "it has no video track", MediaError::Kind::noTrack);
+    AVStream* stream = input_->streams[stream_];
+    for (unsigned i = 0; i < input_->nb_streams; ++i)
+        if (static_cast<int>(i) != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
+    info_ = videoInfo(input_.get(), stream, name_);
+    timeBase_ = stream->time_base;
+    codec_ = openDecoder(stream, name_, "video", decoderThreads);
+    packet_ = makePacket();
+    scratch_ = makeFrame();
+}
+
+VideoFrameReader::~VideoFrameReader() = default;
+
+bool VideoFrameReader::decodeNext(Decoded& out) {
+    while (!drained_) {
+        int result = avcodec_receive_frame(codec_.get(), scratch_.get());
+        if (result == 0) {
+            if (scratch_->width > maxPictureSide || scratch_->height > maxPictureSide || scratch_->width <= 0 ||
+                scratch_->height <= 0 || static_cast<int64_t>(scratch_->width) * scratch_->height > maxPicturePixels) {
+                av_frame_unref(scratch_.get());
+                throw MediaError(name_, "its picture size is not supported");
+            }
+            int64_t ts = scratch_->best_effort_timestamp;
+            double t = ts == AV_NOPTS_VALUE
+                           ? lastTime_ + (info_.frameRate > 0 ? 1.0 / info_.frameRate : 1.0 / 30.0)
+                           : seconds(ts, timeBase_);
+            lastTime_ = t;
+            out.frame = share(scratch_.get());
+            out.time = t;
+            av_frame_unref(scratch_.get());
+            return true;
+        }
+        if (result == AVERROR_EOF) {
+            drained_ = true;
+            break;
+        }
+        if (result != AVERROR(EAGAIN)) throw MediaError(name_, "its video cannot be decoded (" + errorText(result) + ")");
+        if (flushing_) {
+            // The decoder wants input after the flush packet: nothing more.
+            drained_ = true;
+            break;
+        }
+        if (readPacket(input_.get(), packet_.get(), stream_, name_)) {
+            result = avcodec_send_packet(codec_.get(), packet_.get());
+            av_packet_unref(packet_.get());
+            // A damaged packet is skipped; the decoder recovers at the next key frame.
+            if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_INVALIDDATA)
+                throw MediaError(name_, "its video cannot be decoded (" + errorText(result) + ")");
+        } else {
+            flushing_ = true;
+            avcodec_send_packet(codec_.get(), nullptr);
+        }
+    }
+    out = {};
+    return false;
+}
+
+void VideoFrameReader::seek(double target) {
+    int64_t ts = static_cast<int64_t>(std::floor(target * timeBase_.den / timeBase_.num));
+    int result = av_seek_frame(input_.get(), stream_, ts, AVSEEK_FLAG_BACKWARD);
+    if (result < 0) result = av_seek_frame(input_.get(), stream_, INT64_MIN / 2, AVSEEK_FLAG_BACKWARD);
+    if (result < 0) {
+        // Not seekable: start again from the beginning.
+        result = avformat_seek_file(input_.get(), -1, INT64_MIN, 0, 0, 0);
+        if (result < 0) throw MediaError(name_, "it cannot be searched (" + errorText(result) + ")");
+    }
+    avcodec_flush_buffers(codec_.get());
+    drained_ = false;
+    flushing_ = false;
+    previous_ = {};
+    current_ = {};
+    pending_ = {};
+    started_ = true;
+    if (decodeNext(current_)) decodeNext(pending_);
+}
+
+SharedFrame VideoFrameReader::frameAt(double t) {
+    constexpr double epsilon = 1e-6;
+    if (!std::isfinite(t)) t = 0.0;
+    if (!started_) {
+        if (t > 1.0) {
+            seek(t);
+        } else {
+            started_ = true;
+            if (decodeNext(current_)) decodeNext(pending_);
+        }
+    } else if (current_.frame && t < current_.time - epsilon) {
+        if (previous_.frame && t >= previous_.time - epsilon) return previous_.frame;
+        seek(t);
+    } else if (pending_.frame && t > pending_.time + 2.0) {
+        seek(t);
+    }
+    while (pending_.frame && pending_.time <= t + epsilon) {
+        previous_ = std::move(current_);
+        current_ = std::move(pending_);
+        pending_ = {};
+        decodeNext(pending_);
+    }
+    // After a backward seek that landed on a later key frame, an earlier time
+    // shows the first frame decoded.
+    return current_.frame;
+}
+
+// --- AudioSampleReader ---------------------------------------------------------
+
+AudioSampleReader::AudioSampleReader(const fs::path& file, std::string displayName) : name_(std::move(displayName)) {
+    input_ = openInput(file, name_);
+    stream_ = firstStream(input_.get(), AVMEDIA_TYPE_AUDIO);
+    if (stream_ < 0) throw MediaError(name_, "it has no audio track", MediaError::Kind::noTrack);
+    AVStream* stream = input_->streams[stream_];
+    for (unsigned i = 0; i < input_->nb_streams; ++i)
+        if (static_cast<int>(i) != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
+    info_ = audioInfo(input_.get(), stream);
+    timeBase_ = stream->time_base;
+    codec_ = openDecoder(stream, name_, "audio", 1);
+    if (codec_->sample_rate <= 0 || codec_->sample_rate > 768000 || codec_->ch_layout.nb_channels <= 0 ||
+        codec_->ch_layout.nb_channels > 64)
+        throw MediaError(name_, "its audio format is not supported");
+    packet_ = makePacket();
+    frame_ = makeFrame();
+    resetResampler();
+}
+
+AudioSampleReader::~AudioSampleReader() { swr_free(&resampler_); }
+
+void AudioSampleReader::resetResampler() {
+    swr_free(&resampler_);
+    AVChannelLayout inLayout{};
+    if (codec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&inLayout, codec_->ch_layout.nb_channels);
+    else
+        av_channel_layout_copy(&inLayout, &codec_->ch_layout);
+    AVChannelLayout outLayout = AV_CHANNEL_LAYOUT_STEREO;
+    int result = swr_alloc_set_opts2(&resampler_, &outLayout, AV_SAMPLE_FMT_FLT, sampleRate, &inLayout,
+                                     codec_->sample_fmt, codec_->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&inLayout);
+    if (result < 0 || swr_init(resampler_) < 0) throw MediaError(name_, "its audio format cannot be converted");
+}
+
+bool AudioSampleReader::decodeMore() {
+    while (!ended_) {
+        int result = avcodec_receive_frame(codec_.get(), frame_.get());
+        if (result == 0) {
+            if (!positioned_) {
+                int64_t ts = frame_->best_effort_timestamp;
+                bufferStart_ = ts == AV_NOPTS_VALUE ? 0 : std::llround(seconds(ts, timeBase_) * sampleRate);
+                buffer_.clear();
+                positioned_ = true;
+            }
+            int capacity = swr_get_out_samples(resampler_, frame_->nb_samples);
+            if (capacity < 0) capacity = 0;
+            std::size_t offset = buffer_.size();
+            buffer_.resize(offset + static_cast<std::size_t>(capacity) * channels);
+            uint8_t* out[1] = {reinterpret_cast<uint8_t*>(buffer_.data() + offset)};
+            int made = swr_convert(resampler_, out, capacity, const_cast<const uint8_t**>(frame_->extended_data),
+                                   frame_->nb_samples);
+            av_frame_unref(frame_.get());
+            if (made < 0) throw MediaError(name_, "its audio cannot be converted");
+            buffer_.resize(offset + static_cast<std::size_t>(made) * channels);
+            return true;
+        }
+        if (result == AVERROR_EOF) {
+            ended_ = true;
+            break;
+        }
+        if (result != AVERROR(EAGAIN)) throw MediaError(name_, "its audio cannot be decoded (" + errorText(result) + ")");
+        if (flushing_) {
+            ended_ = true;
+            break;
+        }
+        if (readPacket(input_.get(), packet_.get(), stream_, name_)) {
+            result = avcodec_send_packet(codec_.get(), packet_.get());
+            av_packet_unref(packet_.get());
+            if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_INVALIDDATA)
+                throw MediaError(name_, "its audio cannot be decoded (" + errorText(result) + ")");
+        } else {
+            flushing_ = true;
+            avcodec_send_packet(codec_.get(), nullptr);
+        }
+    }
+    // Whatever the resampler still holds.
+    if (positioned_) {
+        int capacity = swr_get_out_samples(resampler_, 0);
+        if (capacity > 0) {
+            std::size_t offset = buffer_.size();
+            buffer_.resize(offset + static_cast<std::size_t>(capacity) * channels);
+            uint8_t* out[1] = {reinterpret_cast<uint8_t*>(buffer_.data() + offset)};
+            int made = swr_convert(resampler_, out, capacity, nullptr, 0);
+            buffer_.resize(offset + static_cast<std::size_t>(std::max(made, 0)) * channels);
+            if (made > 0) return true;
+        }
+    }
+    return false;
+}
+
+void AudioSampleReader::seek(int64_t start) {
+    double target = std::max(0.0, static_cast<double>(start) / sampleRate - 0.05);
+    int64_t ts = static_cast<int64_t>(std::floor(target * timeBase_.den / timeBase_.num));
+    int result = av_seek_frame(input_.get(), stream_, ts, AVSEEK_FLAG_BACKWARD);
+    if (result < 0) result = avformat_seek_file(input_.get(), -1, INT64_MIN, 0, 0, 0);
+    if (result < 0) throw MediaError(name_, "it cannot be searched (" + errorText(result) + ")");
+    avcodec_flush_buffers(codec_.get());
+    resetResampler();
+    buffer_.clear();
+    positioned_ = false;
+    ended_ = false;
+    flushing_ = false;
+}
+
+void AudioSampleReader::read(int64_t start, int count, float* out) {
+    if (count <= 0) return;
+    const int64_t end = start + count;
+    bool backwards = start < nextRead_ && start < bufferStart_;
+    if (positioned_ && (backwards || start > bufferEnd() + sampleRate * 2)) seek(start);
+    else if (!positioned_ && start > sampleRate * 2) seek(start);
+    nextRead_ = end;
+    while ((!positioned_ || bufferEnd() < end) && decodeMore()) {
+        // Keep the buffer small while skipping forward.
+        if (positioned_ && bufferEnd() < start) {
+            bufferStart_ = bufferEnd();
+            buffer_.clear();
+        }
+    }
+    std::fill(out, out + static_cast<std::size_t>(count) * channels, 0.0f);
+    if (!positioned_) return;
+    int64_t from = std::max(start, bufferStart_);
+    int64_t to = std::min(end, bufferEnd());
+    if (to > from) {
+        std::memcpy(out + (from - start) * channels, buffer_.data() + (from - bufferStart_) * channels,
+                    static_cast<std::size_t>(to - from) * channels * sizeof(float));
+    }
+    // Drop what lies before the end of this read; reads usually go on from there.
+    int64_t keepFrom = std::min(end, bufferEnd());
+    if (keepFrom > bufferStart_) {
+        buffer_.erase(buffer_.begin(), buffer_.begin() + (keepFrom - bufferStart_) * channels);
+        bufferStart_ = keepFrom;
+    }
+}
+
+// --- FrameConverter ------------------------------------------------------------
+
+FrameConverter::~FrameConverter() { sws_freeContext(context_); }
+
+void FrameConverter::toImage(const AVFrame& frame, QImage& image) {
+    toImage(frame, image, QRect(0, 0, frame.width, frame.height));
+}
+
+QRect FrameConverter::toImage(const AVFrame& frame, QImage& image, const QRect& wanted) {
+    const auto format = static_cast<AVPixelFormat>(frame.format);
+    const QRect full(0, 0, frame.width, frame.height);
+    QRect area = wanted & full;
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    const bool croppable = desc && (desc->flags & AV_PIX_FMT_FLAG_PLANAR) &&
+                           !(desc->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL));
+    if (area.isEmpty() || !croppable) {
+        area = full;
+    } else {
+        const int ax = 1 << desc->log2_chroma_w;
+        const int ay = 1 << desc->log2_chroma_h;
+        auto roundUp = [](int v, int m) { return (v + m - 1) / m * m; };
+        int w = std::min(full.width(), roundUp(area.width() + ax, 64));
+        int h = std::min(full.height(), roundUp(area.height() + ay, 64));
+        int x = std::min(area.left(), full.width() - w) / ax * ax;
+        int y = std::min(area.top(), full.height() - h) / ay * ay;
+        w = std::min(w, full.width() - x);
+        h = std::min(h, full.height() - y);
+        area = QRect(x, y, w, h);
+    }
+    const int w = area.width();
+    const int h = area.height();
+    if (image.width() != w || image.height() != h || image.format() != QImage::Format_ARGB32_Premultiplied ||
+        image.bytesPerLine() % 64 != 0) {
+        image = raster::makeImage(w, h);
+    }
+    context_ = sws_getCachedContext(context_, w, h, format, w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                    nullptr);
+    if (!context_) throw std::runtime_error("The picture format cannot be converted.");
+
+    int colourspace = SWS_CS_ITU709;
+    switch (frame.colorspace) {
+        case AVCOL_SPC_BT470BG:
+        case AVCOL_SPC_SMPTE170M:
+        case AVCOL_SPC_FCC:
+            colourspace = SWS_CS_ITU601;
+            break;
+        case AVCOL_SPC_SMPTE240M:
+            colourspace = SWS_CS_SMPTE240M;
+            break;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL:
+            colourspace = SWS_CS_BT2020;
+            break;
+        case AVCOL_SPC_BT709:
+            colourspace = SWS_CS_ITU709;
+            break;
+        default:
+            colourspace = frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+            break;
+    }
+    bool fullRange = frame.color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
+                     format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+    const int* table = sws_getCoefficients(colourspace);
+    sws_setColorspaceDetails(context_, table, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                             1 << 16);
+
+    // The planes from the part's top-left corner.
+    const uint8_t* src[4] = {frame.data[0], frame.data[1], frame.data[2], frame.data[3]};
+    if (area != full) {
+        for (int plane = 0; plane < 4 && frame.data[plane]; ++plane) {
+            for (int c = 0; c < desc->nb_components; ++c) {
+                if (desc->comp[c].plane != plane) continue;
+                const bool chroma = (c == 1 || c == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+                const int sx = chroma ? desc->log2_chroma_w : 0;
+                const int sy = chroma ? desc->log2_chroma_h : 0;
+                src[plane] = frame.data[plane] + static_cast<std::ptrdiff_t>(area.top() >> sy) * frame.linesize[plane] +
+                             static_cast<std::ptrdiff_t>(area.left() >> sx) * desc->comp[c].step;
+                break;
+            }
+        }
+    }
+    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(context_, src, frame.linesize, 0, h, dst, dstStride);
+    return area;
+}
+
+}  // namespace ovenquill

@@ -1,0 +1,509 @@
+#include "OvenquillExport/Raster.h"
+
+// The pixel loops below are written for the vectoriser, which the project's
+// default optimisation level runs only in its cheapest form.
+#pragma GCC optimize("O3")
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace ovenquill::raster {
+
+namespace {
+
+// Two channels at a time: the 0x00FF00FF lanes of a 32-bit pixel.
+inline uint32_t byteMul(uint32_t x, uint32_t a) {  // a in 0…255
+    uint32_t t = (x & 0xff00ffu) * a;
+    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u);
+    x &= 0xff00ff00u;
+    return x | t;
+}
+
+// x × a + y × b with a + b = 256.
+inline uint32_t mix(uint32_t x, uint32_t a, uint32_t y, uint32_t b) {
+    uint32_t t = (x & 0xff00ffu) * a + (y & 0xff00ffu) * b;
+    t >>= 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a + ((y >> 8) & 0xff00ffu) * b;
+    x &= 0xff00ff00u;
+    return x | t;
+}
+
+inline uint32_t bilinear(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, uint32_t wx, uint32_t wy) {
+    uint32_t top = mix(tl, 256 - wx, tr, wx);
+    uint32_t bottom = mix(bl, 256 - wx, br, wx);
+    return mix(top, 256 - wy, bottom, wy);
+}
+
+// Source-over of a premultiplied pixel.
+inline uint32_t over(uint32_t dst, uint32_t src) {
+    uint32_t a = src >> 24;
+    if (a == 255) return src;
+    return src + byteMul(dst, 255 - a);
+}
+
+inline uint32_t* row(QImage& image, int y) { return reinterpret_cast<uint32_t*>(image.scanLine(y)); }
+inline const uint32_t* row(const QImage& image, int y) {
+    return reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+}
+
+void requireFormat(const QImage& image) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        throw std::invalid_argument("raster operations need premultiplied ARGB32 images");
+}
+
+// Narrows [lo, hi) to the integer x for which 0 <= base + step × x < size.
+void narrow(double base, double step, double size, double& lo, double& hi) {
+    if (step == 0.0) {
+        if (!(base >= 0.0 && base < size)) hi = lo;
+        return;
+    }
+    double a = (0.0 - base) / step;
+    double b = (size - base) / step;
+    if (step > 0) {
+        lo = std::max(lo, std::ceil(a));
+        hi = std::min(hi, std::ceil(b));
+    } else {
+        lo = std::max(lo, std::floor(b) + 1.0);
+        hi = std::min(hi, std::floor(a) + 1.0);
+    }
+}
+
+uint32_t opacityByte(double opacity) {
+    if (!(opacity > 0.0)) return 0;
+    if (opacity >= 1.0) return 255;
+    return static_cast<uint32_t>(std::lround(opacity * 255.0));
+}
+
+}  // namespace
+
+QImage makeImage(int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    // libswscale's vector code reads and writes whole blocks of 16 pixels,
+    // past the end of rows whose width is not a multiple of 16 and past the
+    // end of the last row: rows are padded to 16 pixels and the buffer has a
+    // tail, so images can be handed to it directly.
+    const qsizetype stride = (static_cast<qsizetype>(width) * 4 + 63) / 64 * 64;
+    const std::size_t bytes = (static_cast<std::size_t>(stride) * height + 256 + 63) / 64 * 64;
+    void* memory = std::aligned_alloc(64, bytes);
+    if (!memory) throw std::bad_alloc();
+    std::memset(memory, 0, bytes);
+    QImage image(static_cast<uchar*>(memory), width, height, stride, QImage::Format_ARGB32_Premultiplied, std::free,
+                 memory);
+    if (image.isNull()) {
+        std::free(memory);
+        throw std::bad_alloc();
+    }
+    return image;
+}
+
+void fill(QImage& image, const QRect& area, QRgb colour) {
+    requireFormat(image);
+    QRect r = area & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(row(image, y) + r.left(), r.width(), colour);
+}
+
+namespace {
+
+// One sample position along an axis: the texel at or before it and the
+// weight (0…255) of the texel after it, clamped at the edges.
+struct Tap {
+    int32_t index;
+    uint32_t weight;
+};
+
+Tap tapAt(double position, int size) {
+    double base = std::floor(position);
+    int32_t index = static_cast<int32_t>(base);
+    uint32_t weight = static_cast<uint32_t>(std::lround((position - base) * 256.0));
+    if (weight >= 256) {
+        ++index;
+        weight = 0;
+    }
+    if (index < 0) return {0, 0};
+    if (index >= size - 1) return {size - 1, 0};
+    return {index, weight};
+}
+
+// out = a × (256 − w) + b × w, byte by byte, for `count` pixels. Written over
+// bytes so that the compiler turns it into vector code.
+void blendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, int count, uint32_t w) {
+    const auto* pa = reinterpret_cast<const uint8_t*>(a);
+    const auto* pb = reinterpret_cast<const uint8_t*>(b);
+    auto* po = reinterpret_cast<uint8_t*>(out);
+    const uint16_t wa = static_cast<uint16_t>(256 - w);
+    const uint16_t wb = static_cast<uint16_t>(w);
+    const int n = count * 4;
+    for (int i = 0; i < n; ++i) po[i] = static_cast<uint8_t>((pa[i] * wa + pb[i] * wb) >> 8);
+}
+
+// out = a × (256 − w) + b × w byte by byte, with a weight per byte.
+void blendColumns(const uint32_t* a, const uint32_t* b, const uint8_t* w, uint32_t* out, int count) {
+    const auto* pa = reinterpret_cast<const uint8_t*>(a);
+    const auto* pb = reinterpret_cast<const uint8_t*>(b);
+    auto* po = reinterpret_cast<uint8_t*>(out);
+    const int n = count * 4;
+    for (int i = 0; i < n; ++i) {
+        const uint16_t wb = w[i];
+        po[i] = static_cast<uint8_t>((pa[i] * static_cast<uint16_t>(256 - wb) + pb[i] * wb) >> 8);
+    }
+}
+
+// The common case of a picture scaled and moved but not turned: the source
+// column of each target column and the source row of each target row are
+// found once; rows are blended first, then the two source columns of every
+// target pixel are gathered and blended, both in vector-friendly loops over
+// bytes. Opaque pictures drawn at full opacity are written straight into the
+// target.
+void drawAxisAligned(QImage& target, const QImage& source, const QTransform& inverse, uint32_t alpha,
+                     const QRect& clip, bool opaque) {
+    const int sw = source.width();
+    const int sh = source.height();
+    const double du = inverse.m11();
+    const double dv = inverse.m22();
+    // Source position of the centre of target pixel 0 along each axis.
+    const double ub = inverse.dx() + du * 0.5;
+    const double vb = inverse.dy() + dv * 0.5;
+    double xlo = clip.left(), xhi = clip.right() + 1;
+    double ylo = clip.top(), yhi = clip.bottom() + 1;
+    narrow(ub, du, sw, xlo, xhi);
+    narrow(vb, dv, sh, ylo, yhi);
+    if (!(xhi > xlo) || !(yhi > ylo)) return;
+    const int xStart = static_cast<int>(xlo);
+    const int yStart = static_cast<int>(ylo);
+    const int yEnd = static_cast<int>(yhi);
+    const int count = static_cast<int>(xhi) - xStart;
+
+    thread_local std::vector<int32_t> first;
+    thread_local std::vector<int32_t> second;
+    thread_local std::vector<uint8_t> weights;
+    thread_local std::vector<uint32_t> rowBlend, left, right, mixed;
+    first.resize(static_cast<std::size_t>(count));
+    second.resize(static_cast<std::size_t>(count));
+    weights.resize(static_cast<std::size_t>(count) * 4);
+    left.resize(static_cast<std::size_t>(count));
+    right.resize(static_cast<std::size_t>(count));
+    mixed.resize(static_cast<std::size_t>(count));
+    int lowest = sw;
+    int highest = 0;
+    for (int i = 0; i < count; ++i) {
+        const Tap t = tapAt(ub + du * (xStart + i) - 0.5, sw);
+        first[static_cast<std::size_t>(i)] = t.index;
+        second[static_cast<std::size_t>(i)] = t.weight ? t.index + 1 : t.index;
+        std::fill_n(weights.data() + 4 * i, 4, static_cast<uint8_t>(t.weight));
+        lowest = std::min(lowest, t.index);
+        highest = std::max(highest, second[static_cast<std::size_t>(i)]);
+    }
+    rowBlend.resize(static_cast<std::size_t>(sw));
+    const int stride = static_cast<int>(source.bytesPerLine() / 4);
+    const uint32_t* bits = reinterpret_cast<const uint32_t*>(source.constBits());
+    const bool direct = opaque && alpha == 255;
+    for (int y = yStart; y < yEnd; ++y) {
+        const Tap r = tapAt(vb + dv * y - 0.5, sh);
+        const uint32_t* line = bits + static_cast<std::ptrdiff_t>(r.index) * stride;
+        if (r.weight) {
+            blendRows(line + lowest, line + stride + lowest, rowBlend.data() + lowest, highest - lowest + 1, r.weight);
+            line = rowBlend.data();
+        }
+        for (int i = 0; i < count; ++i) {
+            left[static_cast<std::size_t>(i)] = line[first[static_cast<std::size_t>(i)]];
+            right[static_cast<std::size_t>(i)] = line[second[static_cast<std::size_t>(i)]];
+        }
+        uint32_t* out = reinterpret_cast<uint32_t*>(target.scanLine(y)) + xStart;
+        if (direct) {
+            blendColumns(left.data(), right.data(), weights.data(), out, count);
+            continue;
+        }
+        blendColumns(left.data(), right.data(), weights.data(), mixed.data(), count);
+        for (int i = 0; i < count; ++i) {
+            uint32_t p = mixed[static_cast<std::size_t>(i)];
+            if (alpha != 255) p = byteMul(p, alpha);
+            out[i] = over(out[i], p);
+        }
+    }
+}
+
+}  // namespace
+
+void drawTransformed(QImage& target, const QImage& source, const QTransform& transform, double opacity,
+                     const QRect& clipArea, bool opaqueSource) {
+    requireFormat(target);
+    requireFormat(source);
+    const QRect clip = clipArea & target.rect();
+    const uint32_t alpha = opacityByte(opacity);
+    if (clip.isEmpty() || source.isNull() || alpha == 0 || !transform.isAffine()) return;
+    bool invertible = false;
+    const QTransform inverse = transform.inverted(&invertible);
+    if (!invertible) return;
+    if (inverse.m12() == 0.0 && inverse.m21() == 0.0) {
+        drawAxisAligned(target, source, inverse, alpha, clip, opaqueSource);
+        return;
+    }
+
+    const int sw = source.width();
+    const int sh = source.height();
+    const QRectF bounds = transform.mapRect(QRectF(0, 0, sw, sh));
+    const int yStart = std::max(clip.top(), static_cast<int>(std::floor(bounds.top())));
+    const int yEnd = std::min(clip.bottom() + 1, static_cast<int>(std::ceil(bounds.bottom())) + 1);
+    const double du = inverse.m11();
+    const double dv = inverse.m12();
+    const int32_t duFixed = static_cast<int32_t>(std::lround(du * 65536.0));
+    const int32_t dvFixed = static_cast<int32_t>(std::lround(dv * 65536.0));
+    const bool rowConstant = dvFixed == 0 && dv == 0.0;
+    const int sourceStride = static_cast<int>(source.bytesPerLine() / 4);
+    const uint32_t* sourceBits = reinterpret_cast<const uint32_t*>(source.constBits());
+
+    for (int y = yStart; y < yEnd; ++y) {
+        // Source position of the centre of target pixel (0, y).
+        const double yc = y + 0.5;
+        const double ub = inverse.m21() * yc + inverse.dx() + du * 0.5;
+        const double vb = inverse.m22() * yc + inverse.dy() + dv * 0.5;
+        double lo = clip.left();
+        double hi = clip.right() + 1;
+        narrow(ub, du, sw, lo, hi);
+        narrow(vb, dv, sh, lo, hi);
+        if (!(hi > lo)) continue;
+        const int xStart = static_cast<int>(lo);
+        const int xEnd = static_cast<int>(hi);
+        uint32_t* out = row(target, y);
+        // Sample positions are texel corners shifted by half a texel, 16.16 fixed point.
+        int32_t u = static_cast<int32_t>(std::lround((ub + du * xStart - 0.5) * 65536.0));
+        int32_t v = static_cast<int32_t>(std::lround((vb + dv * xStart - 0.5) * 65536.0));
+
+        if (rowConstant) {
+            int y0 = v >> 16;
+            uint32_t wy = (static_cast<uint32_t>(v) >> 8) & 0xff;
+            if (y0 < 0) {
+                y0 = 0;
+                wy = 0;
+            } else if (y0 >= sh - 1) {
+                y0 = sh - 1;
+                wy = 0;
+            }
+            const int y1 = wy ? y0 + 1 : y0;
+            const uint32_t* r0 = sourceBits + static_cast<std::ptrdiff_t>(y0) * sourceStride;
+            const uint32_t* r1 = sourceBits + static_cast<std::ptrdiff_t>(y1) * sourceStride;
+            for (int x = xStart; x < xEnd; ++x, u += duFixed) {
+                int x0 = u >> 16;
+                uint32_t wx = (static_cast<uint32_t>(u) >> 8) & 0xff;
+                if (x0 < 0) {
+                    x0 = 0;
+                    wx = 0;
+                } else if (x0 >= sw - 1) {
+                    x0 = sw - 1;
+                    wx = 0;
+                }
+                const int x1 = wx ? x0 + 1 : x0;
+                uint32_t p = bilinear(r0[x0], r0[x1], r1[x0], r1[x1], wx, wy);
+                if (alpha != 255) p = byteMul(p, alpha);
+                out[x] = over(out[x], p);
+            }
+        } else {
+            for (int x = xStart; x < xEnd; ++x, u += duFixed, v += dvFixed) {
+                int x0 = u >> 16;
+                uint32_t wx = (static_cast<uint32_t>(u) >> 8) & 0xff;
+                if (x0 < 0) {
+                    x0 = 0;
+                    wx = 0;
+                } else if (x0 >= sw - 1) {
+                    x0 = sw - 1;
+                    wx = 0;
+                }
+                int y0 = v >> 16;
+                uint32_t wy = (static_cast<uint32_t>(v) >> 8) & 0xff;
+                if (y0 < 0) {
+                    y0 = 0;
+                    wy = 0;
+                } else if (y0 >= sh - 1) {
+                    y0 = sh - 1;
+                    wy = 0;
+                }
+                const int x1 = wx ? x0 + 1 : x0;
+                const int y1 = wy ? y0 + 1 : y0;
+                const uint32_t* r0 = sourceBits + static_cast<std::ptrdiff_t>(y0) * sourceStride;
+                const uint32_t* r1 = sourceBits + static_cast<std::ptrdiff_t>(y1) * sourceStride;
+                uint32_t p = bilinear(r0[x0], r0[x1], r1[x0], r1[x1], wx, wy);
+                if (alpha != 255) p = byteMul(p, alpha);
+                out[x] = over(out[x], p);
+            }
+        }
+    }
+}
+
+void drawOver(QImage& target, const QImage& top, QPoint position, double opacity, const QRect& clipArea) {
+    requireFormat(target);
+    requireFormat(top);
+    const uint32_t alpha = opacityByte(opacity);
+    const QRect area = clipArea & target.rect() & QRect(position, top.size());
+    if (area.isEmpty() || alpha == 0) return;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        uint32_t* out = row(target, y);
+        const uint32_t* in = row(top, y - position.y()) - position.x();
+        if (alpha == 255) {
+            for (int x = area.left(); x <= area.right(); ++x) out[x] = over(out[x], in[x]);
+        } else {
+            for (int x = area.left(); x <= area.right(); ++x) out[x] = over(out[x], byteMul(in[x], alpha));
+        }
+    }
+}
+
+void multiplyAlpha(QImage& image, double amount) {
+    requireFormat(image);
+    const uint32_t alpha = opacityByte(amount);
+    if (alpha == 255) return;
+    for (int y = 0; y < image.height(); ++y) {
+        uint32_t* p = row(image, y);
+        const int w = image.width();
+        if (alpha == 0) {
+            std::fill_n(p, w, 0u);
+        } else {
+            for (int x = 0; x < w; ++x) p[x] = byteMul(p[x], alpha);
+        }
+    }
+}
+
+ColourMatrix ColourMatrix::alpha(double amount) {
+    ColourMatrix m;
+    m.a = {0, 0, 0, amount};
+    return m;
+}
+
+void applyColourMatrix(QImage& image, const ColourMatrix& m) {
+    requireFormat(image);
+    const ColourMatrix identity;
+    if (m.r == identity.r && m.g == identity.g && m.b == identity.b && m.bias == identity.bias && m.a[0] == 0 &&
+        m.a[1] == 0 && m.a[2] == 0) {
+        multiplyAlpha(image, std::clamp(m.a[3], 0.0, 1.0));
+        return;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        uint32_t* p = row(image, y);
+        for (int x = 0; x < image.width(); ++x) {
+            const uint32_t px = p[x];
+            const double a = (px >> 24) / 255.0;
+            double c[4] = {0, 0, 0, a};
+            if (a > 0) {
+                c[0] = ((px >> 16) & 0xff) / 255.0 / a;
+                c[1] = ((px >> 8) & 0xff) / 255.0 / a;
+                c[2] = (px & 0xff) / 255.0 / a;
+            }
+            auto dot = [&](const std::array<double, 4>& v, double bias) {
+                return std::clamp(v[0] * c[0] + v[1] * c[1] + v[2] * c[2] + v[3] * c[3] + bias, 0.0, 1.0);
+            };
+            const double r = dot(m.r, m.bias[0]);
+            const double g = dot(m.g, m.bias[1]);
+            const double b = dot(m.b, m.bias[2]);
+            const double na = dot(m.a, m.bias[3]);
+            auto byte = [](double v) { return static_cast<uint32_t>(std::lround(v * 255.0)); };
+            p[x] = (byte(na) << 24) | (byte(r * na) << 16) | (byte(g * na) << 8) | byte(b * na);
+        }
+    }
+}
+
+namespace {
+
+// Box widths (odd) of three box blurs that together approximate a Gaussian
+// of standard deviation sigma.
+std::array<int, 3> boxWidths(double sigma) {
+    constexpr int n = 3;
+    double ideal = std::sqrt(12.0 * sigma * sigma / n + 1.0);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0) --lower;
+    lower = std::max(lower, 1);
+    int upper = lower + 2;
+    double mIdeal = (12.0 * sigma * sigma - n * lower * lower - 4.0 * n * lower - 3.0 * n) / (-4.0 * lower - 4.0);
+    int m = static_cast<int>(std::lround(mIdeal));
+    std::array<int, 3> widths{};
+    for (int i = 0; i < n; ++i) widths[i] = i < m ? lower : upper;
+    return widths;
+}
+
+// One horizontal box pass of half-width r over every row, edges repeated.
+void boxRows(QImage& image, int r, std::vector<uint32_t>& scratch) {
+    const int w = image.width();
+    const uint32_t scale = (1u << 24) / static_cast<uint32_t>(2 * r + 1);
+    scratch.resize(static_cast<std::size_t>(w));
+    for (int y = 0; y < image.height(); ++y) {
+        uint32_t* p = row(image, y);
+        std::copy_n(p, w, scratch.data());
+        uint32_t sum[4] = {0, 0, 0, 0};
+        auto add = [&](uint32_t px, int sign) {
+            for (int c = 0; c < 4; ++c) sum[c] += static_cast<uint32_t>(sign) * ((px >> (8 * c)) & 0xff);
+        };
+        for (int i = -r; i <= r; ++i) add(scratch[std::clamp(i, 0, w - 1)], 1);
+        for (int x = 0; x < w; ++x) {
+            uint32_t out = 0;
+            for (int c = 0; c < 4; ++c)
+                out |= static_cast<uint32_t>((static_cast<uint64_t>(sum[c]) * scale + (1u << 23)) >> 24) << (8 * c);
+            p[x] = out;
+            add(scratch[std::min(x + r + 1, w - 1)], 1);
+            add(scratch[std::max(x - r, 0)], -1);
+        }
+    }
+}
+
+// One vertical box pass of half-width r over every column, edges repeated.
+// Walks rows so that memory is read in order; the running sums of all
+// columns advance together.
+void boxColumns(QImage& image, int r, std::vector<uint32_t>& sums, std::vector<uint32_t>& copy) {
+    const int w = image.width();
+    const int h = image.height();
+    const uint32_t scale = (1u << 24) / static_cast<uint32_t>(2 * r + 1);
+    copy.resize(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) std::copy_n(row(image, y), w, copy.data() + static_cast<std::size_t>(y) * w);
+    sums.assign(static_cast<std::size_t>(w) * 4, 0);
+    auto addRow = [&](int y, int sign) {
+        const uint32_t* src = copy.data() + static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * w;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t px = src[x];
+            uint32_t* s = sums.data() + 4 * x;
+            s[0] += static_cast<uint32_t>(sign) * (px & 0xff);
+            s[1] += static_cast<uint32_t>(sign) * ((px >> 8) & 0xff);
+            s[2] += static_cast<uint32_t>(sign) * ((px >> 16) & 0xff);
+            s[3] += static_cast<uint32_t>(sign) * (px >> 24);
+        }
+    };
+    for (int i = -r; i <= r; ++i) addRow(i, 1);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* out = row(image, y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t* s = sums.data() + 4 * x;
+            uint32_t px = 0;
+            for (int c = 0; c < 4; ++c)
+                px |= static_cast<uint32_t>((static_cast<uint64_t>(s[c]) * scale + (1u << 23)) >> 24) << (8 * c);
+            out[x] = px;
+        }
+        addRow(y + r + 1, 1);
+        addRow(y - r, -1);
+    }
+}
+
+}  // namespace
+
+void gaussianBlur(QImage& image, double radius) {
+    requireFormat(image);
+    if (!(radius > 0.0) || image.isNull()) return;
+    radius = std::min(radius, 4096.0);
+    std::vector<uint32_t> scratch, sums, copy;
+    for (int width : boxWidths(radius)) {
+        const int r = (width - 1) / 2;
+        if (r <= 0) continue;
+        boxRows(image, r, scratch);
+        boxColumns(image, r, sums, copy);
+    }
+}
+
+QRgb pixelAt(const QImage& image, int x, int y) {
+    return qUnpremultiply(image.pixel(x, y));
+}
+
+}  // namespace ovenquill::raster

@@ -1,0 +1,374 @@
+#include "OvenquillExport/VideoRenderer.h"
+
+#include "OvenquillCore/ProjectPackageStore.h"
+#include "OvenquillCore/VideoFramingGeometry.h"
+#include "OvenquillExport/CancellationError.h"
+#include "OvenquillExport/FootageTransitions.h"
+#include "OvenquillExport/Mp4Encoder.h"
+#include "OvenquillExport/PublishingPackError.h"
+#include "OvenquillExport/RenderPipeline.h"
+#include "OvenquillPresets/PresetValidation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double frameDuration = 1.0 / VideoComposition::frameRate;
+
+// Seconds on the grid of timescale 600, as every time made from seconds is.
+double on600(double seconds) { return std::round(seconds * 600.0) / 600.0; }
+
+// A length read from the plan: negative or not a finite number counts as 0.
+double nonNegative(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) return 0.0;
+    return seconds;
+}
+
+double finiteOr(std::optional<double> value, double fallback) {
+    return value && std::isfinite(*value) ? *value : fallback;
+}
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
+QRect pixelRect(const QRectF& r) {
+    const int x0 = static_cast<int>(std::lround(r.left()));
+    const int y0 = static_cast<int>(std::lround(r.top()));
+    const int x1 = static_cast<int>(std::lround(r.right()));
+    const int y1 = static_cast<int>(std::lround(r.bottom()));
+    return QRect(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+}
+
+QTransform rotation(double radians) {
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    return QTransform(c, s, -s, c, 0, 0);
+}
+
+// The placement of a clip's footage before any camera motion.
+QTransform baseTransform(const RenderClip& clip, VideoAspect aspect, const VideoTrackInfo& video,
+                         const QRectF& picture) {
+    AspectReframe reframe;
+    reframe.scale = 1;
+    reframe.offsetX = 0;
+    reframe.offsetY = 0;
+    reframe.rotationDegrees = 0.0;
+    if (clip.aspectReframes) {
+        for (const auto& r : *clip.aspectReframes) {
+            if (r.aspect == aspect) {
+                reframe = r;
+                break;
+            }
+        }
+    }
+    const double zoom = std::clamp(finiteOr(clip.digitalZoomFactor, 1.0), 1.0, 2.5);
+    const double formatScale = std::clamp(std::isfinite(reframe.scale) ? reframe.scale : 1.0, 1.0, 3.0);
+    const double degrees = std::clamp(finiteOr(clip.rotationDegrees, 0.0) + finiteOr(reframe.rotationDegrees, 0.0),
+                                      -20.0, 20.0);
+    const double angle = degrees * M_PI / 180.0;
+
+    const QTransform& preferred = video.preferredTransform;
+    const QRectF oriented = preferred.mapRect(QRectF(0, 0, video.naturalWidth(), video.naturalHeight()));
+    const double sw = std::abs(oriented.width());
+    const double sh = std::abs(oriented.height());
+    const double rw = picture.width();
+    const double rh = picture.height();
+    const VideoFramingLayout layout =
+        VideoFramingGeometry::layout(sw, sh, rw, rh, zoom * formatScale, reframe.offsetX, reframe.offsetY);
+    const double cx = rw / 2 + layout.horizontalShift;
+    const double cy = rh / 2 - layout.verticalShift;
+    return preferred * QTransform::fromTranslate(-oriented.left(), -oriented.top()) *
+           QTransform::fromScale(layout.scale, layout.scale) *
+           QTransform::fromTranslate((rw - layout.scaledWidth) / 2 + layout.horizontalShift,
+                                     (rh - layout.scaledHeight) / 2 - layout.verticalShift) *
+           QTransform::fromTranslate(-cx, -cy) * rotation(angle) * QTransform::fromTranslate(cx, cy) *
+           QTransform::fromTranslate(picture.left(), picture.top());
+}
+
+// Camera motion at progress p: a scale about the picture's centre, then a
+// horizontal move.
+QTransform motion(ClipMotionStyle style, double p, const QRectF& picture) {
+    double k = 1.0;
+    double dx = 0.0;
+    const double rw = picture.width();
+    switch (style) {
+        case ClipMotionStyle::none: return QTransform();
+        case ClipMotionStyle::gentlePushIn: k = 1.0 + 0.16 * p; break;
+        case ClipMotionStyle::gentlePullOut: k = 1.16 - 0.16 * p; break;
+        case ClipMotionStyle::panLeft:
+            k = 1.1;
+            dx = 0.035 * rw * (1.0 - 2.0 * p);
+            break;
+        case ClipMotionStyle::panRight:
+            k = 1.1;
+            dx = 0.035 * rw * (2.0 * p - 1.0);
+            break;
+    }
+    const QPointF c = picture.center();
+    return QTransform::fromTranslate(-c.x(), -c.y()) * QTransform::fromScale(k, k) *
+           QTransform::fromTranslate(c.x(), c.y()) * QTransform::fromTranslate(dx, 0);
+}
+
+double progressValue(std::optional<double> value, double fallback) {
+    double v = value.value_or(fallback);
+    if (!std::isfinite(v)) return 0.0;
+    return std::clamp(v, 0.0, 1.0);
+}
+
+double clipLength(const RenderClip& clip) { return clip.trimOut.seconds() - clip.trimIn.seconds(); }
+
+}  // namespace
+
+std::vector<std::pair<double, double>> AspectVideoRenderer::audioKeptRanges(const RenderAudioTrack& track,
+                                                                           double sourceDuration) {
+    const double d = std::isfinite(sourceDuration) && sourceDuration > 0 ? sourceDuration : 0.0;
+    double low = track.trimIn.seconds();
+    if (!std::isfinite(low)) low = 0;
+    low = std::max(std::min(low, d), 0.0);
+    double high = track.trimOut.seconds();
+    if (!std::isfinite(high)) high = d;
+    high = std::min(high, d);
+    if (!(std::max(low, high) - low > 0.001)) return {};
+    const double upper = std::max(low, high);
+    struct Span {
+        double start;
+        double end;
+    };
+    std::vector<Span> spans;
+    for (const auto& cut : track.cuts) {
+        const double s = std::max(low, cut.start.seconds());
+        const double e = std::min(cut.end.seconds(), upper);
+        if (e - s > 0.001) spans.push_back({s, e});
+    }
+    std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    std::vector<std::pair<double, double>> ranges;
+    double p = low;
+    for (const auto& span : spans) {
+        if (span.start > p) ranges.emplace_back(on600(p), on600(span.start));
+        p = std::max(p, span.end);
+    }
+    if (upper > p) ranges.emplace_back(on600(p), on600(upper));
+    return ranges;
+}
+
+RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, const RenderTarget& target,
+                                                       const VisualPreset& preset, const fs::path& package,
+                                                       const RenderOptions& options) {
+    // Checks.
+    throwIfCancelled(options.stop);
+    if (plan.clips.empty()) throw PublishingPackError::noSelectedClips();
+    const PresetSceneHooks& hooks = options.scenes;
+    if (preset.creativeLayout && hooks.supports && !hooks.supports(*preset.creativeLayout, target.aspect))
+        throw PublishingPackError::exportFailed(
+            "This creator preset was designed for a different video format. Select its matching format before "
+            "exporting.");
+    if (target.width < 2 || target.height < 2 || target.width % 2 || target.height % 2 || target.width > 8192 ||
+        target.height > 8192)
+        throw PublishingPackError::exportFailed("The video size " + std::to_string(target.width) + "×" +
+                                                std::to_string(target.height) + " cannot be encoded.");
+
+    RenderComposition result;
+    VideoComposition& video = result.video;
+    video.width = static_cast<int>(target.width);
+    video.height = static_cast<int>(target.height);
+    const double W = video.width;
+    const double H = video.height;
+    video.transitions = FootageTransitions::active(plan);
+    const double footerPicture = PresetRenderLayout::pictureHeight(preset, H);
+    const double intro = on600(nonNegative(plan.introDurationSeconds));
+    double cursor = intro;
+
+    if (intro > 0) video.pieces.push_back(VideoPiece{0.0, intro, std::nullopt});
+
+    AudioMixTrack cameraSound;
+    cameraSound.silentOnError = true;
+
+    for (std::size_t i = 0; i < plan.clips.size(); ++i) {
+        const RenderClip& clip = plan.clips[i];
+        const std::string relative = clip.relativeMediaPath.str();
+        const fs::path file = ProjectPackageStore::resolve(relative, package);
+        std::error_code ec;
+        if (!fs::exists(file, ec)) throw PublishingPackError::missingMedia(relative);
+        MediaInfo info;
+        try {
+            info = probeMedia(file, relative);
+        } catch (const MediaError& e) {
+            if (e.kind() == MediaError::Kind::notFound) throw PublishingPackError::missingMedia(relative);
+            if (e.kind() == MediaError::Kind::notMedia) throw PublishingPackError::missingVideoTrack(relative);
+            throw;
+        }
+        if (!info.video) throw PublishingPackError::missingVideoTrack(relative);
+
+        const double in = clip.trimIn.seconds();
+        const double out = clip.trimOut.seconds();
+        const double length = out - in;
+        if (!std::isfinite(in) || !std::isfinite(out) || in < -0.001 ||
+            (info.duration > 0 && out > info.duration + 0.5) || length < 0)
+            throw MediaError(relative, "the chosen part " + secondsText(in) + "–" + secondsText(out) +
+                                           " s lies outside the recording (" + secondsText(info.duration) + " s)");
+
+        if (info.audio) cameraSound.segments.push_back({file, relative, cursor, in, length});
+
+        // The picture rectangle: the clip's creator scene, else above the footer band.
+        QRectF picture(0, 0, W, footerPicture);
+        if (preset.creativeLayout && hooks.sceneVideoRect) {
+            if (auto rect = hooks.sceneVideoRect(*preset.creativeLayout, clip, QSizeF(W, H))) picture = *rect;
+        }
+
+        FootagePlacement footage;
+        footage.file = file;
+        footage.displayName = relative;
+        footage.sourceStart = in;
+        footage.pixelAspect = info.video->pixelAspect;
+        const QTransform base = baseTransform(clip, target.aspect, *info.video, picture);
+        const ClipMotionStyle style = clip.motionStyle.value_or(ClipMotionStyle::none);
+        if (style == ClipMotionStyle::none) {
+            footage.layer.startTransform = base;
+        } else {
+            const double ps = progressValue(clip.motionStartProgress, 0.0);
+            const double pe = progressValue(clip.motionEndProgress, 1.0);
+            footage.layer.startTransform = base * motion(style, ps, picture);
+            footage.layer.endTransform = base * motion(style, pe, picture);
+            footage.layer.ramped = true;
+            footage.layer.rampStart = cursor;
+            footage.layer.rampDuration = length;
+        }
+
+        if (!video.transitions) {
+            // Dips of presets that dip to a colour: every clip fades in and out.
+            const bool scrolls = clip.purpose == ShotPurpose::ingredients && preset.creativeLayout &&
+                                 hooks.scrollsIngredients && hooks.scrollsIngredients(*preset.creativeLayout, clip);
+            if (!scrolls && preset.transition == PresetTransition::dipToColour && length >= 0) {
+                const double presetDuration =
+                    std::isfinite(preset.transitionDuration) ? preset.transitionDuration : 0.0;
+                const double f = std::min(length * 0.5, std::max(presetDuration, 0.05));
+                if (f > 0) {
+                    footage.layer.opacityRamps.push_back({cursor, f, 0.0, 1.0});
+                    footage.layer.opacityRamps.push_back({cursor + length - f, f, 1.0, 0.0});
+                }
+            }
+        } else {
+            footage.viewport = pixelRect(picture) & QRect(0, 0, video.width, video.height);
+            const bool boundary = i >= 1 && plan.clips[i - 1].shotID != clip.shotID;
+            footage.style = FootageTransitions::resolved(clip.transitionStyle, plan, preset);
+            footage.transitionDuration = 0;
+            if (boundary && footage.style != VideoTransitionStyle::cut) {
+                const std::optional<double> chosen =
+                    clip.transitionDuration ? clip.transitionDuration : plan.transitionDuration;
+                const double D = boundedDuration(chosen);
+                footage.transitionDuration = std::min({D, length / 2, clipLength(plan.clips[i - 1]) / 2});
+            }
+            footage.blendsFromStill = boundary;
+            footage.capturesStill = i + 1 < plan.clips.size() && plan.clips[i + 1].shotID != clip.shotID;
+            footage.stillTime = std::max(in, out - frameDuration);
+        }
+
+        video.pieces.push_back(VideoPiece{cursor, length, std::move(footage)});
+        cursor += length;
+    }
+
+    const double outro = on600(nonNegative(plan.outroDurationSeconds));
+    if (outro > 0) {
+        video.pieces.push_back(VideoPiece{cursor, outro, std::nullopt});
+        cursor += outro;
+    }
+    video.duration = cursor;
+    if (!(cursor <= maximumDurationSeconds))
+        throw PublishingPackError::exportFailed("The video would last longer than 24 hours. Check the trims and the "
+                                                "slide times of the project.");
+
+    if (!cameraSound.segments.empty()) result.sound.push_back(std::move(cameraSound));
+
+    // Added voice-over and music.
+    const double timelineEnd = cursor;
+    for (const RenderAudioTrack& track : plan.audioTracks) {
+        if (track.isMuted || !(track.volume > 0)) continue;
+        throwIfCancelled(options.stop);
+        const std::string relative = track.relativePath.str();
+        const fs::path file = ProjectPackageStore::resolve(relative, package);
+        std::error_code ec;
+        if (!fs::exists(file, ec)) throw PublishingPackError::missingMedia(relative);
+        MediaInfo info;
+        try {
+            info = probeMedia(file, relative);
+        } catch (const MediaError& e) {
+            if (e.kind() == MediaError::Kind::notFound) throw PublishingPackError::missingMedia(relative);
+            if (e.kind() == MediaError::Kind::notMedia)
+                throw PublishingPackError::exportFailed("Added audio has no playable audio track: " + relative);
+            throw;
+        }
+        if (!info.audio) throw PublishingPackError::exportFailed("Added audio has no playable audio track: " + relative);
+        const double start = track.startTime.seconds();
+        if (!std::isfinite(start) || !(timelineEnd - start > 0) || !(info.duration > 0)) continue;
+        const auto ranges = audioKeptRanges(track, info.duration);
+        if (ranges.empty()) continue;
+
+        AudioMixTrack mixTrack;
+        double keptTotal = 0;
+        for (const auto& [s, e] : ranges) keptTotal += e - s;
+        mixTrack.cacheSegments = track.loopToFit && keptTotal <= 120.0;
+        double position = start;
+        double placed = 0;
+        for (;;) {
+            double placedThisPass = 0;
+            for (const auto& [s, e] : ranges) {
+                if (!(position < timelineEnd)) continue;
+                const double piece = std::min(e - s, timelineEnd - position);
+                if (piece > 0) mixTrack.segments.push_back({file, relative, position, s, piece});
+                position += piece;
+                placed += piece;
+                placedThisPass += piece;
+            }
+            // A pass that places nothing ends the loop too.
+            if (!track.loopToFit || !(position < timelineEnd) || !(placedThisPass > 0)) break;
+        }
+        if (mixTrack.segments.empty()) continue;
+
+        GainEnvelope envelope;
+        envelope.gain = static_cast<float>(std::min(track.volume, 1.0));
+        const double half = placed * 0.5;
+        envelope.start = start;
+        envelope.fadeIn = std::min(nonNegative(track.fadeInSeconds), half);
+        envelope.fadeOut = std::min(nonNegative(track.fadeOutSeconds), half);
+        envelope.fadeOutStart = on600(start + placed - envelope.fadeOut);
+        envelope.fadeIn = on600(envelope.fadeIn);
+        envelope.fadeOut = on600(envelope.fadeOut);
+        mixTrack.envelope = envelope;
+        result.sound.push_back(std::move(mixTrack));
+    }
+    return result;
+}
+
+void AspectVideoRenderer::render(const RenderPlan& plan, const RenderTarget& target, const VisualPreset& preset,
+                                 const fs::path& package, const fs::path& output, const RenderOptions& options) {
+    RenderComposition composition = makeComposition(plan, target, preset, package, options);
+
+    std::unique_ptr<FrameOverlay> overlay;
+    if (options.scenes.makeOverlay) overlay = options.scenes.makeOverlay(plan, target, preset, package);
+
+    RenderPipelineOptions pipeline;
+    pipeline.stop = options.stop;
+    pipeline.progress = options.progress;
+    pipeline.overlay = overlay.get();
+    pipeline.aspect = target.aspect;
+    pipeline.videoBitrate = target.bitrate;
+    pipeline.composeThreads = options.composeThreads;
+    try {
+        RenderPipeline::run(composition.video, std::move(composition.sound), output, pipeline);
+    } catch (const EncoderUnavailableError&) {
+        throw PublishingPackError::cannotCreateExporter();
+    } catch (const EncodeError& e) {
+        throw PublishingPackError::exportFailed(e.what());
+    }
+}
+
+}  // namespace ovenquill

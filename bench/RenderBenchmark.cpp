@@ -1,0 +1,296 @@
+// Renders a 60 s 9:16 video (1080 × 1920) from three 1080p takes (trims, a
+// reframe, a crossfade, one looped music track under the camera sound) with
+// AspectVideoRenderer and, in the same run, has the ffmpeg command line do the
+// equivalent work with the same encoder settings. Also encodes the same number
+// of already-decoded frames alone. Prints each time and the ratios
+// ours / ffmpeg (aim: at most 0.7) and ours / encoding alone (aim: at most
+// 1.3), and the peak memory after each run.
+//
+// "RenderBenchmark --benchmark_filter=TenMinutes" also renders a 10-minute
+// video and prints the peak memory before and after it, which should barely
+// move.
+
+#include "OvenquillExport/Mp4Encoder.h"
+#include "OvenquillExport/MediaDecoder.h"
+#include "OvenquillExport/VideoRenderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace ovenquill;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int width = 1080;
+constexpr int height = 1920;
+constexpr int64_t bitrate = 12'000'000;
+
+fs::path folder;
+std::map<std::string, double> seconds;
+
+void run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("cannot run " + args[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
+}
+
+long peakMemoryKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// Three 25 s 1080p takes with sound, and a 30 s music file.
+bool keepMedia = false;
+
+void makeMedia() {
+    if (!folder.empty()) return;
+    // OVENQUILL_BENCH_MEDIA names a folder to make the media in once and keep.
+    if (const char* kept = std::getenv("OVENQUILL_BENCH_MEDIA")) {
+        folder = kept;
+        keepMedia = true;
+        if (fs::exists(folder / "media/audio/music.m4a")) return;
+    } else {
+        folder = fs::temp_directory_path() / ("ovenquill-render-bench-" + std::to_string(::getpid()));
+    }
+    fs::create_directories(folder / "media/originals");
+    fs::create_directories(folder / "media/audio");
+    const char* patterns[] = {"testsrc2=size=1920x1080:rate=30", "testsrc=size=1920x1080:rate=30,hue=H=t",
+                              "life=size=1920x1080:rate=30:mold=10:ratio=0.1:death_color=#C83232:life_color=#20A040"};
+    for (int i = 0; i < 3; ++i) {
+        run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", patterns[i], "-f", "lavfi", "-i",
+             "sine=frequency=" + std::to_string(300 + 100 * i) + ":sample_rate=48000", "-t", "25", "-c:v", "libx264",
+             "-preset", "veryfast", "-b:v", "16M", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
+             (folder / ("media/originals/take-" + std::to_string(i + 1) + ".mov")).string()});
+    }
+    run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=220:sample_rate=48000", "-t", "30",
+         "-c:a", "aac", "-ac", "2", (folder / "media/audio/music.m4a").string()});
+}
+
+RenderClip clip(const std::string& take, double in, double out) {
+    RenderClip c;
+    c.id = Uuid::random();
+    c.shotID = Uuid::random();
+    c.takeID = Uuid::random();
+    c.relativeMediaPath = "media/originals/" + take;
+    c.trimIn = MediaTime::fromSeconds(in);
+    c.trimOut = MediaTime::fromSeconds(out);
+    c.title = "Shot";
+    c.purpose = ShotPurpose::instruction;
+    c.captionText = "Stir.";
+    return c;
+}
+
+// Clips A 2–22 s, B 1–21 s reframed (zoom 1.2, offset 0.5), C 3–23 s with a
+// 0.5 s crossfade into it; `repeat` times over; looped music at 0.3.
+RenderPlan makeBenchPlan(int repeat) {
+    RenderPlan plan;
+    plan.projectID = Uuid::random();
+    plan.recipeTitle = "Bench";
+    plan.recipeSlug = "bench";
+    plan.introTitle = "BENCH";
+    plan.outroTitle = "Bench";
+    plan.presetID = "com.example.bench";
+    plan.presetVersion = "1";
+    for (int r = 0; r < repeat; ++r) {
+        plan.clips.push_back(clip("take-1.mov", 2, 22));
+        RenderClip b = clip("take-2.mov", 1, 21);
+        b.aspectReframes = std::vector<AspectReframe>{{VideoAspect::vertical9x16, 1.2, 0.5, 0, 0.0}};
+        plan.clips.push_back(b);
+        RenderClip c = clip("take-3.mov", 3, 23);
+        c.transitionStyle = VideoTransitionStyle::softDissolve;
+        c.transitionDuration = 0.5;
+        plan.clips.push_back(c);
+    }
+    RenderAudioTrack music;
+    music.id = Uuid::random();
+    music.role = ProjectAudioRole::music;
+    music.relativePath = "media/audio/music.m4a";
+    music.startTime = MediaTime(0, 600);
+    music.volume = 0.3;
+    music.loopToFit = true;
+    music.trimIn = MediaTime(0, 600);
+    music.trimOut = MediaTime::fromSeconds(30);
+    plan.audioTracks.push_back(music);
+    return plan;
+}
+
+VisualPreset benchPreset() {
+    std::vector<AspectLayout> layouts;
+    for (VideoAspect aspect : enumCases<VideoAspect>()) layouts.push_back({aspect, 0.06, 0.05, 0.8, 0.1});
+    VisualPreset preset(2, "com.example.bench", "1", "Bench", "", {"#000000", "#FFFFFF", "#FF0000", "#888888"},
+                        {"DejaVu Sans", "DejaVu Sans", 700, 400}, std::nullopt, layouts, PresetTransition::cut, 0.4, 0,
+                        0, "");
+    preset.creativeLayout = CreativePresetDocument();
+    return preset;
+}
+
+RenderOptions fullFrame() {
+    RenderOptions options;
+    options.scenes.sceneVideoRect = [](const CreativePresetDocument&, const RenderClip&, QSizeF size) {
+        return std::optional<QRectF>(QRectF(QPointF(0, 0), size));
+    };
+    return options;
+}
+
+void renderOurs(int repeat, const std::string& name) {
+    makeMedia();
+    RenderPlan plan = makeBenchPlan(repeat);
+    AspectVideoRenderer::render(plan, RenderTarget{VideoAspect::vertical9x16, width, height, bitrate}, benchPreset(),
+                                folder, folder / name, fullFrame());
+}
+
+void BM_Ours(benchmark::State& state) {
+    for (auto _ : state) {
+        auto start = Clock::now();
+        renderOurs(1, "ours.mp4");
+        seconds["ours"] = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    state.counters["peak MiB"] = static_cast<double>(peakMemoryKiB()) / 1024;
+}
+
+// The same edit as one ffmpeg filter graph, with the encoder settings of Mp4Encoder.
+void BM_Ffmpeg(benchmark::State& state) {
+    makeMedia();
+    auto fill = [](int input, double in, double out, double zoom, double offset) {
+        const int w = static_cast<int>(std::lround(1920.0 / 1080.0 * height * zoom / 2)) * 2;
+        const int h = static_cast<int>(std::lround(height * zoom / 2)) * 2;
+        const std::string x = "(iw-" + std::to_string(width) + ")/2*(1+" + std::to_string(offset) + ")";
+        return "[" + std::to_string(input) + ":v]trim=start=" + std::to_string(in) + ":end=" + std::to_string(out) +
+               ",setpts=PTS-STARTPTS,scale=" + std::to_string(w) + ":" + std::to_string(h) +
+               ",crop=" + std::to_string(width) + ":" + std::to_string(height) + ":" + x + ":(ih-" +
+               std::to_string(height) + ")/2,setsar=1[v" + std::to_string(input) + "];" + "[" + std::to_string(input) +
+               ":a]atrim=start=" + std::to_string(in) + ":end=" + std::to_string(out) + ",asetpts=PTS-STARTPTS[a" +
+               std::to_string(input) + "];";
+    };
+    std::string graph = fill(0, 2, 22, 1.0, 0.0) + fill(1, 1, 21, 1.2, 0.5) + fill(2, 3, 23, 1.0, 0.0) +
+                        "[v1][v2]xfade=transition=fade:duration=0.5:offset=19.5[v12];"
+                        "[v0][v12]concat=n=2:v=1:a=0[v];"
+                        "[a0][a1][a2]concat=n=3:v=0:a=1[cam];"
+                        "[3:a]volume=0.3[music];[cam][music]amix=inputs=2:duration=first[a]";
+    for (auto _ : state) {
+        auto start = Clock::now();
+        run({"ffmpeg", "-v", "error", "-y", "-i", (folder / "media/originals/take-1.mov").string(), "-i",
+             (folder / "media/originals/take-2.mov").string(), "-i", (folder / "media/originals/take-3.mov").string(),
+             "-stream_loop", "-1", "-i", (folder / "media/audio/music.m4a").string(), "-filter_complex", graph, "-map",
+             "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", Mp4Encoder::x264Preset, "-profile:v", "high",
+             "-b:v", std::to_string(bitrate), "-maxrate", std::to_string(bitrate * 2), "-bufsize",
+             std::to_string(bitrate * 2), "-g", "60", "-pix_fmt", "yuv420p", "-color_primaries", "bt709",
+             "-color_trc", "bt709", "-colorspace", "bt709", "-r", "30", "-c:a", "aac", "-b:a", "192k", "-ar", "48000",
+             "-ac", "2", "-movflags", "+faststart", (folder / "ffmpeg.mp4").string()});
+        seconds["ffmpeg"] = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+}
+
+// 1800 frames already decoded and composed (180 distinct ones from the three
+// clips, cycled) through the same encoder, with the same sound.
+void BM_EncodeOnly(benchmark::State& state) {
+    makeMedia();
+    // 60 frames of each clip of the edit, placed as the render places them.
+    std::vector<ffmpeg::FramePtr> frames;
+    {
+        RenderPlan plan = makeBenchPlan(1);
+        RenderComposition composition = AspectVideoRenderer::makeComposition(
+            plan, RenderTarget{VideoAspect::vertical9x16, width, height, bitrate}, benchPreset(), folder, fullFrame());
+        FrameCompositor compositor;
+        YuvConverter yuv;
+        QImage canvas;
+        for (const VideoPiece& piece : composition.video.pieces) {
+            VideoFrameReader reader(piece.footage->file, piece.footage->displayName);
+            for (int i = 0; i < 60; ++i) {
+                const double t = piece.start + 5.0 + i / 30.0;
+                auto source = reader.frameAt(piece.footage->sourceStart + (t - piece.start));
+                compositor.compose(composition.video, &piece, t, source.get(), nullptr, canvas);
+                ffmpeg::FramePtr frame = ffmpeg::makeFrame();
+                frame->format = AV_PIX_FMT_YUV420P;
+                frame->width = width;
+                frame->height = height;
+                av_frame_get_buffer(frame.get(), 0);
+                yuv.convert(canvas, frame.get());
+                frames.push_back(std::move(frame));
+            }
+        }
+    }
+    std::vector<float> tone(1600 * 2);
+    for (auto _ : state) {
+        auto start = Clock::now();
+        Mp4Encoder encoder(folder / "encode-only.mp4", {.width = width, .height = height, .videoBitrate = bitrate});
+        for (int k = 0; k < 1800; ++k) {
+            ffmpeg::FramePtr frame = ffmpeg::makeFrame();
+            av_frame_ref(frame.get(), frames[static_cast<std::size_t>(k) % frames.size()].get());
+            encoder.writeVideo(frame.get());
+            for (int i = 0; i < 1600; ++i)
+                tone[2 * i] = tone[2 * i + 1] = 0.2f * static_cast<float>(std::sin(2 * M_PI * 220 * (k * 1600 + i) / 48000.0));
+            encoder.writeAudio(tone.data(), 1600);
+        }
+        encoder.finish();
+        seconds["encode"] = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+}
+
+void BM_TenMinutes(benchmark::State& state) {
+    for (auto _ : state) {
+        long before = peakMemoryKiB();
+        auto start = Clock::now();
+        renderOurs(10, "ten-minutes.mp4");
+        seconds["ten minutes"] = std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf("peak memory before the 10-minute render: %.0f MiB, after: %.0f MiB\n", before / 1024.0,
+                    peakMemoryKiB() / 1024.0);
+    }
+}
+
+BENCHMARK(BM_Ours)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Ffmpeg)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_EncodeOnly)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_TenMinutes)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Without a filter, everything but the long memory run.
+    std::vector<char*> args(argv, argv + argc);
+    bool filtered = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--benchmark_filter", 0) == 0) filtered = true;
+    std::string defaultFilter = "--benchmark_filter=^BM_(Ours|Ffmpeg|EncodeOnly)/";
+    if (!filtered) args.push_back(defaultFilter.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& [name, s] : seconds) std::printf("%-12s %.2f s\n", name.c_str(), s);
+    if (seconds.count("ours") && seconds.count("ffmpeg"))
+        std::printf("ours / ffmpeg:          %.2f (aim: at most 0.7)\n", seconds["ours"] / seconds["ffmpeg"]);
+    if (seconds.count("ours") && seconds.count("encode"))
+        std::printf("ours / encoding alone:  %.2f (aim: at most 1.3)\n", seconds["ours"] / seconds["encode"]);
+    std::error_code ec;
+    if (!folder.empty() && !keepMedia) fs::remove_all(folder, ec);
+    return 0;
+}
