@@ -378,6 +378,14 @@ TEST_F(ExportReadinessTest, TrimPoints) {
     project.editDecisions[0].trimIn = MediaTime(1000, 1000);
     project.editDecisions[0].trimOut = MediaTime(48000 * 2, 48000);
     EXPECT_TRUE(check().issues.empty());
+
+    // The issue as the user sees it.
+    project.editDecisions[0].trimIn = seconds(2);
+    project.editDecisions[0].trimOut = seconds(1);
+    EXPECT_EQ(check().issues,
+              (std::vector<ReadinessIssue>{{"export.trim.invalid." + project.editDecisions[0].id.toString(),
+                                            ReadinessSeverity::blocking, "A clip has invalid trim points",
+                                            "Reset its in and out points in Review & Trim."}}));
 }
 
 TEST_F(ExportReadinessTest, MissingTakeReferenceSkipsTheOtherTakeChecks) {

@@ -60,6 +60,16 @@ protected:
 
 }  // namespace
 
+TEST(RecordingRecoveryErrors, TextsAsWritten) {
+    for (int64_t version : {int64_t{0}, int64_t{2}, int64_t{-7}}) {
+        RecordingRecoveryError e = RecordingRecoveryError::unsupportedMarkerVersion(version);
+        EXPECT_EQ(e.kind(), RecordingRecoveryErrorKind::unsupportedMarkerVersion);
+        EXPECT_EQ(e.markerVersion(), version);
+        EXPECT_EQ(std::string(e.what()),
+                  "Recording recovery marker version " + std::to_string(version) + " is not supported.");
+    }
+}
+
 TEST(RecordingRecoveryStoreNames, MarkerSitsBesideTheMovie) {
     EXPECT_EQ(RecordingRecoveryStore::markerURL("/p/x.ovenquill/media/originals/step-002-sear/take-003.mov"),
               fs::path("/p/x.ovenquill/media/originals/step-002-sear/take-003.ovenquill-pending.json"));
