@@ -1,5 +1,6 @@
 #include "OvenquillCore/Date.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -12,7 +13,11 @@ Date Date::now() {
 }
 
 std::string Date::iso8601() const {
+    // Keep the conversion to time_t defined for any stored number: years
+    // outside 0001...9999 are clamped.
     double unix = std::floor(unixSeconds());
+    if (!std::isfinite(unix)) unix = 0;
+    unix = std::clamp(unix, -62135596800.0, 253402300799.0);
     std::time_t t = static_cast<std::time_t>(unix);
     std::tm tm{};
     gmtime_r(&t, &tm);

@@ -173,3 +173,10 @@ TEST(Url, ParsesAbsoluteAddresses) {
     EXPECT_FALSE(Url::parse("not a url"));
     EXPECT_FALSE(Url::parse(""));
 }
+
+TEST(Date, WritesIso8601ForAnyStoredNumber) {
+    EXPECT_EQ(Date{0}.iso8601(), "2001-01-01T00:00:00Z");
+    EXPECT_EQ(Date{-1}.iso8601(), "2000-12-31T23:59:59Z");
+    EXPECT_EQ(Date{1e300}.iso8601(), "9999-12-31T23:59:59Z");
+    EXPECT_EQ(Date{std::nan("")}.iso8601(), "1970-01-01T00:00:00Z");
+}
