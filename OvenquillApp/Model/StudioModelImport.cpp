@@ -102,7 +102,8 @@ void StudioModel::presentRecipeFilePanel() {
     request.title = "Import Recipe";
     request.canChooseFiles = true;
     request.canChooseDirectories = false;
-    request.allowedContentTypes = {"public.json", "public.html", "public.plain-text", "jsonld", "md", "markdown", "htm"};
+    request.allowedContentTypes = {jsonContentType, htmlContentType, plainTextContentType, "jsonld", "md", "markdown",
+                                   "htm"};
     std::optional<fs::path> chosen = environment_.panels->runOpenPanel(request);
     if (!chosen) return;
     RecipeImportDraft draft;

@@ -30,9 +30,6 @@ namespace {
 constexpr std::string_view recipeImagesFolder = "media/recipe-images";
 constexpr std::string_view methodImagesFolder = "media/method-images";
 
-// The content type the photo panels accept.
-constexpr const char* imageContentType = "public.image";
-
 // The source's extension in lower case, without the dot; "jpg" when it has
 // none.
 std::string photoExtension(const fs::path& source) {

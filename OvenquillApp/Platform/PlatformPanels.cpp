@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
 
 namespace ovenquill {
 
@@ -15,7 +16,49 @@ bool allows(const OpenPanelRequest& request, const char* type) {
            request.allowedContentTypes.end();
 }
 
+// The file name patterns of one content type; none for a type chosen as a
+// folder or not known here.
+std::vector<std::string> patternsFor(const std::string& type) {
+    if (type == presetFileContentType) return {"*.ovenquillpreset"};
+    if (type == imageContentType) return {"*.png", "*.jpg", "*.jpeg"};
+    if (type == jsonContentType) return {"*.json"};
+    if (type == htmlContentType) return {"*.html"};
+    if (type == plainTextContentType) return {"*.txt"};
+    if (type == projectPackageContentType) return {};
+    // A type made from a file name extension.
+    bool isExtension = !type.empty() && std::all_of(type.begin(), type.end(), [](unsigned char c) {
+        return std::isalnum(c) != 0;
+    });
+    if (isExtension) return {"*." + type};
+    return {};
+}
+
 }  // namespace
+
+std::vector<std::string> openPanelNameFilters(const OpenPanelRequest& request) {
+    std::vector<std::string> patterns;
+    for (const std::string& type : request.allowedContentTypes) {
+        for (std::string& pattern : patternsFor(type)) {
+            if (std::find(patterns.begin(), patterns.end(), pattern) == patterns.end()) patterns.push_back(pattern);
+        }
+    }
+    if (patterns.empty()) return {};
+    std::string label = "Supported files";
+    if (allows(request, presetFileContentType)) {
+        label = "Theme presets";
+    } else if (allows(request, imageContentType)) {
+        label = "Images";
+    } else if (allows(request, jsonContentType) || allows(request, htmlContentType)) {
+        label = "Recipe files";
+    }
+    std::string filter = label + " (";
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        if (i > 0) filter += ' ';
+        filter += patterns[i];
+    }
+    filter += ')';
+    return {filter, "All files (*)"};
+}
 
 std::optional<std::filesystem::path> QtPlatformPanels::runOpenPanel(const OpenPanelRequest& request) {
     QFileDialog dialog;
@@ -35,11 +78,8 @@ std::optional<std::filesystem::path> QtPlatformPanels::runOpenPanel(const OpenPa
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
     QStringList filters;
-    if (allows(request, presetFileContentType)) filters << QStringLiteral("Theme presets (*.ovenquillpreset)");
-    if (!filters.isEmpty()) {
-        filters << QStringLiteral("All files (*)");
-        dialog.setNameFilters(filters);
-    }
+    for (const std::string& filter : openPanelNameFilters(request)) filters << QString::fromStdString(filter);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (!request.message.empty()) {
         // QFileDialog has no message line; the title carries it.
         dialog.setWindowTitle(QString::fromStdString(request.title + " — " + request.message));

@@ -13,6 +13,11 @@ namespace ovenquill {
 // Content types the application declares for its panels.
 inline constexpr const char* projectPackageContentType = "local.ovenquill.project";
 inline constexpr const char* presetFileContentType = "studio.brasswick.preset";
+// System content types the panels ask for.
+inline constexpr const char* imageContentType = "public.image";
+inline constexpr const char* jsonContentType = "public.json";
+inline constexpr const char* htmlContentType = "public.html";
+inline constexpr const char* plainTextContentType = "public.plain-text";
 
 struct OpenPanelRequest {
     std::string title;
@@ -22,8 +27,8 @@ struct OpenPanelRequest {
     bool canChooseDirectories = false;
     bool canCreateDirectories = false;
     std::optional<std::filesystem::path> startFolder;
-    // Declared content types (projectPackageContentType, presetFileContentType);
-    // empty allows anything the file and folder switches allow.
+    // Content types (the constants above, or a bare file name extension such
+    // as "md"); empty allows anything the file and folder switches allow.
     std::vector<std::string> allowedContentTypes;
 
     friend bool operator==(const OpenPanelRequest&, const OpenPanelRequest&) = default;
@@ -35,6 +40,11 @@ public:
     // Shows a modal open panel for one item. Nothing when the user cancels.
     virtual std::optional<std::filesystem::path> runOpenPanel(const OpenPanelRequest& request) = 0;
 };
+
+// The name filters a file dialog shows for the request's content types: one
+// filter with every known pattern, then "All files (*)"; empty when no type
+// maps to a file pattern (a project package is chosen as a folder).
+std::vector<std::string> openPanelNameFilters(const OpenPanelRequest& request);
 
 // Modal QFileDialog panels. Needs a QApplication.
 class QtPlatformPanels : public PlatformPanels {

@@ -153,7 +153,7 @@ TEST_F(StudioModelTest, PresetInstallFailuresAreReported) {
 
     struct Case {
         const char* file;
-        std::string error;  // empty: any text
+        std::string error;  // empty: any text; ending in a space: the text starts with it
     };
     const Case cases[] = {
         {"wrong.json", "Choose a .ovenquillpreset file."},
@@ -161,7 +161,7 @@ TEST_F(StudioModelTest, PresetInstallFailuresAreReported) {
         {"missing.ovenquillpreset", ""},
         {"huge.ovenquillpreset", "This preset is larger than the 96 MB limit for self-contained themes."},
         {"included.ovenquillpreset", "A local preset cannot replace an included Brasswick preset."},
-        {"bad.ovenquillpreset", ""},
+        {"bad.ovenquillpreset", "The preset is invalid: "},
         {"broken.ovenquillpreset", ""},
     };
     auto model = makeModel();
@@ -173,7 +173,10 @@ TEST_F(StudioModelTest, PresetInstallFailuresAreReported) {
         model->installLocalPreset(downloads / c.file);
         EXPECT_EQ(model->statusMessage(), "Action failed.");
         ASSERT_TRUE(model->errorMessage());
-        if (!c.error.empty()) {
+        if (!c.error.empty() && c.error.back() == ' ') {
+            EXPECT_EQ(model->errorMessage()->rfind(c.error, 0), 0u) << *model->errorMessage();
+            EXPECT_GT(model->errorMessage()->size(), c.error.size());
+        } else if (!c.error.empty()) {
             EXPECT_EQ(*model->errorMessage(), c.error);
         }
         EXPECT_EQ(model->project().style, style);
