@@ -54,6 +54,24 @@ TEST_F(ShellTest, StartsOnTheHomeDashboardWithNothingOpen) {
     EXPECT_EQ(view().errorAlert(), nullptr);
 }
 
+// The smallest window the program allows fits every workspace shown so far.
+TEST_F(ShellTest, TheWindowCanBeMadeAsSmallAsItsMinimum) {
+    writeProject("a.ovenquill", "A Long Recipe Title That Has To Be Cut To Fit Its Card");
+    for (const char* name : {"b", "c", "d"}) writeProject(std::string(name) + ".ovenquill", name);
+    start();
+    view().openFiles({QString::fromStdString((recipesFolder() / "a.ovenquill").string())});
+    settle();
+    for (const char* row : {"sidebar.row.home", "sidebar.row.video", "sidebar.row.settings"}) {
+        click(row);
+        window->resize(1180, 760);
+        settle();
+        EXPECT_EQ(window->size(), QSize(1180, 760)) << row;
+        window->resize(1000, 600);
+        settle();
+        EXPECT_EQ(window->size(), QSize(1180, 760)) << row;
+    }
+}
+
 TEST_F(ShellTest, AMissingProjectsFolderStillStartsUsable) {
     projectsFolder = root.path() / "gone" / "Projects";
     start();
