@@ -145,6 +145,11 @@ TEST_F(HubTest, OverviewCountsTheProjectAndItsCardsOpenSections) {
     QTest::mouseClick(picker()->segment(2), Qt::LeftButton);
     settle();
     EXPECT_EQ(hub()->section(), Section::record);
+    // Clicking the chosen segment again keeps it chosen.
+    QTest::mouseClick(picker()->segment(2), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(hub()->section(), Section::record);
+    EXPECT_TRUE(picker()->segment(2)->isChecked());
 }
 
 TEST_F(HubTest, EveryVisitStartsOnTheOverview) {

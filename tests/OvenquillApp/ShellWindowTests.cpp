@@ -54,6 +54,24 @@ TEST_F(ShellTest, StartsOnTheHomeDashboardWithNothingOpen) {
     EXPECT_EQ(view().errorAlert(), nullptr);
 }
 
+// The smallest window the program allows fits every workspace shown so far.
+TEST_F(ShellTest, TheWindowCanBeMadeAsSmallAsItsMinimum) {
+    writeProject("a.ovenquill", "A Long Recipe Title That Has To Be Cut To Fit Its Card");
+    for (const char* name : {"b", "c", "d"}) writeProject(std::string(name) + ".ovenquill", name);
+    start();
+    view().openFiles({QString::fromStdString((recipesFolder() / "a.ovenquill").string())});
+    settle();
+    for (const char* row : {"sidebar.row.home", "sidebar.row.video", "sidebar.row.settings"}) {
+        click(row);
+        window->resize(1180, 760);
+        settle();
+        EXPECT_EQ(window->size(), QSize(1180, 760)) << row;
+        window->resize(1000, 600);
+        settle();
+        EXPECT_EQ(window->size(), QSize(1180, 760)) << row;
+    }
+}
+
 TEST_F(ShellTest, AMissingProjectsFolderStillStartsUsable) {
     projectsFolder = root.path() / "gone" / "Projects";
     start();
@@ -111,6 +129,9 @@ TEST_F(ShellTest, NoSelectionShowsTheDashboardWithNoRowHighlighted) {
     }
     click("sidebar.row.home");
     EXPECT_EQ(model->selection(), Workspace::home);
+    EXPECT_TRUE(find<QAbstractButton>("sidebar.row.home")->isChecked());
+    // Clicking the selected row again keeps it selected.
+    click("sidebar.row.home");
     EXPECT_TRUE(find<QAbstractButton>("sidebar.row.home")->isChecked());
 }
 
@@ -199,6 +220,55 @@ TEST_F(ShellTest, ErrorAlertShowsTheMessageAsPlainTextAndClearsItOnOK) {
     QTest::keyClick(view().errorAlert(), Qt::Key_Escape);
     settle();
     EXPECT_FALSE(model->errorMessage());
+}
+
+// An operation may clear the message and set a new one in the same turn (a
+// webpage preview does): the new message gets an alert on screen, and the
+// alert being replaced does not clear it. The sheets behave the same way.
+TEST_F(ShellTest, AMessageSetAgainAtOnceStillShowsItsAlert) {
+    start();
+    model->setErrorMessage("First failure.");
+    settle();
+    QPointer<QMessageBox> first = view().errorAlert();
+    ASSERT_FALSE(first.isNull());
+    model->setErrorMessage(std::nullopt);
+    model->setErrorMessage("Second failure.");
+    settle();
+    EXPECT_TRUE(first.isNull());
+    ASSERT_NE(view().errorAlert(), nullptr);
+    EXPECT_TRUE(view().errorAlert()->isVisible());
+    EXPECT_EQ(view().errorAlert()->text(), "Second failure.");
+    EXPECT_EQ(model->errorMessage(), std::optional<std::string>("Second failure."));
+    QTest::mouseClick(view().errorAlert()->buttons().front(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(model->errorMessage());
+
+    struct Sheet {
+        const char* name;
+        std::function<void(bool)> present;
+        std::function<bool()> presenting;
+        std::function<QDialog*()> shown;
+    };
+    const Sheet sheets[] = {
+        {"new recipe", [&](bool on) { model->setPresentingNewRecipeSetup(on); },
+         [&] { return model->isPresentingNewRecipeSetup(); }, [&] { return view().newRecipeSheet(); }},
+        {"import", [&](bool on) { model->setPresentingRecipeImport(on); },
+         [&] { return model->isPresentingRecipeImport(); }, [&] { return view().recipeImportSheet(); }},
+    };
+    for (const auto& sheet : sheets) {
+        sheet.present(true);
+        settle();
+        ASSERT_NE(sheet.shown(), nullptr) << sheet.name;
+        sheet.present(false);
+        sheet.present(true);
+        settle();
+        ASSERT_NE(sheet.shown(), nullptr) << sheet.name;
+        EXPECT_TRUE(sheet.shown()->isVisible()) << sheet.name;
+        EXPECT_TRUE(sheet.presenting()) << sheet.name;
+        sheet.shown()->reject();
+        settle();
+        EXPECT_FALSE(sheet.presenting()) << sheet.name;
+    }
 }
 
 // --- File menu, top bar and sidebar actions ------------------------------------

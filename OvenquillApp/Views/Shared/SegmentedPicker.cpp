@@ -33,7 +33,11 @@ SegmentedPicker::SegmentedPicker(const QString& label, const QStringList& titles
         ButtonBox::passClicksThrough(text);
         content->addWidget(text);
         connect(segment, &QAbstractButton::clicked, this, [this, i] {
-            if (i == current_) return;
+            if (i == current_) {
+                // A click toggles the segment: the chosen one stays checked.
+                restyle();
+                return;
+            }
             setCurrentIndex(i);
             emit chosen(i);
         });

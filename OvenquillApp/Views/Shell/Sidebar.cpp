@@ -103,7 +103,11 @@ BrasswickSidebar::BrasswickSidebar(StudioModel& model, QWidget* parent) : QWidge
         ButtonBox::passClicksThrough(label);
         row->addWidget(label);
         row->addStretch(1);
-        connect(button, &QAbstractButton::clicked, this, [this, workspace] { activate(workspace); });
+        connect(button, &QAbstractButton::clicked, this, [this, workspace] {
+            activate(workspace);
+            // A click toggles the button: the selection alone decides.
+            updateRows();
+        });
         rows_[workspace] = Row{button, symbol, label};
         rowsLayout->addWidget(button);
     }

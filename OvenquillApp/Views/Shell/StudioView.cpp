@@ -198,7 +198,12 @@ void StudioView::revealProject() {
 void StudioView::syncErrorAlert() {
     const auto& message = model_.errorMessage();
     if (!message) {
-        if (alert_) alert_->close();
+        // Forgotten before it closes: a message set again at once gets an
+        // alert of its own rather than this closing one.
+        if (QMessageBox* shown = alert_) {
+            alert_ = nullptr;
+            shown->close();
+        }
         return;
     }
     QString text = message->empty() ? QString("Unknown error") : qstr(*message);
@@ -216,31 +221,43 @@ void StudioView::syncErrorAlert() {
     box->addButton("OK", QMessageBox::RejectRole);
     box->setWindowModality(Qt::WindowModal);
     // Any dismissal clears the message.
-    connect(box, &QMessageBox::finished, this, [this] { model_.setErrorMessage(std::nullopt); });
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        if (alert_ == box) model_.setErrorMessage(std::nullopt);
+    });
     alert_ = box;
     box->open();
 }
 
 void StudioView::syncNewRecipeSheet() {
     if (!model_.isPresentingNewRecipeSetup()) {
-        if (newRecipeSheet_) newRecipeSheet_->close();
+        if (QDialog* shown = newRecipeSheet_) {
+            newRecipeSheet_ = nullptr;
+            shown->close();
+        }
         return;
     }
     if (newRecipeSheet_) return;
     auto* sheet = makePlaceholderSheet("sheet.newRecipe", "New Recipe", window());
-    connect(sheet, &QDialog::finished, this, [this] { model_.setPresentingNewRecipeSetup(false); });
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (newRecipeSheet_ == sheet) model_.setPresentingNewRecipeSetup(false);
+    });
     newRecipeSheet_ = sheet;
     sheet->open();
 }
 
 void StudioView::syncImportSheet() {
     if (!model_.isPresentingRecipeImport()) {
-        if (importSheet_) importSheet_->close();
+        if (QDialog* shown = importSheet_) {
+            importSheet_ = nullptr;
+            shown->close();
+        }
         return;
     }
     if (importSheet_) return;
     auto* sheet = makePlaceholderSheet("sheet.importRecipe", "Import Recipe", window());
-    connect(sheet, &QDialog::finished, this, [this] { model_.setPresentingRecipeImport(false); });
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (importSheet_ == sheet) model_.setPresentingRecipeImport(false);
+    });
     importSheet_ = sheet;
     sheet->open();
 }
