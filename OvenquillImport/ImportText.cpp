@@ -121,6 +121,10 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return unicode(a).caseCompare(unicode(b), U_FOLD_CASE_DEFAULT) == 0;
 }
 
+std::string caseFolded(std::string_view text) {
+    return utf8(unicode(text).foldCase(U_FOLD_CASE_DEFAULT));
+}
+
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to) {
     if (from.empty()) return std::string(text);
     std::string out;

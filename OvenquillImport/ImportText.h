@@ -35,6 +35,10 @@ std::string uppercased(std::string_view text);
 // True when the texts are equal under Unicode case folding.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
+// The text under full Unicode case folding: two texts are equal ignoring case
+// exactly when their folded forms are equal.
+std::string caseFolded(std::string_view text);
+
 // Every occurrence of `from` replaced by `to`, left to right.
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to);
 

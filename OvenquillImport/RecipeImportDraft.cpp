@@ -20,8 +20,21 @@ void ImportWarning::toJson(json::ObjectWriter& writer) const {
     writer.set("message", message);
 }
 
+namespace {
+
+// The last component of a path, as a file address names it: a folder given
+// with a trailing slash is still named ("/recipes/soups/" gives "soups").
+std::string lastPathComponent(const std::filesystem::path& file) {
+    std::string text = file.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    auto slash = text.rfind('/');
+    return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
+}  // namespace
+
 RecipeImportError RecipeImportError::unreadableFile(const std::filesystem::path& file) {
-    RecipeImportError e(Kind::unreadableFile, "The file could not be read: " + file.filename().string());
+    RecipeImportError e(Kind::unreadableFile, "The file could not be read: " + lastPathComponent(file));
     e.file_ = file;
     return e;
 }

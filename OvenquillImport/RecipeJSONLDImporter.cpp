@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace ovenquill {
@@ -272,14 +273,17 @@ RecipeImportDraft RecipeJSONLDImporter::parse(std::string_view text, const std::
     if (!authorName && author && author->is_object()) authorName = string(member(author, "name"));
 
     std::vector<std::string> keywords = keywordArray(member(&object, "keywords"));
+    // The keywords so far, case-folded: a page may hold hundreds of thousands
+    // of keywords and diets, so each diet is looked up rather than compared
+    // with every keyword.
+    std::unordered_set<std::string> knownKeywords;
+    for (const auto& keyword : keywords) knownKeywords.insert(importtext::caseFolded(keyword));
     for (const auto& diet : stringArray(member(&object, "suitableForDiet"))) {
         std::size_t slash = diet.rfind('/');
         std::string label = slash == std::string::npos ? diet : diet.substr(slash + 1);
         label = trimmed(importtext::replacingAll(label, "Diet", ""));
         if (label.empty()) continue;
-        bool known = false;
-        for (const auto& keyword : keywords) known = known || importtext::equalsIgnoringCase(keyword, label);
-        if (!known) keywords.push_back(std::move(label));
+        if (knownKeywords.insert(importtext::caseFolded(label)).second) keywords.push_back(std::move(label));
     }
 
     recipe.id = Uuid::random();

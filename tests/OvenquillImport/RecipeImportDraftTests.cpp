@@ -62,6 +62,10 @@ TEST(RecipeImportError, DescribesEachFailure) {
     const Case cases[] = {
         {RecipeImportError::unreadableFile("/home/cook/My Recipes/lemon cake.json"), Kind::unreadableFile,
          "The file could not be read: lemon cake.json"},
+        {RecipeImportError::unreadableFile("/home/cook/My Recipes/"), Kind::unreadableFile,
+         "The file could not be read: My Recipes"},
+        {RecipeImportError::unreadableFile("lemon cake.json"), Kind::unreadableFile,
+         "The file could not be read: lemon cake.json"},
         {RecipeImportError::unsupportedFileType("pdf"), Kind::unsupportedFileType,
          "The .pdf file type is not supported."},
         {RecipeImportError::unsupportedFileType("PDF"), Kind::unsupportedFileType,

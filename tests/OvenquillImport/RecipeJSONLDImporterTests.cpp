@@ -232,12 +232,34 @@ TEST(RecipeJSONLDImporter, ReadsTextListsKeywordsAndDiets) {
          {"vegan", "GlutenFree"}, {}},
         {R"("suitableForDiet":["LowSaltDiet","lowsaltDiet","Diet","https://schema.org/"])", {"LowSalt"}, {}},
         {R"("suitableForDiet":"Diabetic")", {"Diabetic"}, {}},
+        // Letter case is compared by full Unicode case folding.
+        {R"("keywords":"Straße","suitableForDiet":["STRASSEDiet","ΣίγμαDiet","σίγμαDiet","ΣΊΓΜΑDiet"])",
+         {"Straße", "Σίγμα"}, {}},
     };
     for (const auto& c : cases) {
         RecipeImportDraft d = parse(recipe(c.members));
         EXPECT_EQ(texts(d.recipe.keywords), c.keywords) << c.members;
         EXPECT_EQ(texts(d.recipe.categories), c.categories) << c.members;
     }
+}
+
+TEST(RecipeJSONLDImporter, ReadsManyKeywordsAndDietsInOnePass) {
+    // A page's worth of distinct keywords and diet labels, with every other
+    // diet repeating a keyword in another letter case. Comparing each diet
+    // with every keyword so far would take hours at this size.
+    constexpr int count = 50'000;
+    std::string keywords;
+    std::string diets;
+    for (int i = 0; i < count; ++i) {
+        keywords += (i ? "," : "") + ("\"kw" + std::to_string(i) + "\"");
+        diets += (i ? "," : "") + (i % 2 ? "\"https://schema.org/KW" + std::to_string(i) + "Diet\""
+                                         : "\"https://schema.org/Diet" + std::to_string(i) + "Diet\"");
+    }
+    RecipeImportDraft d = parse(recipe(R"("keywords":[)" + keywords + R"(],"suitableForDiet":[)" + diets + "]"));
+    ASSERT_EQ(d.recipe.keywords.size(), static_cast<std::size_t>(count + count / 2));
+    EXPECT_EQ(d.recipe.keywords[count - 1], Text("kw" + std::to_string(count - 1)));
+    EXPECT_EQ(d.recipe.keywords[count], Text("0"));
+    EXPECT_EQ(d.recipe.keywords.back(), Text(std::to_string(count - 2)));
 }
 
 TEST(RecipeJSONLDImporter, ReadsAuthorYieldAndSummaryTolerantly) {
