@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 namespace ovenquill {
 
@@ -159,19 +160,25 @@ bool textIsValid(const DesignLayer& l) {
            optionalColourIsValid(l.borderColour);
 }
 
+// The first rights record of each asset id. Looked up once per image layer,
+// so a layout with many records and many image layers stays linear.
+using AssetIndex = std::unordered_map<Uuid, const AssetProvenance*>;
+
+AssetIndex indexAssets(const std::vector<AssetProvenance>& assets) {
+    AssetIndex index;
+    for (const auto& a : assets) index.emplace(a.id, &a);  // the first record of an id wins
+    return index;
+}
+
 // The embedded bytes of an image layer whose rights are in order, or nothing.
-const std::vector<std::uint8_t>* clearedArtwork(const CreativePresetDocument& d, const DesignLayer& l) {
+const std::vector<std::uint8_t>* clearedArtwork(const CreativePresetDocument& d, const AssetIndex& assets,
+                                                const DesignLayer& l) {
     if (!l.assetID || !d.embeddedAssets) return nullptr;
     auto bytes = d.embeddedAssets->find(l.assetID->toString());
     if (bytes == d.embeddedAssets->end() || bytes->second.empty()) return nullptr;
-    const AssetProvenance* asset = nullptr;
-    for (const auto& a : d.assets) {
-        if (a.id == *l.assetID) {
-            asset = &a;
-            break;
-        }
-    }
-    if (!asset) return nullptr;
+    auto found = assets.find(*l.assetID);
+    if (found == assets.end()) return nullptr;
+    const AssetProvenance* asset = found->second;
     bool cleared = asset->redistributionReview == RedistributionReview::approved ||
                    (asset->redistributionReview == RedistributionReview::pending && d.localUseOnly.value_or(false));
     return cleared ? &bytes->second : nullptr;
@@ -275,6 +282,7 @@ std::vector<PresetValidationIssue> CreativeLayoutValidator::validate(const Creat
     }
 
     // 4. Scenes and their layers.
+    const AssetIndex assets = indexAssets(d.assets);
     for (const auto& scene : d.scenes) {
         if (!(scene.duration >= 0.1 && scene.duration <= 15) || scene.layers.size() > maxLayersPerScene) {
             reject(sceneLimitsMessage);
@@ -316,7 +324,7 @@ std::vector<PresetValidationIssue> CreativeLayoutValidator::validate(const Creat
             }
 
             if (l.kind == LayerKind::image) {
-                const std::vector<std::uint8_t>* artwork = clearedArtwork(d, l);
+                const std::vector<std::uint8_t>* artwork = clearedArtwork(d, assets, l);
                 if (!artwork) {
                     reject(rightsMessage);
                 } else if (!artworkIsBounded(*artwork)) {

@@ -46,17 +46,25 @@ bool inClosedRange(double value, double low, double high) {
     return value >= low && value <= high;  // false for NaN
 }
 
-// Every match of \{\{[^}]+\}\} from left to right, without overlaps.
+// Every match of \{\{[^}]+\}\} from left to right, without overlaps. A match
+// starting at i can only end at the first "}" after i + 2; that position only
+// moves forward as i does, so it is searched for again only once passed, which
+// keeps the scan linear however many "{" the text holds.
 std::vector<std::string> templateVariables(std::string_view text) {
     std::vector<std::string> out;
+    std::size_t close = 0;
+    bool closeKnown = false;
     std::size_t i = 0;
     while (i + 1 < text.size()) {
         if (text[i] == '{' && text[i + 1] == '{') {
-            std::size_t j = i + 2;
-            while (j < text.size() && text[j] != '}') ++j;
-            if (j > i + 2 && j + 1 < text.size() && text[j + 1] == '}') {
-                out.emplace_back(text.substr(i, j + 2 - i));
-                i = j + 2;
+            if (!closeKnown || close < i + 2) {
+                close = text.find('}', i + 2);
+                closeKnown = true;
+            }
+            if (close == std::string_view::npos) break;  // no "}" left: no further match
+            if (close > i + 2 && close + 1 < text.size() && text[close + 1] == '}') {
+                out.emplace_back(text.substr(i, close + 2 - i));
+                i = close + 2;
                 continue;
             }
         }

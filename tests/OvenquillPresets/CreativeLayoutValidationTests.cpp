@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -424,6 +425,41 @@ TEST(CreativeLayoutValidation, ImageRights) {
         c.change(d, d.scenes[0].layers.back());
         EXPECT_EQ(messages(d), c.expected) << c.what;
     }
+}
+
+// Rights records are looked up by id once per image layer: a layout with tens
+// of thousands of records and image layers is checked in one pass, and the
+// first record of an id still decides.
+TEST(CreativeLayoutValidation, ManyRightsRecordsAndImageLayers) {
+    const std::size_t count = 40'000;
+    CreativePresetDocument d = validDocument();
+    AssetProvenance shared("Lantern", "Library", *Url::parse("https://art.example/lantern"), "CC0-1.0");
+    shared.redistributionReview = RedistributionReview::approved;
+    AssetProvenance rejectedLater = shared;
+    rejectedLater.redistributionReview = RedistributionReview::rejected;
+    AssetProvenance other = shared;
+    d.assets.reserve(count + 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        other.id = Uuid::random();
+        d.assets.push_back(other);
+    }
+    d.assets.push_back(shared);
+    d.assets.push_back(rejectedLater);  // same id, later: not the one used
+    d.embeddedAssets = EmbeddedAssetMap{{shared.id.toString(), png(64, 64)}};
+    DesignLayer image("Lantern", LayerKind::image, "");
+    image.assetID = shared.id;
+    for (std::size_t i = 0; i < count; ++i) d.scenes[i % 4].layers.push_back(image);
+
+    auto issues = CreativeLayoutValidator::validate(d);
+    ASSERT_EQ(issues.size(), 4u);  // only the layer count of each scene is refused
+    for (const auto& issue : issues) EXPECT_EQ(issue.message, sceneLimitsMessage);
+
+    std::swap(d.assets[count], d.assets[count + 1]);  // now the rejected record comes first
+    issues = CreativeLayoutValidator::validate(d);
+    EXPECT_EQ(issues.size(), 4u + count);
+    EXPECT_EQ(std::count_if(issues.begin(), issues.end(),
+                            [](const PresetValidationIssue& i) { return i.message == rightsMessage; }),
+              static_cast<std::ptrdiff_t>(count));
 }
 
 TEST(CreativeLayoutValidation, ArtworkBounds) {

@@ -292,6 +292,10 @@ TEST(PresetValidation, OutroTemplateVariables) {
         {"{{a}}}}", {"{{a}}"}},
         {"{{caf\xC3\xA9}}", {"{{caf\xC3\xA9}}"}},
         {"plain text", {}},
+        {"{{{}}", {"{{{}}"}},
+        {"{{}{{a}}", {"{{a}}"}},
+        {"{{a}b}}", {}},
+        {"{{x}}{{recipe.title}}{{y}}", {"{{x}}", "{{y}}"}},
     };
     for (const auto& c : cases) {
         VisualPreset p = soundPreset();
@@ -300,6 +304,24 @@ TEST(PresetValidation, OutroTemplateVariables) {
         for (const auto& v : c.unsupported) expected.emplace_back("outroTemplate", "Unsupported template variable " + v + ".");
         EXPECT_EQ(issuesOf(p), expected) << c.text;
     }
+}
+
+// A template of a few million braces is scanned once, not once per brace:
+// a preset file cannot stall validation, and the matches are still the
+// leftmost ones.
+TEST(PresetValidation, LongTemplatesOfOpeningBracesAreScannedOnce) {
+    const std::size_t length = 4'000'000;
+    VisualPreset p = soundPreset();
+    p.outroTemplate = Text(std::string(length, '{'));
+    EXPECT_THAT(issuesOf(p), ::testing::IsEmpty());
+
+    std::string text(length, '{');
+    text += "x}} {{recipe.slug}}";
+    p.outroTemplate = Text(text);
+    auto issues = issuesOf(p);
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].first, "outroTemplate");
+    EXPECT_EQ(issues[0].second, "Unsupported template variable " + std::string(length, '{') + "x}}.");
 }
 
 TEST(PresetValidation, CreatorLayoutIssuesComeLast) {
