@@ -84,29 +84,12 @@ void ButtonBox::leaveEvent(QEvent* event) {
 
 void ButtonBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    bool hasStroke = stroke_.alpha() > 0 && strokeWidth_ > 0;
-    double inset = hasStroke ? strokeWidth_ / 2 : 0;
-    QRectF area = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    QPainterPath shape;
-    shape.addRoundedRect(area, radius_, radius_);
     QColor fill = fill_;
     if (!isEnabled() && fill.alpha() > 0) fill = withOpacity(fill, 0.5);
-    if (fill.alpha() > 0) painter.fillPath(shape, fill);
-    if (barWidth_ > 0 && barColour_.alpha() > 0) {
-        painter.save();
-        painter.setClipPath(shape);
-        painter.fillRect(QRectF(area.left(), area.top(), barWidth_, area.height()), barColour_);
-        painter.restore();
-    }
-    if (isEnabled() && (hovered_ || isDown())) {
-        painter.fillPath(shape, QColor(0, 0, 0, isDown() ? 26 : 12));
-    }
-    if (hasStroke) {
-        painter.setPen(QPen(stroke_, strokeWidth_));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape);
-    }
+    QColor overlay = Qt::transparent;
+    if (isEnabled() && (hovered_ || isDown())) overlay = QColor(0, 0, 0, isDown() ? 26 : 12);
+    QPainterPath shape =
+        paintRoundedBox(painter, QRectF(rect()), fill, stroke_, strokeWidth_, radius_, barColour_, barWidth_, overlay);
     if (hasFocus() && keyboardFocus_) {
         painter.setPen(QPen(withOpacity(BrasswickBrand::orange(), 0.6), 2));
         painter.setBrush(Qt::NoBrush);

@@ -39,26 +39,34 @@ void RoundedBox::setLeadingBar(const QColor& colour, double width) {
     update();
 }
 
-void RoundedBox::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+QPainterPath paintRoundedBox(QPainter& painter, const QRectF& bounds, const QColor& fill, const QColor& stroke,
+                             double strokeWidth, double radius, const QColor& barColour, double barWidth,
+                             const QColor& overlay) {
     painter.setRenderHint(QPainter::Antialiasing, true);
-    bool hasStroke = stroke_.alpha() > 0 && strokeWidth_ > 0;
-    double inset = hasStroke ? strokeWidth_ / 2 : 0;
-    QRectF area = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    bool hasStroke = stroke.alpha() > 0 && strokeWidth > 0;
+    double inset = hasStroke ? strokeWidth / 2 : 0;
+    QRectF area = bounds.adjusted(inset, inset, -inset, -inset);
     QPainterPath shape;
-    shape.addRoundedRect(area, radius_, radius_);
-    if (fill_.alpha() > 0) painter.fillPath(shape, fill_);
-    if (barWidth_ > 0 && barColour_.alpha() > 0) {
+    shape.addRoundedRect(area, radius, radius);
+    if (fill.alpha() > 0) painter.fillPath(shape, fill);
+    if (barWidth > 0 && barColour.alpha() > 0) {
         painter.save();
         painter.setClipPath(shape);
-        painter.fillRect(QRectF(area.left(), area.top(), barWidth_, area.height()), barColour_);
+        painter.fillRect(QRectF(area.left(), area.top(), barWidth, area.height()), barColour);
         painter.restore();
     }
+    if (overlay.alpha() > 0) painter.fillPath(shape, overlay);
     if (hasStroke) {
-        painter.setPen(QPen(stroke_, strokeWidth_));
+        painter.setPen(QPen(stroke, strokeWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shape);
     }
+    return shape;
+}
+
+void RoundedBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintRoundedBox(painter, QRectF(rect()), fill_, stroke_, strokeWidth_, radius_, barColour_, barWidth_);
 }
 
 Divider::Divider(const QColor& colour, QWidget* parent) : QWidget(parent), colour_(colour) {

@@ -6,9 +6,19 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QWidget>
 
 namespace ovenquill {
+
+// Paints a rounded box into bounds: the fill, a leading bar clipped to the
+// rounded shape, an optional overlay colour over both, then the stroke (drawn
+// inside the bounds). Returns the rounded shape for further drawing.
+QPainterPath paintRoundedBox(QPainter& painter, const QRectF& bounds, const QColor& fill, const QColor& stroke,
+                             double strokeWidth, double radius, const QColor& barColour, double barWidth,
+                             const QColor& overlay = Qt::transparent);
+
 
 // A container drawn as a rounded rectangle with a fill and an optional
 // outline. Its children are laid out by whatever layout is set on it.
