@@ -42,6 +42,17 @@ RecipeImageAsset centredAsset(const std::string& relativePath) {
     return RecipeImageAsset(Text(relativePath), 0.5, 0.5, 1.0);
 }
 
+// Asks for one PNG or JPEG file with the given panel title.
+std::optional<fs::path> choosePhotoFile(PlatformPanels& panels, const char* title) {
+    OpenPanelRequest request;
+    request.title = title;
+    request.prompt = "Use Photo";
+    request.canChooseFiles = true;
+    request.canChooseDirectories = false;
+    request.allowedContentTypes = {imageContentType};
+    return panels.runOpenPanel(request);
+}
+
 }  // namespace
 
 void StudioModel::setImageClipboard(std::shared_ptr<ImageClipboard> clipboard) {
@@ -55,13 +66,7 @@ void StudioModel::presentFeaturedImagePanel() {
         setStatusMessage("Save the recipe project before adding a finished-dish photo.");
         return;
     }
-    OpenPanelRequest request;
-    request.title = "Choose a Finished-Dish Photo";
-    request.prompt = "Use Photo";
-    request.canChooseFiles = true;
-    request.canChooseDirectories = false;
-    request.allowedContentTypes = {imageContentType};
-    std::optional<fs::path> chosen = environment_.panels->runOpenPanel(request);
+    std::optional<fs::path> chosen = choosePhotoFile(*environment_.panels, "Choose a Finished-Dish Photo");
     if (!chosen) return;
     importFeaturedImage(*chosen);
 }
@@ -172,13 +177,7 @@ void StudioModel::presentMethodImagePanel(const Uuid& stepID) {
         setStatusMessage("Save the recipe project before adding a step photo.");
         return;
     }
-    OpenPanelRequest request;
-    request.title = "Choose a Step Photo";
-    request.prompt = "Use Photo";
-    request.canChooseFiles = true;
-    request.canChooseDirectories = false;
-    request.allowedContentTypes = {imageContentType};
-    std::optional<fs::path> chosen = environment_.panels->runOpenPanel(request);
+    std::optional<fs::path> chosen = choosePhotoFile(*environment_.panels, "Choose a Step Photo");
     if (!chosen) return;
     addMethodImage(stepID, *chosen);
 }
