@@ -37,6 +37,20 @@ inline uint32_t mix(uint32_t x, uint32_t a, uint32_t y, uint32_t b) {
     return x | t;
 }
 
+// Splits a 16.16 fixed-point sample position into its first texel and the
+// 8-bit weight of the next one, clamped to the edge of a side of the given size.
+inline void texel(int32_t position, int size, int& index, uint32_t& weight) {
+    index = position >> 16;
+    weight = (static_cast<uint32_t>(position) >> 8) & 0xff;
+    if (index < 0) {
+        index = 0;
+        weight = 0;
+    } else if (index >= size - 1) {
+        index = size - 1;
+        weight = 0;
+    }
+}
+
 inline uint32_t bilinear(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, uint32_t wx, uint32_t wy) {
     uint32_t top = mix(tl, 256 - wx, tr, wx);
     uint32_t bottom = mix(bl, 256 - wx, br, wx);
@@ -280,28 +294,16 @@ void drawTransformed(QImage& target, const QImage& source, const QTransform& tra
         int32_t v = static_cast<int32_t>(std::lround((vb + dv * xStart - 0.5) * 65536.0));
 
         if (rowConstant) {
-            int y0 = v >> 16;
-            uint32_t wy = (static_cast<uint32_t>(v) >> 8) & 0xff;
-            if (y0 < 0) {
-                y0 = 0;
-                wy = 0;
-            } else if (y0 >= sh - 1) {
-                y0 = sh - 1;
-                wy = 0;
-            }
+            int y0;
+            uint32_t wy;
+            texel(v, sh, y0, wy);
             const int y1 = wy ? y0 + 1 : y0;
             const uint32_t* r0 = sourceBits + static_cast<std::ptrdiff_t>(y0) * sourceStride;
             const uint32_t* r1 = sourceBits + static_cast<std::ptrdiff_t>(y1) * sourceStride;
             for (int x = xStart; x < xEnd; ++x, u += duFixed) {
-                int x0 = u >> 16;
-                uint32_t wx = (static_cast<uint32_t>(u) >> 8) & 0xff;
-                if (x0 < 0) {
-                    x0 = 0;
-                    wx = 0;
-                } else if (x0 >= sw - 1) {
-                    x0 = sw - 1;
-                    wx = 0;
-                }
+                int x0;
+                uint32_t wx;
+                texel(u, sw, x0, wx);
                 const int x1 = wx ? x0 + 1 : x0;
                 uint32_t p = bilinear(r0[x0], r0[x1], r1[x0], r1[x1], wx, wy);
                 if (alpha != 255) p = byteMul(p, alpha);
@@ -309,24 +311,12 @@ void drawTransformed(QImage& target, const QImage& source, const QTransform& tra
             }
         } else {
             for (int x = xStart; x < xEnd; ++x, u += duFixed, v += dvFixed) {
-                int x0 = u >> 16;
-                uint32_t wx = (static_cast<uint32_t>(u) >> 8) & 0xff;
-                if (x0 < 0) {
-                    x0 = 0;
-                    wx = 0;
-                } else if (x0 >= sw - 1) {
-                    x0 = sw - 1;
-                    wx = 0;
-                }
-                int y0 = v >> 16;
-                uint32_t wy = (static_cast<uint32_t>(v) >> 8) & 0xff;
-                if (y0 < 0) {
-                    y0 = 0;
-                    wy = 0;
-                } else if (y0 >= sh - 1) {
-                    y0 = sh - 1;
-                    wy = 0;
-                }
+                int x0;
+                uint32_t wx;
+                texel(u, sw, x0, wx);
+                int y0;
+                uint32_t wy;
+                texel(v, sh, y0, wy);
                 const int x1 = wx ? x0 + 1 : x0;
                 const int y1 = wy ? y0 + 1 : y0;
                 const uint32_t* r0 = sourceBits + static_cast<std::ptrdiff_t>(y0) * sourceStride;
