@@ -1,5 +1,8 @@
 #include "OvenquillApp/Views/Shell/StudioView.h"
 
+#include "OvenquillApp/Views/Library/RecipeLibraryWorkspace.h"
+#include "OvenquillApp/Views/Overview/AnalyticsWorkspace.h"
+#include "OvenquillApp/Views/Overview/MediaLibraryWorkspace.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/BusySpinner.h"
@@ -9,6 +12,8 @@
 #include "OvenquillApp/Views/Shell/TopBar.h"
 #include "OvenquillApp/Views/Shell/VideoStudioHub.h"
 #include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
+#include "OvenquillApp/Views/Sheets/ImportRecipeSheet.h"
+#include "OvenquillApp/Views/Sheets/NewRecipeSetupSheet.h"
 
 #include <QDialog>
 #include <QDir>
@@ -42,28 +47,6 @@ QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), st
 QString workspaceTitle(Workspace workspace) {
     auto title = enumString(workspace);
     return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
-}
-
-// Stands in for a sheet of the window that is not part of the build yet.
-QDialog* makePlaceholderSheet(const QString& objectName, const QString& title, QWidget* parent) {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(objectName);
-    dialog->setWindowTitle(title);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 22, 24, 18);
-    column->setSpacing(12);
-    column->addWidget(makePlainLabel(title, textStyleFont(TextStyle::title2, QFont::Bold), SystemColors::primaryText(), dialog));
-    column->addWidget(makePlainLabel(WorkspacePlaceholder::message, textStyleFont(TextStyle::body),
-                                     SystemColors::secondaryText(), dialog));
-    auto* close = new QPushButton("Close", dialog);
-    close->setObjectName("sheet.close");
-    close->setDefault(true);
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
-    column->addWidget(close, 0, Qt::AlignRight);
-    dialog->resize(460, 160);
-    return dialog;
 }
 
 }  // namespace
@@ -118,6 +101,9 @@ StudioView::StudioView(StudioModel& model, QWidget* parent) : QWidget(parent), m
     row->addLayout(column, 1);
 
     connect(&model_, &StudioModel::selectionChanged, this, &StudioView::showSelectedWorkspace);
+    connect(&model_, &StudioModel::recipeSectionChanged, this, [this] {
+        if (model_.selection().value_or(Workspace::home) == Workspace::recipe) showSelectedWorkspace();
+    });
     connect(&model_, &StudioModel::statusMessageChanged, this, &StudioView::updateStatusBar);
     connect(&model_, &StudioModel::isBusyChanged, this, &StudioView::updateStatusBar);
     connect(&model_, &StudioModel::projectURLChanged, this, &StudioView::updateStatusBar);
@@ -156,6 +142,7 @@ void StudioView::setSearchText(const QString& text) {
     searchText_ = text;
     topBar_->setSearchText(text);
     if (auto* dashboard = qobject_cast<DashboardWorkspace*>(workspace_.data())) dashboard->setSearchText(text);
+    if (auto* library = qobject_cast<RecipeLibraryWorkspace*>(workspace_.data())) library->setSearchText(text);
 }
 
 void StudioView::showSelectedWorkspace() {
@@ -171,10 +158,16 @@ void StudioView::showSelectedWorkspace() {
     switch (selected) {
     case Workspace::home: view = new DashboardWorkspace(model_, searchText_, lastExport_); break;
     case Workspace::video: view = new VideoStudioWorkspace(model_); break;
+    case Workspace::media: view = new MediaLibraryWorkspace(model_); break;
+    case Workspace::analytics: view = new AnalyticsWorkspace(model_); break;
     case Workspace::recipe:
+        if (model_.recipeSection() == StudioModel::RecipeSection::library) {
+            view = new RecipeLibraryWorkspace(model_, searchText_);
+            break;
+        }
+        view = new WorkspacePlaceholder(workspaceSymbol(selected), workspaceTitle(selected));
+        break;
     case Workspace::publishing:
-    case Workspace::media:
-    case Workspace::analytics:
     case Workspace::settings:
         view = new WorkspacePlaceholder(workspaceSymbol(selected), workspaceTitle(selected));
         break;
@@ -237,7 +230,8 @@ void StudioView::syncNewRecipeSheet() {
         return;
     }
     if (newRecipeSheet_) return;
-    auto* sheet = makePlaceholderSheet("sheet.newRecipe", "New Recipe", window());
+    auto* sheet = new NewRecipeSetupSheet(model_, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (newRecipeSheet_ == sheet) model_.setPresentingNewRecipeSetup(false);
     });
@@ -254,7 +248,8 @@ void StudioView::syncImportSheet() {
         return;
     }
     if (importSheet_) return;
-    auto* sheet = makePlaceholderSheet("sheet.importRecipe", "Import Recipe", window());
+    auto* sheet = new ImportRecipeSheet(model_, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (importSheet_ == sheet) model_.setPresentingRecipeImport(false);
     });
