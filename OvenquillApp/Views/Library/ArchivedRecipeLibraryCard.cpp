@@ -141,6 +141,7 @@ ArchivedProjectPreview::ArchivedProjectPreview(StudioModel& model, const RecipeL
     overview->setSpacing(18);
     auto* artwork = new RecipeCardArtwork(model, entry, content);
     artwork->setFixedSize(230, 150);
+    artwork->setCornerRadius(12, true);
     overview->addWidget(artwork, 0, Qt::AlignTop);
     auto* facts = new QVBoxLayout;
     facts->setSpacing(10);
@@ -250,6 +251,7 @@ ArchivedRecipeLibraryCard::ArchivedRecipeLibraryCard(StudioModel& model, const R
 
     artwork_ = new RecipeCardArtwork(model_, entry_, this);
     artwork_->setFixedHeight(142);
+    artwork_->setCornerRadius(11, false);
     artwork_->setDesaturated(true);
     auto* overlay = new QGridLayout(artwork_);
     overlay->setContentsMargins(10, 10, 10, 10);

@@ -117,6 +117,14 @@ void RecipeCardArtwork::setDesaturated(bool desaturated) {
     update();
 }
 
+void RecipeCardArtwork::setCornerRadius(double radius, bool bottomToo) {
+    radius_ = radius;
+    roundBottom_ = bottomToo;
+    setAttribute(Qt::WA_OpaquePaintEvent, radius <= 0);
+    composed_ = QImage();
+    update();
+}
+
 bool RecipeCardArtwork::showsPhoto() const { return !image_.isNull(); }
 
 void RecipeCardArtwork::resizeEvent(QResizeEvent*) {
@@ -168,7 +176,16 @@ void RecipeCardArtwork::paintEvent(QPaintEvent*) {
     auto draw = [this](QPainter& p) {
         QRectF frame(rect());
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.setClipRect(frame);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        if (radius_ > 0) {
+            QPainterPath shape;
+            shape.addRoundedRect(roundBottom_ ? frame : frame.adjusted(0, 0, 0, radius_), radius_, radius_);
+            QPainterPath bounds;
+            bounds.addRect(frame);
+            p.setClipPath(shape.intersected(bounds));
+        } else {
+            p.setClipRect(frame);
+        }
         QLinearGradient gradient(frame.topLeft(), frame.bottomRight());
         gradient.setColorAt(0, withOpacity(BrasswickBrand::green(), 0.95));
         gradient.setColorAt(1, BrasswickBrand::charcoal());
@@ -193,6 +210,7 @@ void RecipeCardArtwork::paintEvent(QPaintEvent*) {
     if (composed_.isNull() || composed_.size() != size() * dpr) {
         composed_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
         composed_.setDevicePixelRatio(dpr);
+        composed_.fill(Qt::transparent);
         QPainter offscreen(&composed_);
         draw(offscreen);
         offscreen.end();

@@ -34,6 +34,8 @@ public:
     void setEntry(const RecipeLibraryEntry& entry);
     // Archived cards: saturation 0.55 under black at 12 % opacity.
     void setDesaturated(bool desaturated);
+    // Rounds the top corners (on a card) or all four (in the preview).
+    void setCornerRadius(double radius, bool bottomToo);
 
     // Whether a photo is drawn (false: the application icon).
     bool showsPhoto() const;
@@ -55,6 +57,8 @@ private:
     std::optional<RecipeImageAsset> asset_;       // the featured photo's framing
     CardArtworkCache* cache_;
     bool desaturated_ = false;
+    double radius_ = 0;
+    bool roundBottom_ = false;
 
     bool resolved_ = false;
     QString key_;      // empty: no picture file

@@ -86,6 +86,7 @@ RecipeLibraryCard::RecipeLibraryCard(StudioModel& model, const RecipeLibraryEntr
     // 1. The picture with its overlays.
     artwork_ = new RecipeCardArtwork(model_, entry_, this);
     artwork_->setFixedHeight(142);
+    artwork_->setCornerRadius(11, false);
     auto* overlay = new QGridLayout(artwork_);
     overlay->setContentsMargins(10, 10, 10, 10);
     openBadge_ = new CapsuleBadge("OPEN", QString(), textStyleFont(TextStyle::caption2, QFont::Bold), Qt::white,

@@ -131,6 +131,7 @@ ImportRecipeSheet::ImportRecipeSheet(StudioModel& model, QWidget* parent) : QDia
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
+    applySheetFieldStyle(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(18);
@@ -397,7 +398,7 @@ void ImportRecipeSheet::rebuildReview() {
         option->setObjectName(QString("sheet.import.rights.%1").arg(index));
         option->setChecked(basis == rightsBasis_);
         group->addButton(option, index++);
-        rightsColumn->addWidget(option);
+        rightsColumn->addWidget(option, 0, Qt::AlignLeft);
         connect(option, &QRadioButton::toggled, this, [this, basis](bool on) {
             if (on) setRightsBasis(basis);
         });
@@ -413,7 +414,7 @@ void ImportRecipeSheet::rebuildReview() {
         includeImage_->setObjectName("sheet.import.includeImage");
         includeImage_->setChecked(includeSourceImage_);
         connect(includeImage_, &QCheckBox::toggled, this, [this](bool on) { includeSourceImage_ = on; });
-        rightsColumn->addWidget(includeImage_);
+        rightsColumn->addWidget(includeImage_, 0, Qt::AlignLeft);
     }
     bool personal = rightsBasis_ == ImportRightsBasis::personalReferenceOnly;
     lockNote_->setVisible(personal);

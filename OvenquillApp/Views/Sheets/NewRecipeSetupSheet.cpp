@@ -23,6 +23,7 @@ NewRecipeSetupSheet::NewRecipeSetupSheet(StudioModel& model, QWidget* parent) : 
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
+    applySheetFieldStyle(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(20);

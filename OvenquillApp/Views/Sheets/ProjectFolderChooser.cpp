@@ -70,6 +70,13 @@ QWidget* makeSheetHeader(const QString& symbol, const QString& title, const QFon
     return header;
 }
 
+void applySheetFieldStyle(QWidget* sheet) {
+    sheet->setStyleSheet(
+        "QLineEdit { padding: 6px 9px; border: 1px solid #CDD6DE; border-radius: 7px; background: white; }"
+        "QLineEdit:focus { border: 1px solid #FF5200; }"
+        "QPlainTextEdit { border: 1px solid rgba(60, 60, 67, 0.18); border-radius: 4px; background: white; }");
+}
+
 ProjectFolderChooser::ProjectFolderChooser(StudioModel& model, const QString& heading, QWidget* parent)
     : QWidget(parent), model_(model) {
     setObjectName("sheet.folderChooser");

@@ -43,6 +43,10 @@ private:
 QWidget* makeSheetHeader(const QString& symbol, const QString& title, const QFont& titleFont, const QString& subtitle,
                          QWidget* parent);
 
+// The look of the sheets' text fields: rounded borders with room around the
+// text, the brand orange while focused.
+void applySheetFieldStyle(QWidget* sheet);
+
 class ProjectFolderChooser : public QWidget {
     Q_OBJECT
 public:
