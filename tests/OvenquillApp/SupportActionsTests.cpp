@@ -216,3 +216,23 @@ TEST_F(SupportTest, ARealCrashIsFoundAndIncludedWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SupportSavePanel, AddsTheBundleExtensionToATypedName) {
+    SavePanelRequest request;
+    request.allowedContentTypes = {supportBundleContentType};
+    struct Case {
+        const char* chosen;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"/home/cook/Desktop/mine", "/home/cook/Desktop/mine.brasswick-support"},
+                          Case{"/home/cook/Desktop/mine.brasswick-support", "/home/cook/Desktop/mine.brasswick-support"},
+                          Case{"/home/cook/Desktop/notes.txt", "/home/cook/Desktop/notes.txt.brasswick-support"}}) {
+        EXPECT_EQ(savePanelPath(request, c.chosen), fs::path(c.expected)) << c.chosen;
+    }
+    request.allowedContentTypes.clear();
+    EXPECT_EQ(savePanelPath(request, "/a/b"), fs::path("/a/b"));
+}
+
+}  // namespace
