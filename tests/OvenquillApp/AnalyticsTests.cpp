@@ -39,26 +39,26 @@ TEST_F(AnalyticsPage, EmptyStateUntilAPackageIsOpenThenLiveCounts) {
     EXPECT_TRUE(page()->showsEmptyState());
 
     // "Recipe Library" lands on the library page, even from the editor page.
-    model->setRecipeSection(StudioModel::RecipeSection::editor);
+    model->navigation().setRecipeSection(StudioModel::RecipeSection::editor);
     click("sidebar.row.analytics");
     click("analytics.library");
-    EXPECT_EQ(model->selection(), StudioModel::Workspace::recipe);
-    EXPECT_EQ(model->recipeSection(), StudioModel::RecipeSection::library);
+    EXPECT_EQ(model->navigation().selection(), StudioModel::Workspace::recipe);
+    EXPECT_EQ(model->navigation().recipeSection(), StudioModel::RecipeSection::library);
 
     click("sidebar.row.analytics");
     click("analytics.newRecipe");
-    EXPECT_TRUE(model->isPresentingNewRecipeSetup());
-    model->setPresentingNewRecipeSetup(false);
+    EXPECT_TRUE(model->navigation().isPresentingNewRecipeSetup());
+    model->navigation().setPresentingNewRecipeSetup(false);
     settle();
 
     createOpenProject("Lemon Tart");
     click("sidebar.row.analytics");
     ASSERT_FALSE(page()->showsEmptyState());
-    auto counts = overview::analyticsCounts(model->project());
+    auto counts = overview::analyticsCounts(model->session().project());
     EXPECT_EQ(page()->shownCounts(), (QStringList{overview::plainCount(counts[0]), overview::plainCount(counts[1]),
                                                   overview::plainCount(counts[2]), "0"}));
     // An unsaved edit shows at once.
-    model->mutateProject([](ProductionProject& p) { p.takes.push_back(takeOf(Uuid::random())); });
+    model->session().mutateProject([](ProductionProject& p) { p.takes.push_back(takeOf(Uuid::random())); });
     settle();
     EXPECT_EQ(page()->shownCounts().back(), "1");
 }

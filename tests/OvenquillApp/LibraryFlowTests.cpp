@@ -43,7 +43,7 @@ protected:
 
     void importAndWaitForClose() {
         click("sheet.import.main");
-        ASSERT_TRUE(waitUntil([&] { return !model->isPresentingRecipeImport() && !model->isBusy(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return !model->navigation().isPresentingRecipeImport() && !model->isBusy(); }, 30000));
         settle();
         EXPECT_EQ(view().recipeImportSheet(), nullptr);
     }
@@ -78,14 +78,14 @@ TEST_F(LibraryFlow, CreateImportFindArchiveRestoreAndOpen) {
     EXPECT_EQ(newSheet()->previewPath().toStdString(), (recipesFolder() / "vegan-madras.ovenquill").string());
     screenshotWithDialog(newSheet(), "new-recipe-sheet");
     click("sheet.newRecipe.create");
-    EXPECT_FALSE(model->isPresentingNewRecipeSetup());
+    EXPECT_FALSE(model->navigation().isPresentingNewRecipeSetup());
     EXPECT_EQ(view().newRecipeSheet(), nullptr);
-    ASSERT_TRUE(model->projectURL());
-    fs::path madras = *model->projectURL();
+    ASSERT_TRUE(model->session().projectURL());
+    fs::path madras = *model->session().projectURL();
     EXPECT_EQ(madras, recipesFolder() / "vegan-madras.ovenquill");
 
     // 2. A webpage into a new project.
-    model->setPresentingRecipeImport(true);
+    model->navigation().setPresentingRecipeImport(true);
     settle();
     ASSERT_NE(importSheet(), nullptr);
     screenshotWithDialog(importSheet(), "import-sheet-empty");
@@ -102,15 +102,15 @@ TEST_F(LibraryFlow, CreateImportFindArchiveRestoreAndOpen) {
     screenshotWithDialog(importSheet(), "import-sheet-review");
     importAndWaitForClose();
     fs::path tart = recipesFolder() / "lemon-tart.ovenquill";
-    ASSERT_EQ(model->projectURL(), tart);
-    EXPECT_EQ(model->project().recipe.title.str(), "Lemon Tart");
-    EXPECT_EQ(model->project().recipe.provenance.rightsBasis, ImportRightsBasis::ownedByUser);
+    ASSERT_EQ(model->session().projectURL(), tart);
+    EXPECT_EQ(model->session().project().recipe.title.str(), "Lemon Tart");
+    EXPECT_EQ(model->session().project().recipe.provenance.rightsBasis, ImportRightsBasis::ownedByUser);
 
     // 3. Another page into the open project, which is Vegan Madras again.
-    model->openProject(madras);
+    model->session().openProject(madras);
     settle();
-    ASSERT_EQ(model->projectURL(), madras);
-    model->setPresentingRecipeImport(true);
+    ASSERT_EQ(model->session().projectURL(), madras);
+    model->navigation().setPresentingRecipeImport(true);
     settle();
     auto* picker = importSheet()->findChild<SegmentedPicker*>("sheet.import.destination");
     ASSERT_NE(picker, nullptr);
@@ -122,8 +122,8 @@ TEST_F(LibraryFlow, CreateImportFindArchiveRestoreAndOpen) {
     checkPage("/tomato-soup");
     EXPECT_EQ(find<BrandButton>("sheet.import.main")->title(), "Replace Current Recipe");
     importAndWaitForClose();
-    EXPECT_EQ(model->projectURL(), madras);
-    EXPECT_EQ(model->project().recipe.title.str(), "Tomato Soup");
+    EXPECT_EQ(model->session().projectURL(), madras);
+    EXPECT_EQ(model->session().project().recipe.title.str(), "Tomato Soup");
     EXPECT_FALSE(fs::exists(recipesFolder() / "tomato-soup.ovenquill"));
 
     // 4. Both in the library; search narrows them.
@@ -167,10 +167,10 @@ TEST_F(LibraryFlow, CreateImportFindArchiveRestoreAndOpen) {
     EXPECT_FALSE(find<QWidget>("library.activeHeader")->isVisible());
 
     // 6. Open the other one by tapping its card.
-    model->flushAutosave();
+    model->session().flushAutosave();
     QTest::mouseClick(activeCard("Lemon Tart"), Qt::LeftButton, Qt::NoModifier, QPoint(40, 200));
     settle();
-    EXPECT_EQ(model->projectURL(), tart);
+    EXPECT_EQ(model->session().projectURL(), tart);
     showLibrary();
     EXPECT_TRUE(activeCard("Lemon Tart")->isCurrent());
     screenshot("recipe-library");
@@ -182,7 +182,7 @@ TEST_F(LibraryFlow, OnlyTheNewestCheckOfTheTypedAddressFillsTheSheet) {
     server.route("/fast", Server::Reply{200, {{"Content-Type", "text/html"}},
                                         recipeWebPage("Fast Page", {"1 egg"}, {"Go."})});
     startAt1280();
-    model->setPresentingRecipeImport(true);
+    model->navigation().setPresentingRecipeImport(true);
     settle();
     auto* address = importSheet()->findChild<QLineEdit*>("sheet.import.address");
     QTest::keyClicks(address, QString::fromStdString(server.url("/slow")));
@@ -207,7 +207,7 @@ TEST_F(LibraryFlow, PastedTextImportsClosesOnlyOnSuccess) {
     // A message left from earlier does not keep the sheet open.
     model->setErrorMessage(std::string("An earlier failure."));
     settle();
-    model->setPresentingRecipeImport(true);
+    model->navigation().setPresentingRecipeImport(true);
     settle();
     click("sheet.import.disclosure");
     EXPECT_FALSE(find<QAbstractButton>("sheet.import.importPasted")->isEnabled());
@@ -220,19 +220,19 @@ TEST_F(LibraryFlow, PastedTextImportsClosesOnlyOnSuccess) {
     click("sheet.import.importPasted");
     EXPECT_TRUE(model->errorMessage());
     EXPECT_NE(view().recipeImportSheet(), nullptr);
-    model->setErrorMessage(std::nullopt);
+    model->dismissError();
     settle();
     editor->setPlainText("Buttermilk Pancakes\n\nIngredients\n2 cups flour\n1 cup buttermilk\n\nMethod\nWhisk.\nFry.");
     click("sheet.import.importPasted");
     EXPECT_FALSE(model->errorMessage());
     EXPECT_EQ(view().recipeImportSheet(), nullptr);
-    EXPECT_EQ(model->project().recipe.title.str(), "Buttermilk Pancakes");
+    EXPECT_EQ(model->session().project().recipe.title.str(), "Buttermilk Pancakes");
 }
 
 TEST_F(LibraryFlow, ImportWithoutProjectsFolderAsksForOneAndOpensNoPanel) {
     start();
     model->setProjectsFolderURL(std::nullopt);
-    model->setPresentingRecipeImport(true);
+    model->navigation().setPresentingRecipeImport(true);
     settle();
     EXPECT_FALSE(importSheet()->findChild<SegmentedPicker*>("sheet.import.destination")->isVisible());
     EXPECT_EQ(find<BrandButton>("sheet.import.main")->title(), "Create Project & Import");
@@ -248,7 +248,7 @@ TEST_F(LibraryFlow, RightsBasisControlsThePhotographToggle) {
                                               recipeWebPage("Photo Tart", {"1 egg"}, {"Bake."},
                                                             ", \"image\": \"https://example.test/tart.jpg\"")});
     startAt1280();
-    model->setPresentingRecipeImport(true);
+    model->navigation().setPresentingRecipeImport(true);
     settle();
     checkPage("/with-photo");
     auto* toggle = importSheet()->findChild<QCheckBox*>("sheet.import.includeImage");

@@ -32,8 +32,8 @@ public:
     RecipeLibraryWorkspace* libraryPage() { return find<RecipeLibraryWorkspace>("workspace.library"); }
 
     void showLibrary() {
-        model->setRecipeSection(StudioModel::RecipeSection::library);
-        model->setSelection(StudioModel::Workspace::recipe);
+        model->navigation().setRecipeSection(StudioModel::RecipeSection::library);
+        model->navigation().setSelection(StudioModel::Workspace::recipe);
         settle();
     }
 

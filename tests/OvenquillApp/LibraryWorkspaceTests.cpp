@@ -103,7 +103,7 @@ TEST_F(LibraryWorkspace, PublishToggleMenuAndRevealActOnTheEntry) {
     EXPECT_EQ(fileManager->revealed.back(), soup);
     menu->findChild<QAction*>("library.card.menu.open")->trigger();
     settle();
-    EXPECT_EQ(model->projectURL(), soup);
+    EXPECT_EQ(model->session().projectURL(), soup);
 }
 
 TEST_F(LibraryWorkspace, ArchivedCardPreviewRestoresAfterClosingAndTrashAsksFirst) {
@@ -235,8 +235,8 @@ TEST_F(LibraryWorkspace, EmptyLibraryOffersTheTwoWaysIn) {
     ASSERT_NE(find<QWidget>("library.empty"), nullptr);
     EXPECT_EQ(find<QWidget>("library.empty")->property("title").toString(), "No Recipes Yet");
     click("library.empty.create");
-    EXPECT_TRUE(model->isPresentingNewRecipeSetup());
-    model->setPresentingNewRecipeSetup(false);
+    EXPECT_TRUE(model->navigation().isPresentingNewRecipeSetup());
+    model->navigation().setPresentingNewRecipeSetup(false);
     settle();
     click("library.empty.open");
     ASSERT_EQ(panels->requests.size(), 1u);
@@ -255,7 +255,7 @@ TEST_F(LibraryWorkspace, CardsAreKeptAcrossRefreshes) {
     QPointer<RecipeLibraryCard> soup = card("Tomato Soup");
     ASSERT_FALSE(soup.isNull());
     press(soup, "library.card.remove");
-    model->refreshLibrary();
+    model->library().refreshLibrary();
     settle();
     // The card stays (with its confirmation up) while its entry is listed.
     EXPECT_EQ(card("Tomato Soup"), soup.data());

@@ -121,13 +121,13 @@ TEST_F(MediaLibraryPage, ShowsTakesInStoredOrderAndFollowsTheProject) {
 
     createOpenProject("Lemon Tart");
     click("sidebar.row.media");
-    ASSERT_FALSE(model->project().shotPlan.shots.empty());
-    const Shot& shot = model->project().shotPlan.shots.front();
+    ASSERT_FALSE(model->session().project().shotPlan.shots.empty());
+    const Shot& shot = model->session().project().shotPlan.shots.front();
     Take first = takeOf(shot.id);
     Take second = takeOf(shot.id);
     second.relativeMediaPath = "../outside.mov";  // refused by the safe-path rule
     second.captureContext = contextFor("Hero close-up");
-    model->mutateProject([&](ProductionProject& p) { p.takes = {first, second}; });
+    model->session().mutateProject([&](ProductionProject& p) { p.takes = {first, second}; });
     settle();
     auto names = [&] {
         QStringList out;
@@ -145,7 +145,7 @@ TEST_F(MediaLibraryPage, ShowsTakesInStoredOrderAndFollowsTheProject) {
     EditDecision decision;
     decision.shotID = shot.id;
     decision.selectedTakeID = first.id;
-    model->mutateProject([&](ProductionProject& p) { p.editDecisions = {decision}; });
+    model->session().mutateProject([&](ProductionProject& p) { p.editDecisions = {decision}; });
     settle();
     rows = find<QWidget>("workspace.media")->findChildren<QWidget*>("media.take");
     ASSERT_EQ(rows.size(), 2);
@@ -154,7 +154,7 @@ TEST_F(MediaLibraryPage, ShowsTakesInStoredOrderAndFollowsTheProject) {
 
     QTest::mouseClick(rows[0]->findChild<QAbstractButton*>("media.take.showFile"), Qt::LeftButton);
     ASSERT_EQ(fileManager->revealed.size(), 1u);
-    EXPECT_EQ(fileManager->revealed.back(), *model->projectURL() / "media/originals/take-001.mov");
+    EXPECT_EQ(fileManager->revealed.back(), *model->session().projectURL() / "media/originals/take-001.mov");
 }
 
 }  // namespace

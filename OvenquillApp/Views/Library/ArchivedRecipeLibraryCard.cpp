@@ -232,7 +232,7 @@ ArchivedProjectPreview::ArchivedProjectPreview(StudioModel& model, const RecipeL
     connect(restore, &QAbstractButton::clicked, this, [this, m, entry] {
         // The sheet closes first, then the project is restored.
         close();
-        QTimer::singleShot(0, m, [m, entry] { m->restoreArchivedLibraryEntry(entry); });
+        QTimer::singleShot(0, m, [m, entry] { m->library().restoreArchivedLibraryEntry(entry); });
     });
 }
 
@@ -309,7 +309,7 @@ ArchivedRecipeLibraryCard::ArchivedRecipeLibraryCard(StudioModel& model, const R
     StudioModel* m = &model_;
     auto restoreEntry = [this, m] {
         RecipeLibraryEntry e = entry_;
-        m->restoreArchivedLibraryEntry(e);
+        m->library().restoreArchivedLibraryEntry(e);
     };
     connect(this, &QAbstractButton::clicked, this, &ArchivedRecipeLibraryCard::showDetails);
     connect(view, &QAbstractButton::clicked, this, &ArchivedRecipeLibraryCard::showDetails);
@@ -349,7 +349,7 @@ void ArchivedRecipeLibraryCard::confirmTrash() {
     confirmation_ = openConfirmation(this, "library.archivedCard.trashConfirmation",
                                      library::trashConfirmationTitle(entry.project.recipe), library::trashConfirmationMessage,
                                      {{"Move Project & Recordings to Trash", "confirmation.trash", QMessageBox::DestructiveRole,
-                                       [m, entry] { m->moveLibraryEntryToTrash(entry); }},
+                                       [m, entry] { m->library().moveLibraryEntryToTrash(entry); }},
                                       {"Cancel", "confirmation.cancel", QMessageBox::RejectRole, {}}});
 }
 

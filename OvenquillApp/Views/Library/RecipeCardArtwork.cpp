@@ -96,7 +96,7 @@ void RecipeCardArtwork::setCache(CardArtworkCache* cache) {
 }
 
 void RecipeCardArtwork::setEntry(const RecipeLibraryEntry& entry) {
-    std::optional<fs::path> file = model_.libraryImageURL(entry);
+    std::optional<fs::path> file = model_.library().libraryImageURL(entry);
     std::optional<RecipeImageAsset> asset = entry.project.recipe.featuredImage;
     if (file == file_ && asset == asset_ && resolved_) {
         // The same file may have changed on disk: its key says so.

@@ -158,23 +158,23 @@ RecipeLibraryCard::RecipeLibraryCard(StudioModel& model, const RecipeLibraryEntr
 
     // Every action goes to the model with the entry shown when it is chosen.
     StudioModel* m = &model_;
-    connect(this, &QAbstractButton::clicked, this, [this, m] { m->openProject(entry_.url); });
-    connect(open, &QAction::triggered, this, [this, m] { m->openProject(entry_.url); });
+    connect(this, &QAbstractButton::clicked, this, [this, m] { m->session().openProject(entry_.url); });
+    connect(open, &QAction::triggered, this, [this, m] { m->session().openProject(entry_.url); });
     connect(reveal, &QAction::triggered, this, [this, m] {
         if (auto fileManager = m->environment().fileManager) fileManager->reveal(entry_.url);
     });
     auto togglePublished = [this, m] {
         RecipeLibraryEntry entry = entry_;
-        m->setLibraryPublished(!entry.hasPublishedExport, entry);
+        m->library().setLibraryPublished(!entry.hasPublishedExport, entry);
     };
     togglePublished_ = togglePublished;
     connect(publishAction_, &QAction::triggered, this, togglePublished);
     connect(archive, &QAbstractButton::clicked, this, [this, m] {
         RecipeLibraryEntry entry = entry_;
-        m->archiveLibraryEntry(entry);
+        m->library().archiveLibraryEntry(entry);
     });
     connect(remove, &QAbstractButton::clicked, this, &RecipeLibraryCard::confirmRemove);
-    connect(&model_, &StudioModel::projectURLChanged, this, &RecipeLibraryCard::refreshCurrent);
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, &RecipeLibraryCard::refreshCurrent);
 
     refresh();
 }
@@ -191,7 +191,7 @@ void RecipeLibraryCard::setEntry(const RecipeLibraryEntry& entry) {
     refresh();
 }
 
-bool RecipeLibraryCard::isCurrent() const { return library::isCurrentPackage(model_.projectURL(), entry_.url); }
+bool RecipeLibraryCard::isCurrent() const { return library::isCurrentPackage(model_.session().projectURL(), entry_.url); }
 
 void RecipeLibraryCard::refresh() {
     const Recipe& recipe = entry_.project.recipe;
@@ -238,9 +238,9 @@ void RecipeLibraryCard::confirmRemove() {
         this, "library.card.removeConfirmation", library::removeConfirmationTitle(entry.project.recipe),
         library::removeConfirmationMessage,
         {{"Remove from Library", "confirmation.removeFromLibrary", QMessageBox::AcceptRole,
-          [m, entry] { m->removeLibraryEntry(entry); }},
+          [m, entry] { m->library().removeLibraryEntry(entry); }},
          {"Move Project & Recordings to Trash", "confirmation.trash", QMessageBox::DestructiveRole,
-          [m, entry] { m->moveLibraryEntryToTrash(entry); }},
+          [m, entry] { m->library().moveLibraryEntryToTrash(entry); }},
          {"Cancel", "confirmation.cancel", QMessageBox::RejectRole, {}}});
 }
 

@@ -121,8 +121,8 @@ RecipeLibraryWorkspace::RecipeLibraryWorkspace(StudioModel& model, const QString
     create->setObjectName("library.newRecipe");
     header->addWidget(create, 0, Qt::AlignBottom);
     column->addLayout(header);
-    connect(open, &QAbstractButton::clicked, this, [this] { model_.presentOpenProjectPanel(); });
-    connect(create, &QAbstractButton::clicked, this, [this] { model_.setPresentingNewRecipeSetup(true); });
+    connect(open, &QAbstractButton::clicked, this, [this] { model_.session().presentOpenProjectPanel(); });
+    connect(create, &QAbstractButton::clicked, this, [this] { model_.navigation().setPresentingNewRecipeSetup(true); });
 
     // 2. The empty state's place.
     emptyHost_ = new QVBoxLayout;
@@ -182,11 +182,11 @@ RecipeLibraryWorkspace::RecipeLibraryWorkspace(StudioModel& model, const QString
     column->addWidget(skipped_);
     column->addStretch(1);
 
-    connect(&model_, &StudioModel::libraryEntriesChanged, this, &RecipeLibraryWorkspace::scheduleReconcile);
-    connect(&model_, &StudioModel::archivedLibraryEntriesChanged, this, &RecipeLibraryWorkspace::scheduleReconcile);
-    connect(&model_, &StudioModel::librarySkippedItemsChanged, this, &RecipeLibraryWorkspace::scheduleReconcile);
+    connect(&model_.library(), &RecipeLibrary::libraryEntriesChanged, this, &RecipeLibraryWorkspace::scheduleReconcile);
+    connect(&model_.library(), &RecipeLibrary::archivedLibraryEntriesChanged, this, &RecipeLibraryWorkspace::scheduleReconcile);
+    connect(&model_.library(), &RecipeLibrary::librarySkippedItemsChanged, this, &RecipeLibraryWorkspace::scheduleReconcile);
 
-    model_.refreshLibrary();
+    model_.library().refreshLibrary();
     reconcile();
 }
 
@@ -206,8 +206,8 @@ void RecipeLibraryWorkspace::scheduleReconcile() {
 
 void RecipeLibraryWorkspace::reconcile() {
     reconcileScheduled_ = false;
-    std::vector<const RecipeLibraryEntry*> active = library::filtered(model_.libraryEntries(), searchText_);
-    std::vector<const RecipeLibraryEntry*> archived = library::filtered(model_.archivedLibraryEntries(), searchText_);
+    std::vector<const RecipeLibraryEntry*> active = library::filtered(model_.library().libraryEntries(), searchText_);
+    std::vector<const RecipeLibraryEntry*> archived = library::filtered(model_.library().archivedLibraryEntries(), searchText_);
     bool empty = active.empty() && archived.empty();
 
     // The empty state, made again when its texts change with the search.
@@ -244,8 +244,8 @@ void RecipeLibraryWorkspace::reconcile() {
             actions->addWidget(openExisting);
             actions->addStretch(1);
             boxColumn->addLayout(actions);
-            connect(create, &QAbstractButton::clicked, this, [this] { model_.setPresentingNewRecipeSetup(true); });
-            connect(openExisting, &QAbstractButton::clicked, this, [this] { model_.presentOpenProjectPanel(); });
+            connect(create, &QAbstractButton::clicked, this, [this] { model_.navigation().setPresentingNewRecipeSetup(true); });
+            connect(openExisting, &QAbstractButton::clicked, this, [this] { model_.session().presentOpenProjectPanel(); });
         }
         boxColumn->addStretch(1);
         emptyHost_->addWidget(box);
@@ -268,7 +268,7 @@ void RecipeLibraryWorkspace::reconcile() {
         }
         delete item;
     }
-    for (const LibrarySkippedItem& item : model_.librarySkippedItems()) {
+    for (const LibrarySkippedItem& item : model_.library().librarySkippedItems()) {
         auto* line = makePlainLabel(qstr(item.path) + QString::fromUtf8(" — ") + qstr(item.reason),
                                     textStyleFont(TextStyle::caption), SystemColors::secondaryText(), skipped_);
         line->setObjectName("library.skipped.item");
@@ -276,7 +276,7 @@ void RecipeLibraryWorkspace::reconcile() {
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
         skippedList_->addWidget(line);
     }
-    skipped_->setVisible(!model_.librarySkippedItems().empty());
+    skipped_->setVisible(!model_.library().librarySkippedItems().empty());
 }
 
 std::vector<RecipeLibraryCard*> RecipeLibraryWorkspace::activeCards() const {

@@ -62,11 +62,11 @@ AnalyticsWorkspace::AnalyticsWorkspace(StudioModel& model, QWidget* parent) : QW
     emptyColumn->addStretch(1);
     pages_->addWidget(empty_);
     connect(library, &QAbstractButton::clicked, this, [this] {
-        model_.refreshLibrary();
-        model_.setRecipeSection(StudioModel::RecipeSection::library);
-        model_.setSelection(StudioModel::Workspace::recipe);
+        model_.library().refreshLibrary();
+        model_.navigation().setRecipeSection(StudioModel::RecipeSection::library);
+        model_.navigation().setSelection(StudioModel::Workspace::recipe);
     });
-    connect(create, &QAbstractButton::clicked, this, [this] { model_.setPresentingNewRecipeSetup(true); });
+    connect(create, &QAbstractButton::clicked, this, [this] { model_.navigation().setPresentingNewRecipeSetup(true); });
 
     // The overview.
     overview_ = new QWidget(this);
@@ -101,17 +101,17 @@ AnalyticsWorkspace::AnalyticsWorkspace(StudioModel& model, QWidget* parent) : QW
     column->addStretch(1);
     pages_->addWidget(overview_);
 
-    connect(&model_, &StudioModel::projectChanged, this, &AnalyticsWorkspace::refresh);
-    connect(&model_, &StudioModel::projectURLChanged, this, &AnalyticsWorkspace::refresh);
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &AnalyticsWorkspace::refresh);
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, &AnalyticsWorkspace::refresh);
     refresh();
 }
 
 void AnalyticsWorkspace::refresh() {
     // The model always holds a project (the starter while nothing is open):
     // the package location decides.
-    bool open = model_.projectURL().has_value();
+    bool open = model_.session().projectURL().has_value();
     pages_->setCurrentWidget(open ? overview_ : empty_);
-    auto counts = open ? overview::analyticsCounts(model_.project()) : std::array<std::size_t, 4>{};
+    auto counts = open ? overview::analyticsCounts(model_.session().project()) : std::array<std::size_t, 4>{};
     for (std::size_t i = 0; i < counts.size(); ++i) values_[i]->setText(overview::plainCount(counts[i]));
 }
 

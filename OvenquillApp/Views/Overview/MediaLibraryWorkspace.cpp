@@ -7,7 +7,6 @@
 #include "OvenquillApp/Views/Shared/EmptyDashboardCard.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
-#include "OvenquillCore/ProjectPackageStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,17 +25,8 @@ ElidedLabel* line(const QString& text, TextStyle style, const QColor& colour, co
     return label;
 }
 
-std::optional<std::filesystem::path> takeMediaURL(const StudioModel& model, const Take& take) {
-    if (!model.projectURL()) return std::nullopt;
-    try {
-        return ProjectPackageStore::resolve(take.relativeMediaPath.str(), *model.projectURL());
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 QWidget* takeRow(StudioModel& model, const Take& take, QWidget* parent) {
-    const ProductionProject& project = model.project();
+    const ProductionProject& project = model.session().project();
     auto* row = new QWidget(parent);
     row->setObjectName("media.take");
     row->setProperty("takeID", QString::fromStdString(take.id.toString()));
@@ -75,7 +65,7 @@ QWidget* takeRow(StudioModel& model, const Take& take, QWidget* parent) {
     column->addWidget(line(overview::timingLine(take), TextStyle::caption, SystemColors::secondaryText(), "media.take.timing", row));
     layout->addLayout(column, 1);
 
-    if (std::optional<std::filesystem::path> url = takeMediaURL(model, take)) {
+    if (std::optional<std::filesystem::path> url = model.session().mediaURL(take)) {
         auto* show = new BrandButton("Show File", "folder", BrandButton::Kind::bordered, SystemColors::primaryText(), row);
         show->setObjectName("media.take.showFile");
         StudioModel* m = &model;
@@ -118,8 +108,8 @@ MediaLibraryWorkspace::MediaLibraryWorkspace(StudioModel& model, QWidget* parent
     column->addLayout(listHost_);
     column->addStretch(1);
 
-    connect(&model_, &StudioModel::projectChanged, this, &MediaLibraryWorkspace::rebuild);
-    connect(&model_, &StudioModel::projectURLChanged, this, &MediaLibraryWorkspace::rebuild);
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &MediaLibraryWorkspace::rebuild);
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, &MediaLibraryWorkspace::rebuild);
     rebuild();
 }
 
@@ -129,7 +119,7 @@ void MediaLibraryWorkspace::rebuild() {
         list_->deleteLater();
         list_ = nullptr;
     }
-    const std::vector<Take>& takes = model_.project().takes;
+    const std::vector<Take>& takes = model_.session().project().takes;
     if (takes.empty()) {
         list_ = new EmptyDashboardCard("film", "No media yet", "Open Video Studio to record the first take.", this);
         list_->setObjectName("media.empty");

@@ -288,20 +288,24 @@ ImportRecipeSheet::ImportRecipeSheet(StudioModel& model, QWidget* parent) : QDia
     connect(importPasted_, &QAbstractButton::clicked, this, &ImportRecipeSheet::importPasted);
     connect(cancel, &QAbstractButton::clicked, this, &ImportRecipeSheet::finish);
     connect(&model_, &StudioModel::isBusyChanged, this, &ImportRecipeSheet::refresh);
-    connect(&model_, &StudioModel::projectURLChanged, this, &ImportRecipeSheet::refresh);
-    connect(&model_, &StudioModel::projectChanged, this, &ImportRecipeSheet::refresh);
-    connect(&model_, &StudioModel::projectsFolderURLChanged, this, &ImportRecipeSheet::refresh);
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, &ImportRecipeSheet::refresh);
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &ImportRecipeSheet::refresh);
+    connect(&model_.library(), &RecipeLibrary::projectsFolderURLChanged, this, &ImportRecipeSheet::refresh);
 
     rebuildReview();
     refresh();
     address_->setFocus();
 }
 
+ImportRecipeSheet::~ImportRecipeSheet() {
+    if (checkJob_) checkJob_->cancel();
+}
+
 QString ImportRecipeSheet::projectName() const { return projectName_->text(); }
 
 bool ImportRecipeSheet::destinationIsReady() const {
-    return sheets::destinationIsReady(destination_, model_.projectURL().has_value(),
-                                      model_.projectsFolderURL().has_value(), projectName_->text());
+    return sheets::destinationIsReady(destination_, model_.session().projectURL().has_value(),
+                                      model_.library().projectsFolderURL().has_value(), projectName_->text());
 }
 
 void ImportRecipeSheet::setDestination(ImportProjectDestination destination) {
@@ -321,13 +325,13 @@ void ImportRecipeSheet::setRightsBasis(ImportRightsBasis basis) {
 }
 
 void ImportRecipeSheet::refresh() {
-    bool open = model_.projectURL().has_value();
+    bool open = model_.session().projectURL().has_value();
     bool intoCurrent = sheets::importsIntoCurrentProject(destination_, open);
     destinationPicker_->setVisible(open);
     destinationPicker_->setCurrentIndex(destination_ == ImportProjectDestination::newProject ? 0 : 1);
     currentProjectBox_->setVisible(intoCurrent);
     newProjectBox_->setVisible(!intoCurrent);
-    currentProjectTitle_->setText(qstr(model_.project().recipe.title.str()));
+    currentProjectTitle_->setText(qstr(model_.session().project().recipe.title.str()));
 
     bool busy = model_.isBusy();
     checkButton_ = replaceButton(checkButton_, checkHost_, busy ? QString::fromUtf8("Checking…") : QString("Check Recipe"),
@@ -446,7 +450,9 @@ void ImportRecipeSheet::loadPreview() {
     std::uint64_t sequence = ++checkSequence_;
     QString checked = address_->text();
     QPointer<ImportRecipeSheet> self(this);
-    model_.previewWebpage(checked.toStdString(), [self, sequence, checked](std::optional<RecipeImportDraft> draft) {
+    // Only the newest check counts: an earlier one still running is stopped.
+    if (checkJob_) checkJob_->cancel();
+    checkJob_ = model_.recipeImport().previewWebpage(checked.toStdString(), [self, sequence, checked](std::optional<RecipeImportDraft> draft) {
         // Only the newest check fills the sheet, and only while the address
         // still reads as it did when the check started.
         if (!self || sequence != self->checkSequence_ || self->address_->text() != checked) return;
@@ -461,13 +467,13 @@ void ImportRecipeSheet::loadPreview() {
 }
 
 bool ImportRecipeSheet::prepareDestination(const std::optional<QString>& suggestedName) {
-    if (sheets::importsIntoCurrentProject(destination_, model_.projectURL().has_value())) return true;
-    if (!model_.projectsFolderURL()) {
-        model_.setErrorMessage(std::string("Choose a project folder before importing."));
+    if (sheets::importsIntoCurrentProject(destination_, model_.session().projectURL().has_value())) return true;
+    if (!model_.library().projectsFolderURL()) {
+        model_.refuse("Choose a project folder before importing.");
         return false;
     }
     QString name = sheets::newProjectName(projectName_->text(), suggestedName);
-    return model_.createProject(name.toStdString(), *model_.projectsFolderURL());
+    return model_.session().createProject(name.toStdString(), *model_.library().projectsFolderURL());
 }
 
 void ImportRecipeSheet::importWebpage() {
@@ -480,9 +486,9 @@ void ImportRecipeSheet::importWebpage() {
     refresh();
     QPointer<ImportRecipeSheet> self(this);
     StudioModel* model = &model_;
-    model_.applyWebpageImport(draft, importFeaturedImage, [self, model] {
+    model_.recipeImport().applyWebpageImport(draft, importFeaturedImage, [self, model] {
         // The sheet closes whatever the outcome; a failure shows in the alert.
-        model->setPresentingRecipeImport(false);
+        model->navigation().setPresentingRecipeImport(false);
         if (self) self->accept();
     });
 }
@@ -490,20 +496,20 @@ void ImportRecipeSheet::importWebpage() {
 void ImportRecipeSheet::importPasted() {
     if (!prepareDestination(std::nullopt)) return;
     // An earlier message must not be taken for this import's failure.
-    model_.setErrorMessage(std::nullopt);
-    model_.importPastedSource(pasted_->toPlainText().toStdString());
+    model_.dismissError();
+    model_.recipeImport().importPastedSource(pasted_->toPlainText().toStdString());
     if (!model_.errorMessage()) finish();
 }
 
 void ImportRecipeSheet::importFile() {
     if (!prepareDestination(std::nullopt)) return;
-    model_.setErrorMessage(std::nullopt);
-    model_.presentRecipeFilePanel();
+    model_.dismissError();
+    model_.recipeImport().presentRecipeFilePanel();
     if (!model_.errorMessage()) finish();
 }
 
 void ImportRecipeSheet::finish() {
-    model_.setPresentingRecipeImport(false);
+    model_.navigation().setPresentingRecipeImport(false);
     reject();
 }
 

@@ -15,6 +15,7 @@
 #include "OvenquillApp/Views/Sheets/SheetRules.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <cstdint>
 #include <optional>
@@ -31,12 +32,15 @@ class QVBoxLayout;
 namespace ovenquill {
 
 class BrandButton;
+class StudioJob;
 class SegmentedPicker;
 
 class ImportRecipeSheet : public QDialog {
     Q_OBJECT
 public:
     explicit ImportRecipeSheet(StudioModel& model, QWidget* parent = nullptr);
+    // A check still running is stopped: nothing would show its result.
+    ~ImportRecipeSheet() override;
 
     const std::optional<RecipeImportDraft>& webpageDraft() const { return webpageDraft_; }
     sheets::ImportProjectDestination destination() const { return destination_; }
@@ -68,6 +72,7 @@ private:
     ImportRightsBasis rightsBasis_ = ImportRightsBasis::personalReferenceOnly;
     bool includeSourceImage_ = false;
     std::uint64_t checkSequence_ = 0;
+    QPointer<StudioJob> checkJob_;
     bool importing_ = false;
 
     SegmentedPicker* destinationPicker_ = nullptr;

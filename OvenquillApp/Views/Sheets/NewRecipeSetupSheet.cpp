@@ -71,7 +71,7 @@ NewRecipeSetupSheet::NewRecipeSetupSheet(StudioModel& model, QWidget* parent) : 
     column->addLayout(buttons);
 
     connect(name_, &QLineEdit::textChanged, this, &NewRecipeSetupSheet::refresh);
-    connect(&model_, &StudioModel::projectsFolderURLChanged, this, &NewRecipeSetupSheet::refresh);
+    connect(&model_.library(), &RecipeLibrary::projectsFolderURLChanged, this, &NewRecipeSetupSheet::refresh);
     connect(cancel, &QAbstractButton::clicked, this, &NewRecipeSetupSheet::cancel);
     connect(create_, &QAbstractButton::clicked, this, &NewRecipeSetupSheet::createRecipe);
     refresh();
@@ -81,23 +81,23 @@ NewRecipeSetupSheet::NewRecipeSetupSheet(StudioModel& model, QWidget* parent) : 
 QString NewRecipeSetupSheet::previewPath() const { return preview_->isHidden() ? QString() : previewPath_->text(); }
 
 void NewRecipeSetupSheet::refresh() {
-    std::optional<std::filesystem::path> package = sheets::packagePreview(name_->text(), model_.projectsFolderURL());
+    std::optional<std::filesystem::path> package = sheets::packagePreview(name_->text(), model_.library().projectsFolderURL());
     preview_->setVisible(package.has_value());
     previewPath_->setText(package ? QString::fromStdString(package->string()) : QString());
     create_->setEnabled(package.has_value());
 }
 
 void NewRecipeSetupSheet::createRecipe() {
-    if (!model_.projectsFolderURL() || !create_->isEnabled()) return;
-    std::filesystem::path folder = *model_.projectsFolderURL();
+    if (!model_.library().projectsFolderURL() || !create_->isEnabled()) return;
+    std::filesystem::path folder = *model_.library().projectsFolderURL();
     // The name goes as typed: the model trims it and says why it refuses.
-    if (!model_.createProject(name_->text().toStdString(), folder)) return;
-    model_.setPresentingNewRecipeSetup(false);
+    if (!model_.session().createProject(name_->text().toStdString(), folder)) return;
+    model_.navigation().setPresentingNewRecipeSetup(false);
     accept();
 }
 
 void NewRecipeSetupSheet::cancel() {
-    model_.setPresentingNewRecipeSetup(false);
+    model_.navigation().setPresentingNewRecipeSetup(false);
     reject();
 }
 

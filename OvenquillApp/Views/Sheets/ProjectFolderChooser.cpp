@@ -100,14 +100,14 @@ ProjectFolderChooser::ProjectFolderChooser(StudioModel& model, const QString& he
                                 textStyleFont(TextStyle::caption), SystemColors::secondaryText(), this);
     note->setWordWrap(true);
     column->addWidget(note);
-    connect(&model_, &StudioModel::projectsFolderURLChanged, this, &ProjectFolderChooser::refresh);
+    connect(&model_.library(), &RecipeLibrary::projectsFolderURLChanged, this, &ProjectFolderChooser::refresh);
     refresh();
 }
 
 QString ProjectFolderChooser::shownPath() const { return path_->text(); }
 
 void ProjectFolderChooser::refresh() {
-    const auto& folder = model_.projectsFolderURL();
+    const auto& folder = model_.library().projectsFolderURL();
     path_->setText(folder ? QString::fromStdString(folder->string()) : QString("No project folder selected"));
     path_->setColour(folder ? SystemColors::primaryText() : SystemColors::secondaryText());
     QString title = sheets::folderButtonTitle(folder.has_value());
@@ -118,7 +118,7 @@ void ProjectFolderChooser::refresh() {
     }
     button_ = new BrandButton(title, QString(), BrandButton::Kind::bordered, SystemColors::primaryText(), this);
     button_->setObjectName("sheet.folderChooser.choose");
-    connect(button_, &QAbstractButton::clicked, this, [this] { model_.chooseProjectsFolder(); });
+    connect(button_, &QAbstractButton::clicked, this, [this] { model_.library().chooseProjectsFolder(); });
     row_->addWidget(button_);
 }
 
