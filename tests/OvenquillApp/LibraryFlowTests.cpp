@@ -205,7 +205,7 @@ TEST_F(LibraryFlow, PastedTextImportsClosesOnlyOnSuccess) {
     startAt1280();
     createOpenProject("Pancakes");
     // A message left from earlier does not keep the sheet open.
-    model->setErrorMessage(std::string("An earlier failure."));
+    model->refuse("An earlier failure.");
     settle();
     model->navigation().setPresentingRecipeImport(true);
     settle();
@@ -230,8 +230,12 @@ TEST_F(LibraryFlow, PastedTextImportsClosesOnlyOnSuccess) {
 }
 
 TEST_F(LibraryFlow, ImportWithoutProjectsFolderAsksForOneAndOpensNoPanel) {
-    start();
-    model->setProjectsFolderURL(std::nullopt);
+    // No projects folder in the user defaults.
+    model = makeModel();
+    window = std::make_unique<MainWindow>(*model);
+    window->show();
+    settle();
+    ASSERT_FALSE(model->library().projectsFolderURL());
     model->navigation().setPresentingRecipeImport(true);
     settle();
     EXPECT_FALSE(importSheet()->findChild<SegmentedPicker*>("sheet.import.destination")->isVisible());
