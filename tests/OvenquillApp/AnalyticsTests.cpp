@@ -1,4 +1,4 @@
-#include "OvenquillApp/ShellTestSupport.h"
+#include "OvenquillApp/LibraryTestSupport.h"
 #include "OvenquillApp/Views/Overview/AnalyticsWorkspace.h"
 #include "OvenquillApp/Views/Overview/OverviewPresentation.h"
 
@@ -26,17 +26,18 @@ TEST(AnalyticsCounts, CountEveryListOfTheProject) {
     EXPECT_EQ(overview::plainCount(0), "0");
 }
 
-class AnalyticsPage : public ShellTest {
+class AnalyticsPage : public LibraryViewTest {
 protected:
     AnalyticsWorkspace* page() { return find<AnalyticsWorkspace>("workspace.analytics"); }
 };
 
 TEST_F(AnalyticsPage, EmptyStateUntilAPackageIsOpenThenLiveCounts) {
-    start();
+    startAt1280();
     click("sidebar.row.analytics");
     ASSERT_NE(page(), nullptr);
     // The model holds the starter project, but no package is open.
     EXPECT_TRUE(page()->showsEmptyState());
+    screenshot("analytics-empty");
 
     // "Recipe Library" lands on the library page, even from the editor page.
     model->navigation().setRecipeSection(StudioModel::RecipeSection::editor);
@@ -61,6 +62,7 @@ TEST_F(AnalyticsPage, EmptyStateUntilAPackageIsOpenThenLiveCounts) {
     model->session().mutateProject([](ProductionProject& p) { p.takes.push_back(takeOf(Uuid::random())); });
     settle();
     EXPECT_EQ(page()->shownCounts().back(), "1");
+    screenshot("analytics");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ namespace ovenquill {
 class LibraryViewTest : public ShellTest {
 public:
     void startAt1280() {
+        std::filesystem::create_directories(projectsFolder);
         start();
         window->resize(1280, 800);
         settle();

@@ -1,4 +1,4 @@
-#include "OvenquillApp/ShellTestSupport.h"
+#include "OvenquillApp/LibraryTestSupport.h"
 #include "OvenquillApp/Views/Overview/MediaLibraryWorkspace.h"
 #include "OvenquillApp/Views/Overview/OverviewPresentation.h"
 #include "OvenquillApp/Views/Shared/EmptyDashboardCard.h"
@@ -108,16 +108,17 @@ TEST(MediaLibraryLines, TimingLineStartsWithOneDecimalOfSeconds) {
     EXPECT_TRUE(overview::timingLine(take).startsWith("1.0 seconds"));
 }
 
-class MediaLibraryPage : public ShellTest {};
+class MediaLibraryPage : public LibraryViewTest {};
 
 TEST_F(MediaLibraryPage, ShowsTakesInStoredOrderAndFollowsTheProject) {
-    start();
+    startAt1280();
     click("sidebar.row.media");
     ASSERT_NE(find<QWidget>("workspace.media"), nullptr);
     auto* empty = find<EmptyDashboardCard>("media.empty");
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->title(), "No media yet");
     EXPECT_EQ(empty->detail(), "Open Video Studio to record the first take.");
+    screenshot("media-library-empty");
 
     createOpenProject("Lemon Tart");
     click("sidebar.row.media");
@@ -127,6 +128,14 @@ TEST_F(MediaLibraryPage, ShowsTakesInStoredOrderAndFollowsTheProject) {
     Take second = takeOf(shot.id);
     second.relativeMediaPath = "../outside.mov";  // refused by the safe-path rule
     second.captureContext = contextFor("Hero close-up");
+    second.captureContext->creatorNotes = Text("Dust with icing sugar just before the shot.");
+    second.duration = MediaTime(5130, 600);
+    first.duration = MediaTime(2400, 600);
+    first.captureSettings.cameraRole = Text("Overhead camera");
+    first.captureSettings.width = 1920;
+    first.captureSettings.height = 1080;
+    first.captureSettings.framesPerSecond = 29.97;
+    first.captureSettings.audioDeviceName = Text("USB microphone");
     model->session().mutateProject([&](ProductionProject& p) { p.takes = {first, second}; });
     settle();
     auto names = [&] {
@@ -152,6 +161,7 @@ TEST_F(MediaLibraryPage, ShowsTakesInStoredOrderAndFollowsTheProject) {
     EXPECT_NE(rows[0]->findChild<QWidget*>("media.take.preferred"), nullptr);
     EXPECT_EQ(rows[1]->findChild<QWidget*>("media.take.preferred"), nullptr);
 
+    screenshot("media-library");
     QTest::mouseClick(rows[0]->findChild<QAbstractButton*>("media.take.showFile"), Qt::LeftButton);
     ASSERT_EQ(fileManager->revealed.size(), 1u);
     EXPECT_EQ(fileManager->revealed.back(), *model->session().projectURL() / "media/originals/take-001.mov");

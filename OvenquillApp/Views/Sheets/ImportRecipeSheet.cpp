@@ -518,8 +518,9 @@ void ImportRecipeSheet::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Escape: finish(); return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // Return in the address field checks the page (handled there); here
-        // it is the main button.
+        // Return in the address field checks the page (the field did that);
+        // anywhere else it is the main button.
+        if (focusWidget() == address_ || focusWidget() == pasted_) return;
         if (mainButton_ && mainButton_->isEnabled()) importWebpage();
         return;
     default: QDialog::keyPressEvent(event);
