@@ -1,5 +1,6 @@
 #include "OvenquillImport/RecipeJSONLDImporter.h"
 
+#include "OvenquillCore/DocumentLimits.h"
 #include "OvenquillCore/Json.h"
 #include "OvenquillCore/Slugifier.h"
 #include "OvenquillImport/ImportText.h"
@@ -241,6 +242,7 @@ namespace {
 // The document as written; when that is not JSON only because raw line breaks
 // or tabs stand inside its strings, the document with those escaped.
 Value parseAsPagesWriteIt(std::string_view text) {
+    limits::checkJsonValueCount(text);
     try {
         return json::parse(text);
     } catch (const json::DecodingError&) {
