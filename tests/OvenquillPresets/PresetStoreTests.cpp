@@ -162,7 +162,7 @@ TEST_F(PresetStoreTest, InvalidPresetListsEveryErrorWithItsPath) {
 
 TEST_F(PresetStoreTest, ListingIsSortedLikeAFileManager) {
     fs::path folder = temp / "sorted";
-    const char* names[] = {"Preset 10", "preset 2", "Alpha", "\xC3\x89" "clair", "Zest", "Preset 1"};
+    const char* names[] = {"Preset 10", "preset 2", "Alpha", "\u00C9clair", "Zest", "Preset 1"};
     int i = 0;
     for (const char* name : names) {
         std::string id = "com.example.p" + std::to_string(i++);
