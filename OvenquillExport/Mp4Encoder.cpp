@@ -237,8 +237,20 @@ void Mp4Encoder::finish() {
 YuvConverter::~YuvConverter() = default;
 
 void YuvConverter::convert(const QImage& given, AVFrame* frame) {
-    // libswscale reads whole blocks of 16 pixels; an image without padded
-    // rows is copied into one that has them.
+    if (av_frame_make_writable(frame) < 0) throw std::bad_alloc();
+    const bool direct = given.format() == QImage::Format_ARGB32_Premultiplied ||
+                        given.format() == QImage::Format_RGB32 || given.format() == QImage::Format_ARGB32;
+    if (direct && given.width() == frame->width && given.height() == frame->height && frame->width % 2 == 0 &&
+        frame->height % 2 == 0 && frame->format == AV_PIX_FMT_YUV420P) {
+        // The usual case, the output picture at the encoder's size: converted
+        // straight into the encoder's frame.
+        raster::toYuv420(given, {frame->data[0], frame->data[1], frame->data[2]},
+                         {frame->linesize[0], frame->linesize[1], frame->linesize[2]});
+        return;
+    }
+
+    // Any other picture goes through libswscale, which reads whole blocks of
+    // 16 pixels: an image without padded rows is copied into one that has them.
     QImage padded;
     if (given.bytesPerLine() % 64 != 0 || given.format() != QImage::Format_ARGB32_Premultiplied) {
         padded = raster::makeImage(given.width(), given.height());
@@ -249,7 +261,6 @@ void YuvConverter::convert(const QImage& given, AVFrame* frame) {
     const QImage& image = padded.isNull() ? given : padded;
     const int w = image.width();
     const int h = image.height();
-    // Full-resolution chroma input is both more exact and faster here.
     // sws_getCachedContext frees the context it is given when it makes a new one.
     context_.reset(sws_getCachedContext(context_.release(), w, h, AV_PIX_FMT_BGRA, frame->width, frame->height,
                                         AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_FULL_CHR_H_INP, nullptr, nullptr,
@@ -257,7 +268,6 @@ void YuvConverter::convert(const QImage& given, AVFrame* frame) {
     if (!context_) throw EncodeError("The picture format cannot be converted.");
     sws_setColorspaceDetails(context_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0,
                              0, 1 << 16, 1 << 16);
-    if (av_frame_make_writable(frame) < 0) throw std::bad_alloc();
     const uint8_t* src[4] = {image.constBits(), nullptr, nullptr, nullptr};
     int srcStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
     sws_scale(context_.get(), src, srcStride, 0, h, frame->data, frame->linesize);

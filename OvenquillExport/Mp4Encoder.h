@@ -103,7 +103,8 @@ private:
 };
 
 // Converts 32-bit premultiplied ARGB pictures of opaque content to the
-// encoder's BT.709 limited-range yuv420p. One converter per thread.
+// encoder's BT.709 limited-range yuv420p (each chroma sample from the mean of
+// its 2 × 2 pixels). One converter per thread.
 class YuvConverter {
 public:
     YuvConverter() = default;
