@@ -1,5 +1,6 @@
 #include "OvenquillExport/Mp4Encoder.h"
 
+#include "OvenquillExport/CancellationError.h"
 #include "OvenquillExport/Raster.h"
 
 extern "C" {
@@ -209,7 +210,7 @@ void Mp4Encoder::writeAudio(const float* samples, int count) {
     while (pendingAudio_.size() >= static_cast<std::size_t>(audioFrameSize) * 2) encodeAudioBlock(audioFrameSize);
 }
 
-void Mp4Encoder::finish() {
+void Mp4Encoder::finish(std::stop_token stop) {
     if (finished_) return;
     if (audio_) {
         if (!pendingAudio_.empty()) encodeAudioBlock(static_cast<int>(pendingAudio_.size() / 2));
@@ -225,6 +226,9 @@ void Mp4Encoder::finish() {
         ::fsync(fd);
         ::close(fd);
     }
+    // Draining the encoders takes a while; a stop that came meanwhile keeps
+    // the earlier file (the temporary one goes with the encoder).
+    throwIfCancelled(stop);
     if (::rename(temporary_.c_str(), destination_.c_str()) != 0)
         throw EncodeError("The finished video cannot be moved to " + destination_.string() + ": " +
                           std::strerror(errno) + ".");
