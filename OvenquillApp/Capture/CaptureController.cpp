@@ -548,7 +548,10 @@ void CaptureController::sessionRuntimeError(const std::optional<std::string>& de
         return;
     }
     setState(CaptureState::error);
-    setError("The capture session stopped" + (description ? ": " + *description : std::string()) +
+    // The device's sentence loses its own full stop before the one that follows.
+    std::string detail = description.value_or(std::string());
+    if (!detail.empty() && detail.back() == '.') detail.pop_back();
+    setError("The capture session stopped" + (description ? ": " + detail : std::string()) +
              ". Existing takes are safe; configure again to continue.");
     setStatus("Capture session stopped.");
 }
