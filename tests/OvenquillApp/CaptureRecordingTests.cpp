@@ -204,6 +204,10 @@ TEST_F(CaptureRecording, PhotoIsAJpegAtTheCameraSize) {
 }
 
 TEST_F(CaptureRecording, SmokeTestPassesWithSyntheticDevicesAndDeletesItsFile) {
+    // The smoke test records into the temporary folder: a folder of this test's own.
+    QTemporaryDir temporary;
+    QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.path().toUtf8());
     auto controller = makeController();
     std::optional<CaptureResult<ResolvedCaptureSettings>> result;
     controller->runLocalSmokeTest([&](const CaptureResult<ResolvedCaptureSettings>& r) { result = r; });
@@ -219,10 +223,24 @@ TEST_F(CaptureRecording, SmokeTestPassesWithSyntheticDevicesAndDeletesItsFile) {
     EXPECT_EQ(passed.rfind("Local capture smoke test passed with a ", 0), 0u) << passed;
     EXPECT_EQ(controller->state(), CaptureState::live);
     // No smoke-test movie is left in the temporary folder.
-    for (const auto& entry : fs::directory_iterator(QDir::tempPath().toStdString())) {
-        std::string name = entry.path().filename().string();
-        EXPECT_FALSE(name.rfind("brasswick-capture-smoke-", 0) == 0 && entry.last_write_time() > fs::file_time_type::clock::now() - std::chrono::minutes(1))
-            << name;
+    EXPECT_EQ(CaptureController::smokeTestFileURL().parent_path(), fs::path(temporary.path().toStdString()));
+    EXPECT_TRUE(fs::is_empty(temporary.path().toStdString()));
+    if (previous.isNull()) {
+        qunsetenv("TMPDIR");
+    } else {
+        qputenv("TMPDIR", previous);
+    }
+}
+
+TEST(CaptureSmokeTestFile, NamesAreFreshMoviesInTheTemporaryFolder) {
+    fs::path first = CaptureController::smokeTestFileURL();
+    fs::path second = CaptureController::smokeTestFileURL();
+    EXPECT_NE(first, second);
+    for (const fs::path& file : {first, second}) {
+        std::string name = file.filename().string();
+        EXPECT_EQ(name.rfind("brasswick-capture-smoke-", 0), 0u) << name;
+        EXPECT_EQ(file.extension(), ".mov");
+        EXPECT_EQ(name.size(), std::string("brasswick-capture-smoke-").size() + 36 + 4);
     }
 }
 
