@@ -23,7 +23,7 @@ TEST_F(ShellTest, CaptureSmokeTestWithSyntheticDevicesPassesAndQuitsWithSuccess)
     view().captureController().setSelectedResolution(CaptureResolution::hd720);
     QSignalSpy quit(&view(), &StudioView::quitRequested);
     view().runStartupTask({"--capture-smoke-test"});
-    EXPECT_EQ(model->selection(), StudioModel::Workspace::settings);
+    EXPECT_EQ(model->navigation().selection(), StudioModel::Workspace::settings);
     ASSERT_TRUE(quit.wait(30000));
     EXPECT_EQ(quit.front().front().toInt(), 0);
     EXPECT_EQ(model->statusMessage(), "Capture smoke test passed: 1280\u00D7720 at 30 fps.");
