@@ -447,11 +447,21 @@ GstPadProbeReturn failingSourceProbe(GstPad* pad, GstPadProbeInfo*, gpointer dat
 
 }  // namespace
 
+long long SyntheticDeviceCatalog::framesDelivered(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    auto found = frameCounters_.find(id);
+    return found == frameCounters_.end() ? 0 : found->second->load();
+}
+
 GstElement* SyntheticDeviceCatalog::makeVideoSource(const std::string& cameraID, int width, int height, std::optional<int> fps) {
     std::optional<SyntheticCamera> camera;
     std::optional<int> failAfter;
+    std::shared_ptr<std::atomic<long long>> counter;
     {
         std::lock_guard lock(mutex_);
+        auto& slot = frameCounters_[cameraID];
+        if (!slot) slot = std::make_shared<std::atomic<long long>>(0);
+        counter = slot;
         for (const SyntheticCamera& c : cameras_) {
             if (c.id == cameraID) camera = c;
         }
@@ -475,6 +485,20 @@ GstElement* SyntheticDeviceCatalog::makeVideoSource(const std::string& cameraID,
                                " ! capsfilter caps=\"video/x-raw,format=I420,pixel-aspect-ratio=1/1,width=" + std::to_string(width) +
                                ",height=" + std::to_string(height) + rate + "\"";
     GstElement* bin = parseBin(description, nullptr);
+    if (bin) {
+        GstElement* src = gst_bin_get_by_name(GST_BIN(bin), "camera");
+        GstPad* pad = gst_element_get_static_pad(src, "src");
+        gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                ++**static_cast<std::shared_ptr<std::atomic<long long>>*>(data);
+                return GST_PAD_PROBE_OK;
+            },
+            new std::shared_ptr<std::atomic<long long>>(counter),
+            [](gpointer p) { delete static_cast<std::shared_ptr<std::atomic<long long>>*>(p); });
+        gst_object_unref(pad);
+        gst_object_unref(src);
+    }
     if (bin && failAfter) {
         GstElement* src = gst_bin_get_by_name(GST_BIN(bin), "camera");
         GstPad* pad = gst_element_get_static_pad(src, "src");

@@ -14,6 +14,7 @@
 
 #include "OvenquillApp/Capture/CaptureBackend.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,6 +93,9 @@ public:
     // The camera's source fails once running (as an unplugged camera does)
     // after this many frames; nothing to deliver normally.
     void setCameraFailsAfterFrames(const std::string& id, std::optional<int> frames);
+    // How many pictures the camera's sources have produced so far: the
+    // camera's own clock, unaffected by how fast anything downstream runs.
+    long long framesDelivered(const std::string& id);
 
 private:
     void changed();
@@ -99,6 +103,7 @@ private:
     std::vector<SyntheticCamera> cameras_;
     std::vector<SyntheticMicrophone> microphones_;
     std::map<std::string, int> failAfter_;
+    std::map<std::string, std::shared_ptr<std::atomic<long long>>> frameCounters_;
     CaptureAuthorizationState cameraAuthorization_ = CaptureAuthorizationState::authorized;
     CaptureAuthorizationState microphoneAuthorization_ = CaptureAuthorizationState::authorized;
     std::function<void()> handler_;

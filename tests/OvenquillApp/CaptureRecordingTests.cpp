@@ -87,12 +87,18 @@ protected:
         ASSERT_EQ(controller.state(), CaptureState::live) << controller.errorMessage().value_or("");
     }
 
-    // Records until `frames` more preview pictures have arrived, then stops.
-    static CaptureResult<fs::path> record(CaptureController& controller, const fs::path& file, long long frames) {
+    // Records until the camera has made `frames` more pictures after the
+    // take began writing, then stops.
+    CaptureResult<fs::path> record(CaptureController& controller, const fs::path& file, long long frames,
+                                   const std::string& cameraID = "synthetic-camera-1") {
         std::optional<CaptureResult<fs::path>> result;
         controller.startRecording(file, [&](const CaptureResult<fs::path>& r) { result = r; });
-        long long start = controller.previewFrames().frameCount();
-        waitUntil([&] { return result.has_value() || controller.previewFrames().frameCount() >= start + frames; });
+        waitUntil([&] {
+            std::error_code error;
+            return result.has_value() || fs::file_size(file, error) > 0;
+        });
+        long long start = catalog_->framesDelivered(cameraID);
+        waitUntil([&] { return result.has_value() || catalog_->framesDelivered(cameraID) >= start + frames; });
         controller.stopRecording();
         waitUntil([&] { return result.has_value(); });
         if (!result) return CaptureResult<fs::path>::failure(CaptureError::platform("no result"));
