@@ -96,6 +96,9 @@ struct OverlayLayer {
     std::optional<double> maskWidth;
     std::vector<LayerAnimation> animations;
     std::vector<std::shared_ptr<OverlayLayer>> sublayers;
+    // For layers that show a drawn text: the text and its size in pixels.
+    std::string text;
+    double textSize = 0;
 
     // A layer with its anchor at its centre.
     static std::shared_ptr<OverlayLayer> make(const QRectF& frame, std::string name = {});

@@ -260,6 +260,8 @@ LayerPtr PresetOverlay::textLayer(const QRectF& frame, const std::string& text, 
                                   double pixelSize, QColor colour, Qt::Alignment alignment) {
     auto layer = OverlayLayer::make(frame, "text");
     layer->gravity = ContentsGravity::aspect;
+    layer->text = text;
+    layer->textSize = pixelSize;
     if (!(frame.width() > 0) || !(frame.height() > 0)) return layer;
     const QString q = QString::fromStdString(text).left(CreativePresetRenderer::maximumTextLength);
     const QSizeF size = frame.size();

@@ -38,7 +38,9 @@ double layoutLines(const QString& input, const TextStyle& style, double width, F
     const double w = std::max(1.0, std::isfinite(width) ? width : 1.0);
     const double spacing = std::isfinite(style.paragraphSpacing) ? std::max(0.0, style.paragraphSpacing) : 0.0;
     double y = 0;
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    QStringList paragraphs = text.split(QLatin1Char('\n'));
+    // A line break at the very end opens no line of its own.
+    if (paragraphs.size() > 1 && paragraphs.back().isEmpty()) paragraphs.pop_back();
     for (int p = 0; p < paragraphs.size(); ++p) {
         QTextLayout layout(paragraphs[p], font, measuringDevice());
         layout.setTextOption(option);
