@@ -8,6 +8,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -250,7 +251,8 @@ std::vector<std::string> Renderer::paginate(const std::string& input, QSizeF box
     }
     const double limit = box.height() - 2;
     const double width = box.width();
-    auto fits = [&](const QString& t) { return TextEngine::measure(t, style, width) <= limit; };
+    const qsizetype capacity = TextEngine::capacity(style, width, box.height());
+    auto fits = [&](const QString& t) { return t.size() <= capacity && TextEngine::measure(t, style, width) <= limit; };
 
     std::vector<std::string> pages;
     QString current;
@@ -282,42 +284,76 @@ std::vector<std::string> Renderer::paginate(const std::string& input, QSizeF box
             continue;
         }
         // A piece too large for a page on its own goes character by character.
-        int at = 0;
-        const int n = TextEngine::graphemeCount(piece);
-        QString rest = piece;
-        for (int c = 0; c < n; ++c) {
-            const QString character = TextEngine::leftGraphemes(rest, 1);
-            rest = rest.mid(character.size());
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece);
+        qsizetype from = 0;
+        for (qsizetype to = finder.toNextBoundary(); to > 0; from = to, to = finder.toNextBoundary()) {
+            const QString character = piece.mid(from, to - from);
             if (!current.isEmpty() && !fits(current + character)) {
                 close(false);
                 if (static_cast<int>(pages.size()) >= maximumPages - 1) {
-                    current = character + rest;
+                    current = piece.mid(from);
                     break;
                 }
             }
             current += character;
-            ++at;
         }
-        (void)at;
     }
     if (!current.isEmpty()) close(true);
     if (pages.empty()) pages.push_back("");
     return pages;
 }
 
+namespace {
+
+// The pages of the last few scenes asked for: every picture of a scene's
+// pages needs them, and paginating long texts is costly.
+struct PagesEntry {
+    DesignScene scene;
+    Renderer::Content content;
+    QSizeF size;
+    std::vector<Renderer::Page> pages;
+};
+
+std::mutex pagesMutex;
+std::list<PagesEntry> pagesCache;
+
+std::vector<Renderer::Page> paginateScene(const DesignScene& stored, const Renderer::Content& content, QSizeF size);
+
+}  // namespace
+
 std::vector<Renderer::Page> Renderer::pages(const DesignScene& stored, const Content& content, QSizeF size) {
-    const DesignScene scene = adapted(stored, size);
+    {
+        std::lock_guard lock(pagesMutex);
+        for (auto it = pagesCache.begin(); it != pagesCache.end(); ++it) {
+            if (it->size == size && it->content == content && it->scene == stored) {
+                pagesCache.splice(pagesCache.begin(), pagesCache, it);
+                return it->pages;
+            }
+        }
+    }
+    std::vector<Page> result = paginateScene(stored, content, size);
+    std::lock_guard lock(pagesMutex);
+    pagesCache.push_front({stored, content, size, result});
+    while (pagesCache.size() > 8) pagesCache.pop_back();
+    return result;
+}
+
+namespace {
+
+std::vector<Renderer::Page> paginateScene(const DesignScene& stored, const Renderer::Content& content, QSizeF size) {
+    using Page = Renderer::Page;
+    const DesignScene scene = Renderer::adapted(stored, size);
     const double W = size.width(), H = size.height();
     std::map<Uuid, std::vector<std::string>> recorded;
     for (const DesignLayer& layer : scene.layers) {
         if (layer.kind != LayerKind::text || layer.isHidden.value_or(false)) continue;
-        std::string t = text(layer, content);
+        std::string t = Renderer::text(layer, content);
         const QSizeF box(layer.width * W, layer.height * H);
         const PresetContentSource source = layer.content.value_or(PresetContentSource::custom);
         const bool paged = source == PresetContentSource::stepText ||
                            (source == PresetContentSource::ingredients && !layer.resolvedIngredientScroll());
         if (paged)
-            recorded[layer.id] = paginate(t, box, attributes(layer, size, layer.fontSize));
+            recorded[layer.id] = Renderer::paginate(t, box, Renderer::attributes(layer, size, layer.fontSize));
         else
             recorded[layer.id] = {std::move(t)};
     }
@@ -334,6 +370,8 @@ std::vector<Renderer::Page> Renderer::pages(const DesignScene& stored, const Con
     }
     return result;
 }
+
+}  // namespace
 
 std::shared_ptr<const Renderer::ScrollBox> Renderer::scrollBox(const std::vector<std::string>& items,
                                                                const DesignLayer& layer, QSizeF size) {
@@ -556,11 +594,12 @@ void drawLayerBody(QPainter& p, const LayerDrawing& d, const MotionFrame& m, dou
     double f = finite(layer.fontSize, 12);
     TextStyle style = Renderer::attributes(layer, d.size, f);
     if (f >= 14) {
-        while (f > 14 && TextEngine::measure(text, style, w) > h - 2) {
+        while (f > 14 && (text.size() > TextEngine::capacity(style, w, h) || TextEngine::measure(text, style, w) > h - 2)) {
             f -= 1;
             style = Renderer::attributes(layer, d.size, f);
         }
     }
+    text = text.left(TextEngine::capacity(style, w, h));
     const double th = std::min(TextEngine::measure(text, style, w), h);
     p.setClipRect(rect, Qt::IntersectClip);
     TextEngine::draw(p, text, style, QRectF(rect.left(), -th / 2, w, std::max(th, 1.0)));

@@ -3,6 +3,7 @@
 #include "OvenquillExport/BaseCaptionLayout.h"
 #include "OvenquillExport/PresetAssets.h"
 #include "OvenquillExport/PresetFonts.h"
+#include "OvenquillExport/PublishingPackError.h"
 #include "OvenquillExport/Raster.h"
 #include "OvenquillExport/SplashSlides.h"
 #include "OvenquillExport/TextEngine.h"
@@ -491,6 +492,27 @@ std::vector<LayerPtr> PresetOverlay::applyPresetOverlay(const VisualPreset& pres
 
 // --- Hooks for the renderer -------------------------------------------------------------
 
+std::optional<std::string> PresetOverlay::checkArtwork(const VisualPreset& preset) {
+    std::vector<std::string> paths;
+    if (preset.branding) {
+        const PresetBranding& b = *preset.branding;
+        for (const auto* asset : {&b.logoAsset, &b.splashBackgroundAsset, &b.frameOverlayAsset,
+                                  &b.ornamentalDividerAsset, &b.stepMedallionAsset, &b.lowerThirdPanelAsset})
+            if (*asset) paths.push_back((*asset)->str());
+    }
+    if (auto problem = PresetAssets::checkArtwork(paths)) return problem;
+    if (preset.creativeLayout && preset.creativeLayout->embeddedAssets) {
+        for (const auto& [id, bytes] : *preset.creativeLayout->embeddedAssets) {
+            const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+            if (!PresetAssets::decodeImage(data))
+                return "The artwork " + id +
+                       " of the creator layout is not a PNG or JPEG image of at most 8192 pixels a side and 40 "
+                       "megapixels.";
+        }
+    }
+    return std::nullopt;
+}
+
 PresetSceneHooks PresetOverlay::sceneHooks() {
     PresetSceneHooks hooks;
     hooks.supports = [](const CreativePresetDocument& layout, VideoAspect aspect) {
@@ -515,6 +537,7 @@ PresetSceneHooks PresetOverlay::sceneHooks() {
     };
     hooks.makeOverlay = [](const RenderPlan& plan, const RenderTarget& target, const VisualPreset& preset,
                            const fs::path& package) -> std::unique_ptr<FrameOverlay> {
+        if (auto problem = checkArtwork(preset)) throw PublishingPackError::exportFailed(*problem);
         const QSize size(static_cast<int>(target.width), static_cast<int>(target.height));
         return std::make_unique<PresetLayerOverlay>(
             size, applyPresetOverlay(preset, plan, QSizeF(size), package.empty() ? std::nullopt

@@ -91,7 +91,15 @@ public:
         return QRectF(bottomUp.x(), height - bottomUp.y() - bottomUp.height(), bottomUp.width(), bottomUp.height());
     }
 
-    // Hooks for the video renderer that draw presets as described here.
+    // The message of the first unusable piece of preset artwork (a file
+    // under an asset root, or an image carried in the creator layout, that is
+    // not a PNG or JPEG within the size limits), or nothing. Missing files
+    // are not a problem: they fall back.
+    static std::optional<std::string> checkArtwork(const VisualPreset& preset);
+
+    // Hooks for the video renderer that draw presets as described here. The
+    // overlay hook refuses unusable artwork (PublishingPackError exportFailed)
+    // before any frame is drawn.
     static PresetSceneHooks sceneHooks();
 };
 

@@ -83,7 +83,9 @@ double SplashSlides::fittedSize(const QString& text, const std::string& fontName
         TextStyle style;
         style.font = PresetFonts::resolved(fontName, size);
         style.alignment = Qt::AlignHCenter;
-        if (block.height() >= std::ceil(TextEngine::measure(limited, style, block.width()))) break;
+        if (limited.size() <= TextEngine::capacity(style, block.width(), block.height()) &&
+            block.height() >= std::ceil(TextEngine::measure(limited, style, block.width())))
+            break;
         size -= 1;
     }
     return std::max(size, minimumSize);

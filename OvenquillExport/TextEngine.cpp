@@ -69,17 +69,27 @@ double TextEngine::measure(const QString& text, const TextStyle& style, double w
 
 void TextEngine::draw(QPainter& painter, const QString& text, const TextStyle& style, const QRectF& box) {
     if (text.isEmpty() || !(box.width() > 0) || !(box.height() > 0)) return;
+    const QString visible = text.left(capacity(style, box.width(), box.height()));
     painter.save();
     painter.setClipRect(box, Qt::IntersectClip);
     painter.setPen(style.colour);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::Antialiasing);
-    layoutLines(text, style, box.width(), [&](QTextLayout& layout) {
+    layoutLines(visible, style, box.width(), [&](QTextLayout& layout) {
         if (layout.lineCount() == 0) return;
         if (layout.lineAt(0).y() > box.height()) return;
         layout.draw(&painter, box.topLeft());
     });
     painter.restore();
+}
+
+qsizetype TextEngine::capacity(const TextStyle& style, double width, double height) {
+    const double size = std::max(0.5, style.font.pointSizeF());
+    const double w = std::isfinite(width) ? std::max(0.0, width) : 0.0;
+    const double h = std::isfinite(height) ? std::max(0.0, height) : 0.0;
+    const double perLine = w / (0.15 * size) + 2;
+    const double lines = h / (0.9 * size) + 2;
+    return static_cast<qsizetype>(std::min(perLine * lines * 2, 1e9));
 }
 
 int TextEngine::graphemeCount(const QString& text) {

@@ -35,6 +35,11 @@ public:
     // nothing is drawn outside the box.
     static void draw(QPainter& painter, const QString& text, const TextStyle& style, const QRectF& box);
 
+    // More characters (UTF-16 code units) than a box of that size can show
+    // in the style's font: a text longer than this cannot fit, and what lies
+    // beyond it is never visible, so it need not be laid out.
+    static qsizetype capacity(const TextStyle& style, double width, double height);
+
     // The number of user-perceived characters.
     static int graphemeCount(const QString& text);
     // The first `count` user-perceived characters.

@@ -427,7 +427,8 @@ TEST(SplashSlides, OrnateFrameOfASmallSlideKeepsOnlyPiecesWithArea) {
     art.fill(Qt::red);
     EXPECT_EQ(SplashSlides::adaptiveOrnateFrameLayer(art, QRectF(0, 0, 1080, 1920))->sublayers.size(), 16u);
     EXPECT_TRUE(SplashSlides::adaptiveOrnateFrameLayer(art, QRectF(0, 0, 0, 50))->sublayers.empty());
-    for (const auto& piece : SplashSlides::adaptiveOrnateFrameLayer(art, QRectF(0, 0, 6, 300))->sublayers)
+    const auto narrow = SplashSlides::adaptiveOrnateFrameLayer(art, QRectF(0, 0, 6, 300));
+    for (const auto& piece : narrow->sublayers)
         EXPECT_GT(piece->frame.width() * piece->frame.height(), 0);
 }
 
