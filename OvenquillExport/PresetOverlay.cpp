@@ -120,13 +120,25 @@ LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePres
         if (stored.kind != LayerKind::text || stored.isHidden.value_or(false)) continue;
         const DesignLayer& placed = adaptedLayer(stored);
         if (!stored.resolvedIngredientScroll()) {
-            auto layer = OverlayLayer::make(QRectF(0, 0, W, H), "text");
+            // The text is drawn only inside its (turned) box and shadow: the
+            // layer covers that part of the canvas alone.
+            QTransform turn;
+            turn.translate(finite(placed.x) * W, finite(placed.y) * H);
+            turn.rotate(finite(placed.rotation));
+            const double w = finite(placed.width) * W, h = finite(placed.height) * H;
+            const double margin = std::max(0.0, finite(placed.shadowRadius.value_or(0))) * W / 1080.0 * 2 + 4;
+            const QRect area = turn.mapRect(QRectF(-w / 2, -h / 2, w, h))
+                                   .adjusted(-margin, -margin, margin, margin)
+                                   .toAlignedRect()
+                                   .intersected(QRect(0, 0, static_cast<int>(W), static_cast<int>(H)));
+            auto layer = OverlayLayer::make(QRectF(area), "text");
             // Scale and motion act about the text's own centre, as in stills.
-            layer->anchor = QPointF(finite(placed.x) * W, finite(placed.y) * H);
+            layer->anchor = QPointF(finite(placed.x) * W - area.left(), finite(placed.y) * H - area.top());
             const Uuid id = stored.id;
+            auto crop = [area](QImage image) { return area.isEmpty() ? QImage() : image.copy(area); };
             layer->contents = std::make_shared<LazyPicture>([=] {
-                return CreativePresetRenderer::image(*sceneCopy, *contentCopy, size, page, 100, std::nullopt,
-                                                     *documentCopy, id, true, true);
+                return crop(CreativePresetRenderer::image(*sceneCopy, *contentCopy, size, page, 100, std::nullopt,
+                                                          *documentCopy, id, true, true));
             });
             const TextAnimation& animation = stored.animation;
             if (stored.content != PresetContentSource::ingredients && animation.style != TextMotion::none) {
@@ -141,7 +153,7 @@ LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePres
                     tx[i] = m.x * W;
                     ty[i] = m.y * H;
                     scale[i] = m.scale;
-                    reveal[i] = (m.revealedFraction * placed.width + placed.x - placed.width / 2) * W;
+                    reveal[i] = (m.revealedFraction * placed.width + placed.x - placed.width / 2) * W - area.left();
                 }
                 layer->animations.push_back(
                     keyframes("creativeEntrance", AnimatedProperty::opacity, start, C, keys, opacity, true));
@@ -162,8 +174,8 @@ LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePres
                         frameKeys[j] = static_cast<double>(j) / (m - 1);
                         frameIndex[j] = j;
                         layer->contentFrames.push_back(std::make_shared<LazyPicture>([=] {
-                            return CreativePresetRenderer::image(*sceneCopy, *contentCopy, size, page, at,
-                                                                 std::nullopt, *documentCopy, id, true, true);
+                            return crop(CreativePresetRenderer::image(*sceneCopy, *contentCopy, size, page, at,
+                                                                      std::nullopt, *documentCopy, id, true, true));
                         }));
                     }
                     LayerAnimation frames =

@@ -105,5 +105,30 @@ TEST(PresetOverlayPictures, IncludedPresetsOverFootageInEveryAspect) {
     }
 }
 
+TEST(PresetOverlayPictures, SignatureLookWithMedallionsGridAndSlides) {
+    ensureGui();
+    const RenderPlan plan = overlayPlan();
+    const VisualPreset sig = signaturePreset();
+    for (VideoAspect aspect : {VideoAspect::vertical9x16, VideoAspect::landscape16x9}) {
+        const PixelSize px = pixelSize(aspect);
+        const QSize size(px.width / 2, px.height / 2);
+        PresetLayerOverlay overlay(size, PresetOverlay::applyPresetOverlay(sig, plan, QSizeF(size), std::nullopt));
+        const double F = PresetRenderLayout::footerHeight(sig, size.height());
+        const QImage ingredients = frameAt(overlay, size, 2.5);
+        const QImage method = frameAt(overlay, size, 4.5);
+        // The band is black, with the grid or the caption in it; the picture above is untouched.
+        EXPECT_EQ(QColor(method.pixel(size.width() - 3, size.height() - 3)), QColor(Qt::black));
+        EXPECT_EQ(differing(method, QRect(0, 0, size.width(), static_cast<int>(size.height() - F) - 8), footageColour, 8), 0);
+        EXPECT_GT(differing(ingredients, QRect(size.width() / 2, static_cast<int>(size.height() - F), size.width() / 2 - 1,
+                                               static_cast<int>(F) - 1),
+                            QColor(Qt::black)),
+                  50);
+        const std::string name = "overlay-signature-" + aspectName(aspect);
+        saveScreenshot(frameAt(overlay, size, 0.5), name + "-intro");
+        saveScreenshot(ingredients, name + "-ingredients");
+        saveScreenshot(method, name + "-method");
+    }
+}
+
 }  // namespace
 }  // namespace ovenquill
