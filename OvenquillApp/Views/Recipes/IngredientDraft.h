@@ -12,9 +12,12 @@
 // ("3/4 cup"). Every value stays inside the signed 64-bit range of `Rational`:
 // anything larger is refused, never wrapped.
 
+// moc cannot parse the C++20 headers below; it needs none of their types.
+#ifndef Q_MOC_RUN
 #include "OvenquillCore/Rational.h"
 #include "OvenquillCore/Recipe.h"
 #include "OvenquillCore/Uuid.h"
+#endif
 
 #include <optional>
 #include <stdexcept>

@@ -5,10 +5,13 @@
 // summaries, component groups, the focal-point geometry of recipe photos, and
 // the texts of the readiness and version views. Plain functions, no widgets.
 
+// moc cannot parse the C++20 headers below; it needs none of their types.
+#ifndef Q_MOC_RUN
 #include "OvenquillCore/Date.h"
 #include "OvenquillCore/Recipe.h"
 #include "OvenquillCore/Url.h"
 #include "OvenquillCore/Uuid.h"
+#endif
 
 #include <QColor>
 #include <QRectF>
