@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -53,7 +54,17 @@ protected:
         ASSERT_NE(field, nullptr);
         field->setFocus(Qt::MouseFocusReason);
         QApplication::setActiveWindow(field->window());
-        QTest::keyClicks(field, text);
+        for (QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(field, c.toLatin1());
+                continue;
+            }
+            // Characters beyond ASCII arrive as text without a key code.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field, &press);
+            QApplication::sendEvent(field, &release);
+        }
         settle();
     }
     // Replaces a field's text by selecting all and typing.
@@ -62,8 +73,8 @@ protected:
         field->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Delete);
-        if (!text.isEmpty()) QTest::keyClicks(field, text);
         settle();
+        if (!text.isEmpty()) type(field, text);
     }
     // Pastes text into a field through the clipboard, as a cook would.
     static void paste(QWidget* field, const QString& text) {

@@ -336,7 +336,10 @@ QString VersionRules::dateText(const Date& date) {
 }
 
 QString VersionRules::timeText(const Date& date) {
-    return QLocale().toString(localDateTime(date).time(), QLocale::ShortFormat);
+    QLocale locale;
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(":ss");
+    return locale.toString(localDateTime(date).time(), format);
 }
 
 QString tooLongMessage(int maximumLength) {

@@ -288,6 +288,8 @@ RecipeVersionHistorySheet::RecipeVersionHistorySheet(StudioModel& model, QWidget
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet("QScrollArea { background: transparent; border: none; }");
+    scroll->viewport()->setAutoFillBackground(false);
     list_ = scroll;
     auto* listContent = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 10);
     rowsLayout_ = new QVBoxLayout(listContent);
