@@ -126,6 +126,38 @@ protected:
         EXPECT_TRUE(shot.save(QString::fromStdString((folder / (name + ".png")).string())));
     }
 
+    // A file outside the package with the given bytes.
+    std::filesystem::path sourcePhoto(const std::string& name, const std::string& bytes) {
+        std::filesystem::path file = root.path() / "photos" / name;
+        writeTestFile(file, bytes);
+        return file;
+    }
+
+    // The start of a PNG file that claims the given size: enough for a
+    // reader to see its dimensions.
+    static std::string hugePngHeader(uint32_t width, uint32_t height) {
+        auto crc32 = [](const std::string& bytes) {
+            uint32_t crc = 0xFFFFFFFFu;
+            for (unsigned char b : bytes) {
+                crc ^= b;
+                for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+            }
+            return crc ^ 0xFFFFFFFFu;
+        };
+        auto be32 = [](uint32_t v) {
+            return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                               static_cast<char>(v)};
+        };
+        std::string ihdr = "IHDR" + be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5);
+        std::string png = "\x89PNG\r\n\x1a\n";
+        png += be32(13) + ihdr + be32(crc32(ihdr));
+        std::string idat = "IDAT";
+        png += be32(0) + idat + be32(crc32(idat));
+        std::string iend = "IEND";
+        png += be32(0) + iend + be32(crc32(iend));
+        return png;
+    }
+
     // A photo file of the given size made at test time.
     std::filesystem::path photoFile(const std::string& name, int width, int height, QColor colour) {
         QImage image(width, height, QImage::Format_RGB32);
