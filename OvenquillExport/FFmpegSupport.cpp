@@ -26,6 +26,15 @@ SharedFrame share(const AVFrame* frame) {
     });
 }
 
+Options::Options(std::initializer_list<std::pair<const char*, const char*>> entries) {
+    for (const auto& [key, value] : entries) {
+        if (av_dict_set(&dictionary_, key, value, 0) < 0) {
+            av_dict_free(&dictionary_);
+            throw std::bad_alloc();
+        }
+    }
+}
+
 void quietLibraryLog() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });

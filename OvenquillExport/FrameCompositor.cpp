@@ -17,14 +17,30 @@ double clamp01(double x) {
 
 double lerp(double a, double b, double p) { return a + (b - a) * p; }
 
-// Makes `image` a private, padded image of `size`, filled with `colour`
-// unless `fill` is false.
-void resetImage(QImage& image, QSize size, QRgb colour, bool fill = true) {
+constexpr QRgb opaqueBlack = 0xff000000u;
+
+// Makes `image` a private, padded image of `size`. Its pixels are left as
+// they were when it already was one: the caller draws or clears every pixel.
+void prepareImage(QImage& image, QSize size) {
     if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied || !image.isDetached() ||
         image.bytesPerLine() % 64 != 0) {
         image = raster::makeImage(size.width(), size.height());
     }
-    if (fill) image.fill(colour);
+}
+
+// Fills the parts of `image` outside `area` with black.
+void fillOutside(QImage& image, const QRect& area) {
+    const QRect all = image.rect();
+    const QRect inside = area & all;
+    if (inside.isEmpty()) {
+        raster::fill(image, all, opaqueBlack);
+        return;
+    }
+    raster::fill(image, QRect(0, 0, all.width(), inside.top()), opaqueBlack);
+    raster::fill(image, QRect(0, inside.bottom() + 1, all.width(), all.height() - inside.bottom() - 1), opaqueBlack);
+    raster::fill(image, QRect(0, inside.top(), inside.left(), inside.height()), opaqueBlack);
+    raster::fill(image, QRect(inside.right() + 1, inside.top(), all.width() - inside.right() - 1, inside.height()),
+                 opaqueBlack);
 }
 
 }  // namespace
@@ -76,44 +92,48 @@ QTransform FrameCompositor::convert(const AVFrame& source, const QTransform& toT
 
 void FrameCompositor::compose(const VideoComposition& composition, const VideoPiece* piece, double seconds,
                               const AVFrame* source, const QImage* still, QImage& canvas) {
-    const QSize size(composition.width, composition.height);
+    prepareImage(canvas, QSize(composition.width, composition.height));
     if (!piece || !piece->footage || !source) {
-        resetImage(canvas, size, 0xff000000u);
+        raster::fill(canvas, canvas.rect(), opaqueBlack);
         return;
     }
     const FootagePlacement& footage = *piece->footage;
-    const QTransform placement =
-        QTransform::fromScale(footage.pixelAspect, 1.0) * footage.layer.transformAt(seconds);
-
-    if (!composition.transitions) {
-        const double opacity = footage.layer.opacityAt(seconds);
-        // Opaque footage that covers the whole frame leaves nothing of the
-        // black background to show.
-        const bool covers = opacity >= 1.0 && placement.type() <= QTransform::TxScale &&
-                            placement.mapRect(QRectF(0, 0, source->width, source->height))
-                                .contains(QRectF(0, 0, size.width(), size.height()));
-        resetImage(canvas, size, 0xff000000u, !covers);
-        const QTransform transform = convert(*source, placement, canvas.rect());
-        raster::drawTransformed(canvas, picture_, transform, opacity, canvas.rect(), true);
+    // Both paths crop the footage to its picture area; only the plain path
+    // fades (the dips of dipping presets).
+    const QRect viewport = footage.viewport & canvas.rect();
+    if (viewport.isEmpty()) {
+        raster::fill(canvas, canvas.rect(), opaqueBlack);
         return;
     }
-    resetImage(canvas, size, 0xff000000u);
-    const QRect viewport = footage.viewport & canvas.rect();
-    if (viewport.isEmpty()) return;
+    const QTransform placement =
+        QTransform::fromScale(footage.pixelAspect, 1.0) * footage.layer.transformAt(seconds);
+    const double opacity = composition.transitions ? 1.0 : footage.layer.opacityAt(seconds);
     const QTransform transform = convert(*source, placement, viewport);
+
     const double elapsed = seconds - piece->start;
-    if (still && still->size() == viewport.size() && footage.transitionDuration > 0 &&
+    if (composition.transitions && still && still->size() == viewport.size() && footage.transitionDuration > 0 &&
         footage.transitionDuration > elapsed) {
-        resetImage(incoming_, viewport.size(), 0u);
+        raster::fill(canvas, canvas.rect(), opaqueBlack);
+        prepareImage(incoming_, viewport.size());
+        raster::fill(incoming_, incoming_.rect(), 0u);
         raster::drawTransformed(incoming_, picture_,
                                 transform * QTransform::fromTranslate(-viewport.left(), -viewport.top()), 1.0,
                                 incoming_.rect(), true);
         QImage frame = FootageTransitions::blend(*still, incoming_, footage.style, elapsed / footage.transitionDuration);
         raster::drawOver(canvas, frame, viewport.topLeft(), 1.0, viewport);
-    } else {
-        // The picture cropped to the viewport, over black.
-        raster::drawTransformed(canvas, picture_, transform, 1.0, viewport, true);
+        return;
     }
+
+    // Opaque footage that covers its whole picture area leaves nothing of the
+    // black background to show there: only the rest of the frame is cleared.
+    const bool covers = opacity >= 1.0 && placement.type() <= QTransform::TxScale &&
+                        placement.mapRect(QRectF(0, 0, source->width, source->height))
+                            .contains(QRectF(viewport).adjusted(0.25, 0.25, -0.25, -0.25));
+    if (covers)
+        fillOutside(canvas, viewport);
+    else
+        raster::fill(canvas, canvas.rect(), opaqueBlack);
+    raster::drawTransformed(canvas, picture_, transform, opacity, viewport, true);
 }
 
 QImage FrameCompositor::captureStill(const FootagePlacement& footage, const AVFrame& source) {

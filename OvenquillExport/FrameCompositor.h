@@ -8,6 +8,9 @@
 // transitions, cropped to its viewport and blended at its start with a still
 // of the previous shot's last frame.
 //
+// Both ways of drawing crop every clip's footage to its picture area (its
+// viewport): footage that overflows it never shows in the footer band.
+//
 // Coordinates are pixels of the output frame with the origin at the top left
 // and y growing downwards. Transforms map the footage's natural picture
 // (its stored pixels, widened by the pixel aspect ratio) into the frame;
@@ -61,9 +64,9 @@ struct FootagePlacement {
     double sourceStart = 0;   // time in the file at the piece's start, seconds
     double pixelAspect = 1;   // stored pixel width relative to height
     LayerPlacement layer;
+    QRect viewport;           // the picture area; the footage (and any blend) is cropped to it
 
     // Used when the composition draws transitions:
-    QRect viewport;           // the picture area; footage and blends are cropped to it
     VideoTransitionStyle style = VideoTransitionStyle::cut;
     double transitionDuration = 0;  // seconds of blend at the piece's start; 0 for none
     bool blendsFromStill = false;   // the join into this clip blends from the still in hand
@@ -82,8 +85,8 @@ struct VideoPiece {
 struct VideoComposition {
     int width = 0;
     int height = 0;
-    // True: frames are drawn the transition way (cropped to viewports,
-    // blended at joins, no opacity ramps); false: the standard way.
+    // True: frames are drawn the transition way (blended at joins, no
+    // opacity ramps); false: the standard way (opacity ramps, no blends).
     bool transitions = false;
     std::vector<VideoPiece> pieces;  // back to back from 0
     double duration = 0;             // seconds, the end of the last piece
@@ -111,9 +114,11 @@ public:
 // each thread uses its own compositor.
 class FrameCompositor {
 public:
-    // Fills `canvas` (reallocated to the render size when needed) with the
-    // footage of `piece` at timeline time `seconds`: black where nothing is
-    // drawn. `source` is the footage's decoded picture for that time (null
+    // Fills `canvas` with the footage of `piece` at timeline time `seconds`:
+    // black where nothing is drawn. Every pixel is written; a canvas that is
+    // already a private premultiplied ARGB32 image of the render size with
+    // padded rows (as raster::makeImage makes) is reused as it is, anything
+    // else is replaced by a new one. `source` is the footage's decoded picture for that time (null
     // draws black), `still` the outgoing still already fitted to the
     // piece's viewport (null when there is none).
     void compose(const VideoComposition& composition, const VideoPiece* piece, double seconds, const AVFrame* source,

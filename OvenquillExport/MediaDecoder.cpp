@@ -48,29 +48,25 @@ InputPtr openInput(const fs::path& file, const std::string& name) {
     const std::string url = fileUrl(absolute.string());
     // Recognise the format first, so that a file of a known kind that cannot
     // be opened is reported as damaged rather than as not being media.
-    AVDictionary* ioOptions = nullptr;
-    av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
-    AVIOContext* probe = nullptr;
-    int result = avio_open2(&probe, url.c_str(), AVIO_FLAG_READ, nullptr, &ioOptions);
-    av_dict_free(&ioOptions);
+    Options ioOptions{{"protocol_whitelist", "file"}};
+    AVIOContext* opened = nullptr;
+    int result = avio_open2(&opened, url.c_str(), AVIO_FLAG_READ, nullptr, ioOptions.get());
+    IoContextPtr probe(opened);
     if (result < 0) {
         if (result == AVERROR(EACCES)) throw MediaError(name, "permission was denied");
         if (result == AVERROR(ENOENT)) throw MediaError(name, "the file does not exist", MediaError::Kind::notFound);
         throw MediaError(name, "it cannot be opened (" + errorText(result) + ")");
     }
     const AVInputFormat* format = nullptr;
-    result = av_probe_input_buffer2(probe, &format, url.c_str(), nullptr, 0, 0);
-    avio_closep(&probe);
+    result = av_probe_input_buffer2(probe.get(), &format, url.c_str(), nullptr, 0, 0);
+    probe.reset();
     if (result < 0 || !format || av_match_list(format->name, formatWhitelist, ',') <= 0)
         throw MediaError(name, "it is not a supported audio or video file", MediaError::Kind::notMedia);
 
     AVFormatContext* context = avformat_alloc_context();
     if (!context) throw std::bad_alloc();
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", formatWhitelist, 0);
-    result = avformat_open_input(&context, url.c_str(), format, &options);
-    av_dict_free(&options);
+    Options options{{"protocol_whitelist", "file"}, {"format_whitelist", formatWhitelist}};
+    result = avformat_open_input(&context, url.c_str(), format, options.get());
     if (result < 0) {
         // avformat_open_input frees the context on failure.
         if (result == AVERROR(EACCES)) throw MediaError(name, "permission was denied");
@@ -319,20 +315,24 @@ AudioSampleReader::AudioSampleReader(const fs::path& file, std::string displayNa
     resetResampler();
 }
 
-AudioSampleReader::~AudioSampleReader() { swr_free(&resampler_); }
+AudioSampleReader::~AudioSampleReader() = default;
 
 void AudioSampleReader::resetResampler() {
-    swr_free(&resampler_);
+    resampler_.reset();
     AVChannelLayout inLayout{};
     if (codec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
         av_channel_layout_default(&inLayout, codec_->ch_layout.nb_channels);
     else
         av_channel_layout_copy(&inLayout, &codec_->ch_layout);
     AVChannelLayout outLayout = AV_CHANNEL_LAYOUT_STEREO;
-    int result = swr_alloc_set_opts2(&resampler_, &outLayout, AV_SAMPLE_FMT_FLT, sampleRate, &inLayout,
-                                     codec_->sample_fmt, codec_->sample_rate, 0, nullptr);
+    SwrContext* made = nullptr;
+    int result = swr_alloc_set_opts2(&made, &outLayout, AV_SAMPLE_FMT_FLT, sampleRate, &inLayout, codec_->sample_fmt,
+                                     codec_->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&inLayout);
-    if (result < 0 || swr_init(resampler_) < 0) throw MediaError(name_, "its audio format cannot be converted");
+    ResamplerPtr resampler(made);
+    if (result < 0 || !resampler || swr_init(resampler.get()) < 0)
+        throw MediaError(name_, "its audio format cannot be converted");
+    resampler_ = std::move(resampler);
 }
 
 bool AudioSampleReader::decodeMore() {
@@ -345,12 +345,12 @@ bool AudioSampleReader::decodeMore() {
                 buffer_.clear();
                 positioned_ = true;
             }
-            int capacity = swr_get_out_samples(resampler_, frame_->nb_samples);
+            int capacity = swr_get_out_samples(resampler_.get(), frame_->nb_samples);
             if (capacity < 0) capacity = 0;
             std::size_t offset = buffer_.size();
             buffer_.resize(offset + static_cast<std::size_t>(capacity) * channels);
             uint8_t* out[1] = {reinterpret_cast<uint8_t*>(buffer_.data() + offset)};
-            int made = swr_convert(resampler_, out, capacity, const_cast<const uint8_t**>(frame_->extended_data),
+            int made = swr_convert(resampler_.get(), out, capacity, const_cast<const uint8_t**>(frame_->extended_data),
                                    frame_->nb_samples);
             av_frame_unref(frame_.get());
             if (made < 0) throw MediaError(name_, "its audio cannot be converted");
@@ -378,12 +378,12 @@ bool AudioSampleReader::decodeMore() {
     }
     // Whatever the resampler still holds.
     if (positioned_) {
-        int capacity = swr_get_out_samples(resampler_, 0);
+        int capacity = swr_get_out_samples(resampler_.get(), 0);
         if (capacity > 0) {
             std::size_t offset = buffer_.size();
             buffer_.resize(offset + static_cast<std::size_t>(capacity) * channels);
             uint8_t* out[1] = {reinterpret_cast<uint8_t*>(buffer_.data() + offset)};
-            int made = swr_convert(resampler_, out, capacity, nullptr, 0);
+            int made = swr_convert(resampler_.get(), out, capacity, nullptr, 0);
             buffer_.resize(offset + static_cast<std::size_t>(std::max(made, 0)) * channels);
             if (made > 0) return true;
         }
@@ -437,7 +437,7 @@ void AudioSampleReader::read(int64_t start, int count, float* out) {
 
 // --- FrameConverter ------------------------------------------------------------
 
-FrameConverter::~FrameConverter() { sws_freeContext(context_); }
+FrameConverter::~FrameConverter() = default;
 
 void FrameConverter::toImage(const AVFrame& frame, QImage& image) {
     toImage(frame, image, QRect(0, 0, frame.width, frame.height));
@@ -470,8 +470,9 @@ QRect FrameConverter::toImage(const AVFrame& frame, QImage& image, const QRect& 
         image.bytesPerLine() % 64 != 0) {
         image = raster::makeImage(w, h);
     }
-    context_ = sws_getCachedContext(context_, w, h, format, w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
-                                    nullptr);
+    // sws_getCachedContext frees the context it is given when it makes a new one.
+    context_.reset(sws_getCachedContext(context_.release(), w, h, format, w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR,
+                                        nullptr, nullptr, nullptr));
     if (!context_) throw std::runtime_error("The picture format cannot be converted.");
 
     int colourspace = SWS_CS_ITU709;
@@ -498,7 +499,7 @@ QRect FrameConverter::toImage(const AVFrame& frame, QImage& image, const QRect& 
     bool fullRange = frame.color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
                      format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
     const int* table = sws_getCoefficients(colourspace);
-    sws_setColorspaceDetails(context_, table, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+    sws_setColorspaceDetails(context_.get(), table, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
                              1 << 16);
 
     // The planes from the part's top-left corner.
@@ -518,7 +519,7 @@ QRect FrameConverter::toImage(const AVFrame& frame, QImage& image, const QRect& 
     }
     uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
     int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(context_, src, frame.linesize, 0, h, dst, dstStride);
+    sws_scale(context_.get(), src, frame.linesize, 0, h, dst, dstStride);
     return area;
 }
 

@@ -22,9 +22,6 @@
 #include <string>
 #include <vector>
 
-struct SwsContext;
-struct SwrContext;
-
 namespace ovenquill {
 
 // A media file could not be opened, read or decoded. what() names the file (as
@@ -160,7 +157,7 @@ private:
     ffmpeg::CodecContextPtr codec_;
     ffmpeg::PacketPtr packet_;
     ffmpeg::FramePtr frame_;
-    SwrContext* resampler_ = nullptr;
+    ffmpeg::ResamplerPtr resampler_;
     int stream_ = -1;
     AVRational timeBase_{1, 1};
     AudioTrackInfo info_;
@@ -192,7 +189,7 @@ public:
     QRect toImage(const AVFrame& frame, QImage& image, const QRect& area);
 
 private:
-    SwsContext* context_ = nullptr;
+    ffmpeg::ScalerPtr context_;
 };
 
 }  // namespace ovenquill

@@ -59,17 +59,17 @@ Mp4Encoder::Mp4Encoder(const fs::path& destination, const Mp4EncoderSettings& se
     temporary_ = makeTemporaryFile(destination_);
     try {
         std::string url = fileUrl(fs::absolute(temporary_).string());
-        int result = avformat_alloc_output_context2(&output_, nullptr, "mp4", url.c_str());
+        AVFormatContext* made = nullptr;
+        int result = avformat_alloc_output_context2(&made, nullptr, "mp4", url.c_str());
+        output_.reset(made);
         if (result < 0 || !output_) throw EncodeError("The MP4 writer cannot start: " + errorText(result) + ".");
         output_->protocol_whitelist = av_strdup("file");
         openVideo();
         if (settings_.audio) openAudio();
         result = avio_open(&output_->pb, url.c_str(), AVIO_FLAG_WRITE);
         if (result < 0) throw EncodeError("The video file cannot be written: " + errorText(result) + ".");
-        AVDictionary* options = nullptr;
-        av_dict_set(&options, "movflags", "+faststart", 0);
-        result = avformat_write_header(output_, &options);
-        av_dict_free(&options);
+        Options options{{"movflags", "+faststart"}};
+        result = avformat_write_header(output_.get(), options.get());
         if (result < 0) throw EncodeError("The video file cannot be written: " + errorText(result) + ".");
         headerWritten_ = true;
     } catch (...) {
@@ -91,11 +91,7 @@ Mp4Encoder::~Mp4Encoder() {
 void Mp4Encoder::release() {
     video_.reset();
     audio_.reset();
-    if (output_) {
-        if (output_->pb) avio_closep(&output_->pb);
-        avformat_free_context(output_);
-        output_ = nullptr;
-    }
+    output_.reset();
 }
 
 void Mp4Encoder::openVideo() {
@@ -123,7 +119,7 @@ void Mp4Encoder::openVideo() {
     av_opt_set(c->priv_data, "profile", "high", 0);
     int result = avcodec_open2(c, encoder, nullptr);
     if (result < 0) throw EncodeError("The H.264 encoder refused the settings: " + errorText(result) + ".");
-    videoStream_ = avformat_new_stream(output_, nullptr);
+    videoStream_ = avformat_new_stream(output_.get(), nullptr);
     if (!videoStream_) throw std::bad_alloc();
     avcodec_parameters_from_context(videoStream_->codecpar, c);
     videoStream_->time_base = c->time_base;
@@ -145,7 +141,7 @@ void Mp4Encoder::openAudio() {
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int result = avcodec_open2(c, encoder, nullptr);
     if (result < 0) throw EncodeError("The AAC encoder refused the settings: " + errorText(result) + ".");
-    audioStream_ = avformat_new_stream(output_, nullptr);
+    audioStream_ = avformat_new_stream(output_.get(), nullptr);
     if (!audioStream_) throw std::bad_alloc();
     avcodec_parameters_from_context(audioStream_->codecpar, c);
     audioStream_->time_base = c->time_base;
@@ -169,7 +165,7 @@ void Mp4Encoder::encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame)
         if (result < 0) throw EncodeError("Encoding failed: " + errorText(result) + ".");
         av_packet_rescale_ts(packet_.get(), codec->time_base, stream->time_base);
         packet_->stream_index = stream->index;
-        result = av_interleaved_write_frame(output_, packet_.get());
+        result = av_interleaved_write_frame(output_.get(), packet_.get());
         if (result < 0) throw EncodeError("The video file cannot be written: " + errorText(result) + ".");
     }
 }
@@ -220,7 +216,7 @@ void Mp4Encoder::finish() {
         encode(audio_.get(), audioStream_, nullptr);
     }
     encode(video_.get(), videoStream_, nullptr);
-    int result = av_write_trailer(output_);
+    int result = av_write_trailer(output_.get());
     if (result < 0) throw EncodeError("The video file cannot be completed: " + errorText(result) + ".");
     result = avio_closep(&output_->pb);
     if (result < 0) throw EncodeError("The video file cannot be completed: " + errorText(result) + ".");
@@ -238,7 +234,7 @@ void Mp4Encoder::finish() {
 
 // --- YuvConverter ----------------------------------------------------------------
 
-YuvConverter::~YuvConverter() { sws_freeContext(context_); }
+YuvConverter::~YuvConverter() = default;
 
 void YuvConverter::convert(const QImage& given, AVFrame* frame) {
     // libswscale reads whole blocks of 16 pixels; an image without padded
@@ -254,15 +250,17 @@ void YuvConverter::convert(const QImage& given, AVFrame* frame) {
     const int w = image.width();
     const int h = image.height();
     // Full-resolution chroma input is both more exact and faster here.
-    context_ = sws_getCachedContext(context_, w, h, AV_PIX_FMT_BGRA, frame->width, frame->height, AV_PIX_FMT_YUV420P,
-                                    SWS_BILINEAR | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+    // sws_getCachedContext frees the context it is given when it makes a new one.
+    context_.reset(sws_getCachedContext(context_.release(), w, h, AV_PIX_FMT_BGRA, frame->width, frame->height,
+                                        AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_FULL_CHR_H_INP, nullptr, nullptr,
+                                        nullptr));
     if (!context_) throw EncodeError("The picture format cannot be converted.");
-    sws_setColorspaceDetails(context_, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0,
+    sws_setColorspaceDetails(context_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0,
                              0, 1 << 16, 1 << 16);
     if (av_frame_make_writable(frame) < 0) throw std::bad_alloc();
     const uint8_t* src[4] = {image.constBits(), nullptr, nullptr, nullptr};
     int srcStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(context_, src, srcStride, 0, h, frame->data, frame->linesize);
+    sws_scale(context_.get(), src, srcStride, 0, h, frame->data, frame->linesize);
 }
 
 }  // namespace ovenquill

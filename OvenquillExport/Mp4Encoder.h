@@ -19,8 +19,6 @@
 #include <string>
 #include <vector>
 
-struct SwsContext;
-
 namespace ovenquill {
 
 // Encoding or writing the file failed; what() says why.
@@ -91,7 +89,7 @@ private:
     std::filesystem::path destination_;
     std::filesystem::path temporary_;
     Mp4EncoderSettings settings_;
-    AVFormatContext* output_ = nullptr;
+    ffmpeg::OutputPtr output_;
     ffmpeg::CodecContextPtr video_;
     ffmpeg::CodecContextPtr audio_;
     AVStream* videoStream_ = nullptr;
@@ -117,7 +115,7 @@ public:
     void convert(const QImage& image, AVFrame* frame);
 
 private:
-    SwsContext* context_ = nullptr;
+    ffmpeg::ScalerPtr context_;
 };
 
 }  // namespace ovenquill

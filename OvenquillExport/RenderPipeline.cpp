@@ -181,10 +181,19 @@ private:
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
+            // 1. The footage of output frame `job.index`: `canvas` (this
+            //    thread's own, reused from frame to frame) becomes the output
+            //    picture at `job.time`, premultiplied ARGB32 at the render size.
             compositor.compose(composition_, job.piece, job.time, job.source.get(), job.still.get(), canvas);
             job.source.reset();
             job.still.reset();
+            // 2. The hand-off: what goes over the footage (titles, captions,
+            //    slides) is painted into that same picture, while it is still
+            //    RGBA. This is the one place where a whole output frame exists
+            //    as an image before it is encoded.
             if (options_.overlay) options_.overlay->paint(canvas, job.time, options_.aspect);
+            // 3. Converted straight into a pooled picture of the encoder's
+            //    format, which the encoding thread writes and hands back.
             FramePtr frame;
             {
                 std::lock_guard lock(mutex_);

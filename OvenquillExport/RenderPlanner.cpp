@@ -32,12 +32,13 @@ bool representable(const MediaTime& t) {
 double length(const RenderClip& clip) { return clip.trimOut.seconds() - clip.trimIn.seconds(); }
 
 // Slide length: the override when set, else the preset's; negative or not a
-// finite number counts as 0.
+// finite number counts as 0, and a length above the longest slide a preset
+// may have is brought down to it.
 double slideDuration(std::optional<bool> include, std::optional<double> override, double presetDuration) {
     if (include.has_value() && !*include) return 0.0;
     double d = override.value_or(presetDuration);
     if (!std::isfinite(d)) return 0.0;
-    return std::max(0.0, d);
+    return std::clamp(d, 0.0, RenderPlanner::maximumSlideSeconds);
 }
 
 }  // namespace
@@ -50,7 +51,8 @@ std::optional<Text> RenderPlanner::nonEmpty(const std::optional<Text>& text) {
 }
 
 std::vector<std::pair<MediaTime, MediaTime>> RenderPlanner::keptRanges(const EditDecision& decision) {
-    const double in = decision.trimIn.seconds();
+    // A take has nothing before its start: a negative trim-in plays from 0.
+    const double in = std::max(decision.trimIn.seconds(), 0.0);
     const double out = decision.trimOut.seconds();
     struct Span {
         double start;

@@ -27,12 +27,17 @@ public:
     // it.
     using IngredientDuration = std::function<double(const std::vector<Text>& lines, const VisualPreset& preset)>;
 
+    // The longest intro or outro slide, in seconds: the limit of a preset's
+    // own slide lengths, which also bounds the project's overrides.
+    static constexpr double maximumSlideSeconds = 15.0;
+
     // Without an ingredient duration, the ingredients shot keeps its own length.
     static RenderPlan makePlan(const ProductionProject& project, const VisualPreset& preset,
                                const IngredientDuration& ingredientDuration = {});
 
     // The ranges of the selected take that play after trimming and omitting,
-    // each longer than 0.01 s, at timescale 600.
+    // each longer than 0.01 s, at timescale 600. A negative trim-in counts
+    // as 0.
     static std::vector<std::pair<MediaTime, MediaTime>> keptRanges(const EditDecision& decision);
 
     // The text without white space and line breaks at either end; absent when

@@ -124,7 +124,19 @@ double progressValue(std::optional<double> value, double fallback) {
     return std::clamp(v, 0.0, 1.0);
 }
 
-double clipLength(const RenderClip& clip) { return clip.trimOut.seconds() - clip.trimIn.seconds(); }
+double clipLength(const RenderClip& clip) {
+    return clip.trimOut.seconds() - std::max(clip.trimIn.seconds(), 0.0);
+}
+
+// A package-relative path made safe by the package's rule; a refused path
+// fails with a message that says what named it and the path itself.
+fs::path resolveInPackage(const std::string& relative, const fs::path& package, const std::string& owner) {
+    try {
+        return ProjectPackageStore::resolve(relative, package);
+    } catch (const PackagePathError& e) {
+        throw PublishingPackError::exportFailed(owner + " is refused: \"" + relative + "\". " + e.what());
+    }
+}
 
 }  // namespace
 
@@ -195,7 +207,7 @@ RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, c
     for (std::size_t i = 0; i < plan.clips.size(); ++i) {
         const RenderClip& clip = plan.clips[i];
         const std::string relative = clip.relativeMediaPath.str();
-        const fs::path file = ProjectPackageStore::resolve(relative, package);
+        const fs::path file = resolveInPackage(relative, package, "The recording of the clip \"" + clip.title.str() + "\"");
         std::error_code ec;
         if (!fs::exists(file, ec)) throw PublishingPackError::missingMedia(relative);
         MediaInfo info;
@@ -208,10 +220,11 @@ RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, c
         }
         if (!info.video) throw PublishingPackError::missingVideoTrack(relative);
 
-        const double in = clip.trimIn.seconds();
+        // A take has nothing before its start: a negative trim-in plays from 0.
+        const double in = std::max(clip.trimIn.seconds(), 0.0);
         const double out = clip.trimOut.seconds();
         const double length = out - in;
-        if (!std::isfinite(in) || !std::isfinite(out) || in < -0.001 ||
+        if (!std::isfinite(in) || !std::isfinite(out) ||
             (info.duration > 0 && out > info.duration + 0.5) || length < 0)
             throw MediaError(relative, "the chosen part " + secondsText(in) + "–" + secondsText(out) +
                                            " s lies outside the recording (" + secondsText(info.duration) + " s)");
@@ -225,6 +238,10 @@ RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, c
         }
 
         FootagePlacement footage;
+        // Both paths crop the footage to its picture area: footage that
+        // overflows it (aspect fill, zoom, rotation) never shows in the
+        // footer band or beside a creator scene's video rectangle.
+        footage.viewport = pixelRect(picture) & QRect(0, 0, video.width, video.height);
         footage.file = file;
         footage.displayName = relative;
         footage.sourceStart = in;
@@ -257,7 +274,6 @@ RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, c
                 }
             }
         } else {
-            footage.viewport = pixelRect(picture) & QRect(0, 0, video.width, video.height);
             const bool boundary = i >= 1 && plan.clips[i - 1].shotID != clip.shotID;
             footage.style = FootageTransitions::resolved(clip.transitionStyle, plan, preset);
             footage.transitionDuration = 0;
@@ -294,7 +310,7 @@ RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, c
         if (track.isMuted || !(track.volume > 0)) continue;
         throwIfCancelled(options.stop);
         const std::string relative = track.relativePath.str();
-        const fs::path file = ProjectPackageStore::resolve(relative, package);
+        const fs::path file = resolveInPackage(relative, package, "An added audio file");
         std::error_code ec;
         if (!fs::exists(file, ec)) throw PublishingPackError::missingMedia(relative);
         MediaInfo info;

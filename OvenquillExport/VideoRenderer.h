@@ -75,8 +75,9 @@ public:
     //
     // Throws CancellationError when `options.stop` is requested;
     // PublishingPackError (noSelectedClips, missingMedia, missingVideoTrack,
-    // exportFailed, cannotCreateExporter); PackagePathError for a path that is
-    // not safe inside the package; MediaError for a file that cannot be read.
+    // exportFailed, cannotCreateExporter; a path that is not safe inside the
+    // package is exportFailed naming the clip or track and the path);
+    // MediaError for a file that cannot be read.
     static void render(const RenderPlan& plan, const RenderTarget& target, const VisualPreset& preset,
                        const std::filesystem::path& projectPackage, const std::filesystem::path& output,
                        const RenderOptions& options = {});

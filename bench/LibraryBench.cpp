@@ -7,9 +7,9 @@
 //   StudioModel/StartUp          builds the model (user defaults, presets,
 //                                the library from scratch).
 //   StudioModel/RefreshUnchanged rebuilds the library when nothing changed on
-//                                disk, as after every save of another project.
+//                                disk.
 //   StudioModel/SaveOpenProject  one save of the open project, which writes
-//                                project.json and rebuilds the library.
+//                                project.json and updates its library entry.
 //
 // Each reports the time per package ("per_package") and its ratio to the
 // reference measured in the same run ("vs_reference").
@@ -129,7 +129,7 @@ void StudioModel_StartUp(benchmark::State& state) {
     for (auto _ : state) {
         auto start = Clock::now();
         StudioModel model(env);
-        if (model.libraryEntries().size() != packageCount) state.SkipWithError("library incomplete");
+        if (model.library().libraryEntries().size() != packageCount) state.SkipWithError("library incomplete");
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     report(state, seconds, state.iterations());
@@ -140,22 +140,22 @@ void StudioModel_RefreshUnchanged(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        model.refreshLibrary();
+        model.library().refreshLibrary();
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    if (model.libraryEntries().size() != packageCount) state.SkipWithError("library incomplete");
+    if (model.library().libraryEntries().size() != packageCount) state.SkipWithError("library incomplete");
     report(state, seconds, state.iterations());
 }
 
 void StudioModel_SaveOpenProject(benchmark::State& state) {
     StudioModel model(benchEnvironment());
-    model.openProject(benchRoot / "Projects" / "Recipes" / "recipe-7.ovenquill");
+    model.session().openProject(benchRoot / "Projects" / "Recipes" / "recipe-7.ovenquill");
     double seconds = 0;
     int n = 0;
     for (auto _ : state) {
-        model.mutateProject([&](ProductionProject& p) { p.recipe.summary = Text("Edit " + std::to_string(++n)); });
+        model.session().mutateProject([&](ProductionProject& p) { p.recipe.summary = Text("Edit " + std::to_string(++n)); });
         auto start = Clock::now();
-        model.save(false);
+        model.session().save(false);
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     if (model.errorMessage()) state.SkipWithError(model.errorMessage()->c_str());

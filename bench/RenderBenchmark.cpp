@@ -1,10 +1,15 @@
-// Renders a 60 s 9:16 video (1080 × 1920) from three 1080p takes (trims, a
-// reframe, a crossfade, one looped music track under the camera sound) with
-// AspectVideoRenderer and, in the same run, has the ffmpeg command line do the
-// equivalent work with the same encoder settings. Also encodes the same number
-// of already-decoded frames alone. Prints each time and the ratios
-// ours / ffmpeg (aim: at most 0.7) and ours / encoding alone (aim: at most
-// 1.3), and the peak memory after each run.
+// Renders a 60 s 9:16 video (1080 × 1920, 12 Mb/s) from three 1080p takes
+// (trims, a reframe, a crossfade, one looped music track under the camera
+// sound) with AspectVideoRenderer and, in the same run, has the ffmpeg command
+// line do the same job with the same encoder settings (the command is printed).
+// Also encodes the same number of already-composed frames alone. Prints each
+// wall-clock and CPU time and the ratios ours / ffmpeg (aim: at most 0.7) and
+// ours / encoding alone (aim: at most 1.3), and the peak memory after each run.
+//
+// The media (three 25 s takes and a music file) are made with ffmpeg before
+// any timer starts. They go into a temporary folder that is removed at the
+// end, unless the environment variable OVENQUILL_BENCH_MEDIA names a folder:
+// then they are made there once and reused by later runs.
 //
 // "RenderBenchmark --benchmark_filter=TenMinutes" also renders a 10-minute
 // video and prints the peak memory before and after it, which should barely
@@ -17,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,7 +51,34 @@ constexpr int height = 1920;
 constexpr int64_t bitrate = 12'000'000;
 
 fs::path folder;
-std::map<std::string, double> seconds;
+std::map<std::string, double> seconds;     // wall clock
+std::map<std::string, double> cpuSeconds;  // user + system, all threads
+
+double cpuTime(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return s(usage.ru_utime) + s(usage.ru_stime);
+}
+
+// The command as it would be typed into a shell.
+std::string commandLine(const std::vector<std::string>& args) {
+    std::string out;
+    for (const auto& a : args) {
+        if (!out.empty()) out += ' ';
+        if (a.find_first_of(" '\"[];:,=()*$") == std::string::npos) {
+            out += a;
+            continue;
+        }
+        out += '\'';
+        for (char c : a) {
+            if (c == '\'') out += "'\\''";
+            else out += c;
+        }
+        out += '\'';
+    }
+    return out;
+}
 
 void run(std::vector<std::string> args) {
     std::vector<char*> argv;
@@ -161,17 +194,19 @@ RenderOptions fullFrame() {
 }
 
 void renderOurs(int repeat, const std::string& name) {
-    makeMedia();
     RenderPlan plan = makeBenchPlan(repeat);
     AspectVideoRenderer::render(plan, RenderTarget{VideoAspect::vertical9x16, width, height, bitrate}, benchPreset(),
                                 folder, folder / name, fullFrame());
 }
 
 void BM_Ours(benchmark::State& state) {
+    makeMedia();
     for (auto _ : state) {
+        const double cpu = cpuTime(RUSAGE_SELF);
         auto start = Clock::now();
         renderOurs(1, "ours.mp4");
         seconds["ours"] = std::chrono::duration<double>(Clock::now() - start).count();
+        cpuSeconds["ours"] = cpuTime(RUSAGE_SELF) - cpu;
     }
     state.counters["peak MiB"] = static_cast<double>(peakMemoryKiB()) / 1024;
 }
@@ -195,17 +230,22 @@ void BM_Ffmpeg(benchmark::State& state) {
                         "[v0][v12]concat=n=2:v=1:a=0[v];"
                         "[a0][a1][a2]concat=n=3:v=0:a=1[cam];"
                         "[3:a]volume=0.3[music];[cam][music]amix=inputs=2:duration=first[a]";
+    const std::vector<std::string> command = {
+        "ffmpeg", "-v", "error", "-y", "-i", (folder / "media/originals/take-1.mov").string(), "-i",
+        (folder / "media/originals/take-2.mov").string(), "-i", (folder / "media/originals/take-3.mov").string(),
+        "-stream_loop", "-1", "-i", (folder / "media/audio/music.m4a").string(), "-filter_complex", graph, "-map",
+        "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", Mp4Encoder::x264Preset, "-profile:v", "high", "-b:v",
+        std::to_string(bitrate), "-maxrate", std::to_string(bitrate * 2), "-bufsize", std::to_string(bitrate * 2),
+        "-g", "60", "-pix_fmt", "yuv420p", "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709",
+        "-r", "30", "-c:a", "aac", "-b:a", "192k", "-ar", "48000", "-ac", "2", "-movflags", "+faststart",
+        (folder / "ffmpeg.mp4").string()};
+    std::printf("ffmpeg command of the same job:\n%s\n", commandLine(command).c_str());
     for (auto _ : state) {
+        const double cpu = cpuTime(RUSAGE_CHILDREN);
         auto start = Clock::now();
-        run({"ffmpeg", "-v", "error", "-y", "-i", (folder / "media/originals/take-1.mov").string(), "-i",
-             (folder / "media/originals/take-2.mov").string(), "-i", (folder / "media/originals/take-3.mov").string(),
-             "-stream_loop", "-1", "-i", (folder / "media/audio/music.m4a").string(), "-filter_complex", graph, "-map",
-             "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", Mp4Encoder::x264Preset, "-profile:v", "high",
-             "-b:v", std::to_string(bitrate), "-maxrate", std::to_string(bitrate * 2), "-bufsize",
-             std::to_string(bitrate * 2), "-g", "60", "-pix_fmt", "yuv420p", "-color_primaries", "bt709",
-             "-color_trc", "bt709", "-colorspace", "bt709", "-r", "30", "-c:a", "aac", "-b:a", "192k", "-ar", "48000",
-             "-ac", "2", "-movflags", "+faststart", (folder / "ffmpeg.mp4").string()});
+        run(command);
         seconds["ffmpeg"] = std::chrono::duration<double>(Clock::now() - start).count();
+        cpuSeconds["ffmpeg"] = cpuTime(RUSAGE_CHILDREN) - cpu;
     }
 }
 
@@ -240,6 +280,7 @@ void BM_EncodeOnly(benchmark::State& state) {
     }
     std::vector<float> tone(1600 * 2);
     for (auto _ : state) {
+        const double cpu = cpuTime(RUSAGE_SELF);
         auto start = Clock::now();
         Mp4Encoder encoder(folder / "encode-only.mp4", {.width = width, .height = height, .videoBitrate = bitrate});
         for (int k = 0; k < 1800; ++k) {
@@ -252,10 +293,12 @@ void BM_EncodeOnly(benchmark::State& state) {
         }
         encoder.finish();
         seconds["encode"] = std::chrono::duration<double>(Clock::now() - start).count();
+        cpuSeconds["encode"] = cpuTime(RUSAGE_SELF) - cpu;
     }
 }
 
 void BM_TenMinutes(benchmark::State& state) {
+    makeMedia();
     for (auto _ : state) {
         long before = peakMemoryKiB();
         auto start = Clock::now();
@@ -285,11 +328,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const auto& [name, s] : seconds) std::printf("%-12s %.2f s\n", name.c_str(), s);
-    if (seconds.count("ours") && seconds.count("ffmpeg"))
-        std::printf("ours / ffmpeg:          %.2f (aim: at most 0.7)\n", seconds["ours"] / seconds["ffmpeg"]);
-    if (seconds.count("ours") && seconds.count("encode"))
-        std::printf("ours / encoding alone:  %.2f (aim: at most 1.3)\n", seconds["ours"] / seconds["encode"]);
+    for (const auto& [name, s] : seconds)
+        std::printf("%-12s %6.2f s wall, %6.2f s CPU\n", name.c_str(), s, cpuSeconds[name]);
+    auto ratio = [](const char* what, const char* a, const char* b, const char* aim) {
+        if (!seconds.count(a) || !seconds.count(b)) return;
+        std::printf("%-22s %.2f wall, %.2f CPU (aim: at most %s)\n", what, seconds[a] / seconds[b],
+                    cpuSeconds[a] / cpuSeconds[b], aim);
+    };
+    ratio("ours / ffmpeg:", "ours", "ffmpeg", "0.7");
+    ratio("ours / encoding alone:", "ours", "encode", "1.3");
     std::error_code ec;
     if (!folder.empty() && !keepMedia) fs::remove_all(folder, ec);
     return 0;

@@ -9,7 +9,7 @@ PACKAGES=(
   cmake g++ ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   # core libraries
-  nlohmann-json3-dev libicu-dev libssl-dev openssl libcurl4-openssl-dev libxml2-dev
+  nlohmann-json3-dev libicu-dev libssl-dev openssl libcurl4-openssl-dev
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins
   # FFmpeg libraries (decode, encode with libx264 and AAC, scale, resample)

@@ -1,5 +1,6 @@
 #include "OvenquillApp/Model/StudioEnvironment.h"
 
+#include "OvenquillApp/Support/CrashReporter.h"
 #include "OvenquillPresets/IncludedPresets.h"
 #include "OvenquillPresets/LocalPresetStore.h"
 #include "OvenquillPresets/ResourceLocation.h"
@@ -40,6 +41,8 @@ StudioEnvironment StudioEnvironment::standard() {
     env.loadIncludedPresets = [] { return IncludedPresets::load(); };
     const char* home = std::getenv("HOME");
     env.homeFolder = home && *home ? fs::path(home) : fs::path(QDir::homePath().toStdString());
+    env.crashReportsFolder = CrashReporter::defaultFolder();
+    env.applicationInfo = ApplicationInfo::compiled();
     env.panels = std::make_shared<QtPlatformPanels>();
     env.fileManager = std::make_shared<DesktopFileManagerService>();
     return env;

@@ -7,6 +7,7 @@
 
 #include "OvenquillApp/Platform/FileManagerService.h"
 #include "OvenquillApp/Platform/PlatformPanels.h"
+#include "OvenquillApp/Support/ApplicationInfo.h"
 #include "OvenquillPresets/Preset.h"
 
 #include <QString>
@@ -43,6 +44,11 @@ struct StudioEnvironment {
     // The user's home folder (the preset panel starts in its
     // "Desktop/Recipe preset themes").
     std::filesystem::path homeFolder;
+
+    // Where the program's crash reports are written and looked for.
+    std::filesystem::path crashReportsFolder;
+    // The version and build the support page and reports show.
+    ApplicationInfo applicationInfo;
 
     std::shared_ptr<PlatformPanels> panels;
     std::shared_ptr<FileManagerService> fileManager;

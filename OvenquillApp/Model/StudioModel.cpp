@@ -1,7 +1,10 @@
 #include "OvenquillApp/Model/StudioModel.h"
 
 #include "OvenquillCore/ProjectPackageStore.h"
-#include "OvenquillCore/StarterProject.h"
+
+#include <QTimer>
+
+#include <algorithm>
 
 #include <QFileInfo>
 #include <QStringList>
@@ -38,23 +41,22 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject* parent)
     : QObject(parent),
       environment_(completed(std::move(environment))),
       settings_(std::make_unique<StudioSettings>(environment_.settingsFile)),
-      project_(makeStarterProject()) {
-    autosaveTimer_.setSingleShot(true);
-    autosaveTimer_.setInterval(autosaveDelayMilliseconds);
-    autosaveTimer_.setTimerType(Qt::PreciseTimer);  // QTimer runs on the monotonic clock
-    connect(&autosaveTimer_, &QTimer::timeout, this, &StudioModel::autosaveTimerFired);
-
+      navigation_(std::make_unique<ShellNavigation>(*this)),
+      session_(std::make_unique<ProjectSession>(*this)),
+      library_(std::make_unique<RecipeLibrary>(*this)),
+      presetCatalog_(std::make_unique<PresetCatalog>(*this)),
+      recipeImport_(std::make_unique<RecipeImport>(*this)),
+      recipeActions_(std::make_unique<RecipeActions>(*this)) {
     migrateLegacyPreferencesIfNeeded(*settings_, environment_);
-    restoreProjectsFolder();
-    reloadPresets();
-    refreshLibrary();
+    library_->restoreProjectsFolder();
+    presetCatalog_->reloadPresets();
+    library_->refreshLibrary();
 }
 
-StudioModel::~StudioModel() = default;
-
-void StudioModel::mutateProject(const std::function<void(ProductionProject&)>& edit) {
-    edit(project_);
-    emit projectChanged();
+StudioModel::~StudioModel() {
+    // Running work stops; its results are dropped with the jobs.
+    std::vector<QPointer<StudioJob>> jobs = std::move(jobs_);
+    for (const QPointer<StudioJob>& job : jobs) delete job.data();
 }
 
 // --- Messages ----------------------------------------------------------------
@@ -80,6 +82,44 @@ void StudioModel::fail(const std::string& description) {
 
 void StudioModel::refuse(std::string message) { setErrorMessage(std::move(message)); }
 
+// --- Jobs --------------------------------------------------------------------
+
+std::vector<StudioJob*> StudioModel::jobs() const {
+    std::vector<StudioJob*> running;
+    for (const QPointer<StudioJob>& job : jobs_) {
+        if (job && job->isRunning()) running.push_back(job.data());
+    }
+    return running;
+}
+
+bool StudioModel::adoptJob(StudioJob* job, JobScope scope) {
+    bool wasBusy = isBusy();
+    jobs_.push_back(job);
+    job->setFailureHandler([this](const std::string& message) { fail(message); });
+    connect(job, &StudioJob::ended, this, [this, job] { jobEnded(job); });
+    emit jobsChanged();
+    if (!wasBusy) emit isBusyChanged();
+    if (scope == JobScope::openProject) {
+        std::optional<OpenProjectToken> token = session_->openProjectToken();
+        if (!token) {
+            // Nothing to work for: the job ends as cancelled once its
+            // starter has connected to it.
+            QTimer::singleShot(0, job, [job] { job->cancel(); });
+            return false;
+        }
+        job->setAcceptanceCheck([this, token] { return session_->isStillOpen(*token); });
+    }
+    return true;
+}
+
+void StudioModel::jobEnded(StudioJob* job) {
+    auto found = std::find(jobs_.begin(), jobs_.end(), job);
+    if (found == jobs_.end()) return;
+    jobs_.erase(found);
+    emit jobsChanged();
+    if (!isBusy()) emit isBusyChanged();
+}
+
 // --- Start-up ----------------------------------------------------------------
 
 void StudioModel::migrateLegacyPreferencesIfNeeded(StudioSettings& defaults, const StudioEnvironment& environment) {
@@ -99,15 +139,6 @@ void StudioModel::migrateLegacyPreferencesIfNeeded(StudioSettings& defaults, con
     }
     defaults.setBool(identityMigrationKey, true);
     defaults.sync();
-}
-
-void StudioModel::restoreProjectsFolder() {
-    std::optional<std::string> stored = settings_->string(projectsFolderKey);
-    if (!stored || stored->empty()) return;
-    std::error_code ec;
-    fs::path folder = fs::absolute(fs::path(*stored), ec);
-    if (ec) return;
-    setProjectsFolderURL(ProjectPackageStore::standardized(folder));
 }
 
 std::vector<std::string> StudioModel::pathList(std::string_view key, std::vector<LibrarySkippedItem>* skipped) const {

@@ -1,113 +1,104 @@
 #pragma once
 
-// The application's one model object. It owns the open project with its
-// package location, the navigation state of the main window, the recipe
-// library, the visual presets, the status and error texts and the handles of
-// its background work. Views read its fields, call its operations and never
-// touch a file.
+// The application's one model object, the one the views are given. It owns
+// focused parts, each with its own fields, change signals and operations, and
+// keeps what they share: the status and error messages, the running jobs, the
+// user defaults and the environment. Views read fields, call operations and
+// never touch a file.
 //
-// Every field has a getter and a setter; the setter stores a new value and
-// emits the field's change signal only when the value differs from the stored
-// one. In-place edits of the project go through mutateProject(), which always
-// notifies. Everything runs on the thread that owns the object (the main
-// thread).
+// Which part owns what:
+//
+//   session()        ProjectSession   the open project and its package:
+//                                     project, projectURL, mutateProject,
+//                                     createProject, openProject,
+//                                     presentOpenProjectPanel, save,
+//                                     scheduleAutosave, flushAutosave,
+//                                     hasUnsavedChanges, openProjectToken,
+//                                     isStillOpen, isOpenPackage, recovery
+//                                     notices
+//   library()        RecipeLibrary    projectsFolderURL, libraryEntries,
+//                                     archivedLibraryEntries,
+//                                     librarySkippedItems, refreshLibrary,
+//                                     archive, restore, remove, trash,
+//                                     published mark, libraryImageURL,
+//                                     chooseProjectsFolder,
+//                                     revealProjectsFolder
+//   presetCatalog()  PresetCatalog    presets, localPresetIDs, selectedPreset,
+//                                     presentPresetImportPanel,
+//                                     installLocalPreset, selectPreset
+//   recipeImport()   RecipeImport     importWarnings, importPastedSource,
+//                                     presentRecipeFilePanel, previewWebpage,
+//                                     applyWebpageImport, apply
+//   navigation()     ShellNavigation  selection, recipeSection,
+//                                     settingsSection, the new-recipe and
+//                                     import sheets, selectedFilmingShotID,
+//                                     shouldOpenRecordWorkspace
+//   recipeActions()  RecipeActions    readiness and the Ready-to-Film
+//                                     approval, versions, test sessions,
+//                                     ingredient and method edits, the
+//                                     finished-dish and step photos
+//   the model itself                  statusMessage, errorMessage,
+//                                     dismissError, isBusy, startJob, jobs,
+//                                     settings, environment
+//
+// The production parts (filming and takes, timeline, soundtrack, slides,
+// export, support) join this list, one part each, with an accessor below the
+// others: they are built on the session and the jobs like the parts above.
+//
+// Fields: a part's setter stores a new value and emits the field's change
+// signal only when the value differs; setters only the model uses are
+// private. Every change of the project goes through session().mutateProject(),
+// which schedules the autosave. Everything runs on the thread that owns the
+// model (the main thread); long work runs as jobs (StudioJob.h).
 //
 // Messages: an operation that finishes writes one plain sentence to
 // statusMessage; a failing step sets errorMessage to the failure's text and
 // statusMessage to "Action failed." (fail()); a request refused because of the
 // user's input sets only errorMessage (refuse()); a request that cannot run in
 // the current state sets only statusMessage.
-//
-// The operations are split by area: StudioModel.cpp (state, start-up,
-// migration, messages), StudioModelLifecycle.cpp (create, open, save,
-// autosave, close, projects folder), StudioModelPresets.cpp,
-// StudioModelLibrary.cpp and StudioModelRecovery.cpp.
+
+#include "OvenquillApp/Model/PresetCatalog.h"
+#include "OvenquillApp/Model/ProjectSession.h"
+#include "OvenquillApp/Model/RecipeActions.h"
+#include "OvenquillApp/Model/RecipeImport.h"
+#include "OvenquillApp/Model/RecipeLibrary.h"
+#include "OvenquillApp/Model/ShellNavigation.h"
+#include "OvenquillApp/Model/StudioJob.h"
 
 // moc cannot parse the C++20 headers below; it needs none of their types.
 #ifndef Q_MOC_RUN
-#include "OvenquillApp/Model/RecipeLibraryEntry.h"
-#include "OvenquillApp/Model/RecordingRecoveryNotice.h"
 #include "OvenquillApp/Model/StudioEnvironment.h"
 #include "OvenquillApp/Model/StudioSettings.h"
-#include "OvenquillCore/Json.h"
-#include "OvenquillCore/Project.h"
-#include "OvenquillCore/ProjectArchiveRegistry.h"
-#include "OvenquillExport/PublishingPackProgress.h"
-#include "OvenquillImport/RecipeImportDraft.h"
-#include "OvenquillPresets/Preset.h"
 #endif
 
 #include <QObject>
-#include <QTimer>
+#include <QPointer>
 
-#include <array>
-#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace ovenquill {
 
-// Something the last library rebuild passed over, and why: a package that
-// could not be loaded, a projects folder that could not be listed, a damaged
-// value in the user defaults.
-struct LibrarySkippedItem {
-    std::string path;
-    std::string reason;
-    friend bool operator==(const LibrarySkippedItem&, const LibrarySkippedItem&) = default;
-};
-
-// Which project an asynchronous piece of work belongs to. Work that waited
-// goes on only while the same project (identity and package folder) is open.
-struct OpenProjectToken {
-    Uuid projectID;
-    std::filesystem::path packageURL;
-    friend bool operator==(const OpenProjectToken&, const OpenProjectToken&) = default;
-};
-
-// The handle of a running background task: asking it to stop sets a flag the
-// task checks between its steps.
-class TaskHandle {
-public:
-    TaskHandle() : cancelled_(std::make_shared<std::atomic<bool>>(false)) {}
-    void cancel() { cancelled_->store(true); }
-    bool isCancelled() const { return cancelled_->load(); }
-    std::shared_ptr<std::atomic<bool>> flag() const { return cancelled_; }
-    friend bool operator==(const TaskHandle& a, const TaskHandle& b) { return a.cancelled_ == b.cancelled_; }
-
-private:
-    std::shared_ptr<std::atomic<bool>> cancelled_;
-};
-
-class ImageClipboard;
-
-// One line of the recipe checklist shown before the "Ready to Film" approval.
-struct RecipeReadinessCheck {
-    std::string id;  // "title", "ingredients" or "method"
-    std::string title;
-    std::string detail;
-    bool isComplete = false;
-    friend bool operator==(const RecipeReadinessCheck&, const RecipeReadinessCheck&) = default;
-};
+// Whether a job's result still lands when the open project changed while it
+// ran: application work (a webpage check, a library scan) always lands;
+// open-project work lands only while the project it started for is open.
+enum class JobScope { application, openProject };
 
 class StudioModel final : public QObject {
     Q_OBJECT
 
 public:
-    // The workspace the main window shows; the value is its title.
-    enum class Workspace { home, recipe, video, publishing, media, analytics, settings };
-    // The page of the Recipes workspace.
-    enum class RecipeSection { library, editor };
-    // The page of the Settings workspace.
-    enum class SettingsSection { general, captureDevices, support };
+    // The navigation enumerations, by their short names.
+    using Workspace = ShellNavigation::Workspace;
+    using RecipeSection = ShellNavigation::RecipeSection;
+    using SettingsSection = ShellNavigation::SettingsSection;
 
     // User-defaults keys.
     static constexpr std::string_view recentProjectsKey = "BrasswickStudio.recentProjectPaths.v1";
@@ -116,11 +107,6 @@ public:
     static constexpr std::string_view archivedProjectPathsKey = "BrasswickStudio.archivedProjectPaths.v1";
     static constexpr std::string_view identityMigrationKey =
         "BrasswickStudio.identityMigration.studio.brasswick.mac.v1";
-
-    // How many paths remembering a project keeps in the recent list.
-    static constexpr std::size_t recentProjectsLimit = 40;
-    // The pause after the last change before the autosave writes.
-    static constexpr int autosaveDelayMilliseconds = 700;
 
     static constexpr std::string_view actionFailedStatus = "Action failed.";
     static constexpr std::string_view initialStatus = "Create a project to begin.";
@@ -134,121 +120,31 @@ public:
     StudioModel(const StudioModel&) = delete;
     StudioModel& operator=(const StudioModel&) = delete;
 
-    // --- State -------------------------------------------------------------
+    // --- Parts (see the table above) -----------------------------------------
 
-    const std::optional<Workspace>& selection() const { return selection_; }
-    void setSelection(std::optional<Workspace> value) { assign(selection_, value, &StudioModel::selectionChanged); }
+    ProjectSession& session() { return *session_; }
+    const ProjectSession& session() const { return *session_; }
+    RecipeLibrary& library() { return *library_; }
+    const RecipeLibrary& library() const { return *library_; }
+    PresetCatalog& presetCatalog() { return *presetCatalog_; }
+    const PresetCatalog& presetCatalog() const { return *presetCatalog_; }
+    RecipeImport& recipeImport() { return *recipeImport_; }
+    const RecipeImport& recipeImport() const { return *recipeImport_; }
+    ShellNavigation& navigation() { return *navigation_; }
+    const ShellNavigation& navigation() const { return *navigation_; }
+    RecipeActions& recipeActions() { return *recipeActions_; }
+    const RecipeActions& recipeActions() const { return *recipeActions_; }
 
-    RecipeSection recipeSection() const { return recipeSection_; }
-    void setRecipeSection(RecipeSection value) { assign(recipeSection_, value, &StudioModel::recipeSectionChanged); }
-
-    SettingsSection settingsSection() const { return settingsSection_; }
-    void setSettingsSection(SettingsSection value) {
-        assign(settingsSection_, value, &StudioModel::settingsSectionChanged);
-    }
-
-    // The project being edited; the unsaved starter while no package is open.
-    const ProductionProject& project() const { return project_; }
-    void setProject(ProductionProject value) { assign(project_, std::move(value), &StudioModel::projectChanged); }
-    // Edits the project in place and always notifies.
-    void mutateProject(const std::function<void(ProductionProject&)>& edit);
-
-    // The folder of the open package; nothing while no package is open.
-    const std::optional<std::filesystem::path>& projectURL() const { return projectURL_; }
-    void setProjectURL(std::optional<std::filesystem::path> value) {
-        assign(projectURL_, std::move(value), &StudioModel::projectURLChanged);
-    }
-
-    const std::optional<std::filesystem::path>& projectsFolderURL() const { return projectsFolderURL_; }
-    void setProjectsFolderURL(std::optional<std::filesystem::path> value) {
-        assign(projectsFolderURL_, std::move(value), &StudioModel::projectsFolderURLChanged);
-    }
-
-    const std::vector<RecipeLibraryEntry>& libraryEntries() const { return libraryEntries_; }
-    void setLibraryEntries(std::vector<RecipeLibraryEntry> value) {
-        assign(libraryEntries_, std::move(value), &StudioModel::libraryEntriesChanged);
-    }
-
-    const std::vector<RecipeLibraryEntry>& archivedLibraryEntries() const { return archivedLibraryEntries_; }
-    void setArchivedLibraryEntries(std::vector<RecipeLibraryEntry> value) {
-        assign(archivedLibraryEntries_, std::move(value), &StudioModel::archivedLibraryEntriesChanged);
-    }
-
-    // What the last library rebuild passed over (not part of the lists).
-    const std::vector<LibrarySkippedItem>& librarySkippedItems() const { return librarySkippedItems_; }
-    void setLibrarySkippedItems(std::vector<LibrarySkippedItem> value) {
-        assign(librarySkippedItems_, std::move(value), &StudioModel::librarySkippedItemsChanged);
-    }
-
-    // The included presets, then the others sorted by name.
-    const std::vector<VisualPreset>& presets() const { return presets_; }
-    void setPresets(std::vector<VisualPreset> value) {
-        assign(presets_, std::move(value), &StudioModel::presetsChanged);
-    }
-
-    // Ids of the listed presets that are not included presets.
-    const std::set<std::string>& localPresetIDs() const { return localPresetIDs_; }
-    void setLocalPresetIDs(std::set<std::string> value) {
-        assign(localPresetIDs_, std::move(value), &StudioModel::localPresetIDsChanged);
-    }
-
-    // Warnings of the last applied recipe import.
-    const std::vector<ImportWarning>& importWarnings() const { return importWarnings_; }
-    void setImportWarnings(std::vector<ImportWarning> value) {
-        assign(importWarnings_, std::move(value), &StudioModel::importWarningsChanged);
-    }
-
-    bool isPresentingNewRecipeSetup() const { return isPresentingNewRecipeSetup_; }
-    void setPresentingNewRecipeSetup(bool value) {
-        assign(isPresentingNewRecipeSetup_, value, &StudioModel::isPresentingNewRecipeSetupChanged);
-    }
-
-    bool isPresentingRecipeImport() const { return isPresentingRecipeImport_; }
-    void setPresentingRecipeImport(bool value) {
-        assign(isPresentingRecipeImport_, value, &StudioModel::isPresentingRecipeImportChanged);
-    }
+    // --- Messages ------------------------------------------------------------
 
     const std::string& statusMessage() const { return statusMessage_; }
-    void setStatusMessage(std::string value) {
-        assign(statusMessage_, std::move(value), &StudioModel::statusMessageChanged);
-    }
-
     // The text of the last failure; the main window shows it in an alert and
-    // clears it when the alert is dismissed.
+    // dismisses it when the alert is closed.
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
-    void setErrorMessage(std::optional<std::string> value) {
-        assign(errorMessage_, std::move(value), &StudioModel::errorMessageChanged);
-    }
-
-    bool isBusy() const { return isBusy_; }
-    void setBusy(bool value) { assign(isBusy_, value, &StudioModel::isBusyChanged); }
-
-    const std::optional<std::filesystem::path>& lastExportURL() const { return lastExportURL_; }
-    void setLastExportURL(std::optional<std::filesystem::path> value) {
-        assign(lastExportURL_, std::move(value), &StudioModel::lastExportURLChanged);
-    }
-
-    const std::vector<RecordingRecoveryNotice>& recordingRecoveryNotices() const { return recordingRecoveryNotices_; }
-    void setRecordingRecoveryNotices(std::vector<RecordingRecoveryNotice> value) {
-        assign(recordingRecoveryNotices_, std::move(value), &StudioModel::recordingRecoveryNoticesChanged);
-    }
-
-    const std::optional<Uuid>& selectedFilmingShotID() const { return selectedFilmingShotID_; }
-    void setSelectedFilmingShotID(std::optional<Uuid> value) {
-        assign(selectedFilmingShotID_, value, &StudioModel::selectedFilmingShotIDChanged);
-    }
-
-    bool shouldOpenRecordWorkspace() const { return shouldOpenRecordWorkspace_; }
-    void setShouldOpenRecordWorkspace(bool value) {
-        assign(shouldOpenRecordWorkspace_, value, &StudioModel::shouldOpenRecordWorkspaceChanged);
-    }
-
-    const std::optional<PublishingPackProgress>& exportProgress() const { return exportProgress_; }
-    void setExportProgress(std::optional<PublishingPackProgress> value) {
-        assign(exportProgress_, std::move(value), &StudioModel::exportProgressChanged);
-    }
-
-    // --- Messages ----------------------------------------------------------
+    void dismissError() { setErrorMessage(std::nullopt); }
+    // The outcome of work a view ran itself (the capture smoke test), as
+    // the status.
+    void showStatus(std::string message) { setStatusMessage(std::move(message)); }
 
     // A failing step: errorMessage becomes the failure's text, then the
     // status "Action failed.".
@@ -259,163 +155,49 @@ public:
     // The text shown for a failure.
     static std::string describe(const std::exception& error);
 
-    // --- Project lifecycle (StudioModelLifecycle.cpp) ----------------------
+    // --- Long work -----------------------------------------------------------
 
-    // Creates a package from the starter in the folder's recipes directory
-    // and opens it. True on success.
-    bool createProject(std::string_view name, const std::filesystem::path& folder);
-    // Lets the user pick a package, then opens it.
-    void presentOpenProjectPanel();
-    // Opens the package: schema check, then the recovery of interrupted
-    // recordings in the background.
-    void openProject(const std::filesystem::path& url);
-    // (Re)starts the 0.7-second autosave delay.
-    void scheduleAutosave();
-    // Cancels the delay and saves at once when the project differs from the
-    // last saved copy.
-    void flushAutosave();
-    // Whether an autosave delay is running.
-    bool isAutosavePending() const { return autosaveTimer_.isActive(); }
-    // Writes the open project; with confirmation, reports where. Without a
-    // package it writes nothing (and with confirmation asks for the
-    // new-recipe sheet). Never throws.
-    void save(bool showConfirmation);
-    // Lets the user pick the projects folder and stores it.
-    void chooseProjectsFolder();
-    // Shows the projects folder's recipes directory (or the folder itself)
-    // in the file manager.
-    void revealProjectsFolder();
+    // Whether any job runs.
+    bool isBusy() const { return !jobs_.empty(); }
+    // The running jobs, oldest first.
+    std::vector<StudioJob*> jobs() const;
 
-    // The open project for asynchronous work, and whether it is still open.
-    std::optional<OpenProjectToken> openProjectToken() const;
-    bool isStillOpen(const OpenProjectToken& token) const;
-    // Whether the given package folder is the open project's.
-    bool isOpenPackage(const std::filesystem::path& url) const;
+    // Starts `work` on the thread pool as a job of the model and returns it.
+    // `deliver` gets the result on the main thread; a failure shows through
+    // fail() unless the job has a failure handler. An open-project job with
+    // no project open ends as cancelled at once.
+    template <class T>
+    StudioJob* startJob(std::string title, JobScope scope,
+                        std::function<T(std::stop_token, const JobProgress&)> work,
+                        std::function<void(T)> deliver);
 
-    // Scans the package for recordings an interruption left behind.
-    // Started by openProject; acts only while that package is still open.
-    void recoverInterruptedRecordings(const std::filesystem::path& url);
+    // --- Production results ---------------------------------------------------
 
-    // --- Presets (StudioModelPresets.cpp) ----------------------------------
+    // The publishing pack the last export wrote. It moves to the export part
+    // when that part is built.
+    const std::optional<std::filesystem::path>& lastExportURL() const { return lastExportURL_; }
 
-    // The listed preset with the project's preset id; the first listed preset
-    // when none has it; nullptr when none is listed.
-    const VisualPreset* selectedPreset() const;
-    // Lets the user pick a preset file, then installs it.
-    void presentPresetImportPanel();
-    // Validates and installs a preset file, then applies it to the open
-    // project when there is one.
-    void installLocalPreset(const std::filesystem::path& file);
-    // Applies a listed preset to the project's style and saves.
-    void selectPreset(std::string_view id);
-
-    // --- Recipe library (StudioModelLibrary.cpp) ---------------------------
-
-    // Rebuilds the active and archived lists from the user defaults and the
-    // projects folder. Never fails.
-    void refreshLibrary();
-    void setLibraryPublished(bool published, const RecipeLibraryEntry& entry);
-    void archiveLibraryEntry(const RecipeLibraryEntry& entry);
-    void restoreArchivedLibraryEntry(const RecipeLibraryEntry& entry);
-    void removeLibraryEntry(const RecipeLibraryEntry& entry);
-    void moveLibraryEntryToTrash(const RecipeLibraryEntry& entry);
-    // The picture of the entry's card, or nothing.
-    std::optional<std::filesystem::path> libraryImageURL(const RecipeLibraryEntry& entry) const;
-
-    // --- Applying imported recipes (StudioModelImport.cpp) -----------------
-
-    // The largest finished-dish photo a webpage import downloads.
-    static constexpr std::size_t maximumImportedPhotoBytes = 20'000'000;
-    // Imports pasted text: JSON-LD when it starts with "{" or "[", plain
-    // text otherwise.
-    void importPastedSource(std::string_view text);
-    // Lets the user pick a recipe file, then imports it.
-    void presentRecipeFilePanel();
-    // Fetches and parses a recipe webpage for review in the background; the
-    // completion gets the draft, or nothing when it failed (the error shows).
-    void previewWebpage(std::string_view address, std::function<void(std::optional<RecipeImportDraft>)> completion);
-    // Applies a previewed webpage draft and, when asked, downloads its
-    // finished-dish photo in the background; the completion runs when all is
-    // done.
-    void applyWebpageImport(const RecipeImportDraft& draft, bool importFeaturedImage,
-                            std::function<void()> completion = {});
-    // Applies a draft to the open package. True when the recipe was replaced.
-    bool apply(const RecipeImportDraft& draft, std::string_view suggestedExtension);
-
-    // --- Recipe readiness, versions and editing (StudioModelRecipe.cpp) ----
-
-    // Computed from the project on every read; never stored.
-    enum class RecipeReadinessState { draft, readyToFilm, updatedDraft };
-    // "Draft", "Ready to Film", "Updated Draft".
-    static std::string_view displayName(RecipeReadinessState state);
-    // The three checks "title", "ingredients" and "method", in that order.
-    std::vector<RecipeReadinessCheck> recipeReadinessChecks() const;
-    RecipeReadinessState recipeReadinessState() const;
-    void markRecipeReadyToFilm();
-    void returnRecipeToDraft();
-
-    void saveRecipeVersion(const std::optional<std::string>& note, const std::optional<std::string>& label);
-    void restoreRecipeVersion(RecipeVersionSnapshot version);
-    void saveTestSession(const RecipeTestSession& session);
-    void removeTestSession(const Uuid& id);
-
-    // In-place edits: no message, no save of their own (the autosave writes).
-    void saveIngredient(const Ingredient& ingredient);
-    void duplicateIngredient(const Uuid& id);
-    void moveIngredient(const Uuid& id, const std::optional<std::string>& group);
-    void removeIngredient(const Uuid& id);
-    void addInstruction();
-    void moveInstruction(const Uuid& id, int offset);
-    void duplicateInstruction(const Uuid& id);
-    void removeInstruction(const Uuid& id);
-    void regenerateSlug();
-
-    // --- Finished-dish and method-step photos (StudioModelPhotos.cpp) ------
-
-    void presentFeaturedImagePanel();
-    void importFeaturedImage(const std::filesystem::path& source);
-    void pasteFeaturedImage();
-    void removeFeaturedImage();
-    std::optional<std::filesystem::path> featuredImageURL() const;
-    void presentMethodImagePanel(const Uuid& stepID);
-    void removeMethodImage(const Uuid& stepID);
-    std::optional<std::filesystem::path> methodImageURL(const InstructionStep& step) const;
-    // A still from the camera, re-encoded as JPEG into the package.
-    void storeCapturedHeroPhoto(const QByteArray& data, const std::optional<std::string>& cameraDescription);
-    // The clipboard pasted photos come from; the system clipboard unless set.
-    void setImageClipboard(std::shared_ptr<ImageClipboard> clipboard);
-
-    // --- Environment -------------------------------------------------------
+    // --- Environment ---------------------------------------------------------
 
     StudioSettings& settings() { return *settings_; }
     const StudioEnvironment& environment() const { return environment_; }
 
 signals:
-    void selectionChanged();
-    void recipeSectionChanged();
-    void settingsSectionChanged();
-    void projectChanged();
-    void projectURLChanged();
-    void projectsFolderURLChanged();
-    void libraryEntriesChanged();
-    void archivedLibraryEntriesChanged();
-    void librarySkippedItemsChanged();
-    void presetsChanged();
-    void localPresetIDsChanged();
-    void importWarningsChanged();
-    void isPresentingNewRecipeSetupChanged();
-    void isPresentingRecipeImportChanged();
     void statusMessageChanged();
     void errorMessageChanged();
     void isBusyChanged();
+    // A job started or ended.
+    void jobsChanged();
     void lastExportURLChanged();
-    void recordingRecoveryNoticesChanged();
-    void selectedFilmingShotIDChanged();
-    void shouldOpenRecordWorkspaceChanged();
-    void exportProgressChanged();
-    void importInProgressChanged();
 
 private:
+    friend class ProjectSession;
+    friend class RecipeLibrary;
+    friend class PresetCatalog;
+    friend class RecipeImport;
+    friend class RecipeActions;
+    friend struct StudioModelTestAccess;
+
     template <class T, class U>
     void assign(T& field, U&& value, void (StudioModel::*changed)()) {
         if (field == value) return;
@@ -423,124 +205,55 @@ private:
         emit(this->*changed)();
     }
 
-    // A recipe import is being applied.
-    bool importInProgress() const { return importInProgress_; }
-    void setImportInProgress(bool value) {
-        assign(importInProgress_, value, &StudioModel::importInProgressChanged);
+    void setStatusMessage(std::string value) {
+        assign(statusMessage_, std::move(value), &StudioModel::statusMessageChanged);
+    }
+    void setErrorMessage(std::optional<std::string> value) {
+        assign(errorMessage_, std::move(value), &StudioModel::errorMessageChanged);
     }
 
-    // Start-up and user defaults (StudioModel.cpp).
+    void setLastExportURL(std::optional<std::filesystem::path> value) {
+        assign(lastExportURL_, std::move(value), &StudioModel::lastExportURLChanged);
+    }
+
+    // Registers a job (counted by isBusy until it ends), with the
+    // open-project check for open-project work. False when the job was
+    // ended at once.
+    bool adoptJob(StudioJob* job, JobScope scope);
+    void jobEnded(StudioJob* job);
+
+    // Start-up and user defaults.
     static void migrateLegacyPreferencesIfNeeded(StudioSettings& defaults, const StudioEnvironment& environment);
-    void restoreProjectsFolder();
     // A path list of the user defaults; a damaged value reads as empty and
     // is reported in `skipped` when given.
     std::vector<std::string> pathList(std::string_view key, std::vector<LibrarySkippedItem>* skipped = nullptr) const;
     void storePathList(std::string_view key, const std::vector<std::string>& paths);
 
-    // Lifecycle helpers (StudioModelLifecycle.cpp).
-    void rememberProject(const std::filesystem::path& url);
-    // Writes pending changes of the open project before it is replaced.
-    // False when they could not be written (the error is shown).
-    bool flushBeforeSwitch();
-    // Drops the open project and shows the library. Pending changes are
-    // written first; false (and nothing changes) when that fails.
-    bool closeCurrentProjectToLibrary();
-    void autosaveTimerFired();
-
-    // Presets (StudioModelPresets.cpp).
-    void reloadPresets();
-    const std::filesystem::path& localPresetsFolderURL() const { return environment_.installedPresetsFolder; }
-    // Makes the preset the project's style unless it already is; true when
-    // the style changed.
-    bool applyPresetStyle(const VisualPreset& preset);
-
-    // Library (StudioModelLibrary.cpp).
-    void saveArchiveRegistry(const ProjectArchiveRegistry& registry);
-    ProjectArchiveRegistry readArchiveRegistry(std::vector<LibrarySkippedItem>* skipped = nullptr) const;
-    void removeFromRecent(const std::string& path);
-    void removeFromHidden(const std::string& path);
-
-    // A package loaded by an earlier rebuild, reused while neither its
-    // project file nor its markers changed on disk.
-    struct CachedPackage {
-        std::array<int64_t, 12> fingerprint{};
-        ProductionProject project;
-        bool hasPublishedExport = false;
-    };
-    std::optional<CachedPackage> loadLibraryPackage(const std::filesystem::path& url, std::string* failure);
-
-    // Recipe actions and photos (StudioModelRecipe.cpp, StudioModelPhotos.cpp,
-    // StudioModelImport.cpp).
-    void updateInstruction(const Uuid& id, const std::function<void(InstructionStep&)>& change);
-    std::optional<Text> copyMethodImageForDuplicate(const Text& relativePath, const Uuid& copyID) const;
-    void addMethodImage(const Uuid& stepID, const std::filesystem::path& source);
-    std::shared_ptr<ImageClipboard> imageClipboard_;
-
     StudioEnvironment environment_;
     std::unique_ptr<StudioSettings> settings_;
 
-    std::optional<Workspace> selection_ = Workspace::home;
-    RecipeSection recipeSection_ = RecipeSection::library;
-    SettingsSection settingsSection_ = SettingsSection::general;
-    ProductionProject project_;
-    std::optional<std::filesystem::path> projectURL_;
-    std::optional<std::filesystem::path> projectsFolderURL_;
-    std::vector<RecipeLibraryEntry> libraryEntries_;
-    std::vector<RecipeLibraryEntry> archivedLibraryEntries_;
-    std::vector<LibrarySkippedItem> librarySkippedItems_;
-    std::vector<VisualPreset> presets_;
-    std::set<std::string> localPresetIDs_;
-    std::vector<ImportWarning> importWarnings_;
-    bool isPresentingNewRecipeSetup_ = false;
-    bool isPresentingRecipeImport_ = false;
     std::string statusMessage_ = std::string(initialStatus);
     std::optional<std::string> errorMessage_;
-    bool isBusy_ = false;
+    std::vector<QPointer<StudioJob>> jobs_;
     std::optional<std::filesystem::path> lastExportURL_;
-    std::vector<RecordingRecoveryNotice> recordingRecoveryNotices_;
-    std::optional<Uuid> selectedFilmingShotID_;
-    bool shouldOpenRecordWorkspace_ = false;
-    std::optional<PublishingPackProgress> exportProgress_;
-    bool importInProgress_ = false;
 
-    // Untracked.
-    std::optional<TaskHandle> exportTask_;
-    QTimer autosaveTimer_;  // the pending debounced autosave
-    std::optional<ProductionProject> lastSavedProject_;
-    std::unordered_map<std::string, CachedPackage> libraryCache_;
+    std::unique_ptr<ShellNavigation> navigation_;
+    std::unique_ptr<ProjectSession> session_;
+    std::unique_ptr<RecipeLibrary> library_;
+    std::unique_ptr<PresetCatalog> presetCatalog_;
+    std::unique_ptr<RecipeImport> recipeImport_;
+    std::unique_ptr<RecipeActions> recipeActions_;
 };
 
-template <>
-struct EnumStrings<StudioModel::Workspace> {
-    using W = StudioModel::Workspace;
-    static constexpr std::array table{
-        std::pair{W::home, std::string_view("Home")},
-        std::pair{W::recipe, std::string_view("Recipes")},
-        std::pair{W::video, std::string_view("Video Studio")},
-        std::pair{W::publishing, std::string_view("Publishing")},
-        std::pair{W::media, std::string_view("Media Library")},
-        std::pair{W::analytics, std::string_view("Analytics")},
-        std::pair{W::settings, std::string_view("Settings")},
-    };
-};
-
-template <>
-struct EnumStrings<StudioModel::RecipeSection> {
-    using S = StudioModel::RecipeSection;
-    static constexpr std::array table{
-        std::pair{S::library, std::string_view("Recipe Library")},
-        std::pair{S::editor, std::string_view("Recipe Editor")},
-    };
-};
-
-template <>
-struct EnumStrings<StudioModel::SettingsSection> {
-    using S = StudioModel::SettingsSection;
-    static constexpr std::array table{
-        std::pair{S::general, std::string_view("General")},
-        std::pair{S::captureDevices, std::string_view("Capture Devices")},
-        std::pair{S::support, std::string_view("Support")},
-    };
-};
+template <class T>
+StudioJob* StudioModel::startJob(std::string title, JobScope scope,
+                                 std::function<T(std::stop_token, const JobProgress&)> work,
+                                 std::function<void(T)> deliver) {
+    auto* job = new StudioJob(std::move(title), this);
+    if (!adoptJob(job, scope)) return job;
+    job->start<T>(std::move(work), std::move(deliver),
+                  [](const std::exception& error) { return StudioModel::describe(error); });
+    return job;
+}
 
 }  // namespace ovenquill

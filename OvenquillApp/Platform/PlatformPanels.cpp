@@ -90,4 +90,47 @@ std::optional<std::filesystem::path> QtPlatformPanels::runOpenPanel(const OpenPa
     return std::filesystem::path(chosen.front().toStdString());
 }
 
+namespace {
+
+// The file name extension of a saved item's content type.
+std::string saveExtension(const std::string& type) {
+    if (type == supportBundleContentType) return ".brasswick-support";
+    if (type == jsonContentType) return ".json";
+    if (type == plainTextContentType) return ".txt";
+    return {};
+}
+
+}  // namespace
+
+std::filesystem::path savePanelPath(const SavePanelRequest& request, const std::filesystem::path& chosen) {
+    if (request.allowedContentTypes.empty()) return chosen;
+    std::string extension = saveExtension(request.allowedContentTypes.front());
+    if (extension.empty() || chosen.filename().empty() || chosen.extension() == extension) return chosen;
+    return std::filesystem::path(chosen.string() + extension);
+}
+
+std::optional<std::filesystem::path> QtPlatformPanels::runSavePanel(const SavePanelRequest& request) {
+    QFileDialog dialog;
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    QString title = QString::fromStdString(request.title);
+    // QFileDialog has no message line; the title carries it.
+    if (!request.message.empty()) title += QString::fromUtf8(" \u2014 ") + QString::fromStdString(request.message);
+    dialog.setWindowTitle(title);
+    if (!request.prompt.empty()) dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
+    if (request.startFolder) dialog.setDirectory(QString::fromStdString(request.startFolder->string()));
+    dialog.setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
+    // The caller refuses an existing item itself; nothing is replaced.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!request.allowedContentTypes.empty()) {
+        std::string extension = saveExtension(request.allowedContentTypes.front());
+        if (!extension.empty()) dialog.setNameFilter(QString::fromStdString("*" + extension));
+    }
+    dialog.selectFile(QString::fromStdString(request.suggestedName));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+    return savePanelPath(request, std::filesystem::path(chosen.front().toStdString()));
+}
+
 }  // namespace ovenquill

@@ -13,6 +13,8 @@ namespace ovenquill {
 // Content types the application declares for its panels.
 inline constexpr const char* projectPackageContentType = "local.ovenquill.project";
 inline constexpr const char* presetFileContentType = "studio.brasswick.preset";
+// A support bundle: a folder named "….brasswick-support".
+inline constexpr const char* supportBundleContentType = "studio.brasswick.support-bundle";
 // System content types the panels ask for.
 inline constexpr const char* imageContentType = "public.image";
 inline constexpr const char* jsonContentType = "public.json";
@@ -34,11 +36,29 @@ struct OpenPanelRequest {
     friend bool operator==(const OpenPanelRequest&, const OpenPanelRequest&) = default;
 };
 
+struct SavePanelRequest {
+    std::string title;
+    std::string message;  // shown with the title; may be empty
+    std::string prompt;   // the confirming button; empty for the default
+    bool canCreateDirectories = true;
+    std::string suggestedName;
+    std::optional<std::filesystem::path> startFolder;
+    // Content types the saved item may have; the first one's file name
+    // extension is added to a name typed without it.
+    std::vector<std::string> allowedContentTypes;
+
+    friend bool operator==(const SavePanelRequest&, const SavePanelRequest&) = default;
+};
+
 class PlatformPanels {
 public:
     virtual ~PlatformPanels() = default;
     // Shows a modal open panel for one item. Nothing when the user cancels.
     virtual std::optional<std::filesystem::path> runOpenPanel(const OpenPanelRequest& request) = 0;
+    // Shows a modal save panel. Nothing when the user cancels (and from
+    // panels that cannot save). An existing item at the chosen location is
+    // not confirmed or replaced here: the caller decides.
+    virtual std::optional<std::filesystem::path> runSavePanel(const SavePanelRequest&) { return std::nullopt; }
 };
 
 // The name filters a file dialog shows for the request's content types: one
@@ -50,6 +70,11 @@ std::vector<std::string> openPanelNameFilters(const OpenPanelRequest& request);
 class QtPlatformPanels : public PlatformPanels {
 public:
     std::optional<std::filesystem::path> runOpenPanel(const OpenPanelRequest& request) override;
+    std::optional<std::filesystem::path> runSavePanel(const SavePanelRequest& request) override;
 };
+
+// The name a save panel's answer gets: the request's first content type's
+// extension is added when the chosen name lacks it.
+std::filesystem::path savePanelPath(const SavePanelRequest& request, const std::filesystem::path& chosen);
 
 }  // namespace ovenquill

@@ -231,15 +231,15 @@ TEST_F(DashboardTest, OpenProjectCountsAsPublishedOnlyAfterItsOwnExport) {
     writeProject("other.ovenquill", "Other Dish");
     start();
     fs::path package = createOpenProject("Fresh Pasta");
-    model->setSelection(Workspace::home);
+    model->navigation().setSelection(Workspace::home);
     settle();
     EXPECT_EQ(counts()[5], 0);
-    model->setLastExportURL(root.path() / "exports" / "fresh-pasta-publishing-pack");
+    StudioModelTestAccess::setLastExportURL(*model, root.path() / "exports" / "fresh-pasta-publishing-pack");
     settle();
     EXPECT_EQ(counts()[5], 1);
     // Another project opened afterwards is not counted as published.
     view().openFiles({QString::fromStdString((recipesFolder() / "other.ovenquill").string())});
-    model->setSelection(Workspace::home);
+    model->navigation().setSelection(Workspace::home);
     settle();
     EXPECT_EQ(counts()[5], 0);
 }
@@ -248,7 +248,7 @@ TEST_F(DashboardTest, QuickActionsAndTheLibraryLink) {
     for (const char* name : {"a", "b", "c", "d"}) writeProject(std::string(name) + ".ovenquill", name);
     start();
     click("dashboard.quick.Create a Recipe");
-    EXPECT_TRUE(model->isPresentingNewRecipeSetup());
+    EXPECT_TRUE(model->navigation().isPresentingNewRecipeSetup());
     view().newRecipeSheet()->reject();
     settle();
 
@@ -260,14 +260,14 @@ TEST_F(DashboardTest, QuickActionsAndTheLibraryLink) {
     for (auto [card, workspace] : switches) {
         click("sidebar.row.home");
         click(card);
-        EXPECT_EQ(model->selection(), workspace) << card;
+        EXPECT_EQ(model->navigation().selection(), workspace) << card;
     }
 
     click("sidebar.row.home");
-    model->setRecipeSection(RecipeSection::editor);
+    model->navigation().setRecipeSection(RecipeSection::editor);
     click("dashboard.viewLibrary");
-    EXPECT_EQ(model->selection(), Workspace::recipe);
-    EXPECT_EQ(model->recipeSection(), RecipeSection::library);
+    EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
+    EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
 }
 
 TEST_F(DashboardTest, GreetingReadsItsClock) {

@@ -94,23 +94,23 @@ TEST_F(HubTest, WithoutAProjectEverySectionShowsThePlaceholder) {
 TEST_F(HubTest, PlaceholderButtonsLeadToTheLibraryAndTheNewRecipeSheet) {
     start();
     showHub();
-    model->setRecipeSection(RecipeSection::editor);
+    model->navigation().setRecipeSection(RecipeSection::editor);
     writeProject("fresh.ovenquill", "Fresh Arrival");
     click("hub.recipeLibrary");
-    EXPECT_EQ(model->selection(), Workspace::recipe);
-    EXPECT_EQ(model->recipeSection(), RecipeSection::library);
-    EXPECT_EQ(titles(model->libraryEntries()), std::vector<std::string>{"Fresh Arrival"});
+    EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
+    EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
+    EXPECT_EQ(titles(model->library().libraryEntries()), std::vector<std::string>{"Fresh Arrival"});
 
     showHub();
     click("hub.newRecipe");
-    EXPECT_TRUE(model->isPresentingNewRecipeSetup());
+    EXPECT_TRUE(model->navigation().isPresentingNewRecipeSetup());
 }
 
 TEST_F(HubTest, OverviewCountsTheProjectAndItsCardsOpenSections) {
     start();
     createOpenProject("Shakshuka");
     Uuid shot = Uuid::random();
-    model->mutateProject([&](ProductionProject& p) {
+    model->session().mutateProject([&](ProductionProject& p) {
         p.shotPlan.shots.clear();
         p.takes = {takeOf(shot), takeOf(shot), takeOf(Uuid::random())};
         p.editDecisions.clear();
@@ -125,7 +125,7 @@ TEST_F(HubTest, OverviewCountsTheProjectAndItsCardsOpenSections) {
     EXPECT_EQ(metric("Audio tracks"), 0);
     EXPECT_EQ(cardStatus("Filming Plan"), "Create the first shot");
     EXPECT_EQ(cardStatus("Record"), "2 shots captured");
-    EXPECT_EQ(cardStatus("Style"), QString::fromStdString(model->selectedPreset()->name.str()));
+    EXPECT_EQ(cardStatus("Style"), QString::fromStdString(model->presetCatalog().selectedPreset()->name.str()));
     EXPECT_EQ(hub()->findChild<QWidget*>("hub.card.Record")->property("tint").value<QColor>(), SystemColors::red());
 
     const std::pair<const char*, Section> cards[] = {
@@ -165,28 +165,28 @@ TEST_F(HubTest, EveryVisitStartsOnTheOverview) {
 TEST_F(HubTest, APendingRecordRequestOpensTheRecordSection) {
     start();
     createOpenProject("Ramen");
-    model->setShouldOpenRecordWorkspace(true);
+    model->navigation().setShouldOpenRecordWorkspace(true);
     showHub();
     EXPECT_EQ(hub()->section(), Section::record);
-    EXPECT_FALSE(model->shouldOpenRecordWorkspace());
+    EXPECT_FALSE(model->navigation().shouldOpenRecordWorkspace());
 
     // The hub's own camera request while it is shown.
     hub()->setSection(Section::plan);
     Uuid shot = Uuid::random();
     hub()->openCamera(shot);
     settle();
-    EXPECT_EQ(model->selectedFilmingShotID(), shot);
-    EXPECT_EQ(model->selection(), Workspace::video);
+    EXPECT_EQ(model->navigation().selectedFilmingShotID(), shot);
+    EXPECT_EQ(model->navigation().selection(), Workspace::video);
     EXPECT_EQ(hub()->section(), Section::record);
-    EXPECT_FALSE(model->shouldOpenRecordWorkspace());
+    EXPECT_FALSE(model->navigation().shouldOpenRecordWorkspace());
 }
 
 TEST_F(HubTest, ARecordRequestWithoutAProjectIsHonouredBehindThePlaceholder) {
     start();
-    model->setShouldOpenRecordWorkspace(true);
+    model->navigation().setShouldOpenRecordWorkspace(true);
     showHub();
     EXPECT_EQ(hub()->section(), Section::record);
-    EXPECT_FALSE(model->shouldOpenRecordWorkspace());
+    EXPECT_FALSE(model->navigation().shouldOpenRecordWorkspace());
     EXPECT_EQ(page()->objectName(), "hub.noProject");
 }
 

@@ -26,10 +26,10 @@ class ImportRecipeApply : public RecipeActionsTest {
 protected:
     // A project with history that an import must clear or keep.
     void furnishProject() {
-        model->markRecipeReadyToFilm();
-        model->saveTestSession(
+        model->recipeActions().markRecipeReadyToFilm();
+        model->recipeActions().saveTestSession(
             RecipeTestSession{Uuid::random(), Date{1}, RecipeTestResult::good, Text("ok"), Text("")});
-        Shot first = model->project().shotPlan.shots.front();
+        Shot first = model->session().project().shotPlan.shots.front();
         fs::path takeFile = package / "media" / "originals" / "take-001.mov";
         writeTestFile(takeFile, "movie bytes");
         Take take;
@@ -49,7 +49,7 @@ protected:
         free.id = Uuid::random();
         free.role = ProjectAudioRole::music;
         free.linkedShotID.reset();
-        model->mutateProject([&](ProductionProject& p) {
+        model->session().mutateProject([&](ProductionProject& p) {
             p.takes = {take};
             p.editDecisions = {decision};
             p.timelineSlotShotIDs = {first.id, first.id};
@@ -57,7 +57,7 @@ protected:
             p.style.displayName = Text("My Style");
             p.exportSettings.videoBitrate = 8'000'000;
         });
-        model->save(false);
+        model->session().save(false);
         ASSERT_FALSE(model->errorMessage());
     }
 
@@ -70,11 +70,11 @@ protected:
 
 TEST_F(ImportRecipeApply, PastedJsonLDReplacesTheRecipeAndKeepsTheSource) {
     furnishProject();
-    ProductionProject before = model->project();
+    ProductionProject before = model->session().project();
 
-    model->importPastedSource(std::string(" \n\t") + jsonLD + "\n");
+    model->recipeImport().importPastedSource(std::string(" \n\t") + jsonLD + "\n");
 
-    const ProductionProject& after = model->project();
+    const ProductionProject& after = model->session().project();
     EXPECT_EQ(model->statusMessage(), "Imported Lemon Tart. Review the normalized fields, then save.");
     EXPECT_FALSE(model->errorMessage());
     EXPECT_EQ(after.recipe.title, Text("Lemon Tart"));
@@ -119,12 +119,12 @@ TEST_F(ImportRecipeApply, PastedJsonLDReplacesTheRecipeAndKeepsTheSource) {
 
     // Written, and the baseline of the autosave.
     EXPECT_EQ(onDisk(), after);
-    model->scheduleAutosave();
-    EXPECT_FALSE(model->isAutosavePending());
-    EXPECT_EQ(model->selectedFilmingShotID(), std::optional<Uuid>(after.shotPlan.shots.front().id));
-    EXPECT_EQ(model->selection(), std::optional<StudioModel::Workspace>(StudioModel::Workspace::recipe));
-    ASSERT_FALSE(model->libraryEntries().empty());
-    EXPECT_EQ(model->libraryEntries().front().project.recipe.title, Text("Lemon Tart"));
+    model->session().scheduleAutosave();
+    EXPECT_FALSE(model->session().isAutosavePending());
+    EXPECT_EQ(model->navigation().selectedFilmingShotID(), std::optional<Uuid>(after.shotPlan.shots.front().id));
+    EXPECT_EQ(model->navigation().selection(), std::optional<StudioModel::Workspace>(StudioModel::Workspace::recipe));
+    ASSERT_FALSE(model->library().libraryEntries().empty());
+    EXPECT_EQ(model->library().libraryEntries().front().project.recipe.title, Text("Lemon Tart"));
 }
 
 TEST_F(ImportRecipeApply, PastedTextIsRoutedByItsFirstCharacter) {
@@ -141,32 +141,32 @@ TEST_F(ImportRecipeApply, PastedTextIsRoutedByItsFirstCharacter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extension);
-        model->importPastedSource(c.text);
+        model->recipeImport().importPastedSource(c.text);
         EXPECT_EQ(recipe().title, Text(c.title));
         EXPECT_EQ(recipe().provenance.kind, c.kind);
         EXPECT_TRUE(recipe().provenance.originalRelativePath->str().ends_with(std::string(".") + c.extension));
     }
     // The plain-text importer's warnings wait for review.
-    model->importPastedSource("Just a title");
+    model->recipeImport().importPastedSource("Just a title");
     std::vector<ImportWarning> expected = PlainTextRecipeImporter::parse("Just a title").warnings;
     ASSERT_FALSE(expected.empty());
-    ASSERT_EQ(model->importWarnings().size(), expected.size());
+    ASSERT_EQ(model->recipeImport().importWarnings().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(model->importWarnings()[i].code, expected[i].code);
-        EXPECT_EQ(model->importWarnings()[i].message, expected[i].message);
+        EXPECT_EQ(model->recipeImport().importWarnings()[i].code, expected[i].code);
+        EXPECT_EQ(model->recipeImport().importWarnings()[i].message, expected[i].message);
     }
 }
 
 TEST_F(ImportRecipeApply, PastedJsonThatIsNotARecipeAppliesNothing) {
-    ProductionProject before = model->project();
+    ProductionProject before = model->session().project();
     std::set<std::string> files = importFiles();
     for (const char* text : {"{not json", "[1, 2, 3]", R"({"@type": "Person"})"}) {
         SCOPED_TRACE(text);
-        model->setErrorMessage(std::nullopt);
-        model->importPastedSource(text);
+        model->dismissError();
+        model->recipeImport().importPastedSource(text);
         EXPECT_EQ(model->statusMessage(), "Action failed.");
         EXPECT_TRUE(model->errorMessage());
-        EXPECT_EQ(model->project(), before);
+        EXPECT_EQ(model->session().project(), before);
         EXPECT_EQ(importFiles(), files);
     }
 }
@@ -175,7 +175,7 @@ TEST_F(ImportRecipeApply, RecipeFilesKeepTheirExtensionAsWritten) {
     fs::path file = root.path() / "in" / "Recipe.JSON";
     writeTestFile(file, jsonLD);
     panels->answers.push_back(file);
-    model->presentRecipeFilePanel();
+    model->recipeImport().presentRecipeFilePanel();
     ASSERT_EQ(panels->requests.size(), 1u);
     EXPECT_EQ(panels->requests[0].title, "Import Recipe");
     EXPECT_TRUE(panels->requests[0].canChooseFiles);
@@ -185,9 +185,9 @@ TEST_F(ImportRecipeApply, RecipeFilesKeepTheirExtensionAsWritten) {
     EXPECT_EQ(model->statusMessage(), "Imported Lemon Tart. Review the normalized fields, then save.");
 
     // A cancelled panel changes nothing and says nothing.
-    ProductionProject before = model->project();
-    model->presentRecipeFilePanel();
-    EXPECT_EQ(model->project(), before);
+    ProductionProject before = model->session().project();
+    model->recipeImport().presentRecipeFilePanel();
+    EXPECT_EQ(model->session().project(), before);
     EXPECT_EQ(model->statusMessage(), "Imported Lemon Tart. Review the normalized fields, then save.");
 }
 
@@ -205,92 +205,92 @@ TEST_F(ImportRecipeApply, UnusableFilesAreReported) {
         {root.path() / "in" / "vanished.txt", "The file could not be read: vanished.txt"},
         {empty, "This page does not contain structured recipe data that Brasswick Studio can import."},
     };
-    ProductionProject before = model->project();
+    ProductionProject before = model->session().project();
     for (const Case& c : cases) {
         panels->answers.push_back(c.file);
-        model->presentRecipeFilePanel();
+        model->recipeImport().presentRecipeFilePanel();
         EXPECT_EQ(model->errorMessage(), std::optional<std::string>(c.error));
         EXPECT_EQ(model->statusMessage(), "Action failed.");
-        EXPECT_EQ(model->project(), before);
+        EXPECT_EQ(model->session().project(), before);
     }
 }
 
 TEST_F(ImportRecipeApply, EmptyExtensionBecomesTxt) {
     RecipeImportDraft draft = PlainTextRecipeImporter::parse(plainText);
-    EXPECT_TRUE(model->apply(draft, ""));
+    EXPECT_TRUE(model->recipeImport().apply(draft, ""));
     EXPECT_TRUE(recipe().provenance.originalRelativePath->str().ends_with(".txt"));
 }
 
 TEST_F(ImportRecipeApply, EveryKindNeedsAnOpenPackage) {
     auto starter = makeModel();
-    ProductionProject before = starter->project();
+    ProductionProject before = starter->session().project();
     std::string status = starter->statusMessage();
 
     RecipeImportDraft text = PlainTextRecipeImporter::parse(plainText);
-    EXPECT_FALSE(starter->apply(text, "txt"));
+    EXPECT_FALSE(starter->recipeImport().apply(text, "txt"));
     EXPECT_EQ(starter->errorMessage(), std::optional<std::string>("Create or open a project before importing a recipe."));
 
     RecipeImportDraft page = WebpageRecipeImporter::parseHTML(
         std::string("<script type=\"application/ld+json\">") + jsonLD + "</script>",
         Url::parse("https://example.com/tart"));
-    EXPECT_FALSE(starter->apply(page, "html"));
+    EXPECT_FALSE(starter->recipeImport().apply(page, "html"));
     EXPECT_EQ(starter->errorMessage(),
               std::optional<std::string>("Create or open a project before importing the webpage."));
 
-    starter->importPastedSource(plainText);
-    EXPECT_EQ(starter->project(), before);
+    starter->recipeImport().importPastedSource(plainText);
+    EXPECT_EQ(starter->session().project(), before);
     EXPECT_EQ(starter->statusMessage(), status);
-    EXPECT_TRUE(starter->importWarnings().empty());
+    EXPECT_TRUE(starter->recipeImport().importWarnings().empty());
 }
 
 TEST_F(ImportRecipeApply, ASecondApplyWhileOneRunsIsRefused) {
     RecipeImportDraft first = PlainTextRecipeImporter::parse(plainText);
     RecipeImportDraft second = PlainTextRecipeImporter::parse("Other Dish\n");
     std::optional<bool> nested;
-    QObject::connect(model.get(), &StudioModel::projectChanged, [&] {
-        if (!nested) nested = model->apply(second, "txt");
+    QObject::connect(&model->session(), &ProjectSession::projectChanged, [&] {
+        if (!nested) nested = model->recipeImport().apply(second, "txt");
     });
-    EXPECT_TRUE(model->apply(first, "txt"));
+    EXPECT_TRUE(model->recipeImport().apply(first, "txt"));
     EXPECT_EQ(nested, std::optional<bool>(false));
     EXPECT_EQ(recipe().title, Text("Weeknight Dal"));
     // Once done, the next import runs.
-    EXPECT_TRUE(model->apply(second, "txt"));
+    EXPECT_TRUE(model->recipeImport().apply(second, "txt"));
     EXPECT_EQ(recipe().title, Text("Other Dish"));
 }
 
 TEST_F(ImportRecipeApply, FailedSaveLeavesTheProjectAsItWas) {
-    ProductionProject before = model->project();
+    ProductionProject before = model->session().project();
     // The manifest's place is taken by a folder: the package store cannot replace it.
     fs::path manifest = package / "project.json";
     fs::path aside = package / "project.json.aside";
     fs::rename(manifest, aside);
     fs::create_directories(manifest / "blocker");
 
-    EXPECT_FALSE(model->apply(PlainTextRecipeImporter::parse(plainText), "txt"));
+    EXPECT_FALSE(model->recipeImport().apply(PlainTextRecipeImporter::parse(plainText), "txt"));
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     EXPECT_TRUE(model->errorMessage());
-    EXPECT_EQ(model->project(), before);
+    EXPECT_EQ(model->session().project(), before);
     // The source copy written before the failed save stays.
     EXPECT_EQ(importFiles().size(), 1u);
 
     fs::remove_all(manifest);
     fs::rename(aside, manifest);
-    EXPECT_TRUE(model->apply(PlainTextRecipeImporter::parse(plainText), "txt"));
+    EXPECT_TRUE(model->recipeImport().apply(PlainTextRecipeImporter::parse(plainText), "txt"));
 }
 
 TEST_F(ImportRecipeApply, PendingEditsThatCannotBeWrittenStopTheImport) {
     // An edit waiting for the autosave that cannot be written (a number that
     // is not finite makes the document unwritable). The import would replace
     // the recipe and write fine, but the edit would be lost unseen.
-    model->mutateProject([](ProductionProject& p) {
+    model->session().mutateProject([](ProductionProject& p) {
         p.recipe.featuredImage = RecipeImageAsset(Text("media/recipe-images/x.jpg"), 0.5, 0.5, 1);
         p.recipe.featuredImage->focalPointX = std::numeric_limits<double>::quiet_NaN();
     });
-    model->scheduleAutosave();
-    ASSERT_TRUE(model->isAutosavePending());
+    model->session().scheduleAutosave();
+    ASSERT_TRUE(model->session().isAutosavePending());
     std::set<std::string> files = importFiles();
 
-    EXPECT_FALSE(model->apply(PlainTextRecipeImporter::parse(plainText), "txt"));
+    EXPECT_FALSE(model->recipeImport().apply(PlainTextRecipeImporter::parse(plainText), "txt"));
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     EXPECT_TRUE(model->errorMessage());
     EXPECT_TRUE(recipe().featuredImage);
@@ -298,13 +298,13 @@ TEST_F(ImportRecipeApply, PendingEditsThatCannotBeWrittenStopTheImport) {
     EXPECT_EQ(importFiles(), files);
 
     // Once the edit is undone the import goes ahead.
-    model->mutateProject([](ProductionProject& p) { p.recipe.featuredImage.reset(); });
-    EXPECT_TRUE(model->apply(PlainTextRecipeImporter::parse(plainText), "txt"));
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.featuredImage.reset(); });
+    EXPECT_TRUE(model->recipeImport().apply(PlainTextRecipeImporter::parse(plainText), "txt"));
 }
 
 TEST_F(ImportRecipeApply, AMissingImportsFolderIsMadeAgain) {
     fs::remove_all(package / "imports");
-    model->importPastedSource(plainText);
+    model->recipeImport().importPastedSource(plainText);
     EXPECT_EQ(model->statusMessage(), "Imported Weeknight Dal. Review the normalized fields, then save.");
     EXPECT_EQ(importFiles().size(), 1u);
 }

@@ -47,7 +47,7 @@ protected:
     // Runs the import and waits for it to finish.
     void applyAndWait(const RecipeImportDraft& draft, bool importFeaturedImage) {
         bool done = false;
-        model->applyWebpageImport(draft, importFeaturedImage, [&] { done = true; });
+        model->recipeImport().applyWebpageImport(draft, importFeaturedImage, [&] { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }, 30000));
         EXPECT_FALSE(model->isBusy());
     }
@@ -55,7 +55,7 @@ protected:
     std::optional<RecipeImportDraft> previewAndWait(const std::string& address) {
         bool done = false;
         std::optional<RecipeImportDraft> result;
-        model->previewWebpage(address, [&](std::optional<RecipeImportDraft> draft) {
+        model->recipeImport().previewWebpage(address, [&](std::optional<RecipeImportDraft> draft) {
             result = std::move(draft);
             done = true;
         });
@@ -75,12 +75,12 @@ protected:
 
 TEST_F(ImportWebpageApply, PreviewFindsTheRecipeWithoutKeepingIt) {
     server.route("/tart", Server::Reply{200, {{"Content-Type", "text/html"}}, recipePage("https://x.test/a.jpg")});
-    ProductionProject before = model->project();
-    model->setErrorMessage(std::string("old error"));
+    ProductionProject before = model->session().project();
+    model->refuse("old error");
 
     bool done = false;
     std::optional<RecipeImportDraft> draft;
-    model->previewWebpage(server.url("/tart"), [&](std::optional<RecipeImportDraft> d) {
+    model->recipeImport().previewWebpage(server.url("/tart"), [&](std::optional<RecipeImportDraft> d) {
         draft = std::move(d);
         done = true;
     });
@@ -94,7 +94,7 @@ TEST_F(ImportWebpageApply, PreviewFindsTheRecipeWithoutKeepingIt) {
     EXPECT_EQ(draft->recipe.provenance.kind, ImportSourceKind::webpage);
     EXPECT_EQ(model->statusMessage(), "Found Lemon Tart. Review it before importing.");
     EXPECT_FALSE(model->isBusy());
-    EXPECT_EQ(model->project(), before);
+    EXPECT_EQ(model->session().project(), before);
     auto seen = server.requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].headers["user-agent"], "BrasswickStudio/1.0 recipe importer");
@@ -172,13 +172,15 @@ TEST_F(ImportWebpageApply, PhotoExtensions) {
 }
 
 TEST_F(ImportWebpageApply, SizeLimitIsExactlyTwentyMillionBytes) {
-    server.route("/exact.png", Server::Reply{200, {}, paddedPng(StudioModel::maximumImportedPhotoBytes)});
+    server.route("/exact.png", Server::Reply{200, {}, paddedPng(RecipeImport::maximumImportedPhotoBytes)});
     applyAndWait(draftWithImage(server.url("/exact.png")), true);
     EXPECT_EQ(model->statusMessage(), "Imported Lemon Tart, its finished-dish photo and filming plan.");
 
-    server.route("/over.png", Server::Reply{200, {}, paddedPng(StudioModel::maximumImportedPhotoBytes + 1)});
+    server.route("/over.png", Server::Reply{200, {}, paddedPng(RecipeImport::maximumImportedPhotoBytes + 1)});
     applyAndWait(draftWithImage(server.url("/over.png")), true);
-    EXPECT_EQ(model->statusMessage(), "Imported Lemon Tart. Add its finished-dish photo when ready.");
+    EXPECT_EQ(model->statusMessage(),
+              "Imported Lemon Tart. The finished-dish photo is larger than 20 MB. Add its finished-dish photo when "
+              "ready.");
     EXPECT_FALSE(recipe().featuredImage);
 }
 
@@ -186,16 +188,26 @@ TEST_F(ImportWebpageApply, AFailedDownloadLeavesTheImportSavedWithoutAPhoto) {
     server.route("/304.jpg", Server::Reply{304, {}, ""});
     server.route("/404.jpg", Server::Reply{404, {}, encodedPicture("jpeg")});
     server.route("/text.jpg", Server::Reply{200, {}, "<html>not a picture</html>"});
-    std::string unreachable = "http://127.0.0.1:1/photo.jpg";
-    for (std::string address : {server.url("/304.jpg"), server.url("/404.jpg"), server.url("/text.jpg"), unreachable}) {
-        SCOPED_TRACE(address);
-        model->setErrorMessage(std::nullopt);
-        applyAndWait(draftWithImage(address), true);
-        EXPECT_EQ(model->statusMessage(), "Imported Lemon Tart. Add its finished-dish photo when ready.");
+    struct Case {
+        std::string address;
+        std::string why;
+    };
+    const Case cases[] = {
+        {server.url("/304.jpg"), "The finished-dish photo could not be downloaded: the server answered with status 304."},
+        {server.url("/404.jpg"), "The finished-dish photo could not be downloaded: the server answered with status 404."},
+        {server.url("/text.jpg"), "The finished-dish photo is not a picture Brasswick Studio can read."},
+        {"http://127.0.0.1:1/photo.jpg", "The finished-dish photo could not be downloaded. Could not connect to the server."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        model->dismissError();
+        applyAndWait(draftWithImage(c.address), true);
+        // The status says why; the import itself succeeded, so no alert.
+        EXPECT_EQ(model->statusMessage(), "Imported Lemon Tart. " + c.why + " Add its finished-dish photo when ready.");
         EXPECT_FALSE(model->errorMessage());
         EXPECT_FALSE(recipe().featuredImage);
         EXPECT_EQ(recipe().title, Text("Lemon Tart"));
-        EXPECT_EQ(onDisk(), model->project());
+        EXPECT_EQ(onDisk(), model->session().project());
         EXPECT_TRUE(recipeImages().empty());
     }
 }
@@ -220,14 +232,14 @@ TEST_F(ImportWebpageApply, NoRequestUnlessAskedForAWebPhoto) {
 TEST_F(ImportWebpageApply, AWebpageDraftNeedsAnOpenPackage) {
     auto starter = makeModel();
     server.route("/p.jpg", Server::Reply{200, {}, encodedPicture("jpeg")});
-    ProductionProject before = starter->project();
+    ProductionProject before = starter->session().project();
     bool done = false;
-    starter->applyWebpageImport(draftWithImage(server.url("/p.jpg")), true, [&] { done = true; });
+    starter->recipeImport().applyWebpageImport(draftWithImage(server.url("/p.jpg")), true, [&] { done = true; });
     EXPECT_TRUE(done);
     EXPECT_EQ(starter->errorMessage(),
               std::optional<std::string>("Create or open a project before importing the webpage."));
     EXPECT_EQ(starter->statusMessage(), "Create a project to begin.");
-    EXPECT_EQ(starter->project(), before);
+    EXPECT_EQ(starter->session().project(), before);
     EXPECT_FALSE(starter->isBusy());
     EXPECT_EQ(requestsFor("/p.jpg"), 0u);
 }
@@ -239,19 +251,19 @@ TEST_F(ImportWebpageApply, APhotoArrivingAfterAnotherProjectOpenedIsDropped) {
         return Server::Reply{200, {}, encodedPicture("jpeg")};
     });
     bool done = false;
-    model->applyWebpageImport(draftWithImage(server.url("/slow.jpg")), true, [&] { done = true; });
+    model->recipeImport().applyWebpageImport(draftWithImage(server.url("/slow.jpg")), true, [&] { done = true; });
     ASSERT_TRUE(model->isBusy());
     fs::path first = package;
 
-    ASSERT_TRUE(model->createProject("Other Dish", projectsFolder));
-    fs::path other = *model->projectURL();
-    ProductionProject otherProject = model->project();
+    ASSERT_TRUE(model->session().createProject("Other Dish", projectsFolder));
+    fs::path other = *model->session().projectURL();
+    ProductionProject otherProject = model->session().project();
     std::string status = model->statusMessage();
     release = true;
     ASSERT_TRUE(waitUntil([&] { return done; }, 30000));
 
     EXPECT_FALSE(model->isBusy());
-    EXPECT_EQ(model->project(), otherProject);
+    EXPECT_EQ(model->session().project(), otherProject);
     EXPECT_EQ(model->statusMessage(), status);
     EXPECT_TRUE(filesIn(other / "media" / "recipe-images").empty());
     EXPECT_TRUE(filesIn(first / "media" / "recipe-images").empty());
@@ -265,7 +277,7 @@ TEST_F(ImportWebpageApply, DestroyingTheModelDuringADownloadIsSafe) {
         return Server::Reply{200, {}, encodedPicture("jpeg")};
     });
     bool done = false;
-    model->applyWebpageImport(draftWithImage(server.url("/slow.jpg")), true, [&] { done = true; });
+    model->recipeImport().applyWebpageImport(draftWithImage(server.url("/slow.jpg")), true, [&] { done = true; });
     ASSERT_TRUE(waitUntil([&] { return requestsFor("/slow.jpg") == 1; }));
     model.reset();
     release = true;

@@ -32,9 +32,9 @@ protected:
         std::vector<std::string> recipeFiles;
         std::vector<std::string> methodFiles;
     };
-    Snapshot snapshot() const { return {model->project(), filesIn(recipeImages()), filesIn(methodImages())}; }
+    Snapshot snapshot() const { return {model->session().project(), filesIn(recipeImages()), filesIn(methodImages())}; }
     void expectUnchanged(const Snapshot& before) {
-        EXPECT_EQ(model->project(), before.project);
+        EXPECT_EQ(model->session().project(), before.project);
         EXPECT_EQ(filesIn(recipeImages()), before.recipeFiles);
         EXPECT_EQ(filesIn(methodImages()), before.methodFiles);
         EXPECT_EQ(onDisk(), before.project);
@@ -45,7 +45,7 @@ TEST_F(Photos, ChosenFinishedDishPhotoIsCopiedUnderANewName) {
     std::string bytes = encodedPicture("jpeg");
     fs::path source = sourcePhoto("Dinner.JPG", bytes);
     panels->answers.push_back(source);
-    model->presentFeaturedImagePanel();
+    model->recipeActions().presentFeaturedImagePanel();
 
     ASSERT_EQ(panels->requests.size(), 1u);
     EXPECT_EQ(panels->requests[0].title, "Choose a Finished-Dish Photo");
@@ -62,16 +62,16 @@ TEST_F(Photos, ChosenFinishedDishPhotoIsCopiedUnderANewName) {
     EXPECT_EQ(readTestFile(package / path), bytes);
     EXPECT_EQ(readTestFile(source), bytes);
     EXPECT_EQ(onDisk().recipe.featuredImage, recipe().featuredImage);
-    EXPECT_EQ(model->featuredImageURL(), package / path);
+    EXPECT_EQ(model->recipeActions().featuredImageURL(), package / path);
 }
 
 TEST_F(Photos, ExtensionsAndRepeatedImports) {
     // No extension: "jpg" whatever the real format.
-    model->importFeaturedImage(sourcePhoto("dish", encodedPicture("png")));
+    model->recipeActions().importFeaturedImage(sourcePhoto("dish", encodedPicture("png")));
     EXPECT_TRUE(featured().relativePath.str().ends_with(".jpg"));
     std::string first = featured().relativePath.str();
 
-    model->importFeaturedImage(sourcePhoto("dish.Png", encodedPicture("png")));
+    model->recipeActions().importFeaturedImage(sourcePhoto("dish.Png", encodedPicture("png")));
     std::string second = featured().relativePath.str();
     EXPECT_TRUE(second.ends_with(".png"));
     EXPECT_NE(first, second);
@@ -80,17 +80,17 @@ TEST_F(Photos, ExtensionsAndRepeatedImports) {
 }
 
 TEST_F(Photos, ANewPhotoResetsTheFraming) {
-    model->importFeaturedImage(sourcePhoto("a.jpg"));
-    model->mutateProject([](ProductionProject& p) {
+    model->recipeActions().importFeaturedImage(sourcePhoto("a.jpg"));
+    model->session().mutateProject([](ProductionProject& p) {
         p.recipe.featuredImage->focalPointX = 0.2;
         p.recipe.featuredImage->zoom = 2;
     });
-    model->storeCapturedHeroPhoto(QByteArray::fromStdString(encodedPicture("png")), std::nullopt);
+    model->recipeActions().storeCapturedHeroPhoto(QByteArray::fromStdString(encodedPicture("png")), std::nullopt);
     expectCentred(featured());
 }
 
 TEST_F(Photos, BadSourcesFailWithoutTouchingThePackage) {
-    model->importFeaturedImage(sourcePhoto("keep.jpg"));
+    model->recipeActions().importFeaturedImage(sourcePhoto("keep.jpg"));
     Snapshot before = snapshot();
 
     struct Case {
@@ -112,8 +112,8 @@ TEST_F(Photos, BadSourcesFailWithoutTouchingThePackage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        model->setErrorMessage(std::nullopt);
-        model->importFeaturedImage(c.source);
+        model->dismissError();
+        model->recipeActions().importFeaturedImage(c.source);
         EXPECT_EQ(model->statusMessage(), "Action failed.");
         EXPECT_EQ(model->errorMessage(), std::optional<std::string>(c.error));
         expectUnchanged(before);
@@ -125,7 +125,7 @@ TEST_F(Photos, HugePictureIsRefusedBeforeDecoding) {
     // A real PNG of 20,000 x 20,000 pixels would need 1.6 GB decoded.
     QImage wide(ImageCodec::maximumSide + 1, 1, QImage::Format_Mono);
     wide.fill(0);
-    model->importFeaturedImage(sourcePhoto("wide.png", encodedPicture("png", wide)));
+    model->recipeActions().importFeaturedImage(sourcePhoto("wide.png", encodedPicture("png", wide)));
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     EXPECT_EQ(model->errorMessage(), std::optional<std::string>("The file “wide.png” is too large to open as a picture."));
     expectUnchanged(before);
@@ -136,42 +136,42 @@ TEST_F(Photos, FailedCopyLeavesNoReference) {
     // The photo folder is a file: it cannot be made.
     fs::remove_all(recipeImages());
     writeTestFile(recipeImages(), "in the way");
-    model->importFeaturedImage(sourcePhoto("a.jpg"));
+    model->recipeActions().importFeaturedImage(sourcePhoto("a.jpg"));
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     EXPECT_TRUE(model->errorMessage());
-    EXPECT_EQ(model->project(), before.project);
+    EXPECT_EQ(model->session().project(), before.project);
 }
 
 TEST_F(Photos, NoPackageMeansNoPanelAndNoFile) {
     auto starter = makeModel();
-    starter->setImageClipboard(clipboard);
-    starter->presentFeaturedImagePanel();
+    starter->recipeActions().setImageClipboard(clipboard);
+    starter->recipeActions().presentFeaturedImagePanel();
     EXPECT_EQ(starter->statusMessage(), "Save the recipe project before adding a finished-dish photo.");
-    starter->importFeaturedImage(sourcePhoto("a.jpg"));
+    starter->recipeActions().importFeaturedImage(sourcePhoto("a.jpg"));
     EXPECT_EQ(starter->statusMessage(), "Save the recipe project before adding a finished-dish photo.");
-    starter->presentMethodImagePanel(Uuid::random());
+    starter->recipeActions().presentMethodImagePanel(Uuid::random());
     EXPECT_EQ(starter->statusMessage(), "Save the recipe project before adding a step photo.");
-    starter->storeCapturedHeroPhoto(QByteArray::fromStdString(encodedPicture("jpeg")), std::string("Desk Camera"));
+    starter->recipeActions().storeCapturedHeroPhoto(QByteArray::fromStdString(encodedPicture("jpeg")), std::string("Desk Camera"));
     EXPECT_EQ(starter->statusMessage(), "Save the recipe project before capturing a finished dish photo.");
     EXPECT_TRUE(panels->requests.empty());
-    EXPECT_FALSE(starter->project().recipe.featuredImage);
+    EXPECT_FALSE(starter->session().project().recipe.featuredImage);
     EXPECT_FALSE(starter->errorMessage());
 
     // The clipboard test comes before the package test.
-    starter->pasteFeaturedImage();
+    starter->recipeActions().pasteFeaturedImage();
     EXPECT_EQ(starter->statusMessage(), "Copy an image first, then choose Paste Photo.");
     clipboard->picture = testPicture();
-    starter->pasteFeaturedImage();
+    starter->recipeActions().pasteFeaturedImage();
     EXPECT_EQ(starter->statusMessage(), "Save the recipe project before adding a finished-dish photo.");
 }
 
 TEST_F(Photos, PastedPhotoIsWrittenAsPng) {
-    model->pasteFeaturedImage();
+    model->recipeActions().pasteFeaturedImage();
     EXPECT_EQ(model->statusMessage(), "Copy an image first, then choose Paste Photo.");
     EXPECT_FALSE(recipe().featuredImage);
 
     clipboard->picture = testPicture(20, 10, QColor(10, 200, 30));
-    model->pasteFeaturedImage();
+    model->recipeActions().pasteFeaturedImage();
     EXPECT_EQ(model->statusMessage(), "Pasted the finished-dish photo.");
     std::string path = featured().relativePath.str();
     EXPECT_TRUE(std::regex_match(path, std::regex(std::string("media/recipe-images/finished-dish-") + uuidPattern +
@@ -184,30 +184,30 @@ TEST_F(Photos, PastedPhotoIsWrittenAsPng) {
 }
 
 TEST_F(Photos, RemovingTheFinishedDishPhotoKeepsTheFile) {
-    model->importFeaturedImage(sourcePhoto("a.jpg"));
-    fs::path file = *model->featuredImageURL();
-    model->removeFeaturedImage();
+    model->recipeActions().importFeaturedImage(sourcePhoto("a.jpg"));
+    fs::path file = *model->recipeActions().featuredImageURL();
+    model->recipeActions().removeFeaturedImage();
     EXPECT_EQ(model->statusMessage(),
               "Removed the finished-dish photo from the recipe. The original photo was not changed.");
     EXPECT_FALSE(recipe().featuredImage);
     EXPECT_FALSE(onDisk().recipe.featuredImage);
     EXPECT_TRUE(fs::exists(file));
-    EXPECT_FALSE(model->featuredImageURL());
+    EXPECT_FALSE(model->recipeActions().featuredImageURL());
 }
 
 TEST_F(Photos, FeaturedImageURLNeedsAnExistingSafeFile) {
-    EXPECT_FALSE(model->featuredImageURL());
-    model->importFeaturedImage(sourcePhoto("a.jpg"));
-    fs::remove(*model->featuredImageURL());
-    EXPECT_FALSE(model->featuredImageURL());
-    model->mutateProject([](ProductionProject& p) { p.recipe.featuredImage->relativePath = "../outside.jpg"; });
+    EXPECT_FALSE(model->recipeActions().featuredImageURL());
+    model->recipeActions().importFeaturedImage(sourcePhoto("a.jpg"));
+    fs::remove(*model->recipeActions().featuredImageURL());
+    EXPECT_FALSE(model->recipeActions().featuredImageURL());
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.featuredImage->relativePath = "../outside.jpg"; });
     writeTestFile(package.parent_path() / "outside.jpg", "x");
-    EXPECT_FALSE(model->featuredImageURL());
+    EXPECT_FALSE(model->recipeActions().featuredImageURL());
 }
 
 TEST_F(Photos, CapturedHeroPhotoIsReencodedAsJpeg) {
     QByteArray png = QByteArray::fromStdString(encodedPicture("png", testPicture(30, 20)));
-    model->storeCapturedHeroPhoto(png, std::string("Desk Camera"));
+    model->recipeActions().storeCapturedHeroPhoto(png, std::string("Desk Camera"));
     EXPECT_EQ(model->statusMessage(), "Captured the finished dish photo with Desk Camera.");
     std::string first = featured().relativePath.str();
     EXPECT_TRUE(std::regex_match(first, std::regex(std::string("media/recipe-images/hero-capture-") + uuidPattern +
@@ -217,16 +217,16 @@ TEST_F(Photos, CapturedHeroPhotoIsReencodedAsJpeg) {
     EXPECT_EQ(ImageCodec::decode(QByteArray::fromStdString(bytes)).size(), QSize(30, 20));
     EXPECT_EQ(onDisk().recipe.featuredImage, recipe().featuredImage);
 
-    model->storeCapturedHeroPhoto(png, std::nullopt);
+    model->recipeActions().storeCapturedHeroPhoto(png, std::nullopt);
     EXPECT_EQ(model->statusMessage(), "Captured the finished dish photo.");
     EXPECT_NE(featured().relativePath.str(), first);
     EXPECT_EQ(filesIn(recipeImages()).size(), 2u);
 }
 
 TEST_F(Photos, CapturedDataThatIsNotAPictureChangesNothing) {
-    model->storeCapturedHeroPhoto(QByteArray::fromStdString(encodedPicture("jpeg")), std::nullopt);
+    model->recipeActions().storeCapturedHeroPhoto(QByteArray::fromStdString(encodedPicture("jpeg")), std::nullopt);
     Snapshot before = snapshot();
-    model->storeCapturedHeroPhoto(QByteArray("\xFF\xD8 broken", 9), std::string("Desk Camera"));
+    model->recipeActions().storeCapturedHeroPhoto(QByteArray("\xFF\xD8 broken", 9), std::string("Desk Camera"));
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     EXPECT_EQ(model->errorMessage(),
               std::optional<std::string>("The photo could not be opened because it is not a readable PNG or JPEG picture."));
@@ -236,7 +236,7 @@ TEST_F(Photos, CapturedDataThatIsNotAPictureChangesNothing) {
 TEST_F(Photos, StepPhotoIsNamedAfterTheStep) {
     std::string bytes = encodedPicture("jpeg");
     panels->answers.push_back(sourcePhoto("step.JPEG", bytes));
-    model->presentMethodImagePanel(fryStep);
+    model->recipeActions().presentMethodImagePanel(fryStep);
     ASSERT_EQ(panels->requests.size(), 1u);
     EXPECT_EQ(panels->requests[0].title, "Choose a Step Photo");
     EXPECT_EQ(panels->requests[0].prompt, "Use Photo");
@@ -246,21 +246,21 @@ TEST_F(Photos, StepPhotoIsNamedAfterTheStep) {
     EXPECT_EQ(model->statusMessage(), "Added a photo to the method step.");
     EXPECT_EQ(readTestFile(package / expected), bytes);
     EXPECT_EQ(onDisk().recipe, recipe());
-    EXPECT_EQ(model->methodImageURL(step(fryStep)), package / expected);
+    EXPECT_EQ(model->recipeActions().methodImageURL(step(fryStep)), package / expected);
 }
 
 TEST_F(Photos, ReplacingAStepPhoto) {
     panels->answers.push_back(sourcePhoto("one.jpg", encodedPicture("jpeg", testPicture(4, 4))));
-    model->presentMethodImagePanel(chopStep);
+    model->recipeActions().presentMethodImagePanel(chopStep);
     // Same extension: the file is replaced.
     std::string second = encodedPicture("jpeg", testPicture(6, 6));
     panels->answers.push_back(sourcePhoto("two.jpg", second));
-    model->presentMethodImagePanel(chopStep);
+    model->recipeActions().presentMethodImagePanel(chopStep);
     EXPECT_EQ(filesIn(methodImages()), std::vector<std::string>{chopStep.toString() + ".jpg"});
     EXPECT_EQ(readTestFile(methodImages() / (chopStep.toString() + ".jpg")), second);
     // Another extension: both files stay, the step names the new one.
     panels->answers.push_back(sourcePhoto("three.png", encodedPicture("png")));
-    model->presentMethodImagePanel(chopStep);
+    model->recipeActions().presentMethodImagePanel(chopStep);
     EXPECT_EQ(filesIn(methodImages()),
               (std::vector<std::string>{chopStep.toString() + ".jpg", chopStep.toString() + ".png"}));
     EXPECT_TRUE(step(chopStep).imageRelativePath->str().ends_with(".png"));
@@ -269,14 +269,14 @@ TEST_F(Photos, ReplacingAStepPhoto) {
 TEST_F(Photos, AFailedReplacementKeepsTheEarlierStepPhoto) {
     std::string first = encodedPicture("jpeg");
     panels->answers.push_back(sourcePhoto("one.jpg", first));
-    model->presentMethodImagePanel(chopStep);
+    model->recipeActions().presentMethodImagePanel(chopStep);
     Snapshot before = snapshot();
 
     panels->answers.push_back(sourcePhoto("two.jpg", "not a picture"));
-    model->presentMethodImagePanel(chopStep);
+    model->recipeActions().presentMethodImagePanel(chopStep);
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     panels->answers.push_back(root.path() / "photos" / "missing.jpg");
-    model->presentMethodImagePanel(chopStep);
+    model->recipeActions().presentMethodImagePanel(chopStep);
     EXPECT_EQ(model->statusMessage(), "Action failed.");
 
     expectUnchanged(before);
@@ -286,10 +286,10 @@ TEST_F(Photos, AFailedReplacementKeepsTheEarlierStepPhoto) {
 TEST_F(Photos, ChoosingAStepsOwnPhotoAgainKeepsIt) {
     std::string bytes = encodedPicture("jpeg");
     panels->answers.push_back(sourcePhoto("one.jpg", bytes));
-    model->presentMethodImagePanel(fryStep);
-    fs::path own = *model->methodImageURL(step(fryStep));
+    model->recipeActions().presentMethodImagePanel(fryStep);
+    fs::path own = *model->recipeActions().methodImageURL(step(fryStep));
     panels->answers.push_back(own);
-    model->presentMethodImagePanel(fryStep);
+    model->recipeActions().presentMethodImagePanel(fryStep);
     EXPECT_EQ(model->statusMessage(), "Added a photo to the method step.");
     EXPECT_EQ(readTestFile(own), bytes);
     EXPECT_EQ(filesIn(methodImages()), std::vector<std::string>{fryStep.toString() + ".jpg"});
@@ -302,26 +302,26 @@ TEST_F(Photos, APhotoFolderLinkedOutOfThePackageIsRefused) {
     fs::create_directory_symlink(outside, recipeImages());
     Snapshot before = snapshot();
 
-    model->importFeaturedImage(sourcePhoto("a.jpg"));
+    model->recipeActions().importFeaturedImage(sourcePhoto("a.jpg"));
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     clipboard->picture = testPicture();
-    model->setStatusMessage("");
-    model->pasteFeaturedImage();
+    StudioModelTestAccess::setStatusMessage(*model, "");
+    model->recipeActions().pasteFeaturedImage();
     EXPECT_EQ(model->statusMessage(), "Action failed.");
-    model->setStatusMessage("");
-    model->storeCapturedHeroPhoto(QByteArray::fromStdString(encodedPicture("jpeg")), std::nullopt);
+    StudioModelTestAccess::setStatusMessage(*model, "");
+    model->recipeActions().storeCapturedHeroPhoto(QByteArray::fromStdString(encodedPicture("jpeg")), std::nullopt);
     EXPECT_EQ(model->statusMessage(), "Action failed.");
 
     EXPECT_TRUE(filesIn(outside).empty());
-    EXPECT_EQ(model->project(), before.project);
+    EXPECT_EQ(model->session().project(), before.project);
 }
 
 TEST_F(Photos, DuplicatedStepGetsItsOwnPhotoFile) {
     std::string original = encodedPicture("jpeg", testPicture(4, 4));
     panels->answers.push_back(sourcePhoto("one.JPG", original));
-    model->presentMethodImagePanel(chopStep);
+    model->recipeActions().presentMethodImagePanel(chopStep);
 
-    model->duplicateInstruction(chopStep);
+    model->recipeActions().duplicateInstruction(chopStep);
     Uuid copyID = stepIDs(0)[1];
     std::string copyPath = "media/method-images/" + copyID.toString() + ".jpg";
     EXPECT_EQ(step(copyID).imageRelativePath, std::optional<Text>(copyPath));
@@ -330,50 +330,50 @@ TEST_F(Photos, DuplicatedStepGetsItsOwnPhotoFile) {
     // A new photo for the source step leaves the copy's picture alone.
     std::string replacement = encodedPicture("jpeg", testPicture(8, 8));
     panels->answers.push_back(sourcePhoto("two.jpg", replacement));
-    model->presentMethodImagePanel(chopStep);
+    model->recipeActions().presentMethodImagePanel(chopStep);
     EXPECT_EQ(readTestFile(methodImages() / (chopStep.toString() + ".jpg")), replacement);
     EXPECT_EQ(readTestFile(package / copyPath), original);
 
     // Clearing one step's photo leaves the other's path and both files.
-    model->removeMethodImage(chopStep);
+    model->recipeActions().removeMethodImage(chopStep);
     EXPECT_FALSE(step(chopStep).imageRelativePath);
     EXPECT_EQ(step(copyID).imageRelativePath, std::optional<Text>(copyPath));
     EXPECT_EQ(filesIn(methodImages()).size(), 2u);
 }
 
 TEST_F(Photos, DuplicatingAStepWhosePhotoIsGoneGivesACopyWithoutOne) {
-    model->mutateProject([&](ProductionProject& p) {
+    model->session().mutateProject([&](ProductionProject& p) {
         p.recipe.instructionSections[0].steps[0].imageRelativePath = Text("media/method-images/lost.jpg");
     });
-    model->duplicateInstruction(chopStep);
+    model->recipeActions().duplicateInstruction(chopStep);
     EXPECT_FALSE(step(stepIDs(0)[1]).imageRelativePath);
     EXPECT_EQ(step(chopStep).imageRelativePath, std::optional<Text>("media/method-images/lost.jpg"));
 }
 
 TEST_F(Photos, RemovingAStepPhotoWaitsForTheAutosave) {
     panels->answers.push_back(sourcePhoto("one.jpg"));
-    model->presentMethodImagePanel(serveStep);
+    model->recipeActions().presentMethodImagePanel(serveStep);
     std::string status = model->statusMessage();
-    fs::path file = *model->methodImageURL(step(serveStep));
+    fs::path file = *model->recipeActions().methodImageURL(step(serveStep));
 
-    model->removeMethodImage(serveStep);
+    model->recipeActions().removeMethodImage(serveStep);
     EXPECT_FALSE(step(serveStep).imageRelativePath);
     EXPECT_EQ(model->statusMessage(), status);
     EXPECT_TRUE(onDisk().recipe.instructionSections[1].steps[0].imageRelativePath);
-    model->scheduleAutosave();
+    model->session().scheduleAutosave();
     ASSERT_TRUE(waitUntil([&] { return !onDisk().recipe.instructionSections[1].steps[0].imageRelativePath; }));
     EXPECT_TRUE(fs::exists(file));
 }
 
 TEST_F(Photos, MethodImageURLDoesNotTestExistence) {
     InstructionStep s = step(fryStep);
-    EXPECT_FALSE(model->methodImageURL(s));
+    EXPECT_FALSE(model->recipeActions().methodImageURL(s));
     s.imageRelativePath = Text("media/method-images/deleted.jpg");
-    EXPECT_EQ(model->methodImageURL(s), package / "media/method-images/deleted.jpg");
+    EXPECT_EQ(model->recipeActions().methodImageURL(s), package / "media/method-images/deleted.jpg");
     s.imageRelativePath = Text("/etc/passwd");
-    EXPECT_FALSE(model->methodImageURL(s));
+    EXPECT_FALSE(model->recipeActions().methodImageURL(s));
     s.imageRelativePath = Text("media/../../x.jpg");
-    EXPECT_FALSE(model->methodImageURL(s));
+    EXPECT_FALSE(model->recipeActions().methodImageURL(s));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ using Filters = std::vector<std::string>;
 
 TEST_F(StudioModelTest, OpenPanelsFilterByTheirContentTypes) {
     auto model = makeModel();
-    ASSERT_TRUE(model->createProject("Filters", projectsFolder));
+    ASSERT_TRUE(model->session().createProject("Filters", projectsFolder));
     const Uuid stepID = Uuid::random();
 
     struct Case {
@@ -20,16 +20,16 @@ TEST_F(StudioModelTest, OpenPanelsFilterByTheirContentTypes) {
         Filters filters;
     };
     std::vector<Case> cases{
-        {"recipe file", [&] { model->presentRecipeFilePanel(); },
+        {"recipe file", [&] { model->recipeImport().presentRecipeFilePanel(); },
          {"Recipe files (*.json *.html *.txt *.jsonld *.md *.markdown *.htm)", "All files (*)"}},
-        {"finished-dish photo", [&] { model->presentFeaturedImagePanel(); },
+        {"finished-dish photo", [&] { model->recipeActions().presentFeaturedImagePanel(); },
          {"Images (*.png *.jpg *.jpeg)", "All files (*)"}},
-        {"step photo", [&] { model->presentMethodImagePanel(stepID); },
+        {"step photo", [&] { model->recipeActions().presentMethodImagePanel(stepID); },
          {"Images (*.png *.jpg *.jpeg)", "All files (*)"}},
-        {"preset", [&] { model->presentPresetImportPanel(); },
+        {"preset", [&] { model->presetCatalog().presentPresetImportPanel(); },
          {"Theme presets (*.ovenquillpreset)", "All files (*)"}},
-        {"project", [&] { model->presentOpenProjectPanel(); }, {}},
-        {"projects folder", [&] { model->chooseProjectsFolder(); }, {}},
+        {"project", [&] { model->session().presentOpenProjectPanel(); }, {}},
+        {"projects folder", [&] { model->library().chooseProjectsFolder(); }, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,12 +9,12 @@ class RecipeActionsEditing : public RecipeActionsTest {
 protected:
     // Runs an edit that must change nothing: no value change, no notification.
     void expectNoChange(const std::function<void()>& edit) {
-        ProductionProject before = model->project();
+        ProductionProject before = model->session().project();
         int changes = 0;
-        auto connection = QObject::connect(model.get(), &StudioModel::projectChanged, [&] { ++changes; });
+        auto connection = QObject::connect(&model->session(), &ProjectSession::projectChanged, [&] { ++changes; });
         edit();
         QObject::disconnect(connection);
-        EXPECT_EQ(model->project(), before);
+        EXPECT_EQ(model->session().project(), before);
         EXPECT_EQ(changes, 0);
     }
 };
@@ -22,52 +22,52 @@ protected:
 TEST_F(RecipeActionsEditing, EditsWriteNoMessageAndNothingToDisk) {
     std::string status = model->statusMessage();
     ProductionProject saved = onDisk();
-    model->saveIngredient(makeIngredient("pepper"));
-    model->duplicateIngredient(onionID);
-    model->moveIngredient(saltID, std::string("Seasoning"));
-    model->removeIngredient(oilID);
-    model->addInstruction();
-    model->moveInstruction(fryStep, -1);
-    model->duplicateInstruction(serveStep);
-    model->removeInstruction(chopStep);
-    model->regenerateSlug();
+    model->recipeActions().saveIngredient(makeIngredient("pepper"));
+    model->recipeActions().duplicateIngredient(onionID);
+    model->recipeActions().moveIngredient(saltID, std::string("Seasoning"));
+    model->recipeActions().removeIngredient(oilID);
+    model->recipeActions().addInstruction();
+    model->recipeActions().moveInstruction(fryStep, -1);
+    model->recipeActions().duplicateInstruction(serveStep);
+    model->recipeActions().removeInstruction(chopStep);
+    model->recipeActions().regenerateSlug();
     EXPECT_EQ(model->statusMessage(), status);
     EXPECT_FALSE(model->errorMessage());
     EXPECT_EQ(onDisk(), saved);
-    EXPECT_NE(model->project(), saved);
+    EXPECT_NE(model->session().project(), saved);
 }
 
 TEST_F(RecipeActionsEditing, IdsThatMatchNothingChangeNothing) {
     Uuid stranger = Uuid::random();
-    expectNoChange([&] { model->duplicateIngredient(stranger); });
-    expectNoChange([&] { model->moveIngredient(stranger, std::string("x")); });
-    expectNoChange([&] { model->removeIngredient(stranger); });
-    expectNoChange([&] { model->moveInstruction(stranger, 1); });
-    expectNoChange([&] { model->duplicateInstruction(stranger); });
-    expectNoChange([&] { model->removeInstruction(stranger); });
-    expectNoChange([&] { model->removeMethodImage(stranger); });
+    expectNoChange([&] { model->recipeActions().duplicateIngredient(stranger); });
+    expectNoChange([&] { model->recipeActions().moveIngredient(stranger, std::string("x")); });
+    expectNoChange([&] { model->recipeActions().removeIngredient(stranger); });
+    expectNoChange([&] { model->recipeActions().moveInstruction(stranger, 1); });
+    expectNoChange([&] { model->recipeActions().duplicateInstruction(stranger); });
+    expectNoChange([&] { model->recipeActions().removeInstruction(stranger); });
+    expectNoChange([&] { model->recipeActions().removeMethodImage(stranger); });
     // So the autosave has nothing to write either.
-    model->scheduleAutosave();
-    EXPECT_FALSE(model->isAutosavePending());
+    model->session().scheduleAutosave();
+    EXPECT_FALSE(model->session().isAutosavePending());
 }
 
 TEST_F(RecipeActionsEditing, SaveIngredientReplacesOrAppends) {
     Ingredient changed = recipe().ingredients[1];
     changed.name = "extra virgin olive oil";
     changed.group.reset();
-    model->saveIngredient(changed);
+    model->recipeActions().saveIngredient(changed);
     EXPECT_EQ(recipe().ingredients[1], changed);
     EXPECT_EQ(ingredientIDs(), (std::vector<Uuid>{onionID, oilID, saltID}));
 
     Ingredient fresh = makeIngredient("basil");
     fresh.group = Text("Base");  // joins a group in name only: appended at the very end
-    model->saveIngredient(fresh);
+    model->recipeActions().saveIngredient(fresh);
     EXPECT_EQ(ingredientIDs(), (std::vector<Uuid>{onionID, oilID, saltID, fresh.id}));
     EXPECT_EQ(recipe().ingredients.back(), fresh);
 }
 
 TEST_F(RecipeActionsEditing, DuplicateIngredientInsertsACopyAfterIt) {
-    model->duplicateIngredient(oilID);
+    model->recipeActions().duplicateIngredient(oilID);
     ASSERT_EQ(recipe().ingredients.size(), 4u);
     const Ingredient& copy = recipe().ingredients[2];
     EXPECT_NE(copy.id, oilID);
@@ -90,7 +90,7 @@ TEST_F(RecipeActionsEditing, MoveIngredientToGroupTrimsAndClears) {
         {std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        model->moveIngredient(saltID, c.group);
+        model->recipeActions().moveIngredient(saltID, c.group);
         EXPECT_EQ(recipe().ingredients[2].group, c.stored);
         EXPECT_EQ(ingredientIDs(), (std::vector<Uuid>{onionID, oilID, saltID}));
     }
@@ -98,13 +98,13 @@ TEST_F(RecipeActionsEditing, MoveIngredientToGroupTrimsAndClears) {
 
 TEST_F(RecipeActionsEditing, RemoveIngredientRemovesEveryCopyOfTheId) {
     Ingredient twin = recipe().ingredients[0];
-    model->mutateProject([&](ProductionProject& p) { p.recipe.ingredients.push_back(twin); });
-    model->removeIngredient(onionID);
+    model->session().mutateProject([&](ProductionProject& p) { p.recipe.ingredients.push_back(twin); });
+    model->recipeActions().removeIngredient(onionID);
     EXPECT_EQ(ingredientIDs(), (std::vector<Uuid>{oilID, saltID}));
 }
 
 TEST_F(RecipeActionsEditing, AddInstructionGoesToTheFirstSection) {
-    model->addInstruction();
+    model->recipeActions().addInstruction();
     ASSERT_EQ(recipe().instructionSections[0].steps.size(), 3u);
     const InstructionStep& added = recipe().instructionSections[0].steps.back();
     InstructionStep expected;
@@ -112,8 +112,8 @@ TEST_F(RecipeActionsEditing, AddInstructionGoesToTheFirstSection) {
     EXPECT_EQ(added, expected);
     EXPECT_EQ(recipe().instructionSections[1].steps.size(), 1u);
 
-    model->mutateProject([](ProductionProject& p) { p.recipe.instructionSections.clear(); });
-    model->addInstruction();
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.instructionSections.clear(); });
+    model->recipeActions().addInstruction();
     ASSERT_EQ(recipe().instructionSections.size(), 1u);
     EXPECT_FALSE(recipe().instructionSections[0].title);
     EXPECT_EQ(recipe().instructionSections[0].steps.size(), 1u);
@@ -121,7 +121,7 @@ TEST_F(RecipeActionsEditing, AddInstructionGoesToTheFirstSection) {
 }
 
 TEST_F(RecipeActionsEditing, MoveInstructionStaysInItsSection) {
-    model->mutateProject([](ProductionProject& p) {
+    model->session().mutateProject([](ProductionProject& p) {
         p.recipe.instructionSections[0].steps.push_back(makeStep("Season."));
     });
     std::vector<Uuid> original = stepIDs(0);  // chop, fry, season
@@ -142,14 +142,14 @@ TEST_F(RecipeActionsEditing, MoveInstructionStaysInItsSection) {
         {season, 5, {season, chopStep, fryStep}},
     };
     for (const Case& c : cases) {
-        model->moveInstruction(c.id, c.offset);
+        model->recipeActions().moveInstruction(c.id, c.offset);
         EXPECT_EQ(stepIDs(0), c.expected);
         EXPECT_EQ(stepIDs(1), std::vector<Uuid>{serveStep});
     }
 }
 
 TEST_F(RecipeActionsEditing, DuplicateAndRemoveInstructions) {
-    model->duplicateInstruction(chopStep);
+    model->recipeActions().duplicateInstruction(chopStep);
     std::vector<Uuid> ids = stepIDs(0);
     ASSERT_EQ(ids.size(), 3u);
     EXPECT_EQ(ids[0], chopStep);
@@ -158,7 +158,7 @@ TEST_F(RecipeActionsEditing, DuplicateAndRemoveInstructions) {
     EXPECT_EQ(step(ids[1]).text, Text("Chop the onion."));
 
     // Removing the only step of a section keeps the empty section.
-    model->removeInstruction(serveStep);
+    model->recipeActions().removeInstruction(serveStep);
     ASSERT_EQ(recipe().instructionSections.size(), 2u);
     EXPECT_TRUE(recipe().instructionSections[1].steps.empty());
 }
@@ -174,13 +174,13 @@ TEST_F(RecipeActionsEditing, RemovedStepKeepsItsShotAndTakesOrphanedAfterTheAuto
     take.id = Uuid::random();
     take.shotID = shotOf(saved)->id;
     take.relativeMediaPath = "media/originals/step-004-fry/take-001.mov";
-    model->mutateProject([&](ProductionProject& p) { p.takes.push_back(take); });
+    model->session().mutateProject([&](ProductionProject& p) { p.takes.push_back(take); });
 
-    model->removeInstruction(fryStep);
-    model->addInstruction();
+    model->recipeActions().removeInstruction(fryStep);
+    model->recipeActions().addInstruction();
     Uuid added = recipe().instructionSections[0].steps.back().id;
-    model->scheduleAutosave();
-    ASSERT_TRUE(waitUntil([&] { return onDisk() == model->project(); }));
+    model->session().scheduleAutosave();
+    ASSERT_TRUE(waitUntil([&] { return onDisk() == model->session().project(); }));
 
     ProductionProject written = onDisk();
     EXPECT_NE(shotOf(written), written.shotPlan.shots.end());
@@ -200,21 +200,21 @@ TEST_F(RecipeActionsEditing, RegenerateSlugFromTheTitle) {
     };
     std::string folder = package.filename().string();
     for (const Case& c : cases) {
-        model->mutateProject([&](ProductionProject& p) { p.recipe.title = c.title; });
-        model->regenerateSlug();
+        model->session().mutateProject([&](ProductionProject& p) { p.recipe.title = c.title; });
+        model->recipeActions().regenerateSlug();
         EXPECT_EQ(recipe().slug, Text(c.slug));
     }
-    EXPECT_EQ(model->projectURL()->filename().string(), folder);
+    EXPECT_EQ(model->session().projectURL()->filename().string(), folder);
 }
 
 TEST_F(RecipeActionsEditing, EditsWithoutAPackageStayInMemory) {
     auto starter = makeModel();
-    starter->addInstruction();
-    starter->saveIngredient(makeIngredient("flour"));
-    starter->scheduleAutosave();
-    EXPECT_FALSE(starter->isAutosavePending());
-    starter->flushAutosave();
-    EXPECT_EQ(starter->project().recipe.ingredients.size(), 1u);
+    starter->recipeActions().addInstruction();
+    starter->recipeActions().saveIngredient(makeIngredient("flour"));
+    starter->session().scheduleAutosave();
+    EXPECT_FALSE(starter->session().isAutosavePending());
+    starter->session().flushAutosave();
+    EXPECT_EQ(starter->session().project().recipe.ingredients.size(), 1u);
     // Only the fixture's own package exists.
     EXPECT_EQ(filesIn(projectsFolder / "Recipes"), std::vector<std::string>{"tomato-soup.ovenquill"});
 }

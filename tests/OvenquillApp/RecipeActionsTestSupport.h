@@ -79,9 +79,9 @@ protected:
 
     void SetUp() override {
         model = makeModel();
-        model->setImageClipboard(clipboard);
-        ASSERT_TRUE(model->createProject("Tomato Soup", projectsFolder));
-        package = *model->projectURL();
+        model->recipeActions().setImageClipboard(clipboard);
+        ASSERT_TRUE(model->session().createProject("Tomato Soup", projectsFolder));
+        package = *model->session().projectURL();
 
         InstructionStep chop = makeStep("Chop the onion.");
         InstructionStep fry = makeStep("Fry it gently.");
@@ -96,18 +96,18 @@ protected:
         onionID = onion.id;
         oilID = oil.id;
         saltID = salt.id;
-        model->mutateProject([&](ProductionProject& project) {
+        model->session().mutateProject([&](ProductionProject& project) {
             project.recipe.ingredients = {onion, oil, salt};
             project.recipe.instructionSections = {
                 InstructionSection{Uuid::random(), Text("Prep"), {chop, fry}},
                 InstructionSection{Uuid::random(), std::nullopt, {serve}},
             };
         });
-        model->save(false);
+        model->session().save(false);
         ASSERT_FALSE(model->errorMessage().has_value());
     }
 
-    const Recipe& recipe() const { return model->project().recipe; }
+    const Recipe& recipe() const { return model->session().project().recipe; }
 
     // The project as written in the package.
     ProductionProject onDisk() const { return ProjectPackageStore::load(package); }

@@ -9,7 +9,7 @@ class RecipeActionsVersions : public RecipeActionsTest {
 protected:
     std::vector<std::string> labels() const {
         std::vector<std::string> out;
-        for (const auto& v : model->project().recipeVersions) out.push_back(v.label.str());
+        for (const auto& v : model->session().project().recipeVersions) out.push_back(v.label.str());
         return out;
     }
     RecipeTestSession session(double testedAt, const std::string& notes) {
@@ -17,7 +17,7 @@ protected:
     }
     std::vector<std::string> sessionNotes() const {
         std::vector<std::string> out;
-        for (const auto& s : model->project().testingSessions) out.push_back(s.notes.str());
+        for (const auto& s : model->session().project().testingSessions) out.push_back(s.notes.str());
         return out;
     }
 };
@@ -36,45 +36,45 @@ TEST_F(RecipeActionsVersions, NotesAndLabels) {
         {std::nullopt, std::nullopt, std::nullopt, "Version 4"},
     };
     for (const Case& c : cases) {
-        model->saveRecipeVersion(c.note, c.label);
-        const auto& newest = model->project().recipeVersions.front();
+        model->recipeActions().saveRecipeVersion(c.note, c.label);
+        const auto& newest = model->session().project().recipeVersions.front();
         EXPECT_EQ(newest.label.str(), c.storedLabel);
         EXPECT_EQ(newest.note ? std::optional<std::string>(newest.note->str()) : std::nullopt, c.storedNote);
         EXPECT_EQ(newest.recipe, recipe());
         EXPECT_EQ(model->statusMessage(), "Saved " + c.storedLabel + " to recipe history.");
     }
     EXPECT_EQ(labels(), (std::vector<std::string>{"Version 4", "  Holiday  ", "Version 2", "Version 1"}));
-    EXPECT_EQ(onDisk().recipeVersions, model->project().recipeVersions);
+    EXPECT_EQ(onDisk().recipeVersions, model->session().project().recipeVersions);
 }
 
 TEST_F(RecipeActionsVersions, DefaultLabelsCountTheApprovedVersion) {
-    model->markRecipeReadyToFilm();
-    model->saveRecipeVersion(std::nullopt, std::nullopt);
+    model->recipeActions().markRecipeReadyToFilm();
+    model->recipeActions().saveRecipeVersion(std::nullopt, std::nullopt);
     EXPECT_EQ(labels(), (std::vector<std::string>{"Version 2", "Ready to Film"}));
 }
 
 TEST_F(RecipeActionsVersions, RestoringADifferentRecipeBacksUpFirst) {
-    model->saveRecipeVersion(std::string("first"), std::nullopt);
-    RecipeVersionSnapshot first = model->project().recipeVersions.front();
-    model->markRecipeReadyToFilm();  // adds nothing: the newest version holds this recipe
-    model->mutateProject([](ProductionProject& p) {
+    model->recipeActions().saveRecipeVersion(std::string("first"), std::nullopt);
+    RecipeVersionSnapshot first = model->session().project().recipeVersions.front();
+    model->recipeActions().markRecipeReadyToFilm();  // adds nothing: the newest version holds this recipe
+    model->session().mutateProject([](ProductionProject& p) {
         p.recipe.title = "Tomato Soup, Spicy";
         p.recipe.instructionSections[0].steps.push_back(makeStep("Add chilli."));
     });
     Recipe edited = recipe();
 
     // Passed an element of the very list the backup is inserted into.
-    model->restoreRecipeVersion(model->project().recipeVersions.front());
+    model->recipeActions().restoreRecipeVersion(model->session().project().recipeVersions.front());
 
     EXPECT_EQ(recipe(), first.recipe);
-    EXPECT_FALSE(model->project().readyToFilmApproval);
-    EXPECT_EQ(model->recipeReadinessState(), StudioModel::RecipeReadinessState::draft);
+    EXPECT_FALSE(model->session().project().readyToFilmApproval);
+    EXPECT_EQ(model->recipeActions().recipeReadinessState(), RecipeActions::RecipeReadinessState::draft);
     EXPECT_EQ(model->statusMessage(), "Restored Version 1. Review the filming plan before recording.");
     ASSERT_EQ(labels(), (std::vector<std::string>{"Version 2", "Version 1"}));
-    const auto& backup = model->project().recipeVersions[0];
+    const auto& backup = model->session().project().recipeVersions[0];
     EXPECT_EQ(backup.note, std::optional<Text>("Automatic backup before restoring Version 1"));
     EXPECT_EQ(backup.recipe, edited);
-    EXPECT_EQ(model->project().recipeVersions[1], first);
+    EXPECT_EQ(model->session().project().recipeVersions[1], first);
 
     // The save re-synced the plan: the shot of the removed step is orphaned, not gone.
     ProductionProject written = onDisk();
@@ -85,20 +85,20 @@ TEST_F(RecipeActionsVersions, RestoringADifferentRecipeBacksUpFirst) {
 }
 
 TEST_F(RecipeActionsVersions, RestoringTheSameRecipeAddsNoBackupButDropsTheApproval) {
-    model->markRecipeReadyToFilm();
-    model->restoreRecipeVersion(model->project().recipeVersions.front());
+    model->recipeActions().markRecipeReadyToFilm();
+    model->recipeActions().restoreRecipeVersion(model->session().project().recipeVersions.front());
     EXPECT_EQ(labels(), (std::vector<std::string>{"Ready to Film"}));
-    EXPECT_FALSE(model->project().readyToFilmApproval);
+    EXPECT_FALSE(model->session().project().readyToFilmApproval);
     EXPECT_FALSE(onDisk().readyToFilmApproval);
     EXPECT_EQ(model->statusMessage(), "Restored Ready to Film. Review the filming plan before recording.");
 }
 
 TEST_F(RecipeActionsVersions, RestoreGoesOnWhenTheBackupSaveFails) {
-    model->saveRecipeVersion(std::nullopt, std::nullopt);
-    RecipeVersionSnapshot v1 = model->project().recipeVersions.front();
-    model->mutateProject([](ProductionProject& p) { p.recipe.title = "Changed"; });
+    model->recipeActions().saveRecipeVersion(std::nullopt, std::nullopt);
+    RecipeVersionSnapshot v1 = model->session().project().recipeVersions.front();
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.title = "Changed"; });
     std::filesystem::path aside = breakPackage();
-    model->restoreRecipeVersion(v1);
+    model->recipeActions().restoreRecipeVersion(v1);
     EXPECT_EQ(recipe(), v1.recipe);
     EXPECT_EQ(labels(), (std::vector<std::string>{"Version 2", "Version 1"}));
     EXPECT_EQ(model->statusMessage(), "Action failed.");
@@ -107,33 +107,33 @@ TEST_F(RecipeActionsVersions, RestoreGoesOnWhenTheBackupSaveFails) {
 
 TEST_F(RecipeActionsVersions, TestSessionsNewestFirstEditedInPlace) {
     RecipeTestSession a = session(100, "a"), b = session(50, "b"), c = session(10, "c");
-    model->saveTestSession(a);
-    model->saveTestSession(b);
+    model->recipeActions().saveTestSession(a);
+    model->recipeActions().saveTestSession(b);
     // A new session goes to the front even with the oldest date.
-    model->saveTestSession(c);
+    model->recipeActions().saveTestSession(c);
     EXPECT_EQ(sessionNotes(), (std::vector<std::string>{"c", "b", "a"}));
 
     // Editing keeps the place even when the date is now the newest.
     a.testedAt = Date{1000};
     a.notes = "a, edited";
     a.result = RecipeTestResult::needsWork;
-    model->saveTestSession(a);
+    model->recipeActions().saveTestSession(a);
     EXPECT_EQ(sessionNotes(), (std::vector<std::string>{"c", "b", "a, edited"}));
-    EXPECT_EQ(model->project().testingSessions[2], a);
+    EXPECT_EQ(model->session().project().testingSessions[2], a);
 
     // In place only: nothing written until the autosave.
     EXPECT_TRUE(onDisk().testingSessions.empty());
-    model->scheduleAutosave();
+    model->session().scheduleAutosave();
     ASSERT_TRUE(waitUntil([&] { return !onDisk().testingSessions.empty(); }));
-    EXPECT_EQ(onDisk().testingSessions, model->project().testingSessions);
+    EXPECT_EQ(onDisk().testingSessions, model->session().project().testingSessions);
 
-    ProductionProject before = model->project();
+    ProductionProject before = model->session().project();
     int changes = 0;
-    QObject::connect(model.get(), &StudioModel::projectChanged, [&] { ++changes; });
-    model->removeTestSession(Uuid::random());
-    EXPECT_EQ(model->project(), before);
+    QObject::connect(&model->session(), &ProjectSession::projectChanged, [&] { ++changes; });
+    model->recipeActions().removeTestSession(Uuid::random());
+    EXPECT_EQ(model->session().project(), before);
     EXPECT_EQ(changes, 0);
-    model->removeTestSession(b.id);
+    model->recipeActions().removeTestSession(b.id);
     EXPECT_EQ(sessionNotes(), (std::vector<std::string>{"c", "a, edited"}));
 }
 

@@ -80,9 +80,9 @@ public:
 
     // Creates and opens a project through the model.
     std::filesystem::path createOpenProject(const std::string& name) {
-        EXPECT_TRUE(model->createProject(name, projectsFolder));
+        EXPECT_TRUE(model->session().createProject(name, projectsFolder));
         settle();
-        return *model->projectURL();
+        return *model->session().projectURL();
     }
 
     static Take takeOf(const Uuid& shotID) {

@@ -94,7 +94,7 @@ TEST_F(ShellTest, SidebarRowsSwitchTheWorkspace) {
     for (auto [row, workspace] : rows) {
         QPointer<QWidget> before = view().currentWorkspace();
         click(row);
-        EXPECT_EQ(model->selection(), workspace) << row;
+        EXPECT_EQ(model->navigation().selection(), workspace) << row;
         EXPECT_TRUE(find<QAbstractButton>(row)->isChecked()) << row;
         EXPECT_TRUE(before.isNull()) << "the previous workspace is released: " << row;
         auto enumTitle = enumString(workspace);
@@ -109,26 +109,26 @@ TEST_F(ShellTest, SidebarRowsSwitchTheWorkspace) {
 
 TEST_F(ShellTest, RecipesRowReloadsTheLibraryAndShowsItsLibraryPage) {
     start();
-    model->setRecipeSection(RecipeSection::editor);
+    model->navigation().setRecipeSection(RecipeSection::editor);
     writeProject("late-arrival.ovenquill", "Late Arrival");
-    EXPECT_TRUE(model->libraryEntries().empty() || titles(model->libraryEntries()) != std::vector<std::string>{"Late Arrival"});
+    EXPECT_TRUE(model->library().libraryEntries().empty() || titles(model->library().libraryEntries()) != std::vector<std::string>{"Late Arrival"});
     click("sidebar.row.recipe");
-    EXPECT_EQ(model->selection(), Workspace::recipe);
-    EXPECT_EQ(model->recipeSection(), RecipeSection::library);
-    EXPECT_EQ(titles(model->libraryEntries()), std::vector<std::string>{"Late Arrival"});
+    EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
+    EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
+    EXPECT_EQ(titles(model->library().libraryEntries()), std::vector<std::string>{"Late Arrival"});
 }
 
 TEST_F(ShellTest, NoSelectionShowsTheDashboardWithNoRowHighlighted) {
     start();
     click("sidebar.row.video");
-    model->setSelection(std::nullopt);
+    model->navigation().setSelection(std::nullopt);
     settle();
     EXPECT_NE(currentAs<DashboardWorkspace>(*this), nullptr);
     for (auto workspace : enumCases<Workspace>()) {
         EXPECT_FALSE(find<QAbstractButton>(sidebarRowName(workspace))->isChecked());
     }
     click("sidebar.row.home");
-    EXPECT_EQ(model->selection(), Workspace::home);
+    EXPECT_EQ(model->navigation().selection(), Workspace::home);
     EXPECT_TRUE(find<QAbstractButton>("sidebar.row.home")->isChecked());
     // Clicking the selected row again keeps it selected.
     click("sidebar.row.home");
@@ -139,7 +139,7 @@ TEST_F(ShellTest, AWorkspaceThatSwitchesAwayFromItselfIsReleasedSafely) {
     start();
     QPointer<QWidget> dashboard = view().currentWorkspace();
     click("dashboard.quick.Film a Recipe");
-    EXPECT_EQ(model->selection(), Workspace::video);
+    EXPECT_EQ(model->navigation().selection(), Workspace::video);
     EXPECT_TRUE(dashboard.isNull());
     EXPECT_NE(currentAs<VideoStudioWorkspace>(*this), nullptr);
 }
@@ -158,7 +158,7 @@ TEST_F(ShellTest, SearchTextFiltersAtOnceAndOutlivesWorkspaceSwitches) {
         return out;
     };
     EXPECT_EQ(cardTitles(), QStringList{"Chocolate Cake"});
-    EXPECT_EQ(model->selection(), Workspace::home) << "typing never switches the workspace";
+    EXPECT_EQ(model->navigation().selection(), Workspace::home) << "typing never switches the workspace";
     click("sidebar.row.video");
     click("sidebar.row.home");
     EXPECT_EQ(field->text(), "choc");
@@ -169,12 +169,12 @@ TEST_F(ShellTest, SearchTextFiltersAtOnceAndOutlivesWorkspaceSwitches) {
 
 TEST_F(ShellTest, StatusBarFollowsTheModel) {
     start();
-    model->setStatusMessage("Working on it.");
-    model->setBusy(true);
+    StudioModelTestAccess::setStatusMessage(*model, "Working on it.");
+    StudioJob* job = startIdleJob(*model);
     settle();
     EXPECT_EQ(statusText(*this), "Working on it.");
     EXPECT_TRUE(find("status.busy")->isVisible());
-    model->setBusy(false);
+    job->cancel();
     settle();
     EXPECT_FALSE(find("status.busy")->isVisible());
 
@@ -191,7 +191,7 @@ TEST_F(ShellTest, StatusBarFollowsTheModel) {
 
 TEST_F(ShellTest, ErrorAlertShowsTheMessageAsPlainTextAndClearsItOnOK) {
     start();
-    model->setErrorMessage("Could not read <b>project.json</b>.");
+    model->refuse("Could not read <b>project.json</b>.");
     settle();
     QMessageBox* alert = view().errorAlert();
     ASSERT_NE(alert, nullptr);
@@ -203,7 +203,7 @@ TEST_F(ShellTest, ErrorAlertShowsTheMessageAsPlainTextAndClearsItOnOK) {
     EXPECT_EQ(alert->buttonRole(alert->buttons().front()), QMessageBox::RejectRole);
 
     // A new message while the alert is up replaces its text.
-    model->setErrorMessage("Second failure.");
+    model->refuse("Second failure.");
     settle();
     EXPECT_EQ(view().errorAlert(), alert);
     EXPECT_EQ(alert->text(), "Second failure.");
@@ -214,7 +214,7 @@ TEST_F(ShellTest, ErrorAlertShowsTheMessageAsPlainTextAndClearsItOnOK) {
     EXPECT_EQ(view().errorAlert(), nullptr);
 
     // Escape is a dismissal too.
-    model->setErrorMessage("Third failure.");
+    model->refuse("Third failure.");
     settle();
     ASSERT_NE(view().errorAlert(), nullptr);
     QTest::keyClick(view().errorAlert(), Qt::Key_Escape);
@@ -227,12 +227,12 @@ TEST_F(ShellTest, ErrorAlertShowsTheMessageAsPlainTextAndClearsItOnOK) {
 // alert being replaced does not clear it. The sheets behave the same way.
 TEST_F(ShellTest, AMessageSetAgainAtOnceStillShowsItsAlert) {
     start();
-    model->setErrorMessage("First failure.");
+    model->refuse("First failure.");
     settle();
     QPointer<QMessageBox> first = view().errorAlert();
     ASSERT_FALSE(first.isNull());
-    model->setErrorMessage(std::nullopt);
-    model->setErrorMessage("Second failure.");
+    model->dismissError();
+    model->refuse("Second failure.");
     settle();
     EXPECT_TRUE(first.isNull());
     ASSERT_NE(view().errorAlert(), nullptr);
@@ -250,10 +250,10 @@ TEST_F(ShellTest, AMessageSetAgainAtOnceStillShowsItsAlert) {
         std::function<QDialog*()> shown;
     };
     const Sheet sheets[] = {
-        {"new recipe", [&](bool on) { model->setPresentingNewRecipeSetup(on); },
-         [&] { return model->isPresentingNewRecipeSetup(); }, [&] { return view().newRecipeSheet(); }},
-        {"import", [&](bool on) { model->setPresentingRecipeImport(on); },
-         [&] { return model->isPresentingRecipeImport(); }, [&] { return view().recipeImportSheet(); }},
+        {"new recipe", [&](bool on) { model->navigation().setPresentingNewRecipeSetup(on); },
+         [&] { return model->navigation().isPresentingNewRecipeSetup(); }, [&] { return view().newRecipeSheet(); }},
+        {"import", [&](bool on) { model->navigation().setPresentingRecipeImport(on); },
+         [&] { return model->navigation().isPresentingRecipeImport(); }, [&] { return view().recipeImportSheet(); }},
     };
     for (const auto& sheet : sheets) {
         sheet.present(true);
@@ -292,7 +292,7 @@ TEST_F(ShellTest, NewRecipeOpensTheSheetOnceFromAnyWorkspace) {
     click("sidebar.row.settings");
     window->newRecipeAction()->trigger();
     settle();
-    EXPECT_TRUE(model->isPresentingNewRecipeSetup());
+    EXPECT_TRUE(model->navigation().isPresentingNewRecipeSetup());
     QPointer<QDialog> sheet = view().newRecipeSheet();
     ASSERT_FALSE(sheet.isNull());
     EXPECT_TRUE(sheet->isVisible());
@@ -303,12 +303,12 @@ TEST_F(ShellTest, NewRecipeOpensTheSheetOnceFromAnyWorkspace) {
     // Closing the sheet clears the flag.
     QTest::mouseClick(sheet->findChild<QPushButton*>("sheet.close"), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(model->isPresentingNewRecipeSetup());
+    EXPECT_FALSE(model->navigation().isPresentingNewRecipeSetup());
     EXPECT_TRUE(sheet.isNull());
     // A flag cleared by the model closes the sheet.
     click("sidebar.action.newRecipe");
     ASSERT_NE(view().newRecipeSheet(), nullptr);
-    model->setPresentingNewRecipeSetup(false);
+    model->navigation().setPresentingNewRecipeSetup(false);
     settle();
     EXPECT_EQ(view().newRecipeSheet(), nullptr);
 }
@@ -316,11 +316,11 @@ TEST_F(ShellTest, NewRecipeOpensTheSheetOnceFromAnyWorkspace) {
 TEST_F(ShellTest, ImportRecipeOpensTheImportSheet) {
     start();
     click("sidebar.action.importRecipe");
-    EXPECT_TRUE(model->isPresentingRecipeImport());
+    EXPECT_TRUE(model->navigation().isPresentingRecipeImport());
     ASSERT_NE(view().recipeImportSheet(), nullptr);
     view().recipeImportSheet()->reject();
     settle();
-    EXPECT_FALSE(model->isPresentingRecipeImport());
+    EXPECT_FALSE(model->navigation().isPresentingRecipeImport());
 }
 
 TEST_F(ShellTest, OpenCommandsAskForAPackageAndOpenIt) {
@@ -331,13 +331,13 @@ TEST_F(ShellTest, OpenCommandsAskForAPackageAndOpenIt) {
     settle();
     ASSERT_EQ(panels->requests.size(), 1u);
     EXPECT_EQ(panels->requests.back().title, "Open Brasswick Studio Project");
-    EXPECT_EQ(model->projectURL(), package);
+    EXPECT_EQ(model->session().projectURL(), package);
     EXPECT_EQ(statusText(*this), "Opened lemon-tart.ovenquill.");
 
     // The top bar's Open asks the same; a cancelled panel changes nothing.
     click("topBar.open");
     EXPECT_EQ(panels->requests.size(), 2u);
-    EXPECT_EQ(model->projectURL(), package);
+    EXPECT_EQ(model->session().projectURL(), package);
 
     window->installPresetAction()->trigger();
     settle();
@@ -351,11 +351,11 @@ TEST_F(ShellTest, SaveIsOnlyOfferedWhileAPackageIsOpen) {
     createOpenProject("Fish Pie");
     EXPECT_TRUE(window->saveAction()->isEnabled());
     EXPECT_TRUE(find("topBar.save")->isEnabled());
-    model->setStatusMessage("Something else.");
+    StudioModelTestAccess::setStatusMessage(*model, "Something else.");
     window->saveAction()->trigger();
     settle();
     EXPECT_EQ(statusText(*this), "Saved locally at fish-pie.ovenquill.");
-    model->setStatusMessage("Something else.");
+    StudioModelTestAccess::setStatusMessage(*model, "Something else.");
     click("topBar.save");
     EXPECT_EQ(statusText(*this), "Saved locally at fish-pie.ovenquill.");
 }
@@ -365,25 +365,25 @@ TEST_F(ShellTest, SaveIsOnlyOfferedWhileAPackageIsOpen) {
 TEST_F(ShellTest, ProjectChangesScheduleTheAutosaveAndLeavingTheAppWritesAtOnce) {
     start();
     fs::path package = createOpenProject("Pea Soup");
-    EXPECT_FALSE(model->isAutosavePending());
-    model->mutateProject([](ProductionProject& p) { p.recipe.title = "Minted Pea Soup"; });
-    EXPECT_TRUE(model->isAutosavePending());
+    EXPECT_FALSE(model->session().isAutosavePending());
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.title = "Minted Pea Soup"; });
+    EXPECT_TRUE(model->session().isAutosavePending());
     EXPECT_EQ(ProjectPackageStore::load(package).recipe.title, Text("Pea Soup"));
 
     view().handleApplicationState(Qt::ApplicationInactive);
-    EXPECT_FALSE(model->isAutosavePending());
+    EXPECT_FALSE(model->session().isAutosavePending());
     EXPECT_EQ(ProjectPackageStore::load(package).recipe.title, Text("Minted Pea Soup"));
 
     // Becoming active again does nothing.
-    model->mutateProject([](ProductionProject& p) { p.recipe.title = "Pea and Mint Soup"; });
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.title = "Pea and Mint Soup"; });
     view().handleApplicationState(Qt::ApplicationActive);
-    EXPECT_TRUE(model->isAutosavePending());
+    EXPECT_TRUE(model->session().isAutosavePending());
 }
 
 TEST_F(ShellTest, ClosingTheWindowWritesPendingChanges) {
     start();
     fs::path package = createOpenProject("Leek Tart");
-    model->mutateProject([](ProductionProject& p) { p.recipe.title = "Leek and Cheese Tart"; });
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.title = "Leek and Cheese Tart"; });
     window->close();
     EXPECT_EQ(ProjectPackageStore::load(package).recipe.title, Text("Leek and Cheese Tart"));
 }
@@ -403,12 +403,12 @@ TEST_F(ShellTest, OpensAPackageGivenOnTheCommandLine) {
         QString::fromStdString(fs::relative(package, fs::current_path()).string()),
     };
     for (const QString& argument : arguments) {
-        model->setStatusMessage("");
+        StudioModelTestAccess::setStatusMessage(*model, "");
         view().openFiles({argument});
         settle();
-        EXPECT_EQ(model->projectURL(), package) << argument.toStdString();
+        EXPECT_EQ(model->session().projectURL(), package) << argument.toStdString();
         EXPECT_EQ(statusText(*this), "Opened herb-omelette.ovenquill.") << argument.toStdString();
-        EXPECT_EQ(model->selection(), Workspace::recipe);
+        EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
     }
 }
 
@@ -416,11 +416,11 @@ TEST_F(ShellTest, OpeningAnotherPackageKeepsTheLastEditsOfTheOpenOne) {
     fs::path other = writeProject("other.ovenquill", "Other");
     start();
     fs::path first = createOpenProject("First Dish");
-    model->mutateProject([](ProductionProject& p) { p.recipe.title = "First Dish, Edited"; });
-    ASSERT_TRUE(model->isAutosavePending());
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.title = "First Dish, Edited"; });
+    ASSERT_TRUE(model->session().isAutosavePending());
     view().openFiles({QString::fromStdString(other.string())});
     settle();
-    EXPECT_EQ(model->projectURL(), other);
+    EXPECT_EQ(model->session().projectURL(), other);
     EXPECT_EQ(ProjectPackageStore::load(first).recipe.title, Text("First Dish, Edited"));
 }
 
@@ -441,8 +441,8 @@ TEST_F(ShellTest, AnUnreadablePackageShowsTheAlertAndLeavesTheWindowUsable) {
         ASSERT_NE(view().errorAlert(), nullptr) << bad;
         EXPECT_EQ(view().errorAlert()->text().toStdString(), *model->errorMessage());
         EXPECT_EQ(statusText(*this), "Action failed.");
-        EXPECT_FALSE(model->projectURL());
-        EXPECT_EQ(model->selection(), Workspace::home);
+        EXPECT_FALSE(model->session().projectURL());
+        EXPECT_EQ(model->navigation().selection(), Workspace::home);
         QTest::mouseClick(view().errorAlert()->buttons().front(), Qt::LeftButton);
         settle();
         EXPECT_EQ(view().errorAlert(), nullptr);
@@ -450,7 +450,7 @@ TEST_F(ShellTest, AnUnreadablePackageShowsTheAlertAndLeavesTheWindowUsable) {
     // Still usable afterwards.
     view().openFiles({QString::fromStdString(good.string())});
     settle();
-    EXPECT_EQ(model->projectURL(), good);
+    EXPECT_EQ(model->session().projectURL(), good);
     click("sidebar.row.video");
     EXPECT_NE(currentAs<VideoStudioWorkspace>(*this), nullptr);
 }
@@ -461,8 +461,8 @@ TEST_F(ShellTest, SmokeTestShowsTheDeviceSettingsReportsAndAsksToQuitWithFailure
     start();
     QSignalSpy quit(&view(), &StudioView::quitRequested);
     view().runStartupTask({"--capture-smoke-test"});
-    EXPECT_EQ(model->settingsSection(), StudioModel::SettingsSection::captureDevices);
-    EXPECT_EQ(model->selection(), Workspace::settings);
+    EXPECT_EQ(model->navigation().settingsSection(), StudioModel::SettingsSection::captureDevices);
+    EXPECT_EQ(model->navigation().selection(), Workspace::settings);
     EXPECT_TRUE(statusText(*this).startsWith("Capture smoke test failed: "));
     ASSERT_TRUE(quit.wait(5000));
     EXPECT_EQ(quit.front().front().toInt(), 1);
@@ -472,7 +472,7 @@ TEST_F(ShellTest, WithoutTheFlagTheStartupTaskDoesNothing) {
     start();
     QSignalSpy quit(&view(), &StudioView::quitRequested);
     view().runStartupTask({"--capture-smoke-test=yes", "-capture-smoke-test"});
-    EXPECT_EQ(model->selection(), Workspace::home);
+    EXPECT_EQ(model->navigation().selection(), Workspace::home);
     EXPECT_FALSE(quit.wait(500));
 }
 
@@ -499,7 +499,7 @@ TEST_F(ShellTest, WritesAScreenshotOfTheMainWindow) {
     });
     writeProject("chocolate-cake.ovenquill", "Chocolate Cake");
     start();
-    model->setStatusMessage("Opened roast-chicken.ovenquill.");
+    StudioModelTestAccess::setStatusMessage(*model, "Opened roast-chicken.ovenquill.");
     settle();
     QPixmap shot = window->grab();
     EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1440, 900));

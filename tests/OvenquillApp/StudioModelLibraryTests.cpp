@@ -42,16 +42,16 @@ TEST_F(StudioModelTest, LibraryListsRecentThenFolderPackagesAndRewritesTheRecent
     storeList(StudioModel::recentProjectsKey, {recent.string()});
 
     auto model = makeModel();
-    EXPECT_EQ(titles(model->libraryEntries()), (std::vector<std::string>{"Recent", "Alpha", "beta", "Cake", "Loose"}));
+    EXPECT_EQ(titles(model->library().libraryEntries()), (std::vector<std::string>{"Recent", "Alpha", "beta", "Cake", "Loose"}));
     std::vector<std::string> paths;
-    for (const auto& entry : model->libraryEntries()) paths.push_back(entry.url.string());
+    for (const auto& entry : model->library().libraryEntries()) paths.push_back(entry.url.string());
     EXPECT_EQ(storedList(StudioModel::recentProjectsKey), paths);
-    EXPECT_TRUE(model->librarySkippedItems().empty());
+    EXPECT_TRUE(model->library().librarySkippedItems().empty());
 
     // A package copied in later joins the end of the list.
     writePackage(recipes, "Zucchini.ovenquill", "Zucchini");
-    model->refreshLibrary();
-    EXPECT_EQ(titles(model->libraryEntries()).back(), "Zucchini");
+    model->library().refreshLibrary();
+    EXPECT_EQ(titles(model->library().libraryEntries()).back(), "Zucchini");
     EXPECT_EQ(storedList(StudioModel::recentProjectsKey).back(), (recipes / "Zucchini.ovenquill").string());
 }
 
@@ -71,16 +71,16 @@ TEST_F(StudioModelTest, LibraryPrunesVanishedAndUnloadablePackagesAndSaysWhatItS
     fs::remove_all(archivedGone);
 
     auto model = makeModel();
-    EXPECT_EQ(titles(model->libraryEntries()), std::vector<std::string>{"Keep"});
-    EXPECT_TRUE(model->archivedLibraryEntries().empty());
+    EXPECT_EQ(titles(model->library().libraryEntries()), std::vector<std::string>{"Keep"});
+    EXPECT_TRUE(model->library().archivedLibraryEntries().empty());
     EXPECT_EQ(storedList(StudioModel::recentProjectsKey), std::vector<std::string>{keep.string()});
     // A package that exists but does not load stays archived; a vanished one leaves.
     EXPECT_EQ(storedList(StudioModel::archivedProjectPathsKey), std::vector<std::string>{archivedBroken.string()});
 
     std::set<std::string> skipped;
-    for (const auto& item : model->librarySkippedItems()) skipped.insert(item.path);
+    for (const auto& item : model->library().librarySkippedItems()) skipped.insert(item.path);
     EXPECT_EQ(skipped, (std::set<std::string>{future.string(), broken.string(), archivedBroken.string()}));
-    for (const auto& item : model->librarySkippedItems()) {
+    for (const auto& item : model->library().librarySkippedItems()) {
         if (item.path == future.string()) {
             EXPECT_EQ(item.reason, "Project schema version 2 is not supported by this app.");
         }
@@ -96,9 +96,9 @@ TEST_F(StudioModelTest, LibraryWithAVanishedProjectsFolderOrDamagedListsStillLis
         raw.setValue(QString::fromUtf8(StudioModel::hiddenProjectPathsKey.data()), QVariant(QSize(3, 4)));
     }
     auto model = makeModel();
-    EXPECT_EQ(titles(model->libraryEntries()), std::vector<std::string>{"Keep"});
+    EXPECT_EQ(titles(model->library().libraryEntries()), std::vector<std::string>{"Keep"});
     std::vector<std::string> reasons;
-    for (const auto& item : model->librarySkippedItems()) reasons.push_back(item.path + ": " + item.reason);
+    for (const auto& item : model->library().librarySkippedItems()) reasons.push_back(item.path + ": " + item.reason);
     EXPECT_NE(std::find(reasons.begin(), reasons.end(),
                         (root.path() / "removed").string() + ": The projects folder no longer exists."),
               reasons.end());
@@ -116,21 +116,21 @@ TEST_F(StudioModelTest, ArchivedEntriesAreNewestFirstAndStoredSortedByPath) {
     // Archived and hidden: listed among the archived entries.
     storeList(StudioModel::hiddenProjectPathsKey, {c.string()});
     auto model = makeModel();
-    EXPECT_EQ(titles(model->archivedLibraryEntries()), (std::vector<std::string>{"B", "D", "C", "A"}));
+    EXPECT_EQ(titles(model->library().archivedLibraryEntries()), (std::vector<std::string>{"B", "D", "C", "A"}));
     EXPECT_EQ(storedList(StudioModel::archivedProjectPathsKey),
               (std::vector<std::string>{a.string(), b.string(), c.string(), d.string()}));
-    EXPECT_TRUE(model->libraryEntries().empty());
+    EXPECT_TRUE(model->library().libraryEntries().empty());
 
     // Restoring makes it active, un-hides it and shows the library page.
-    model->setSelection(Workspace::home);
-    model->restoreArchivedLibraryEntry(*entryTitled(model->archivedLibraryEntries(), "C"));
-    EXPECT_EQ(titles(model->libraryEntries()), std::vector<std::string>{"C"});
+    model->navigation().setSelection(Workspace::home);
+    model->library().restoreArchivedLibraryEntry(*entryTitled(model->library().archivedLibraryEntries(), "C"));
+    EXPECT_EQ(titles(model->library().libraryEntries()), std::vector<std::string>{"C"});
     EXPECT_TRUE(storedList(StudioModel::hiddenProjectPathsKey).empty());
     EXPECT_EQ(storedList(StudioModel::recentProjectsKey), std::vector<std::string>{c.string()});
     EXPECT_EQ(model->statusMessage(), "Restored C to active projects.");
-    EXPECT_EQ(model->selection(), Workspace::recipe);
-    EXPECT_EQ(model->recipeSection(), RecipeSection::library);
-    EXPECT_FALSE(model->projectURL());
+    EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
+    EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
+    EXPECT_FALSE(model->session().projectURL());
 }
 
 TEST_F(StudioModelTest, MoreThanFortyActiveProjects) {
@@ -144,121 +144,131 @@ TEST_F(StudioModelTest, MoreThanFortyActiveProjects) {
     auto model = makeModel();
     EXPECT_EQ(storedList(StudioModel::recentProjectsKey).size(), 45u);
     fs::path extra = writePackage(root.path(), "Extra.ovenquill", "Extra");
-    model->openProject(extra);
+    model->session().openProject(extra);
     std::vector<std::string> recent = storedList(StudioModel::recentProjectsKey);
-    // Remembering cut the list to 40; the refresh adds the folder's packages back at its end.
-    ASSERT_EQ(recent.size(), 46u);
+    // Remembering cuts the list to 40 and rescans nothing: the library
+    // keeps every package, the opened one first.
+    ASSERT_EQ(recent.size(), 40u);
     EXPECT_EQ(recent[0], extra.string());
+    EXPECT_EQ(recent[39], paths[38]);
+    const auto& entries = model->library().libraryEntries();
+    ASSERT_EQ(entries.size(), 46u);
+    EXPECT_EQ(entries[0].url, extra);
+    EXPECT_EQ(entries[45].url.string(), paths[44]);
+    // A rebuild adds the folder's packages back at the list's end.
+    model->library().refreshLibrary();
+    recent = storedList(StudioModel::recentProjectsKey);
+    ASSERT_EQ(recent.size(), 46u);
     EXPECT_EQ(recent[40], paths[39]);
     EXPECT_EQ(recent[45], paths[44]);
 }
 
 TEST_F(StudioModelTest, ArchivingTheOpenProjectWritesItsEditsThenShowsTheLibrary) {
     auto model = makeModel();
-    ASSERT_TRUE(model->createProject("Focaccia", projectsFolder));
-    fs::path package = *model->projectURL();
-    RecipeLibraryEntry entry = model->libraryEntries().front();
-    model->mutateProject([](ProductionProject& p) { p.recipe.title = "Rosemary Focaccia"; });
-    model->scheduleAutosave();
+    ASSERT_TRUE(model->session().createProject("Focaccia", projectsFolder));
+    fs::path package = *model->session().projectURL();
+    RecipeLibraryEntry entry = model->library().libraryEntries().front();
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.title = "Rosemary Focaccia"; });
+    model->session().scheduleAutosave();
     storeList(StudioModel::hiddenProjectPathsKey, {package.string()});
 
-    model->archiveLibraryEntry(entry);
+    model->library().archiveLibraryEntry(entry);
     EXPECT_EQ(ProjectPackageStore::load(package).recipe.title, Text("Rosemary Focaccia"));
-    EXPECT_FALSE(model->projectURL());
-    EXPECT_EQ(model->project().recipe.title, Text("Untitled Recipe"));
-    EXPECT_EQ(model->selection(), Workspace::recipe);
-    EXPECT_EQ(model->recipeSection(), RecipeSection::library);
-    EXPECT_FALSE(model->isAutosavePending());
+    EXPECT_FALSE(model->session().projectURL());
+    EXPECT_EQ(model->session().project().recipe.title, Text("Untitled Recipe"));
+    EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
+    EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
+    EXPECT_FALSE(model->session().isAutosavePending());
     EXPECT_EQ(model->statusMessage(),
               "Archived Focaccia. Its recipe, recordings and edits remain safely in place.");
-    EXPECT_TRUE(model->libraryEntries().empty());
-    EXPECT_EQ(titles(model->archivedLibraryEntries()), std::vector<std::string>{"Rosemary Focaccia"});
+    EXPECT_TRUE(model->library().libraryEntries().empty());
+    EXPECT_EQ(titles(model->library().archivedLibraryEntries()), std::vector<std::string>{"Rosemary Focaccia"});
     EXPECT_TRUE(storedList(StudioModel::recentProjectsKey).empty());
     EXPECT_TRUE(storedList(StudioModel::hiddenProjectPathsKey).empty());
 
     // An archived project cannot be opened.
-    model->openProject(package);
-    EXPECT_FALSE(model->projectURL());
+    model->session().openProject(package);
+    EXPECT_FALSE(model->session().projectURL());
     EXPECT_EQ(model->statusMessage(), "This project is archived. Restore it from the Recipe Library before editing.");
 }
 
 TEST_F(StudioModelTest, ArchivingStopsWhenTheOpenProjectsEditsCannotBeWritten) {
     auto model = makeModel();
-    ASSERT_TRUE(model->createProject("Gnocchi", projectsFolder));
-    fs::path package = *model->projectURL();
-    RecipeLibraryEntry entry = model->libraryEntries().front();
-    model->mutateProject([](ProductionProject& p) { p.recipe.title = "Potato Gnocchi"; });
+    ASSERT_TRUE(model->session().createProject("Gnocchi", projectsFolder));
+    fs::path package = *model->session().projectURL();
+    RecipeLibraryEntry entry = model->library().libraryEntries().front();
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.title = "Potato Gnocchi"; });
     fs::rename(package, root.path() / "aside");
     writeTestFile(package, "a file now");
 
-    model->archiveLibraryEntry(entry);
+    model->library().archiveLibraryEntry(entry);
     EXPECT_EQ(model->statusMessage(), "Action failed.");
-    EXPECT_EQ(model->projectURL(), package);
-    EXPECT_EQ(model->project().recipe.title, Text("Potato Gnocchi"));
+    EXPECT_EQ(model->session().projectURL(), package);
+    EXPECT_EQ(model->session().project().recipe.title, Text("Potato Gnocchi"));
     EXPECT_TRUE(storedList(StudioModel::archivedProjectPathsKey).empty());
 }
 
 TEST_F(StudioModelTest, RemovingHidesWithoutTouchingFilesAndSavingBringsItBack) {
     auto model = makeModel();
-    ASSERT_TRUE(model->createProject("Ramen", projectsFolder));
-    fs::path package = *model->projectURL();
-    model->removeLibraryEntry(model->libraryEntries().front());
+    ASSERT_TRUE(model->session().createProject("Ramen", projectsFolder));
+    fs::path package = *model->session().projectURL();
+    model->library().removeLibraryEntry(model->library().libraryEntries().front());
     EXPECT_EQ(model->statusMessage(), "Removed Ramen from the library. Its project files were not changed.");
-    EXPECT_TRUE(model->libraryEntries().empty());
+    EXPECT_TRUE(model->library().libraryEntries().empty());
     EXPECT_EQ(storedList(StudioModel::hiddenProjectPathsKey), std::vector<std::string>{package.string()});
     EXPECT_TRUE(fs::exists(package / "project.json"));
-    EXPECT_EQ(model->projectURL(), package);
+    EXPECT_EQ(model->session().projectURL(), package);
 
-    model->save(false);
-    EXPECT_EQ(titles(model->libraryEntries()), std::vector<std::string>{"Ramen"});
+    model->session().save(false);
+    EXPECT_EQ(titles(model->library().libraryEntries()), std::vector<std::string>{"Ramen"});
     EXPECT_TRUE(storedList(StudioModel::hiddenProjectPathsKey).empty());
 }
 
 TEST_F(StudioModelTest, MovingToTheTrash) {
     fs::path other = writePackage(root.path(), "Other.ovenquill", "Other");
     auto model = makeModel();
-    ASSERT_TRUE(model->createProject("Curry", projectsFolder));
-    fs::path package = *model->projectURL();
-    model->openProject(other);
+    ASSERT_TRUE(model->session().createProject("Curry", projectsFolder));
+    fs::path package = *model->session().projectURL();
+    model->session().openProject(other);
     storeList(StudioModel::archivedProjectPathsKey, {package.string()});
-    model->refreshLibrary();
-    const RecipeLibraryEntry* curry = entryTitled(model->archivedLibraryEntries(), "Curry");
+    model->library().refreshLibrary();
+    const RecipeLibraryEntry* curry = entryTitled(model->library().archivedLibraryEntries(), "Curry");
     ASSERT_TRUE(curry);
 
     // A refused move changes nothing.
     fileManager->refuseTrash = true;
-    model->moveLibraryEntryToTrash(*curry);
+    model->library().moveLibraryEntryToTrash(*curry);
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     EXPECT_EQ(model->errorMessage(), "“curry.ovenquill” could not be moved to the Trash.");
-    EXPECT_EQ(model->archivedLibraryEntries().size(), 1u);
+    EXPECT_EQ(model->library().archivedLibraryEntries().size(), 1u);
 
     fileManager->refuseTrash = false;
-    model->moveLibraryEntryToTrash(*entryTitled(model->archivedLibraryEntries(), "Curry"));
+    model->library().moveLibraryEntryToTrash(*entryTitled(model->library().archivedLibraryEntries(), "Curry"));
     EXPECT_EQ(model->statusMessage(), "Moved Curry to the Trash. It can be restored from File Manager.");
     EXPECT_FALSE(fs::exists(package));
-    EXPECT_TRUE(model->archivedLibraryEntries().empty());
+    EXPECT_TRUE(model->library().archivedLibraryEntries().empty());
     EXPECT_TRUE(storedList(StudioModel::archivedProjectPathsKey).empty());
-    EXPECT_EQ(model->projectURL(), other);
+    EXPECT_EQ(model->session().projectURL(), other);
 }
 
 TEST_F(StudioModelTest, MovingTheOpenProjectToTheTrash) {
     auto model = makeModel();
-    ASSERT_TRUE(model->createProject("Tagine", projectsFolder));
-    fs::path package = *model->projectURL();
-    RecipeLibraryEntry entry = model->libraryEntries().front();
-    model->mutateProject([](ProductionProject& p) { p.recipe.summary = Text("Slow and sweet."); });
-    model->scheduleAutosave();
+    ASSERT_TRUE(model->session().createProject("Tagine", projectsFolder));
+    fs::path package = *model->session().projectURL();
+    RecipeLibraryEntry entry = model->library().libraryEntries().front();
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.summary = Text("Slow and sweet."); });
+    model->session().scheduleAutosave();
 
     fileManager->refuseTrash = true;
-    model->moveLibraryEntryToTrash(entry);
+    model->library().moveLibraryEntryToTrash(entry);
     EXPECT_EQ(model->statusMessage(), "Action failed.");
-    EXPECT_EQ(model->projectURL(), package);
+    EXPECT_EQ(model->session().projectURL(), package);
 
     fileManager->refuseTrash = false;
-    model->moveLibraryEntryToTrash(entry);
-    EXPECT_FALSE(model->projectURL());
-    EXPECT_EQ(model->recipeSection(), RecipeSection::library);
-    EXPECT_TRUE(model->libraryEntries().empty());
+    model->library().moveLibraryEntryToTrash(entry);
+    EXPECT_FALSE(model->session().projectURL());
+    EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
+    EXPECT_TRUE(model->library().libraryEntries().empty());
     EXPECT_TRUE(storedList(StudioModel::recentProjectsKey).empty());
     // The pending edit went into the package before it was moved.
     EXPECT_EQ(ProjectPackageStore::load(root.path() / "Trash" / "tagine.ovenquill").recipe.summary,
@@ -267,51 +277,51 @@ TEST_F(StudioModelTest, MovingTheOpenProjectToTheTrash) {
 
 TEST_F(StudioModelTest, MarkingPublished) {
     auto model = makeModel();
-    ASSERT_TRUE(model->createProject("Pho", projectsFolder));
-    fs::path package = *model->projectURL();
-    EXPECT_FALSE(model->libraryEntries().front().hasPublishedExport);
+    ASSERT_TRUE(model->session().createProject("Pho", projectsFolder));
+    fs::path package = *model->session().projectURL();
+    EXPECT_FALSE(model->library().libraryEntries().front().hasPublishedExport);
 
-    model->setLibraryPublished(true, model->libraryEntries().front());
+    model->library().setLibraryPublished(true, model->library().libraryEntries().front());
     EXPECT_EQ(model->statusMessage(), "Marked Pho as published.");
-    EXPECT_TRUE(model->libraryEntries().front().hasPublishedExport);
+    EXPECT_TRUE(model->library().libraryEntries().front().hasPublishedExport);
 
     // A completed video export does not override a manual "unpublished".
     ExportManifest manifest;
     manifest.exportID = Uuid::random();
-    manifest.projectID = model->project().identity.id;
+    manifest.projectID = model->session().project().identity.id;
     manifest.files = {{"video-9x16.mp4", ExportArtifactKind::video, "video/mp4", 10, std::string(64, 'a'),
                        VideoAspect::vertical9x16}};
     ExportCompletionStatus::record(manifest, package);
-    model->setLibraryPublished(false, model->libraryEntries().front());
+    model->library().setLibraryPublished(false, model->library().libraryEntries().front());
     EXPECT_EQ(model->statusMessage(), "Marked Pho as unpublished.");
-    EXPECT_FALSE(model->libraryEntries().front().hasPublishedExport);
+    EXPECT_FALSE(model->library().libraryEntries().front().hasPublishedExport);
 
     // A marker that cannot be written changes nothing.
-    RecipeLibraryEntry entry = model->libraryEntries().front();
+    RecipeLibraryEntry entry = model->library().libraryEntries().front();
     entry.url = root.path() / "missing.ovenquill";
-    model->setLibraryPublished(true, entry);
+    model->library().setLibraryPublished(true, entry);
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     EXPECT_TRUE(model->errorMessage());
-    EXPECT_FALSE(model->libraryEntries().front().hasPublishedExport);
+    EXPECT_FALSE(model->library().libraryEntries().front().hasPublishedExport);
 }
 
 TEST_F(StudioModelTest, LibraryNoticesChangedPackagesOnDisk) {
     fs::path package = writePackage(root.path(), "Soup.ovenquill", "Soup");
     storeList(StudioModel::recentProjectsKey, {package.string()});
     auto model = makeModel();
-    ASSERT_EQ(titles(model->libraryEntries()), std::vector<std::string>{"Soup"});
+    ASSERT_EQ(titles(model->library().libraryEntries()), std::vector<std::string>{"Soup"});
 
     ProductionProject changed = ProjectPackageStore::load(package);
     changed.recipe.title = "Pea Soup";
     ProjectPackageStore::save(changed, package);
     ExportCompletionStatus::setPublished(true, changed.identity.id, package);
-    model->refreshLibrary();
-    EXPECT_EQ(titles(model->libraryEntries()), std::vector<std::string>{"Pea Soup"});
-    EXPECT_TRUE(model->libraryEntries().front().hasPublishedExport);
+    model->library().refreshLibrary();
+    EXPECT_EQ(titles(model->library().libraryEntries()), std::vector<std::string>{"Pea Soup"});
+    EXPECT_TRUE(model->library().libraryEntries().front().hasPublishedExport);
 
     writeTestFile(package / "project.json", "{}");
-    model->refreshLibrary();
-    EXPECT_TRUE(model->libraryEntries().empty());
+    model->library().refreshLibrary();
+    EXPECT_TRUE(model->library().libraryEntries().empty());
 }
 
 TEST_F(StudioModelTest, CardPictures) {
@@ -333,19 +343,23 @@ TEST_F(StudioModelTest, CardPictures) {
     recipe.imageURLs = {*Url::parse("https://example.com/tart.jpg")};
     first.imageRelativePath = Text("media/method-images/first.jpg");
     recipe.instructionSections[0].steps = {first, second};
-    EXPECT_FALSE(model->libraryImageURL(entry));
+    EXPECT_FALSE(model->library().libraryImageURL(entry));
 
     // The first step photo once it exists.
     writeTestFile(package / "media/method-images/first.jpg", "jpg");
-    EXPECT_EQ(model->libraryImageURL(entry), package / "media/method-images/first.jpg");
+    EXPECT_EQ(model->library().libraryImageURL(entry), package / "media/method-images/first.jpg");
 
-    // A local file address before any step photo.
+    // A file address outside the package is never read, however the
+    // project document names it.
     recipe.imageURLs = {*Url::parse(localURL.toStdString())};
-    EXPECT_EQ(model->libraryImageURL(entry), root.path() / "local photo.jpg");
+    EXPECT_EQ(model->library().libraryImageURL(entry), package / "media/method-images/first.jpg");
 
     // The finished-dish photo before everything; a missing or unsafe one falls through.
     recipe.featuredImage = RecipeImageAsset(Text("media/recipe-images/hero.jpg"), 0.5, 0.5, 1);
-    EXPECT_EQ(model->libraryImageURL(entry), package / "media/recipe-images/hero.jpg");
+    EXPECT_EQ(model->library().libraryImageURL(entry), package / "media/recipe-images/hero.jpg");
     recipe.featuredImage = RecipeImageAsset(Text("../../local photo.jpg"), 0.5, 0.5, 1);
-    EXPECT_EQ(model->libraryImageURL(entry), root.path() / "local photo.jpg");
+    EXPECT_EQ(model->library().libraryImageURL(entry), package / "media/method-images/first.jpg");
+    fs::create_symlink(root.path() / "local photo.jpg", package / "media/recipe-images/linked.jpg");
+    recipe.featuredImage = RecipeImageAsset(Text("media/recipe-images/linked.jpg"), 0.5, 0.5, 1);
+    EXPECT_EQ(model->library().libraryImageURL(entry), package / "media/method-images/first.jpg");
 }

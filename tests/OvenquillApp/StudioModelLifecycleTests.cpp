@@ -19,9 +19,9 @@ ProductionProject onDisk(const fs::path& package) { return ProjectPackageStore::
 // modification time, and nothing else in these tests changes it.
 class SaveCounter {
 public:
-    explicit SaveCounter(StudioModel& model) : model_(model), last_(model.project().identity.modifiedAt) {
-        QObject::connect(&model, &StudioModel::projectChanged, &model, [this] {
-            Date now = model_.project().identity.modifiedAt;
+    explicit SaveCounter(StudioModel& model) : model_(model), last_(model.session().project().identity.modifiedAt) {
+        QObject::connect(&model.session(), &ProjectSession::projectChanged, &model, [this] {
+            Date now = model_.session().project().identity.modifiedAt;
             if (!(now == last_)) {
                 ++count_;
                 last_ = now;
@@ -37,8 +37,8 @@ private:
 };
 
 void rename(StudioModel& model, const std::string& title) {
-    model.mutateProject([&](ProductionProject& p) { p.recipe.title = title; });
-    model.scheduleAutosave();
+    model.session().mutateProject([&](ProductionProject& p) { p.recipe.title = title; });
+    model.session().scheduleAutosave();
 }
 
 }  // namespace
@@ -47,8 +47,8 @@ void rename(StudioModel& model, const std::string& title) {
 
 TEST_F(StudioModelTest, CreateRefusesBlankAndTakenNames) {
     auto model = makeModel();
-    ASSERT_TRUE(model->createProject("Lemon Tart", projectsFolder));
-    fs::path first = *model->projectURL();
+    ASSERT_TRUE(model->session().createProject("Lemon Tart", projectsFolder));
+    fs::path first = *model->session().projectURL();
 
     struct Case {
         const char* name;
@@ -61,51 +61,51 @@ TEST_F(StudioModelTest, CreateRefusesBlankAndTakenNames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        model->setErrorMessage(std::nullopt);
-        model->setStatusMessage("Unchanged.");
-        EXPECT_FALSE(model->createProject(c.name, projectsFolder));
+        model->dismissError();
+        StudioModelTestAccess::setStatusMessage(*model, "Unchanged.");
+        EXPECT_FALSE(model->session().createProject(c.name, projectsFolder));
         EXPECT_EQ(model->errorMessage(), c.error);
         EXPECT_EQ(model->statusMessage(), "Unchanged.");
-        EXPECT_EQ(model->projectURL(), first);
+        EXPECT_EQ(model->session().projectURL(), first);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(projectsFolder / "Recipes"), fs::directory_iterator()), 1);
 }
 
 TEST_F(StudioModelTest, CreateOpensTheNewPackage) {
     auto model = makeModel();
-    model->setShouldOpenRecordWorkspace(true);
-    ASSERT_TRUE(model->createProject("  ???  ", projectsFolder));
+    model->navigation().setShouldOpenRecordWorkspace(true);
+    ASSERT_TRUE(model->session().createProject("  ???  ", projectsFolder));
     fs::path package = projectsFolder / "Recipes" / "untitled-recipe.ovenquill";
-    EXPECT_EQ(model->projectURL(), package);
+    EXPECT_EQ(model->session().projectURL(), package);
     EXPECT_TRUE(fs::is_regular_file(package / "project.json"));
-    EXPECT_EQ(model->project().recipe.title, Text("???"));
-    EXPECT_EQ(model->project().identity.title, Text("???"));
-    EXPECT_EQ(model->project().recipe.slug, Text("untitled-recipe"));
+    EXPECT_EQ(model->session().project().recipe.title, Text("???"));
+    EXPECT_EQ(model->session().project().identity.title, Text("???"));
+    EXPECT_EQ(model->session().project().recipe.slug, Text("untitled-recipe"));
     // A created project asks for the vertical video only.
-    EXPECT_EQ(model->project().exportSettings.videoAspects, std::set<VideoAspect>{VideoAspect::vertical9x16});
-    EXPECT_EQ(model->project().exportSettings.artifacts.size(), 11u);
-    EXPECT_EQ(onDisk(package), model->project());
-    EXPECT_EQ(model->selectedFilmingShotID(), model->project().shotPlan.shots.front().id);
-    EXPECT_EQ(model->selection(), Workspace::recipe);
-    EXPECT_EQ(model->recipeSection(), RecipeSection::editor);
-    EXPECT_TRUE(model->shouldOpenRecordWorkspace());
+    EXPECT_EQ(model->session().project().exportSettings.videoAspects, std::set<VideoAspect>{VideoAspect::vertical9x16});
+    EXPECT_EQ(model->session().project().exportSettings.artifacts.size(), 11u);
+    EXPECT_EQ(onDisk(package), model->session().project());
+    EXPECT_EQ(model->navigation().selectedFilmingShotID(), model->session().project().shotPlan.shots.front().id);
+    EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
+    EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::editor);
+    EXPECT_TRUE(model->navigation().shouldOpenRecordWorkspace());
     EXPECT_EQ(model->statusMessage(), "Created untitled-recipe.ovenquill.");
     EXPECT_EQ(storedList(StudioModel::recentProjectsKey), std::vector<std::string>{package.string()});
-    ASSERT_EQ(model->libraryEntries().size(), 1u);
+    ASSERT_EQ(model->library().libraryEntries().size(), 1u);
     // Nothing differs from the written copy, so no autosave starts.
-    model->scheduleAutosave();
-    EXPECT_FALSE(model->isAutosavePending());
+    model->session().scheduleAutosave();
+    EXPECT_FALSE(model->session().isAutosavePending());
 }
 
 TEST_F(StudioModelTest, CreateFailureLeavesTheOpenProjectAlone) {
     auto model = makeModel();
-    ProductionProject starter = model->project();
+    ProductionProject starter = model->session().project();
     writeTestFile(projectsFolder / "Recipes", "not a folder");
-    EXPECT_FALSE(model->createProject("Soup", projectsFolder));
+    EXPECT_FALSE(model->session().createProject("Soup", projectsFolder));
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     ASSERT_TRUE(model->errorMessage());
-    EXPECT_FALSE(model->projectURL());
-    EXPECT_EQ(model->project(), starter);
+    EXPECT_FALSE(model->session().projectURL());
+    EXPECT_EQ(model->session().project(), starter);
 }
 
 // --- Open --------------------------------------------------------------------
@@ -113,20 +113,20 @@ TEST_F(StudioModelTest, CreateFailureLeavesTheOpenProjectAlone) {
 TEST_F(StudioModelTest, OpenLoadsThePackageAndShowsTheEditor) {
     fs::path package = writePackage(root.path() / "elsewhere", "Bread.ovenquill", "Bread");
     auto model = makeModel();
-    model->setRecordingRecoveryNotices({RecordingRecoveryNotice{"n", "t", "d", root.path()}});
-    model->openProject(package.string() + "/");
-    EXPECT_EQ(model->projectURL(), package);
-    EXPECT_EQ(model->project(), onDisk(package));
-    EXPECT_EQ(model->selection(), Workspace::recipe);
-    EXPECT_EQ(model->recipeSection(), RecipeSection::editor);
-    EXPECT_TRUE(model->recordingRecoveryNotices().empty());
+    StudioModelTestAccess::setRecordingRecoveryNotices(*model, {RecordingRecoveryNotice{"n", "t", "d", root.path()}});
+    model->session().openProject(package.string() + "/");
+    EXPECT_EQ(model->session().projectURL(), package);
+    EXPECT_EQ(model->session().project(), onDisk(package));
+    EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
+    EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::editor);
+    EXPECT_TRUE(model->session().recordingRecoveryNotices().empty());
     EXPECT_EQ(model->statusMessage(), "Opened Bread.ovenquill.");
     EXPECT_EQ(storedList(StudioModel::recentProjectsKey), std::vector<std::string>{package.string()});
-    EXPECT_EQ(StudioModelTest::titles(model->libraryEntries()), std::vector<std::string>{"Bread"});
+    EXPECT_EQ(StudioModelTest::titles(model->library().libraryEntries()), std::vector<std::string>{"Bread"});
     // The recovery runs after the call and leaves the project as it is.
     QTest::qWait(20);
     EXPECT_EQ(model->statusMessage(), "Opened Bread.ovenquill.");
-    EXPECT_EQ(model->project(), onDisk(package));
+    EXPECT_EQ(model->session().project(), onDisk(package));
 }
 
 TEST_F(StudioModelTest, OpenRefusals) {
@@ -142,17 +142,17 @@ TEST_F(StudioModelTest, OpenRefusals) {
     storeList(StudioModel::archivedProjectPathsKey, {archived.string()});
 
     auto model = makeModel();
-    ASSERT_TRUE(model->createProject("Current", projectsFolder));
-    fs::path current = *model->projectURL();
+    ASSERT_TRUE(model->session().createProject("Current", projectsFolder));
+    fs::path current = *model->session().projectURL();
     std::vector<std::string> recent = storedList(StudioModel::recentProjectsKey);
 
-    model->setSelection(Workspace::home);
-    model->openProject(archived);
+    model->navigation().setSelection(Workspace::home);
+    model->session().openProject(archived);
     EXPECT_EQ(model->statusMessage(), "This project is archived. Restore it from the Recipe Library before editing.");
     EXPECT_FALSE(model->errorMessage());
-    EXPECT_EQ(model->selection(), Workspace::recipe);
-    EXPECT_EQ(model->recipeSection(), RecipeSection::library);
-    EXPECT_EQ(model->projectURL(), current);
+    EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
+    EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
+    EXPECT_EQ(model->session().projectURL(), current);
 
     struct Case {
         fs::path package;
@@ -164,11 +164,11 @@ TEST_F(StudioModelTest, OpenRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.package.string());
-        model->openProject(c.package);
+        model->session().openProject(c.package);
         EXPECT_EQ(model->errorMessage(), c.error);
         EXPECT_EQ(model->statusMessage(), "Action failed.");
-        EXPECT_EQ(model->projectURL(), current);
-        EXPECT_EQ(model->project().recipe.title, Text("Current"));
+        EXPECT_EQ(model->session().projectURL(), current);
+        EXPECT_EQ(model->session().project().recipe.title, Text("Current"));
         EXPECT_EQ(storedList(StudioModel::recentProjectsKey), recent);
     }
 }
@@ -177,8 +177,8 @@ TEST_F(StudioModelTest, OpenPanelStartsInTheProjectsFolderAndCancelDoesNothing) 
     fs::path package = writePackage(root.path(), "Pie.ovenquill", "Pie");
     storeString(StudioModel::projectsFolderKey, projectsFolder.string());
     auto model = makeModel();
-    model->presentOpenProjectPanel();
-    EXPECT_FALSE(model->projectURL());
+    model->session().presentOpenProjectPanel();
+    EXPECT_FALSE(model->session().projectURL());
     EXPECT_EQ(model->statusMessage(), "Create a project to begin.");
     ASSERT_EQ(panels->requests.size(), 1u);
     EXPECT_EQ(panels->requests[0].title, "Open Brasswick Studio Project");
@@ -186,8 +186,8 @@ TEST_F(StudioModelTest, OpenPanelStartsInTheProjectsFolderAndCancelDoesNothing) 
     EXPECT_EQ(panels->requests[0].allowedContentTypes, std::vector<std::string>{"local.ovenquill.project"});
 
     panels->answers.push_back(package);
-    model->presentOpenProjectPanel();
-    EXPECT_EQ(model->projectURL(), package);
+    model->session().presentOpenProjectPanel();
+    EXPECT_EQ(model->session().projectURL(), package);
 }
 
 // --- Recent list ---------------------------------------------------------------
@@ -201,14 +201,14 @@ TEST_F(StudioModelTest, RememberingMovesToTheFrontKeepsFortyAndUnhides) {
     storeList(StudioModel::recentProjectsKey, std::vector<std::string>(paths.begin(), paths.begin() + 40));
     auto model = makeModel();
 
-    model->openProject(paths[3]);
+    model->session().openProject(paths[3]);
     std::vector<std::string> recent = storedList(StudioModel::recentProjectsKey);
     EXPECT_EQ(recent.front(), paths[3]);
     EXPECT_EQ(recent.size(), 40u);
     EXPECT_EQ(std::count(recent.begin(), recent.end(), paths[3]), 1);
 
     // A 41st path drops the oldest.
-    model->openProject(paths[40]);
+    model->session().openProject(paths[40]);
     recent = storedList(StudioModel::recentProjectsKey);
     ASSERT_EQ(recent.size(), 40u);
     EXPECT_EQ(recent.front(), paths[40]);
@@ -216,7 +216,7 @@ TEST_F(StudioModelTest, RememberingMovesToTheFrontKeepsFortyAndUnhides) {
 
     // Remembering a hidden package takes it off the hidden list.
     storeList(StudioModel::hiddenProjectPathsKey, {paths[39], paths[1]});
-    model->openProject(paths[39]);
+    model->session().openProject(paths[39]);
     EXPECT_EQ(storedList(StudioModel::hiddenProjectPathsKey), std::vector<std::string>{paths[1]});
     EXPECT_EQ(storedList(StudioModel::recentProjectsKey).front(), paths[39]);
 }
@@ -225,66 +225,66 @@ TEST_F(StudioModelTest, RememberingMovesToTheFrontKeepsFortyAndUnhides) {
 
 TEST_F(StudioModelTest, SaveWithoutAPackage) {
     auto model = makeModel();
-    ProductionProject before = model->project();
-    model->save(false);
-    EXPECT_EQ(model->project(), before);
-    EXPECT_FALSE(model->isPresentingNewRecipeSetup());
+    ProductionProject before = model->session().project();
+    model->session().save(false);
+    EXPECT_EQ(model->session().project(), before);
+    EXPECT_FALSE(model->navigation().isPresentingNewRecipeSetup());
     EXPECT_EQ(model->statusMessage(), "Create a project to begin.");
-    model->save(true);
-    EXPECT_TRUE(model->isPresentingNewRecipeSetup());
-    EXPECT_EQ(model->project(), before);
+    model->session().save(true);
+    EXPECT_TRUE(model->navigation().isPresentingNewRecipeSetup());
+    EXPECT_EQ(model->session().project(), before);
     EXPECT_FALSE(fs::exists(projectsFolder));
 }
 
 TEST_F(StudioModelTest, SaveSyncsStampsAndWrites) {
     auto model = makeModel();
-    ASSERT_TRUE(model->createProject("Stew", projectsFolder));
-    fs::path package = *model->projectURL();
-    std::size_t shotsBefore = model->project().shotPlan.shots.size();
+    ASSERT_TRUE(model->session().createProject("Stew", projectsFolder));
+    fs::path package = *model->session().projectURL();
+    std::size_t shotsBefore = model->session().project().shotPlan.shots.size();
     Uuid stepID = Uuid::random();
-    model->mutateProject([&](ProductionProject& p) {
+    model->session().mutateProject([&](ProductionProject& p) {
         InstructionStep step;
         step.id = stepID;
         step.text = "Brown the beef.";
         p.recipe.instructionSections[0].steps.push_back(step);
         p.recipe.title = "";
     });
-    Date before = model->project().identity.modifiedAt;
-    model->save(true);
+    Date before = model->session().project().identity.modifiedAt;
+    model->session().save(true);
     EXPECT_EQ(model->statusMessage(), "Saved locally at stew.ovenquill.");
     EXPECT_FALSE(model->errorMessage());
-    EXPECT_EQ(model->project().shotPlan.shots.size(), shotsBefore + 1);
-    EXPECT_EQ(model->project().identity.title, Text(""));
-    EXPECT_GT(model->project().identity.modifiedAt, before);
-    EXPECT_EQ(onDisk(package), model->project());
-    Date first = model->project().identity.modifiedAt;
+    EXPECT_EQ(model->session().project().shotPlan.shots.size(), shotsBefore + 1);
+    EXPECT_EQ(model->session().project().identity.title, Text(""));
+    EXPECT_GT(model->session().project().identity.modifiedAt, before);
+    EXPECT_EQ(onDisk(package), model->session().project());
+    Date first = model->session().project().identity.modifiedAt;
 
-    model->setStatusMessage("Quiet.");
-    model->save(false);
+    StudioModelTestAccess::setStatusMessage(*model, "Quiet.");
+    model->session().save(false);
     EXPECT_EQ(model->statusMessage(), "Quiet.");
-    EXPECT_NE(model->project().identity.modifiedAt, first);
-    EXPECT_EQ(onDisk(package), model->project());
-    model->scheduleAutosave();
-    EXPECT_FALSE(model->isAutosavePending());
+    EXPECT_NE(model->session().project().identity.modifiedAt, first);
+    EXPECT_EQ(onDisk(package), model->session().project());
+    model->session().scheduleAutosave();
+    EXPECT_FALSE(model->session().isAutosavePending());
 }
 
 TEST_F(StudioModelTest, FailedSaveKeepsTheEditsForTheNextAttempt) {
     auto model = makeModel();
-    ASSERT_TRUE(model->createProject("Cake", projectsFolder));
-    fs::path package = *model->projectURL();
+    ASSERT_TRUE(model->session().createProject("Cake", projectsFolder));
+    fs::path package = *model->session().projectURL();
     rename(*model, "Carrot Cake");
-    ProductionProject edited = model->project();
+    ProductionProject edited = model->session().project();
 
     fs::rename(package, root.path() / "moved-away");
     writeTestFile(package, "now a file");
-    model->save(true);
+    model->session().save(true);
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     EXPECT_EQ(model->errorMessage(), "The project package is not a directory: cake.ovenquill");
-    EXPECT_EQ(model->project(), edited);
+    EXPECT_EQ(model->session().project(), edited);
 
     fs::remove(package);
     fs::rename(root.path() / "moved-away", package);
-    model->flushAutosave();
+    model->session().flushAutosave();
     EXPECT_EQ(onDisk(package).recipe.title, Text("Carrot Cake"));
 }
 
@@ -292,8 +292,8 @@ TEST_F(StudioModelTest, FailedSaveKeepsTheEditsForTheNextAttempt) {
 
 TEST_F(StudioModelTest, AutosaveWritesOnceAfterABurstOfChanges) {
     auto model = makeModel();
-    ASSERT_TRUE(model->createProject("Salad", projectsFolder));
-    fs::path package = *model->projectURL();
+    ASSERT_TRUE(model->session().createProject("Salad", projectsFolder));
+    fs::path package = *model->session().projectURL();
     SaveCounter saves(*model);
 
     QElapsedTimer clock;
@@ -305,12 +305,12 @@ TEST_F(StudioModelTest, AutosaveWritesOnceAfterABurstOfChanges) {
         if (i < 5) QTest::qWait(200);
         longestGap = std::max(longestGap, clock.elapsed() - before);
     }
-    EXPECT_TRUE(model->isAutosavePending());
-    ASSERT_TRUE(waitUntil([&] { return !model->isAutosavePending(); }));
+    EXPECT_TRUE(model->session().isAutosavePending());
+    ASSERT_TRUE(waitUntil([&] { return !model->session().isAutosavePending(); }));
     EXPECT_EQ(onDisk(package).recipe.title, Text("Salad 5"));
-    EXPECT_EQ(model->project().identity.title, Text("Salad 5"));
+    EXPECT_EQ(model->session().project().identity.title, Text("Salad 5"));
     // One write, unless the machine was too slow to change things within the delay.
-    if (longestGap < StudioModel::autosaveDelayMilliseconds) {
+    if (longestGap < ProjectSession::autosaveDelayMilliseconds) {
         EXPECT_EQ(saves.count(), 1);
     }
 }
@@ -319,52 +319,52 @@ TEST_F(StudioModelTest, AutosaveWritesNothingWhenTheChangeIsUndoneOrNoPackageIsO
     auto model = makeModel();
     // No package: nothing is scheduled and a flush writes nothing.
     rename(*model, "Nothing");
-    EXPECT_FALSE(model->isAutosavePending());
-    model->flushAutosave();
+    EXPECT_FALSE(model->session().isAutosavePending());
+    model->session().flushAutosave();
     EXPECT_FALSE(fs::exists(projectsFolder));
 
-    ASSERT_TRUE(model->createProject("Tea", projectsFolder));
-    fs::path package = *model->projectURL();
+    ASSERT_TRUE(model->session().createProject("Tea", projectsFolder));
+    fs::path package = *model->session().projectURL();
     std::string written = readTestFile(package / "project.json");
     SaveCounter saves(*model);
     rename(*model, "Chai");
-    EXPECT_TRUE(model->isAutosavePending());
+    EXPECT_TRUE(model->session().isAutosavePending());
     rename(*model, "Tea");
-    ASSERT_TRUE(waitUntil([&] { return !model->isAutosavePending(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->session().isAutosavePending(); }));
     EXPECT_EQ(saves.count(), 0);
     EXPECT_EQ(readTestFile(package / "project.json"), written);
 
     // A flush cancels the pending delay even when nothing needs saving.
     rename(*model, "Chai");
     rename(*model, "Tea");
-    EXPECT_TRUE(model->isAutosavePending());
-    model->flushAutosave();
-    EXPECT_FALSE(model->isAutosavePending());
+    EXPECT_TRUE(model->session().isAutosavePending());
+    model->session().flushAutosave();
+    EXPECT_FALSE(model->session().isAutosavePending());
     EXPECT_EQ(saves.count(), 0);
 
     // A flush with a change writes at once.
     rename(*model, "Green Tea");
-    model->flushAutosave();
-    EXPECT_FALSE(model->isAutosavePending());
+    model->session().flushAutosave();
+    EXPECT_FALSE(model->session().isAutosavePending());
     EXPECT_EQ(saves.count(), 1);
     EXPECT_EQ(onDisk(package).recipe.title, Text("Green Tea"));
 }
 
 TEST_F(StudioModelTest, FailedAutosaveReportsAndTriesAgainOnTheNextChange) {
     auto model = makeModel();
-    ASSERT_TRUE(model->createProject("Jam", projectsFolder));
-    fs::path package = *model->projectURL();
+    ASSERT_TRUE(model->session().createProject("Jam", projectsFolder));
+    fs::path package = *model->session().projectURL();
     fs::rename(package, root.path() / "aside");
     rename(*model, "Plum Jam");
-    ASSERT_TRUE(waitUntil([&] { return !model->isAutosavePending(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->session().isAutosavePending(); }));
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     EXPECT_TRUE(model->errorMessage());
 
     fs::rename(root.path() / "aside", package);
-    model->setErrorMessage(std::nullopt);
-    model->scheduleAutosave();
-    EXPECT_TRUE(model->isAutosavePending());
-    ASSERT_TRUE(waitUntil([&] { return !model->isAutosavePending(); }));
+    model->dismissError();
+    model->session().scheduleAutosave();
+    EXPECT_TRUE(model->session().isAutosavePending());
+    ASSERT_TRUE(waitUntil([&] { return !model->session().isAutosavePending(); }));
     EXPECT_FALSE(model->errorMessage());
     EXPECT_EQ(onDisk(package).recipe.title, Text("Plum Jam"));
 }
@@ -374,53 +374,53 @@ TEST_F(StudioModelTest, FailedAutosaveReportsAndTriesAgainOnTheNextChange) {
 TEST_F(StudioModelTest, PendingEditsAreWrittenBeforeAnotherProjectOpensOrIsCreated) {
     fs::path other = writePackage(root.path(), "Other.ovenquill", "Other");
     auto model = makeModel();
-    ASSERT_TRUE(model->createProject("First", projectsFolder));
-    fs::path first = *model->projectURL();
+    ASSERT_TRUE(model->session().createProject("First", projectsFolder));
+    fs::path first = *model->session().projectURL();
 
     rename(*model, "First, edited");
-    ASSERT_TRUE(model->isAutosavePending());
-    model->openProject(other);
-    EXPECT_EQ(model->projectURL(), other);
+    ASSERT_TRUE(model->session().isAutosavePending());
+    model->session().openProject(other);
+    EXPECT_EQ(model->session().projectURL(), other);
     EXPECT_EQ(onDisk(first).recipe.title, Text("First, edited"));
 
     rename(*model, "Other, edited");
-    ASSERT_TRUE(model->createProject("Second", projectsFolder));
+    ASSERT_TRUE(model->session().createProject("Second", projectsFolder));
     EXPECT_EQ(onDisk(other).recipe.title, Text("Other, edited"));
 
     // Edits made without any autosave request are written too.
-    model->mutateProject([](ProductionProject& p) { p.recipe.summary = Text("Quiet change"); });
-    fs::path second = *model->projectURL();
-    model->openProject(first);
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.summary = Text("Quiet change"); });
+    fs::path second = *model->session().projectURL();
+    model->session().openProject(first);
     EXPECT_EQ(onDisk(second).recipe.summary, Text("Quiet change"));
-    EXPECT_FALSE(model->isAutosavePending());
+    EXPECT_FALSE(model->session().isAutosavePending());
 }
 
 TEST_F(StudioModelTest, SwitchStopsWhenPendingEditsCannotBeWritten) {
     fs::path other = writePackage(root.path(), "Other.ovenquill", "Other");
     auto model = makeModel();
-    ASSERT_TRUE(model->createProject("Fragile", projectsFolder));
-    fs::path fragile = *model->projectURL();
+    ASSERT_TRUE(model->session().createProject("Fragile", projectsFolder));
+    fs::path fragile = *model->session().projectURL();
     rename(*model, "Fragile, edited");
     fs::rename(fragile, root.path() / "aside");
     writeTestFile(fragile, "a file now");
 
-    model->openProject(other);
-    EXPECT_EQ(model->projectURL(), fragile);
-    EXPECT_EQ(model->project().recipe.title, Text("Fragile, edited"));
+    model->session().openProject(other);
+    EXPECT_EQ(model->session().projectURL(), fragile);
+    EXPECT_EQ(model->session().project().recipe.title, Text("Fragile, edited"));
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     EXPECT_EQ(model->errorMessage(), "The project package is not a directory: fragile.ovenquill");
 
-    model->setErrorMessage(std::nullopt);
-    EXPECT_FALSE(model->createProject("Another", projectsFolder));
-    EXPECT_EQ(model->projectURL(), fragile);
+    model->dismissError();
+    EXPECT_FALSE(model->session().createProject("Another", projectsFolder));
+    EXPECT_EQ(model->session().projectURL(), fragile);
     EXPECT_FALSE(fs::exists(projectsFolder / "Recipes" / "another.ovenquill"));
     EXPECT_TRUE(model->errorMessage());
 
     // Once the package is back the switch goes through with the edits written.
     fs::remove(fragile);
     fs::rename(root.path() / "aside", fragile);
-    model->openProject(other);
-    EXPECT_EQ(model->projectURL(), other);
+    model->session().openProject(other);
+    EXPECT_EQ(model->session().projectURL(), other);
     EXPECT_EQ(onDisk(fragile).recipe.title, Text("Fragile, edited"));
 }
 
@@ -428,8 +428,8 @@ TEST_F(StudioModelTest, SwitchStopsWhenPendingEditsCannotBeWritten) {
 
 TEST_F(StudioModelTest, ChoosingTheProjectsFolder) {
     auto model = makeModel();
-    model->chooseProjectsFolder();
-    EXPECT_FALSE(model->projectsFolderURL());
+    model->library().chooseProjectsFolder();
+    EXPECT_FALSE(model->library().projectsFolderURL());
     ASSERT_EQ(panels->requests.size(), 1u);
     const OpenPanelRequest& request = panels->requests[0];
     EXPECT_EQ(request.title, "Choose the Recipe Projects Folder");
@@ -448,11 +448,11 @@ TEST_F(StudioModelTest, ChoosingTheProjectsFolder) {
         {root.path() / "my" / "recipes", root.path() / "my" / "recipes", (root.path() / "my" / "recipes").string()},
     };
     for (const Case& c : cases) {
-        std::optional<fs::path> previous = model->projectsFolderURL();
+        std::optional<fs::path> previous = model->library().projectsFolderURL();
         panels->answers.push_back(c.chosen);
-        model->chooseProjectsFolder();
+        model->library().chooseProjectsFolder();
         EXPECT_EQ(panels->requests.back().startFolder, previous);
-        EXPECT_EQ(model->projectsFolderURL(), c.stored);
+        EXPECT_EQ(model->library().projectsFolderURL(), c.stored);
         EXPECT_EQ(defaults()->value(QString::fromUtf8(StudioModel::projectsFolderKey.data())).toString().toStdString(),
                   c.stored.string());
         EXPECT_EQ(model->statusMessage(), "New recipes will be organised inside " + c.recipes + ".");
@@ -462,17 +462,17 @@ TEST_F(StudioModelTest, ChoosingTheProjectsFolder) {
 
 TEST_F(StudioModelTest, RevealingTheProjectsFolder) {
     auto model = makeModel();
-    model->revealProjectsFolder();
+    model->library().revealProjectsFolder();
     EXPECT_TRUE(fileManager->revealed.empty());
 
     storeString(StudioModel::projectsFolderKey, projectsFolder.string());
     model = makeModel();
-    model->revealProjectsFolder();
+    model->library().revealProjectsFolder();
     ASSERT_EQ(fileManager->revealed.size(), 1u);
     EXPECT_EQ(fileManager->revealed.back(), projectsFolder);
 
     fs::create_directories(projectsFolder / "Recipes");
-    model->revealProjectsFolder();
+    model->library().revealProjectsFolder();
     EXPECT_EQ(fileManager->revealed.back(), projectsFolder / "Recipes");
     EXPECT_EQ(model->statusMessage(), "Create a project to begin.");
 }

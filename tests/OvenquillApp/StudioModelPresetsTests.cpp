@@ -32,74 +32,74 @@ TEST_F(StudioModelTest, PresetsAreIncludedThenOthersByNameOnePerID) {
     writeTestFile(local / "broken.ovenquillpreset", "{");
 
     auto model = makeModel();
-    EXPECT_EQ(ids(model->presets()),
+    EXPECT_EQ(ids(model->presetCatalog().presets()),
               (std::vector<std::string>{"com.ovenquill.included.editorial-light", "com.ovenquill.included.studio-dark",
                                         "com.ovenquill.included.warm-table", "com.example.shared", "com.example.t2",
                                         "com.example.t10", "com.example.zest"}));
-    EXPECT_EQ(model->presets()[3].name, Text("Local Version"));
-    EXPECT_EQ(model->presets()[1].name, Text("Studio Dark"));
-    EXPECT_EQ(model->localPresetIDs(),
+    EXPECT_EQ(model->presetCatalog().presets()[3].name, Text("Local Version"));
+    EXPECT_EQ(model->presetCatalog().presets()[1].name, Text("Studio Dark"));
+    EXPECT_EQ(model->presetCatalog().localPresetIDs(),
               (std::set<std::string>{"com.example.shared", "com.example.t2", "com.example.t10", "com.example.zest"}));
 }
 
 TEST_F(StudioModelTest, PresetListWithoutLocalsOrIncluded) {
     auto model = makeModel();
-    EXPECT_EQ(ids(model->presets()), ids(testIncludedPresets()));
-    EXPECT_TRUE(model->localPresetIDs().empty());
+    EXPECT_EQ(ids(model->presetCatalog().presets()), ids(testIncludedPresets()));
+    EXPECT_TRUE(model->presetCatalog().localPresetIDs().empty());
 
     env.loadIncludedPresets = []() -> std::vector<VisualPreset> { throw std::runtime_error("missing resources"); };
     writePreset(env.installedPresetsFolder / "a.ovenquillpreset", ovenquill::testing::soundPreset("com.example.a", "A"));
     auto bare = makeModel();
-    EXPECT_EQ(ids(bare->presets()), std::vector<std::string>{"com.example.a"});
+    EXPECT_EQ(ids(bare->presetCatalog().presets()), std::vector<std::string>{"com.example.a"});
     // No listed preset has the project's id: the first listed one stands in.
-    ASSERT_TRUE(bare->selectedPreset());
-    EXPECT_EQ(bare->selectedPreset()->id, Text("com.example.a"));
+    ASSERT_TRUE(bare->presetCatalog().selectedPreset());
+    EXPECT_EQ(bare->presetCatalog().selectedPreset()->id, Text("com.example.a"));
 
     env.loadIncludedPresets = [] { return std::vector<VisualPreset>{}; };
     fs::remove_all(env.installedPresetsFolder);
-    EXPECT_EQ(makeModel()->selectedPreset(), nullptr);
+    EXPECT_EQ(makeModel()->presetCatalog().selectedPreset(), nullptr);
 }
 
 TEST_F(StudioModelTest, TheRealIncludedPresetsLoad) {
     env.loadIncludedPresets = [] { return IncludedPresets::load(); };
     auto model = makeModel();
-    ASSERT_EQ(model->presets().size(), 3u);
-    EXPECT_EQ(model->presets()[0].id, Text("com.ovenquill.included.editorial-light"));
-    ASSERT_TRUE(model->selectedPreset());
-    EXPECT_EQ(model->selectedPreset()->id, model->project().style.presetID);
+    ASSERT_EQ(model->presetCatalog().presets().size(), 3u);
+    EXPECT_EQ(model->presetCatalog().presets()[0].id, Text("com.ovenquill.included.editorial-light"));
+    ASSERT_TRUE(model->presetCatalog().selectedPreset());
+    EXPECT_EQ(model->presetCatalog().selectedPreset()->id, model->session().project().style.presetID);
 }
 
 TEST_F(StudioModelTest, SelectingAPresetReplacesTheStyleAndSaves) {
     auto model = makeModel();
     // Without a package the style changes and nothing is written.
-    model->selectPreset("com.ovenquill.included.warm-table");
-    EXPECT_EQ(model->project().style.presetID, Text("com.ovenquill.included.warm-table"));
+    model->presetCatalog().selectPreset("com.ovenquill.included.warm-table");
+    EXPECT_EQ(model->session().project().style.presetID, Text("com.ovenquill.included.warm-table"));
     EXPECT_EQ(model->statusMessage(), "Selected Warm Table for the publishing pack.");
-    EXPECT_EQ(model->selectedPreset()->id, Text("com.ovenquill.included.warm-table"));
+    EXPECT_EQ(model->presetCatalog().selectedPreset()->id, Text("com.ovenquill.included.warm-table"));
 
-    ASSERT_TRUE(model->createProject("Paella", projectsFolder));
-    fs::path package = *model->projectURL();
-    model->mutateProject([](ProductionProject& p) {
+    ASSERT_TRUE(model->session().createProject("Paella", projectsFolder));
+    fs::path package = *model->session().projectURL();
+    model->session().mutateProject([](ProductionProject& p) {
         p.style.accentHexOverride = Text("#FF0000");
         p.style.introDesign = BrandedSlideDesign::neutral();
     });
-    model->save(false);
+    model->session().save(false);
 
     // The preset that is already the project's keeps the overrides; a newer
     // version of it is recorded.
-    model->selectPreset("com.ovenquill.included.editorial-light");
-    EXPECT_EQ(model->project().style.accentHexOverride, Text("#FF0000"));
-    EXPECT_TRUE(model->project().style.introDesign);
-    EXPECT_EQ(model->project().style.presetVersion, Text("2.1.0"));
-    EXPECT_EQ(ProjectPackageStore::load(package).style, model->project().style);
+    model->presetCatalog().selectPreset("com.ovenquill.included.editorial-light");
+    EXPECT_EQ(model->session().project().style.accentHexOverride, Text("#FF0000"));
+    EXPECT_TRUE(model->session().project().style.introDesign);
+    EXPECT_EQ(model->session().project().style.presetVersion, Text("2.1.0"));
+    EXPECT_EQ(ProjectPackageStore::load(package).style, model->session().project().style);
     EXPECT_EQ(model->statusMessage(), "Selected Editorial Light for the publishing pack.");
-    model->setStatusMessage("Before.");
-    model->selectPreset("com.ovenquill.included.editorial-light");
-    EXPECT_EQ(model->project().style.accentHexOverride, Text("#FF0000"));
+    StudioModelTestAccess::setStatusMessage(*model, "Before.");
+    model->presetCatalog().selectPreset("com.ovenquill.included.editorial-light");
+    EXPECT_EQ(model->session().project().style.accentHexOverride, Text("#FF0000"));
     EXPECT_EQ(model->statusMessage(), "Before.");
 
-    model->selectPreset("com.ovenquill.included.studio-dark");
-    const StyleSelection& style = model->project().style;
+    model->presetCatalog().selectPreset("com.ovenquill.included.studio-dark");
+    const StyleSelection& style = model->session().project().style;
     EXPECT_EQ(style.presetID, Text("com.ovenquill.included.studio-dark"));
     EXPECT_EQ(style.presetVersion, Text("2.1.0"));
     EXPECT_EQ(style.displayName, Text("Studio Dark"));
@@ -109,9 +109,9 @@ TEST_F(StudioModelTest, SelectingAPresetReplacesTheStyleAndSaves) {
     EXPECT_EQ(model->statusMessage(), "Selected Studio Dark for the publishing pack.");
 
     // An id that is not listed changes nothing and says nothing.
-    model->setStatusMessage("Unchanged.");
-    model->selectPreset("com.example.unknown");
-    EXPECT_EQ(model->project().style.presetID, Text("com.ovenquill.included.studio-dark"));
+    StudioModelTestAccess::setStatusMessage(*model, "Unchanged.");
+    model->presetCatalog().selectPreset("com.example.unknown");
+    EXPECT_EQ(model->session().project().style.presetID, Text("com.ovenquill.included.studio-dark"));
     EXPECT_EQ(model->statusMessage(), "Unchanged.");
 }
 
@@ -119,20 +119,20 @@ TEST_F(StudioModelTest, InstallingPresetFiles) {
     fs::path downloads = root.path() / "downloads";
     writePreset(downloads / "sunday.ovenquillpreset", ovenquill::testing::soundPreset("com.example.sunday", "Sunday Roast"));
     auto model = makeModel();
-    ProductionProject starter = model->project();
+    ProductionProject starter = model->session().project();
 
-    model->installLocalPreset(downloads / "sunday.ovenquillpreset");
+    model->presetCatalog().installLocalPreset(downloads / "sunday.ovenquillpreset");
     EXPECT_EQ(model->statusMessage(), "Installed Sunday Roast. Open a recipe to use it.");
-    EXPECT_EQ(model->project().style, starter.style);
-    EXPECT_TRUE(model->localPresetIDs().count("com.example.sunday"));
+    EXPECT_EQ(model->session().project().style, starter.style);
+    EXPECT_TRUE(model->presetCatalog().localPresetIDs().count("com.example.sunday"));
     EXPECT_TRUE(fs::exists(env.installedPresetsFolder / "com.example.sunday.ovenquillpreset"));
 
-    ASSERT_TRUE(model->createProject("Roast", projectsFolder));
+    ASSERT_TRUE(model->session().createProject("Roast", projectsFolder));
     writePreset(downloads / "picnic.ovenquillpreset", ovenquill::testing::soundPreset("com.example.picnic", "Picnic"));
-    model->installLocalPreset(downloads / "picnic.ovenquillpreset");
+    model->presetCatalog().installLocalPreset(downloads / "picnic.ovenquillpreset");
     EXPECT_EQ(model->statusMessage(), "Installed and selected Picnic.");
-    EXPECT_EQ(model->project().style.presetID, Text("com.example.picnic"));
-    EXPECT_EQ(ProjectPackageStore::load(*model->projectURL()).style.presetID, Text("com.example.picnic"));
+    EXPECT_EQ(model->session().project().style.presetID, Text("com.example.picnic"));
+    EXPECT_EQ(ProjectPackageStore::load(*model->session().projectURL()).style.presetID, Text("com.example.picnic"));
 }
 
 TEST_F(StudioModelTest, PresetInstallFailuresAreReported) {
@@ -165,12 +165,12 @@ TEST_F(StudioModelTest, PresetInstallFailuresAreReported) {
         {"broken.ovenquillpreset", ""},
     };
     auto model = makeModel();
-    ASSERT_TRUE(model->createProject("Risotto", projectsFolder));
-    StyleSelection style = model->project().style;
+    ASSERT_TRUE(model->session().createProject("Risotto", projectsFolder));
+    StyleSelection style = model->session().project().style;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        model->setErrorMessage(std::nullopt);
-        model->installLocalPreset(downloads / c.file);
+        model->dismissError();
+        model->presetCatalog().installLocalPreset(downloads / c.file);
         EXPECT_EQ(model->statusMessage(), "Action failed.");
         ASSERT_TRUE(model->errorMessage());
         if (!c.error.empty() && c.error.back() == ' ') {
@@ -179,8 +179,8 @@ TEST_F(StudioModelTest, PresetInstallFailuresAreReported) {
         } else if (!c.error.empty()) {
             EXPECT_EQ(*model->errorMessage(), c.error);
         }
-        EXPECT_EQ(model->project().style, style);
-        EXPECT_EQ(model->presets().size(), 3u);
+        EXPECT_EQ(model->session().project().style, style);
+        EXPECT_EQ(model->presetCatalog().presets().size(), 3u);
     }
     EXPECT_TRUE(model->errorMessage());
     EXPECT_FALSE(fs::exists(env.installedPresetsFolder));
@@ -188,7 +188,7 @@ TEST_F(StudioModelTest, PresetInstallFailuresAreReported) {
 
 TEST_F(StudioModelTest, PresetPanelAsksForAPresetFile) {
     auto model = makeModel();
-    model->presentPresetImportPanel();
+    model->presetCatalog().presentPresetImportPanel();
     ASSERT_EQ(panels->requests.size(), 1u);
     const OpenPanelRequest& request = panels->requests[0];
     EXPECT_EQ(request.title, "Install Theme Preset");

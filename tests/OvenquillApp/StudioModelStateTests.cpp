@@ -11,21 +11,21 @@ using SettingsSection = StudioModel::SettingsSection;
 
 TEST_F(StudioModelTest, FreshStartWithEmptyDefaults) {
     auto model = makeModel();
-    EXPECT_EQ(model->selection(), Workspace::home);
-    EXPECT_EQ(model->recipeSection(), RecipeSection::library);
-    EXPECT_EQ(model->settingsSection(), SettingsSection::general);
-    EXPECT_FALSE(model->projectURL());
-    EXPECT_FALSE(model->projectsFolderURL());
+    EXPECT_EQ(model->navigation().selection(), Workspace::home);
+    EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
+    EXPECT_EQ(model->navigation().settingsSection(), SettingsSection::general);
+    EXPECT_FALSE(model->session().projectURL());
+    EXPECT_FALSE(model->library().projectsFolderURL());
     EXPECT_EQ(model->statusMessage(), "Create a project to begin.");
     EXPECT_FALSE(model->errorMessage());
     EXPECT_FALSE(model->isBusy());
-    EXPECT_FALSE(model->isAutosavePending());
-    EXPECT_TRUE(model->libraryEntries().empty());
-    EXPECT_TRUE(model->archivedLibraryEntries().empty());
-    EXPECT_TRUE(model->librarySkippedItems().empty());
+    EXPECT_FALSE(model->session().isAutosavePending());
+    EXPECT_TRUE(model->library().libraryEntries().empty());
+    EXPECT_TRUE(model->library().archivedLibraryEntries().empty());
+    EXPECT_TRUE(model->library().librarySkippedItems().empty());
 
     // The starter: every aspect and pack file, the default preset, one empty method section.
-    const ProductionProject& starter = model->project();
+    const ProductionProject& starter = model->session().project();
     EXPECT_EQ(starter.schemaVersion, 1);
     EXPECT_EQ(starter.identity.title, Text("Untitled Recipe"));
     EXPECT_EQ(starter.recipe.slug, Text("untitled-recipe"));
@@ -39,7 +39,7 @@ TEST_F(StudioModelTest, FreshStartWithEmptyDefaults) {
     EXPECT_EQ(starter.style.displayName, Text("Editorial Light"));
     EXPECT_FALSE(starter.style.accentHexOverride);
     EXPECT_FALSE(starter.shotPlan.shots.empty());
-    EXPECT_EQ(model->presets().size(), 3u);
+    EXPECT_EQ(model->presetCatalog().presets().size(), 3u);
 
     // The refresh wrote the archived list (empty) and left the recent list absent.
     EXPECT_TRUE(hasStored(StudioModel::archivedProjectPathsKey));
@@ -69,7 +69,7 @@ TEST_F(StudioModelTest, ProjectsFolderIsRestoredWithoutAnyCheck) {
         SCOPED_TRACE(c.stored);
         storeString(StudioModel::projectsFolderKey, c.stored);
         auto model = makeModel();
-        EXPECT_EQ(model->projectsFolderURL(), c.restored);
+        EXPECT_EQ(model->library().projectsFolderURL(), c.restored);
     }
 }
 
@@ -84,7 +84,7 @@ TEST_F(StudioModelTest, LegacyPreferencesAreCopiedOnceAndNeverOverwrite) {
     storeList(StudioModel::hiddenProjectPathsKey, {"/current/b.ovenquill"});
     {
         auto model = makeModel();
-        EXPECT_EQ(model->projectsFolderURL(), fs::path("/legacy/projects"));
+        EXPECT_EQ(model->library().projectsFolderURL(), fs::path("/legacy/projects"));
     }
     EXPECT_EQ(storedList(StudioModel::hiddenProjectPathsKey), std::vector<std::string>{"/current/b.ovenquill"});
     EXPECT_EQ(defaults()->value("BrasswickStudio.capture.mirrorPreview").toString(), "true");
@@ -97,7 +97,7 @@ TEST_F(StudioModelTest, LegacyPreferencesAreCopiedOnceAndNeverOverwrite) {
     }
     defaults()->remove(QString::fromUtf8(StudioModel::projectsFolderKey.data()));
     auto again = makeModel();
-    EXPECT_FALSE(again->projectsFolderURL());
+    EXPECT_FALSE(again->library().projectsFolderURL());
     EXPECT_FALSE(defaults()->contains("BrasswickStudio.capture.showThirdsGrid"));
 }
 
@@ -122,42 +122,42 @@ TEST_F(StudioModelTest, MigrationFlagIsSetWithoutLegacyDomainAndOnlyUnderTheAppl
         }
         auto model = makeModel();
         EXPECT_EQ(defaults()->contains(QString::fromUtf8(StudioModel::identityMigrationKey.data())), c.flagged);
-        EXPECT_FALSE(model->projectsFolderURL());
+        EXPECT_FALSE(model->library().projectsFolderURL());
     }
 }
 
 TEST_F(StudioModelTest, SettersNotifyOnlyOnRealChanges) {
     auto model = makeModel();
     QSignalSpy status(model.get(), &StudioModel::statusMessageChanged);
-    QSignalSpy selection(model.get(), &StudioModel::selectionChanged);
-    QSignalSpy project(model.get(), &StudioModel::projectChanged);
+    QSignalSpy selection(&model->navigation(), &ShellNavigation::selectionChanged);
+    QSignalSpy project(&model->session(), &ProjectSession::projectChanged);
     QSignalSpy error(model.get(), &StudioModel::errorMessageChanged);
 
-    model->setStatusMessage("Create a project to begin.");
+    StudioModelTestAccess::setStatusMessage(*model, "Create a project to begin.");
     EXPECT_EQ(status.count(), 0);
-    model->setStatusMessage("Something else.");
+    StudioModelTestAccess::setStatusMessage(*model, "Something else.");
     EXPECT_EQ(status.count(), 1);
 
-    model->setSelection(Workspace::home);
+    model->navigation().setSelection(Workspace::home);
     EXPECT_EQ(selection.count(), 0);
-    model->setSelection(std::nullopt);
-    model->setSelection(std::nullopt);
+    model->navigation().setSelection(std::nullopt);
+    model->navigation().setSelection(std::nullopt);
     EXPECT_EQ(selection.count(), 1);
 
     // A project equal by value (the same text in another Unicode form) is stored silently.
-    ProductionProject copy = model->project();
+    ProductionProject copy = model->session().project();
     copy.recipe.summary = Text("Cr\xC3\xA8me");
-    model->setProject(copy);
+    StudioModelTestAccess::setProject(*model, copy);
     EXPECT_EQ(project.count(), 1);
     copy.recipe.summary = Text("Cre\xCC\x80me");
-    model->setProject(copy);
+    StudioModelTestAccess::setProject(*model, copy);
     EXPECT_EQ(project.count(), 1);
     // In-place edits always notify, even when they change nothing.
-    model->mutateProject([](ProductionProject&) {});
+    model->session().mutateProject([](ProductionProject&) {});
     EXPECT_EQ(project.count(), 2);
 
-    model->setErrorMessage(std::string("x"));
-    model->setErrorMessage(std::string("x"));
+    model->refuse("x");
+    model->refuse("x");
     EXPECT_EQ(error.count(), 1);
 }
 
@@ -182,10 +182,10 @@ TEST_F(StudioModelTest, MessageConvention) {
     EXPECT_EQ(model->errorMessage(), "The disk is full.");
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     // Dismissing the alert clears the error and keeps the status.
-    model->setErrorMessage(std::nullopt);
+    model->dismissError();
     EXPECT_EQ(model->statusMessage(), "Action failed.");
 
-    model->setStatusMessage("Ready.");
+    StudioModelTestAccess::setStatusMessage(*model, "Ready.");
     model->refuse("Enter a name for the recipe project.");
     EXPECT_EQ(model->errorMessage(), "Enter a name for the recipe project.");
     EXPECT_EQ(model->statusMessage(), "Ready.");
@@ -204,7 +204,7 @@ TEST_F(StudioModelTest, DamagedSettingsFileDoesNotStopStartUp) {
                       "=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x5garbage)\n" + std::string(StudioModel::hiddenProjectPathsKey) +
                       "=relative/path.ovenquill\n\xff\xfe");
     auto model = makeModel();
-    EXPECT_TRUE(model->libraryEntries().empty());
+    EXPECT_TRUE(model->library().libraryEntries().empty());
     EXPECT_EQ(model->statusMessage(), "Create a project to begin.");
-    EXPECT_FALSE(model->librarySkippedItems().empty());
+    EXPECT_FALSE(model->library().librarySkippedItems().empty());
 }

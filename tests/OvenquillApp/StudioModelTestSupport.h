@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <stop_token>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +27,35 @@
 #include <vector>
 
 namespace ovenquill {
+
+// Sets fields that only the model's own work sets, for tests of the views
+// and of the notification rule.
+struct StudioModelTestAccess {
+    static void setStatusMessage(StudioModel& model, std::string text) { model.setStatusMessage(std::move(text)); }
+    static void setLastExportURL(StudioModel& model, std::optional<std::filesystem::path> url) {
+        model.setLastExportURL(std::move(url));
+    }
+    static void setProject(StudioModel& model, ProductionProject project) {
+        model.session().setProject(std::move(project));
+    }
+    static void setRecordingRecoveryNotices(StudioModel& model, std::vector<RecordingRecoveryNotice> notices) {
+        model.session().setRecordingRecoveryNotices(std::move(notices));
+    }
+};
+
+// A job that does nothing until it is cancelled: it keeps the model busy.
+inline StudioJob* startIdleJob(StudioModel& model, std::string title = "Waiting") {
+    return model.startJob<int>(
+        std::move(title), JobScope::application,
+        [](std::stop_token stop, const JobProgress&) {
+            std::mutex mutex;
+            std::condition_variable_any stopped;
+            std::unique_lock lock(mutex);
+            stopped.wait(lock, stop, [] { return false; });
+            return 0;
+        },
+        [](int) {});
+}
 
 class FakePanels : public PlatformPanels {
 public:

@@ -165,6 +165,8 @@ TEST(RenderPlanner, KeepsTheRangesBetweenOmittedSpans) {
         {"cuts in any order", 0, 10, {{6, 7}, {1, 2}}, {{0, 1}, {2, 6}, {7, 10}}},
         {"a cut covering everything", 0, 10, {{-1, 11}}, {}},
         {"nothing kept", 0, 0.005, {}, {}},
+        {"a negative trim-in plays from the start", -2, 5, {}, {{0, 5}}},
+        {"a cut before the start of the take is ignored", -3, 5, {{-2, -1}, {1, 2}}, {{0, 1}, {2, 5}}},
     };
     for (const auto& c : cases) {
         ProjectFixture f;
@@ -265,6 +267,9 @@ TEST(RenderPlanner, TargetsSlidesAndSoundtrack) {
         {true, 5.0, 5.0},
         {false, 5.0, 0.0},
         {{}, std::numeric_limits<double>::infinity(), 0.0},
+        {{}, 15.0, 15.0},
+        {{}, 15.5, 15.0},
+        {{}, 1e300, 15.0},
     };
     for (const auto& d : durations) {
         f.project.style.includeIntroSlide = d.include;

@@ -4,6 +4,7 @@
 #include "OvenquillExport/VideoRenderer.h"
 #include "OvenquillExport/support/TestMedia.h"
 #include "OvenquillExport/support/TestPlans.h"
+#include "OvenquillPresets/PresetValidation.h"
 
 #include <QPainter>
 
@@ -161,6 +162,11 @@ TEST(AspectVideoRenderer, LaysClipsBackToBackBetweenTheSlides) {
         AspectVideoRenderer::makeComposition(plan, makeTarget(96, 160), makePreset(), package.path());
     EXPECT_DOUBLE_EQ(composition.video.pieces[2].footage->sourceStart, 2.0);
     EXPECT_FALSE(composition.video.pieces[0].footage);
+    // A negative trim-in plays from the start of the take.
+    plan.clips[0].trimIn = seconds(-0.5);
+    composition = AspectVideoRenderer::makeComposition(plan, makeTarget(96, 160), makePreset(), package.path());
+    EXPECT_DOUBLE_EQ(composition.video.pieces[1].footage->sourceStart, 0.0);
+    EXPECT_DOUBLE_EQ(composition.video.pieces[1].duration, 1.5);
 }
 
 TEST(AspectVideoRenderer, FramingLimitsAndPictureArea) {
@@ -478,8 +484,9 @@ TEST(AspectVideoRenderer, RefusesUnusableAddedAudio) {
         std::string error = errorText([&] {
             try {
                 AspectVideoRenderer::makeComposition(plan, makeTarget(96, 160), makePreset(), package.path());
-            } catch (const PackagePathError&) {
-                throw std::runtime_error("(path refused)");
+            } catch (const PublishingPackError& e) {
+                if (e.payload().find("is refused") != std::string::npos) throw std::runtime_error("(path refused)");
+                throw;
             }
         });
         EXPECT_EQ(error, c.error);
@@ -557,6 +564,35 @@ TEST(AspectVideoRenderer, PlacesRotatedAndReframedFootage) {
     EXPECT_TRUE(near(colourAt(out, 1.5, 5, 80), blue));
     EXPECT_TRUE(near(colourAt(out, 2.5, 48, 80), red)) << describe(colourAt(out, 2.5, 48, 80));
     EXPECT_TRUE(near(colourAt(out, 2.5, 90, 80), red));
+}
+
+TEST(AspectVideoRenderer, CropsFootageAboveTheFooterBandOnBothPaths) {
+    Package package;
+    // Upright footage in a landscape frame overflows the picture area above
+    // and below; nothing of it may show in the footer band.
+    TestMovie phone;
+    phone.paint = solid(red);
+    phone.displayMatrix = portraitDisplayMatrix(90);
+    std::string upright = package.movie("phone.mov", phone);
+    const VisualPreset preset = makePreset();
+    // The footer band is at least 170 pixels high.
+    const RenderTarget target = makeTarget(640, 360, VideoAspect::landscape16x9);
+    const int picture = static_cast<int>(PresetRenderLayout::pictureHeight(preset, 360));
+    ASSERT_GT(picture, 100);
+    ASSERT_LT(picture, 340);
+    for (bool transitions : {false, true}) {
+        SCOPED_TRACE(transitions ? "transition path" : "plain path");
+        RenderPlan plan = makePlan({makeClip(Uuid::random(), upright, 0, 1)});
+        if (transitions) plan.transitionStyle = VideoTransitionStyle::cut;
+        RenderComposition composition =
+            AspectVideoRenderer::makeComposition(plan, target, preset, package.path());
+        EXPECT_EQ(composition.video.transitions, transitions);
+        EXPECT_EQ(composition.video.pieces[0].footage->viewport, QRect(0, 0, 640, picture));
+        fs::path out = package.render(plan, target, preset, {}, transitions ? "cut.mp4" : "plain.mp4");
+        EXPECT_TRUE(near(colourAt(out, 0.5, 320, picture / 2), red)) << describe(colourAt(out, 0.5, 320, picture / 2));
+        for (int y : {picture + 4, (picture + 360) / 2, 355})
+            EXPECT_TRUE(near(colourAt(out, 0.5, 320, y), black)) << y << ": " << describe(colourAt(out, 0.5, 320, y));
+    }
 }
 
 TEST(AspectVideoRenderer, DrawsEachTransitionStyle) {
@@ -728,7 +764,6 @@ TEST(AspectVideoRenderer, BadFootageFailsClearlyWithoutOutput) {
         {"media/originals/cut.mov", 0, 0.5, "The media file media/originals/cut.mov could not be read"},
         {soundOnly, 0, 0.5, "A selected recording has no video track: " + soundOnly},
         {good, 0, 1000, "The media file " + good + " could not be read: the chosen part 0.00–1000.00 s lies outside"},
-        {good, -5, 0.5, "The media file " + good + " could not be read: the chosen part -5.00–0.50 s lies outside"},
     };
     for (const auto& c : cases) {
         RenderPlan plan = makePlan({makeClip(Uuid::random(), good, 0, 1), makeClip(Uuid::random(), c.path, c.in, c.out)});
@@ -737,8 +772,12 @@ TEST(AspectVideoRenderer, BadFootageFailsClearlyWithoutOutput) {
         EXPECT_TRUE(package.outputs().empty()) << c.path;
     }
     // A path that leaves the package is refused by the package's safe-path rule.
+    // The message names the clip and the path.
     RenderPlan escaping = makePlan({makeClip(Uuid::random(), "../../etc/passwd", 0, 1)});
-    EXPECT_THROW(package.render(escaping, makeTarget(96, 160), makePreset(), {}), PackagePathError);
+    escaping.clips[0].title = "Stir the sauce";
+    EXPECT_EQ(errorText([&] { package.render(escaping, makeTarget(96, 160), makePreset(), {}); }),
+              "Video export failed: The recording of the clip \"Stir the sauce\" is refused: \"../../etc/passwd\". "
+              "The file name is invalid.");
     // Slide times beyond any sensible video are refused before anything is written.
     RenderPlan endless = makePlan({makeClip(Uuid::random(), good, 0, 1)});
     endless.introDurationSeconds = 1e300;

@@ -225,7 +225,7 @@ ButtonBox* libraryCardStandIn(StudioModel& model, const RecipeLibraryEntry& entr
                            : !entry.project.takes.empty()         ? DashboardStage::filming
                            : entry.project.isRecipeReadyToFilm()  ? DashboardStage::readyToFilm
                                                                   : DashboardStage::draft;
-    bool isCurrent = model.projectURL() && samePackage(*model.projectURL(), entry.url);
+    bool isCurrent = model.session().projectURL() && samePackage(*model.session().projectURL(), entry.url);
     auto* card = new ButtonBox(parent);
     card->setObjectName("dashboard.card");
     QString title = qstr(entry.project.recipe.title.str());
@@ -263,7 +263,7 @@ ButtonBox* libraryCardStandIn(StudioModel& model, const RecipeLibraryEntry& entr
     column->addLayout(badgeRow);
     column->addStretch(1);
     fs::path url = entry.url;
-    QObject::connect(card, &QAbstractButton::clicked, card, [&model, url] { model.openProject(url); });
+    QObject::connect(card, &QAbstractButton::clicked, card, [&model, url] { model.session().openProject(url); });
     return card;
 }
 
@@ -333,9 +333,9 @@ DashboardWorkspace::DashboardWorkspace(StudioModel& model, const QString& search
                                         BrasswickBrand::orange(), libraryRow_);
     viewLibrary->setObjectName("dashboard.viewLibrary");
     connect(viewLibrary, &QAbstractButton::clicked, this, [this] {
-        model_.refreshLibrary();
-        model_.setSelection(StudioModel::Workspace::recipe);
-        model_.setRecipeSection(StudioModel::RecipeSection::library);
+        model_.library().refreshLibrary();
+        model_.navigation().setSelection(StudioModel::Workspace::recipe);
+        model_.navigation().setRecipeSection(StudioModel::RecipeSection::library);
     });
     libraryLayout->addWidget(viewLibrary);
     column->addWidget(libraryRow_);
@@ -354,13 +354,13 @@ DashboardWorkspace::DashboardWorkspace(StudioModel& model, const QString& search
     };
     const QuickAction quickActions[] = {
         {"Create a Recipe", "Use the guided recipe workflow.", "doc.text.fill", BrasswickBrand::orange(),
-         [this] { model_.setPresentingNewRecipeSetup(true); }},
+         [this] { model_.navigation().setPresentingNewRecipeSetup(true); }},
         {"Film a Recipe", "Build a shot list and capture footage.", "video.fill", BrasswickBrand::blue(),
-         [this] { model_.setSelection(StudioModel::Workspace::video); }},
+         [this] { model_.navigation().setSelection(StudioModel::Workspace::video); }},
         {"Edit Video", "Review takes and shape the final cut.", "scissors", BrasswickBrand::purple(),
-         [this] { model_.setSelection(StudioModel::Workspace::video); }},
+         [this] { model_.navigation().setSelection(StudioModel::Workspace::video); }},
         {"Publish", "Create a complete publishing pack.", "icloud.and.arrow.up.fill", BrasswickBrand::green(),
-         [this] { model_.setSelection(StudioModel::Workspace::publishing); }},
+         [this] { model_.navigation().setSelection(StudioModel::Workspace::publishing); }},
     };
     for (const auto& quick : quickActions) {
         auto* card = quickActionCard(quick.title, quick.detail, quick.icon, quick.tint, actions);
@@ -375,8 +375,8 @@ DashboardWorkspace::DashboardWorkspace(StudioModel& model, const QString& search
     column->addLayout(getStartedRow);
     column->addStretch(1);
 
-    connect(&model_, &StudioModel::libraryEntriesChanged, this, &DashboardWorkspace::rebuild);
-    connect(&model_, &StudioModel::projectURLChanged, this, &DashboardWorkspace::rebuild);
+    connect(&model_.library(), &RecipeLibrary::libraryEntriesChanged, this, &DashboardWorkspace::rebuild);
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, &DashboardWorkspace::rebuild);
     greetingTimer_ = new QTimer(this);
     greetingTimer_->setInterval(60 * 1000);
     connect(greetingTimer_, &QTimer::timeout, this, &DashboardWorkspace::updateGreeting);
@@ -385,7 +385,7 @@ DashboardWorkspace::DashboardWorkspace(StudioModel& model, const QString& search
     rebuild();
 
     // Shown now: the counts and cards reflect the packages on disk.
-    model_.refreshLibrary();
+    model_.library().refreshLibrary();
 }
 
 void DashboardWorkspace::setSearchText(const QString& text) {
@@ -409,9 +409,9 @@ QString DashboardWorkspace::greetingText() const { return greeting_->text(); }
 void DashboardWorkspace::updateGreeting() { greeting_->setText(dashboardGreeting(clock_())); }
 
 void DashboardWorkspace::rebuild() {
-    auto counts = dashboardCounts(model_.libraryEntries(), model_.projectURL(), lastExport_);
+    auto counts = dashboardCounts(model_.library().libraryEntries(), model_.session().projectURL(), lastExport_);
     for (std::size_t i = 0; i < counts.size(); ++i) countLabels_[i]->setText(QString::number(counts[i]));
-    std::size_t total = model_.libraryEntries().size();
+    std::size_t total = model_.library().libraryEntries().size();
     libraryRow_->setVisible(total >= 4);
     libraryCount_->setText(QString::number(total) + " local recipes in your library");
     rebuildContinueWorking();
@@ -423,7 +423,7 @@ void DashboardWorkspace::rebuildContinueWorking() {
         continueContent_->deleteLater();
         continueContent_ = nullptr;
     }
-    const auto& entries = model_.libraryEntries();
+    const auto& entries = model_.library().libraryEntries();
     auto filtered = filterLibraryEntries(entries, searchText_);
     if (filtered.empty() && !entries.empty()) {
         continueContent_ = new EmptyDashboardCard("magnifyingglass", "No matching recipe",

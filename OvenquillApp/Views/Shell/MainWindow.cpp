@@ -41,21 +41,21 @@ MainWindow::MainWindow(StudioModel& model, QWidget* parent) : QMainWindow(parent
     file->setObjectName("menu.file");
     newRecipe_ = file->addAction(QString::fromUtf8("New Recipe\u2026"));
     newRecipe_->setShortcut(QKeySequence::New);
-    connect(newRecipe_, &QAction::triggered, this, [this] { model_.setPresentingNewRecipeSetup(true); });
+    connect(newRecipe_, &QAction::triggered, this, [this] { model_.navigation().setPresentingNewRecipeSetup(true); });
     openRecipe_ = file->addAction(QString::fromUtf8("Open Recipe\u2026"));
     openRecipe_->setShortcut(QKeySequence::Open);
-    connect(openRecipe_, &QAction::triggered, this, [this] { model_.presentOpenProjectPanel(); });
+    connect(openRecipe_, &QAction::triggered, this, [this] { model_.session().presentOpenProjectPanel(); });
     file->addSeparator();
     installPreset_ = file->addAction(QString::fromUtf8("Install Theme Preset\u2026"));
-    connect(installPreset_, &QAction::triggered, this, [this] { model_.presentPresetImportPanel(); });
+    connect(installPreset_, &QAction::triggered, this, [this] { model_.presetCatalog().presentPresetImportPanel(); });
     file->addSeparator();
     save_ = file->addAction("Save");
     save_->setShortcut(QKeySequence::Save);
     connect(save_, &QAction::triggered, this, [this] {
-        if (model_.projectURL()) model_.save(true);
+        if (model_.session().projectURL()) model_.session().save(true);
     });
-    auto updateSave = [this] { save_->setEnabled(model_.projectURL().has_value()); };
-    connect(&model_, &StudioModel::projectURLChanged, this, updateSave);
+    auto updateSave = [this] { save_->setEnabled(model_.session().projectURL().has_value()); };
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, updateSave);
     updateSave();
     // The desktop's usual way out of the program.
     file->addSeparator();
@@ -67,7 +67,7 @@ MainWindow::MainWindow(StudioModel& model, QWidget* parent) : QMainWindow(parent
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing the window ends the program: pending changes are written first.
-    model_.flushAutosave();
+    model_.session().flushAutosave();
     event->accept();
 }
 

@@ -43,7 +43,7 @@ int OvenquillApp::main(int argc, char** argv) {
     app.window().show();
     app.start(QApplication::arguments().mid(1));
     int status = QApplication::exec();
-    app.model().flushAutosave();
+    app.model().session().flushAutosave();
     return status;
 }
 

@@ -134,9 +134,9 @@ BrasswickSidebar::BrasswickSidebar(StudioModel& model, QWidget* parent) : QWidge
     auto* actionsLayout = new QVBoxLayout(actionsBox);
     actionsLayout->setContentsMargins(10, 10, 10, 10);
     actionsLayout->setSpacing(8);
-    SidebarAction newRecipe{"New Recipe", "plus", true, [this] { model_.setPresentingNewRecipeSetup(true); }};
+    SidebarAction newRecipe{"New Recipe", "plus", true, [this] { model_.navigation().setPresentingNewRecipeSetup(true); }};
     SidebarAction importRecipe{"Import Recipe", "square.and.arrow.down", false,
-                               [this] { model_.setPresentingRecipeImport(true); }};
+                               [this] { model_.navigation().setPresentingRecipeImport(true); }};
     auto* newButton = newRecipe.makeButton(actionsBox);
     newButton->setObjectName("sidebar.action.newRecipe");
     actionsLayout->addWidget(newButton);
@@ -172,8 +172,8 @@ BrasswickSidebar::BrasswickSidebar(StudioModel& model, QWidget* parent) : QWidge
     footerLayout->addWidget(localFirst);
     column->addWidget(footer);
 
-    connect(&model_, &StudioModel::selectionChanged, this, &BrasswickSidebar::updateRows);
-    connect(&model_, &StudioModel::projectURLChanged, this, &BrasswickSidebar::updateFooter);
+    connect(&model_.navigation(), &ShellNavigation::selectionChanged, this, &BrasswickSidebar::updateRows);
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, &BrasswickSidebar::updateFooter);
     updateRows();
     updateFooter();
 }
@@ -185,17 +185,17 @@ void BrasswickSidebar::paintEvent(QPaintEvent*) {
 
 void BrasswickSidebar::activate(Workspace workspace) {
     if (workspace == Workspace::recipe) {
-        model_.refreshLibrary();
-        model_.setSelection(Workspace::recipe);
-        model_.setRecipeSection(StudioModel::RecipeSection::library);
+        model_.library().refreshLibrary();
+        model_.navigation().setSelection(Workspace::recipe);
+        model_.navigation().setRecipeSection(StudioModel::RecipeSection::library);
         return;
     }
-    model_.setSelection(workspace);
+    model_.navigation().setSelection(workspace);
 }
 
 void BrasswickSidebar::updateRows() {
     for (auto& [workspace, row] : rows_) {
-        bool selected = model_.selection().has_value() && *model_.selection() == workspace;
+        bool selected = model_.navigation().selection().has_value() && *model_.navigation().selection() == workspace;
         QColor content = selected ? BrasswickBrand::orange() : withOpacity(Qt::white, 0.9);
         row.button->setCheckable(true);
         row.button->setChecked(selected);
@@ -208,9 +208,9 @@ void BrasswickSidebar::updateRows() {
 }
 
 QString BrasswickSidebar::footerProjectText() const {
-    if (!model_.projectURL()) return "No recipe open";
-    auto name = model_.projectURL()->filename();
-    if (name.empty()) name = model_.projectURL()->parent_path().filename();
+    if (!model_.session().projectURL()) return "No recipe open";
+    auto name = model_.session().projectURL()->filename();
+    if (name.empty()) name = model_.session().projectURL()->parent_path().filename();
     return QString::fromStdString(name.string());
 }
 

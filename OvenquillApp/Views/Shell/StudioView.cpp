@@ -118,19 +118,16 @@ StudioView::StudioView(StudioModel& model, QWidget* parent) : QWidget(parent), m
     column->addWidget(statusBar);
     row->addLayout(column, 1);
 
-    connect(&model_, &StudioModel::selectionChanged, this, &StudioView::showSelectedWorkspace);
+    connect(&model_.navigation(), &ShellNavigation::selectionChanged, this, &StudioView::showSelectedWorkspace);
     connect(&model_, &StudioModel::statusMessageChanged, this, &StudioView::updateStatusBar);
     connect(&model_, &StudioModel::isBusyChanged, this, &StudioView::updateStatusBar);
-    connect(&model_, &StudioModel::projectURLChanged, this, &StudioView::updateStatusBar);
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, &StudioView::updateStatusBar);
     connect(&model_, &StudioModel::errorMessageChanged, this, &StudioView::syncErrorAlert);
-    connect(&model_, &StudioModel::isPresentingNewRecipeSetupChanged, this, &StudioView::syncNewRecipeSheet);
-    connect(&model_, &StudioModel::isPresentingRecipeImportChanged, this, &StudioView::syncImportSheet);
-    // Every change of the project (not the first showing) restarts the
-    // autosave delay.
-    connect(&model_, &StudioModel::projectChanged, this, [this] { model_.scheduleAutosave(); });
+    connect(&model_.navigation(), &ShellNavigation::isPresentingNewRecipeSetupChanged, this, &StudioView::syncNewRecipeSheet);
+    connect(&model_.navigation(), &ShellNavigation::isPresentingRecipeImportChanged, this, &StudioView::syncImportSheet);
     connect(&model_, &StudioModel::lastExportURLChanged, this, [this] {
         // An export finishes while the project it was made from is open.
-        lastExport_ = LastExport{model_.lastExportURL(), model_.projectURL()};
+        lastExport_ = LastExport{model_.lastExportURL(), model_.session().projectURL()};
         if (auto* dashboard = qobject_cast<DashboardWorkspace*>(workspace_.data())) dashboard->setLastExport(lastExport_);
     });
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -168,7 +165,7 @@ void StudioView::showSelectedWorkspace() {
         workspace_->deleteLater();
         workspace_ = nullptr;
     }
-    Workspace selected = model_.selection().value_or(Workspace::home);
+    Workspace selected = model_.navigation().selection().value_or(Workspace::home);
     QWidget* view = nullptr;
     switch (selected) {
     case Workspace::home: view = new DashboardWorkspace(model_, searchText_, lastExport_); break;
@@ -189,12 +186,12 @@ void StudioView::showSelectedWorkspace() {
 void StudioView::updateStatusBar() {
     spinner_->setVisible(model_.isBusy());
     statusLabel_->setText(qstr(model_.statusMessage()));
-    showProject_->setVisible(model_.projectURL().has_value());
+    showProject_->setVisible(model_.session().projectURL().has_value());
 }
 
 void StudioView::revealProject() {
-    if (!model_.projectURL()) return;
-    if (auto fileManager = model_.environment().fileManager) fileManager->reveal(*model_.projectURL());
+    if (!model_.session().projectURL()) return;
+    if (auto fileManager = model_.environment().fileManager) fileManager->reveal(*model_.session().projectURL());
 }
 
 void StudioView::syncErrorAlert() {
@@ -224,14 +221,14 @@ void StudioView::syncErrorAlert() {
     box->setWindowModality(Qt::WindowModal);
     // Any dismissal clears the message.
     connect(box, &QMessageBox::finished, this, [this, box] {
-        if (alert_ == box) model_.setErrorMessage(std::nullopt);
+        if (alert_ == box) model_.dismissError();
     });
     alert_ = box;
     box->open();
 }
 
 void StudioView::syncNewRecipeSheet() {
-    if (!model_.isPresentingNewRecipeSetup()) {
+    if (!model_.navigation().isPresentingNewRecipeSetup()) {
         if (QDialog* shown = newRecipeSheet_) {
             newRecipeSheet_ = nullptr;
             shown->close();
@@ -241,14 +238,14 @@ void StudioView::syncNewRecipeSheet() {
     if (newRecipeSheet_) return;
     auto* sheet = makePlaceholderSheet("sheet.newRecipe", "New Recipe", window());
     connect(sheet, &QDialog::finished, this, [this, sheet] {
-        if (newRecipeSheet_ == sheet) model_.setPresentingNewRecipeSetup(false);
+        if (newRecipeSheet_ == sheet) model_.navigation().setPresentingNewRecipeSetup(false);
     });
     newRecipeSheet_ = sheet;
     sheet->open();
 }
 
 void StudioView::syncImportSheet() {
-    if (!model_.isPresentingRecipeImport()) {
+    if (!model_.navigation().isPresentingRecipeImport()) {
         if (QDialog* shown = importSheet_) {
             importSheet_ = nullptr;
             shown->close();
@@ -258,7 +255,7 @@ void StudioView::syncImportSheet() {
     if (importSheet_) return;
     auto* sheet = makePlaceholderSheet("sheet.importRecipe", "Import Recipe", window());
     connect(sheet, &QDialog::finished, this, [this, sheet] {
-        if (importSheet_ == sheet) model_.setPresentingRecipeImport(false);
+        if (importSheet_ == sheet) model_.navigation().setPresentingRecipeImport(false);
     });
     importSheet_ = sheet;
     sheet->open();
@@ -278,7 +275,7 @@ fs::path StudioView::packagePathForArgument(const QString& argument) {
 }
 
 void StudioView::openFiles(const QStringList& paths) {
-    for (const QString& path : paths) model_.openProject(packagePathForArgument(path));
+    for (const QString& path : paths) model_.session().openProject(packagePathForArgument(path));
 }
 
 QString StudioView::smokeTestPassedStatus(std::optional<int64_t> width, std::optional<int64_t> height,
@@ -299,11 +296,11 @@ QString StudioView::smokeTestFailedStatus(const QString& errorDescription) {
 void StudioView::runStartupTask(const QStringList& arguments) {
     if (!arguments.contains(smokeTestFlag)) return;
     smokeTestRunning_ = true;
-    model_.setSettingsSection(StudioModel::SettingsSection::captureDevices);
-    model_.setSelection(Workspace::settings);
+    model_.navigation().setSettingsSection(StudioModel::SettingsSection::captureDevices);
+    model_.navigation().setSelection(Workspace::settings);
     // The program has no camera capture yet, so the test cannot pass.
     QString status = smokeTestFailedStatus(captureUnavailable);
-    model_.setStatusMessage(status.toStdString());
+    model_.showStatus(status.toStdString());
     std::fprintf(stderr, "%s\n", status.toUtf8().constData());
     QTimer::singleShot(smokeTestQuitDelayMilliseconds, this, [this] { finishSmokeTest(1); });
 }
@@ -315,7 +312,7 @@ void StudioView::finishSmokeTest(int exitCode) {
 
 void StudioView::handleApplicationState(Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) return;
-    model_.flushAutosave();
+    model_.session().flushAutosave();
 }
 
 }  // namespace ovenquill

@@ -49,13 +49,13 @@ BrasswickTopBar::BrasswickTopBar(StudioModel& model, const QString& searchText, 
     // 3. Open.
     auto* open = new BrandButton("Open", "folder", BrandButton::Kind::borderless, BrasswickBrand::orange(), this);
     open->setObjectName("topBar.open");
-    connect(open, &QAbstractButton::clicked, this, [this] { model_.presentOpenProjectPanel(); });
+    connect(open, &QAbstractButton::clicked, this, [this] { model_.session().presentOpenProjectPanel(); });
     row->addWidget(open);
 
     // 4. Save, while a package is open.
     save_ = new BrandButton("Save", "square.and.arrow.down", BrandButton::Kind::borderless, BrasswickBrand::orange(), this);
     save_->setObjectName("topBar.save");
-    connect(save_, &QAbstractButton::clicked, this, [this] { model_.save(true); });
+    connect(save_, &QAbstractButton::clicked, this, [this] { model_.session().save(true); });
     row->addWidget(save_);
 
     // 5. New Recipe.
@@ -65,11 +65,11 @@ BrasswickTopBar::BrasswickTopBar(StudioModel& model, const QString& searchText, 
     newRecipe->setCornerRadius(8);
     newRecipe->setHorizontalPadding(16);
     newRecipe->setFixedHeight(40);
-    connect(newRecipe, &QAbstractButton::clicked, this, [this] { model_.setPresentingNewRecipeSetup(true); });
+    connect(newRecipe, &QAbstractButton::clicked, this, [this] { model_.navigation().setPresentingNewRecipeSetup(true); });
     row->addWidget(newRecipe);
 
-    auto updateSave = [this] { save_->setEnabled(model_.projectURL().has_value()); };
-    connect(&model_, &StudioModel::projectURLChanged, this, updateSave);
+    auto updateSave = [this] { save_->setEnabled(model_.session().projectURL().has_value()); };
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, updateSave);
     updateSave();
 }
 

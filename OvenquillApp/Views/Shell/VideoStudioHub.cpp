@@ -168,14 +168,14 @@ VideoStudioWorkspace::VideoStudioWorkspace(StudioModel& model, QWidget* parent) 
     pageLayout_->setContentsMargins(0, 0, 0, 0);
     column->addWidget(pageBox, 1);
 
-    connect(&model_, &StudioModel::projectURLChanged, this, [this] {
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, [this] {
         rebuildHeader();
         rebuildPage();
     });
-    connect(&model_, &StudioModel::projectChanged, this, [this] {
+    connect(&model_.session(), &ProjectSession::projectChanged, this, [this] {
         if (section_ == Section::overview) rebuildPage();
     });
-    connect(&model_, &StudioModel::presetsChanged, this, [this] {
+    connect(&model_.presetCatalog(), &PresetCatalog::presetsChanged, this, [this] {
         if (section_ == Section::overview) rebuildPage();
     });
     rebuildHeader();
@@ -184,7 +184,7 @@ VideoStudioWorkspace::VideoStudioWorkspace(StudioModel& model, QWidget* parent) 
     // On screen now: honour a pending request for the Record section, and
     // any later one.
     openRequestedRecordingIfNeeded();
-    connect(&model_, &StudioModel::shouldOpenRecordWorkspaceChanged, this,
+    connect(&model_.navigation(), &ShellNavigation::shouldOpenRecordWorkspaceChanged, this,
             &VideoStudioWorkspace::openRequestedRecordingIfNeeded);
 }
 
@@ -196,15 +196,15 @@ void VideoStudioWorkspace::setSection(Section section) {
 }
 
 void VideoStudioWorkspace::openCamera(const Uuid& shotID) {
-    model_.setSelectedFilmingShotID(shotID);
-    model_.setShouldOpenRecordWorkspace(true);
-    model_.setSelection(StudioModel::Workspace::video);
+    model_.navigation().setSelectedFilmingShotID(shotID);
+    model_.navigation().setShouldOpenRecordWorkspace(true);
+    model_.navigation().setSelection(StudioModel::Workspace::video);
 }
 
 void VideoStudioWorkspace::openRequestedRecordingIfNeeded() {
-    if (!model_.shouldOpenRecordWorkspace()) return;
+    if (!model_.navigation().shouldOpenRecordWorkspace()) return;
     setSection(Section::record);
-    model_.setShouldOpenRecordWorkspace(false);
+    model_.navigation().setShouldOpenRecordWorkspace(false);
 }
 
 void VideoStudioWorkspace::rebuildHeader() {
@@ -212,7 +212,7 @@ void VideoStudioWorkspace::rebuildHeader() {
     backButton_->setVisible(!onOverview);
     title_->setVisible(onOverview);
     picker_->setCurrentIndex(sectionIndex(section_));
-    picker_->setEnabled(model_.projectURL().has_value());
+    picker_->setEnabled(model_.session().projectURL().has_value());
 }
 
 void VideoStudioWorkspace::rebuildPage() {
@@ -221,7 +221,7 @@ void VideoStudioWorkspace::rebuildPage() {
         page_->deleteLater();
         page_ = nullptr;
     }
-    if (!model_.projectURL()) {
+    if (!model_.session().projectURL()) {
         page_ = makeNoProjectPlaceholder();
     } else {
         switch (section_) {
@@ -255,15 +255,15 @@ QWidget* VideoStudioWorkspace::makeNoProjectPlaceholder() {
                                     BrasswickBrand::orange(), box);
     library->setObjectName("hub.recipeLibrary");
     connect(library, &QAbstractButton::clicked, this, [this] {
-        model_.refreshLibrary();
-        model_.setSelection(StudioModel::Workspace::recipe);
-        model_.setRecipeSection(StudioModel::RecipeSection::library);
+        model_.library().refreshLibrary();
+        model_.navigation().setSelection(StudioModel::Workspace::recipe);
+        model_.navigation().setRecipeSection(StudioModel::RecipeSection::library);
     });
     buttons->addWidget(library);
     auto* newRecipe = new BrandButton("New Recipe", "plus", BrandButton::Kind::borderedProminent,
                                       BrasswickBrand::orange(), box);
     newRecipe->setObjectName("hub.newRecipe");
-    connect(newRecipe, &QAbstractButton::clicked, this, [this] { model_.setPresentingNewRecipeSetup(true); });
+    connect(newRecipe, &QAbstractButton::clicked, this, [this] { model_.navigation().setPresentingNewRecipeSetup(true); });
     buttons->addWidget(newRecipe);
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -272,7 +272,7 @@ QWidget* VideoStudioWorkspace::makeNoProjectPlaceholder() {
 }
 
 QWidget* VideoStudioWorkspace::makeOverview() {
-    const ProductionProject& project = model_.project();
+    const ProductionProject& project = model_.session().project();
     auto* scroll = new QScrollArea;
     scroll->setObjectName("hub.overview");
     scroll->setWidgetResizable(true);
@@ -312,7 +312,7 @@ QWidget* VideoStudioWorkspace::makeOverview() {
     column->addLayout(metrics);
 
     // 3. Destination cards.
-    auto statuses = destinationStatuses(project, model_.selectedPreset());
+    auto statuses = destinationStatuses(project, model_.presetCatalog().selectedPreset());
     struct Destination {
         const char* title;
         const char* detail;

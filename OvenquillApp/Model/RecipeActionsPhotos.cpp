@@ -8,6 +8,8 @@
 // replaced step photo survives a failed copy. The source file is only read.
 // Removing a reference never deletes a file.
 
+#include "OvenquillApp/Model/RecipeActions.h"
+
 #include "OvenquillApp/Model/StudioModel.h"
 
 #include "OvenquillApp/Model/PackageFileCopy.h"
@@ -55,44 +57,44 @@ std::optional<fs::path> choosePhotoFile(PlatformPanels& panels, const char* titl
 
 }  // namespace
 
-void StudioModel::setImageClipboard(std::shared_ptr<ImageClipboard> clipboard) {
+void RecipeActions::setImageClipboard(std::shared_ptr<ImageClipboard> clipboard) {
     imageClipboard_ = std::move(clipboard);
 }
 
 // --- Finished-dish photo ---------------------------------------------------------
 
-void StudioModel::presentFeaturedImagePanel() {
-    if (!projectURL_) {
-        setStatusMessage("Save the recipe project before adding a finished-dish photo.");
+void RecipeActions::presentFeaturedImagePanel() {
+    if (!projectURL()) {
+        model_.setStatusMessage("Save the recipe project before adding a finished-dish photo.");
         return;
     }
-    std::optional<fs::path> chosen = choosePhotoFile(*environment_.panels, "Choose a Finished-Dish Photo");
+    std::optional<fs::path> chosen = choosePhotoFile(*model_.environment().panels, "Choose a Finished-Dish Photo");
     if (!chosen) return;
     importFeaturedImage(*chosen);
 }
 
-void StudioModel::importFeaturedImage(const fs::path& source) {
-    if (!projectURL_) {
-        setStatusMessage("Save the recipe project before adding a finished-dish photo.");
+void RecipeActions::importFeaturedImage(const fs::path& source) {
+    if (!projectURL()) {
+        model_.setStatusMessage("Save the recipe project before adding a finished-dish photo.");
         return;
     }
     std::string relativePath;
     try {
         ImageCodec::decodeFile(source);
-        fs::create_directories(ProjectPackageStore::resolve(recipeImagesFolder, *projectURL_));
+        fs::create_directories(ProjectPackageStore::resolve(recipeImagesFolder, *projectURL()));
         relativePath = std::string(recipeImagesFolder) + "/finished-dish-" + Uuid::random().toString() + "." +
                        photoExtension(source);
-        copyFileAtomically(source, ProjectPackageStore::resolve(relativePath, *projectURL_));
+        copyFileAtomically(source, ProjectPackageStore::resolve(relativePath, *projectURL()));
     } catch (const std::exception& error) {
-        fail(error);
+        model_.fail(error);
         return;
     }
     mutateProject([&](ProductionProject& project) { project.recipe.featuredImage = centredAsset(relativePath); });
-    setStatusMessage("Added the finished-dish photo.");
-    save(false);
+    model_.setStatusMessage("Added the finished-dish photo.");
+    save();
 }
 
-void StudioModel::pasteFeaturedImage() {
+void RecipeActions::pasteFeaturedImage() {
     QByteArray png;
     {
         std::shared_ptr<ImageClipboard> clipboard =
@@ -105,38 +107,38 @@ void StudioModel::pasteFeaturedImage() {
         }
     }
     if (png.isEmpty()) {
-        setStatusMessage("Copy an image first, then choose Paste Photo.");
+        model_.setStatusMessage("Copy an image first, then choose Paste Photo.");
         return;
     }
-    if (!projectURL_) {
-        setStatusMessage("Save the recipe project before adding a finished-dish photo.");
+    if (!projectURL()) {
+        model_.setStatusMessage("Save the recipe project before adding a finished-dish photo.");
         return;
     }
     std::string relativePath =
         std::string(recipeImagesFolder) + "/finished-dish-" + Uuid::random().toString() + ".png";
     try {
-        fs::path destination = ProjectPackageStore::resolve(relativePath, *projectURL_);
+        fs::path destination = ProjectPackageStore::resolve(relativePath, *projectURL());
         fs::create_directories(destination.parent_path());
         writeFileAtomically(destination, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
     } catch (const std::exception& error) {
-        fail(error);
+        model_.fail(error);
         return;
     }
     mutateProject([&](ProductionProject& project) { project.recipe.featuredImage = centredAsset(relativePath); });
-    setStatusMessage("Pasted the finished-dish photo.");
-    save(false);
+    model_.setStatusMessage("Pasted the finished-dish photo.");
+    save();
 }
 
-void StudioModel::removeFeaturedImage() {
+void RecipeActions::removeFeaturedImage() {
     mutateProject([](ProductionProject& project) { project.recipe.featuredImage.reset(); });
-    setStatusMessage("Removed the finished-dish photo from the recipe. The original photo was not changed.");
-    save(false);
+    model_.setStatusMessage("Removed the finished-dish photo from the recipe. The original photo was not changed.");
+    save();
 }
 
-std::optional<fs::path> StudioModel::featuredImageURL() const {
-    if (!projectURL_ || !project_.recipe.featuredImage) return std::nullopt;
+std::optional<fs::path> RecipeActions::featuredImageURL() const {
+    if (!projectURL() || !project().recipe.featuredImage) return std::nullopt;
     try {
-        fs::path location = ProjectPackageStore::resolve(project_.recipe.featuredImage->relativePath.str(), *projectURL_);
+        fs::path location = ProjectPackageStore::resolve(project().recipe.featuredImage->relativePath.str(), *projectURL());
         std::error_code error;
         if (!fs::exists(location, error)) return std::nullopt;
         return location;
@@ -145,69 +147,69 @@ std::optional<fs::path> StudioModel::featuredImageURL() const {
     }
 }
 
-void StudioModel::storeCapturedHeroPhoto(const QByteArray& data, const std::optional<std::string>& cameraDescription) {
-    if (!projectURL_) {
-        setStatusMessage("Save the recipe project before capturing a finished dish photo.");
+void RecipeActions::storeCapturedHeroPhoto(const QByteArray& data, const std::optional<std::string>& cameraDescription) {
+    if (!projectURL()) {
+        model_.setStatusMessage("Save the recipe project before capturing a finished dish photo.");
         return;
     }
     std::string relativePath =
         std::string(recipeImagesFolder) + "/hero-capture-" + Uuid::random().toString() + ".jpg";
     try {
         QByteArray jpeg = ImageCodec::encodeJpeg(ImageCodec::decode(data), 92);
-        fs::path destination = ProjectPackageStore::resolve(relativePath, *projectURL_);
+        fs::path destination = ProjectPackageStore::resolve(relativePath, *projectURL());
         fs::create_directories(destination.parent_path());
         writeFileAtomically(destination, std::string_view(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
     } catch (const std::exception& error) {
-        fail(error);
+        model_.fail(error);
         return;
     }
     mutateProject([&](ProductionProject& project) { project.recipe.featuredImage = centredAsset(relativePath); });
     if (cameraDescription) {
-        setStatusMessage("Captured the finished dish photo with " + *cameraDescription + ".");
+        model_.setStatusMessage("Captured the finished dish photo with " + *cameraDescription + ".");
     } else {
-        setStatusMessage("Captured the finished dish photo.");
+        model_.setStatusMessage("Captured the finished dish photo.");
     }
-    save(false);
+    save();
 }
 
 // --- Method-step photos ------------------------------------------------------------
 
-void StudioModel::presentMethodImagePanel(const Uuid& stepID) {
-    if (!projectURL_) {
-        setStatusMessage("Save the recipe project before adding a step photo.");
+void RecipeActions::presentMethodImagePanel(const Uuid& stepID) {
+    if (!projectURL()) {
+        model_.setStatusMessage("Save the recipe project before adding a step photo.");
         return;
     }
-    std::optional<fs::path> chosen = choosePhotoFile(*environment_.panels, "Choose a Step Photo");
+    std::optional<fs::path> chosen = choosePhotoFile(*model_.environment().panels, "Choose a Step Photo");
     if (!chosen) return;
     addMethodImage(stepID, *chosen);
 }
 
-void StudioModel::addMethodImage(const Uuid& stepID, const fs::path& source) {
+void RecipeActions::addMethodImage(const Uuid& stepID, const fs::path& source) {
     std::string relativePath =
         std::string(methodImagesFolder) + "/" + stepID.toString() + "." + photoExtension(source);
     try {
         ImageCodec::decodeFile(source);
-        fs::create_directories(ProjectPackageStore::resolve(methodImagesFolder, *projectURL_));
+        fs::create_directories(ProjectPackageStore::resolve(methodImagesFolder, *projectURL()));
         // Written beside the earlier photo of the same name and renamed over
         // it, so a failed copy keeps the earlier picture.
-        copyFileAtomically(source, ProjectPackageStore::resolve(relativePath, *projectURL_));
+        copyFileAtomically(source, ProjectPackageStore::resolve(relativePath, *projectURL()));
     } catch (const std::exception& error) {
-        fail(error);
+        model_.fail(error);
         return;
     }
     updateInstruction(stepID, [&](InstructionStep& step) { step.imageRelativePath = Text(relativePath); });
-    setStatusMessage("Added a photo to the method step.");
-    save(false);
+    model_.setStatusMessage("Added a photo to the method step.");
+    save();
 }
 
-void StudioModel::removeMethodImage(const Uuid& stepID) {
+void RecipeActions::removeMethodImage(const Uuid& stepID) {
     updateInstruction(stepID, [](InstructionStep& step) { step.imageRelativePath.reset(); });
 }
 
-std::optional<fs::path> StudioModel::methodImageURL(const InstructionStep& step) const {
-    if (!projectURL_ || !step.imageRelativePath) return std::nullopt;
+std::optional<fs::path> RecipeActions::methodImageURL(const InstructionStep& step) const {
+    if (!projectURL() || !step.imageRelativePath) return std::nullopt;
     try {
-        return ProjectPackageStore::resolve(step.imageRelativePath->str(), *projectURL_);
+        return ProjectPackageStore::resolve(step.imageRelativePath->str(), *projectURL());
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -4,12 +4,13 @@
 // the filming plan are replaced, and the package is written. A webpage import
 // can also download the page's finished-dish photo.
 //
-// Network work runs on the thread pool; its result is used on the main thread
-// only while the project it was started for is still open.
+// Network work runs as jobs; a result is used only while the project it was
+// started for is still open.
 
+#include "OvenquillApp/Model/RecipeImport.h"
+
+#include "OvenquillApp/Model/StudioJob.h"
 #include "OvenquillApp/Model/StudioModel.h"
-
-#include "OvenquillApp/Model/BackgroundTask.h"
 #include "OvenquillApp/Platform/ImageCodec.h"
 #include "OvenquillCore/AtomicFile.h"
 #include "OvenquillCore/ProjectPackageStore.h"
@@ -72,13 +73,14 @@ struct WebpagePreviewResult {
 
 struct PhotoDownloadResult {
     std::optional<std::string> bytes;  // a decodable picture within the size limit
+    std::string problem;               // why there is none
 };
 
 }  // namespace
 
 // --- Pasted text and files ---------------------------------------------------------
 
-void StudioModel::importPastedSource(std::string_view text) {
+void RecipeImport::importPastedSource(std::string_view text) {
     std::string source = trimmed(text);
     RecipeImportDraft draft;
     std::string extension;
@@ -86,7 +88,7 @@ void StudioModel::importPastedSource(std::string_view text) {
         try {
             draft = RecipeJSONLDImporter::parse(source, std::nullopt);
         } catch (const std::exception& error) {
-            fail(error);
+            model_.fail(error);
             return;
         }
         extension = "jsonld";
@@ -97,20 +99,20 @@ void StudioModel::importPastedSource(std::string_view text) {
     apply(draft, extension);
 }
 
-void StudioModel::presentRecipeFilePanel() {
+void RecipeImport::presentRecipeFilePanel() {
     OpenPanelRequest request;
     request.title = "Import Recipe";
     request.canChooseFiles = true;
     request.canChooseDirectories = false;
     request.allowedContentTypes = {jsonContentType, htmlContentType, plainTextContentType, "jsonld", "md", "markdown",
                                    "htm"};
-    std::optional<fs::path> chosen = environment_.panels->runOpenPanel(request);
+    std::optional<fs::path> chosen = model_.environment().panels->runOpenPanel(request);
     if (!chosen) return;
     RecipeImportDraft draft;
     try {
         draft = RecipeFileImporter::parse(*chosen);
     } catch (const std::exception& error) {
-        fail(error);
+        model_.fail(error);
         return;
     }
     std::string extension = chosen->extension().string();
@@ -120,28 +122,29 @@ void StudioModel::presentRecipeFilePanel() {
 
 // --- Applying a draft -----------------------------------------------------------------
 
-bool StudioModel::apply(const RecipeImportDraft& draft, std::string_view suggestedExtension) {
-    if (importInProgress() || exportTask_) return false;
+bool RecipeImport::apply(const RecipeImportDraft& draft, std::string_view suggestedExtension) {
+    if (importInProgress()) return false;
+    ProjectSession& session = model_.session();
     // Every import lands in a package: applied to the unsaved starter it
     // would be lost when the user then creates a project.
-    if (!projectURL_) {
-        refuse(draft.recipe.provenance.kind == ImportSourceKind::webpage
-                   ? "Create or open a project before importing the webpage."
-                   : "Create or open a project before importing a recipe.");
+    if (!session.projectURL()) {
+        model_.refuse(draft.recipe.provenance.kind == ImportSourceKind::webpage
+                          ? "Create or open a project before importing the webpage."
+                          : "Create or open a project before importing a recipe.");
         return false;
     }
     // Edits still waiting for the autosave are written before the recipe is
     // replaced; when they cannot be, nothing is imported (the error shows).
-    if (!flushBeforeSwitch()) return false;
+    if (!session.flushBeforeSwitch()) return false;
 
     setImportInProgress(true);
-    autosaveTimer_.stop();
+    session.stopAutosave();
 
-    fs::path packageURL = *projectURL_;
+    fs::path packageURL = *session.projectURL();
     Recipe recipe = draft.recipe;
     std::string extension = suggestedExtension.empty() ? std::string("txt") : std::string(suggestedExtension);
     std::string relativePath = "imports/source-" + Uuid::random().toString() + "." + extension;
-    ProductionProject changed = project_;
+    ProductionProject changed = session.project();
     try {
         std::string digest = sha256Hex(draft.originalSource);
         fs::path destination = ProjectPackageStore::resolve(relativePath, packageURL);
@@ -170,140 +173,136 @@ bool StudioModel::apply(const RecipeImportDraft& draft, std::string_view suggest
 
         ProjectPackageStore::save(changed, packageURL);
     } catch (const std::exception& error) {
-        fail(error);
+        model_.fail(error);
         setImportInProgress(false);
         return false;
     }
 
-    lastSavedProject_ = changed;
-    setProject(changed);
-    setSelectedFilmingShotID(changed.shotPlan.shots.empty() ? std::nullopt
-                                                            : std::optional<Uuid>(changed.shotPlan.shots.front().id));
+    session.adoptSavedProject(changed);
+    model_.navigation().setSelectedFilmingShotID(
+        changed.shotPlan.shots.empty() ? std::nullopt : std::optional<Uuid>(changed.shotPlan.shots.front().id));
     setImportWarnings(draft.warnings);
-    setSelection(Workspace::recipe);
-    setStatusMessage("Imported " + recipe.title.str() + ". Review the normalized fields, then save.");
-    rememberProject(packageURL);
+    model_.navigation().setSelection(ShellNavigation::Workspace::recipe);
+    model_.setStatusMessage("Imported " + recipe.title.str() + ". Review the normalized fields, then save.");
+    model_.library().rememberProject(packageURL, changed);
     setImportInProgress(false);
     return true;
 }
 
 // --- Webpages ------------------------------------------------------------------------
 
-void StudioModel::previewWebpage(std::string_view address,
-                                 std::function<void(std::optional<RecipeImportDraft>)> completion) {
-    setBusy(true);
-    setErrorMessage(std::nullopt);
+StudioJob* RecipeImport::previewWebpage(std::string_view address,
+                                        std::function<void(std::optional<RecipeImportDraft>)> completion) {
+    model_.setErrorMessage(std::nullopt);
     auto failed = [this](const std::string& description) {
-        setErrorMessage(description);
-        setStatusMessage("The recipe webpage could not be imported.");
-        setBusy(false);
+        model_.setErrorMessage(description);
+        model_.setStatusMessage("The recipe webpage could not be imported.");
     };
 
     std::optional<Url> url;
     try {
         url = WebpageRecipeImporter::url(address);
     } catch (const std::exception& error) {
-        failed(describe(error));
+        failed(StudioModel::describe(error));
         if (completion) completion(std::nullopt);
-        return;
+        return nullptr;
     }
-    setStatusMessage("Checking the recipe webpage…");
+    model_.setStatusMessage("Checking the recipe webpage…");
 
     HttpSession session;
-    runInBackground<WebpagePreviewResult>(
-        this,
-        [url = *url, session](std::stop_token stop) {
-            WebpagePreviewResult result;
-            try {
-                result.draft = WebpageRecipeImporter::fetch(url, session, stop);
-            } catch (const std::exception& error) {
-                result.error = describe(error);
-            } catch (...) {
-                result.error = "The recipe webpage could not be read.";
-            }
-            return result;
+    StudioJob* job = model_.startJob<RecipeImportDraft>(
+        "Checking the recipe webpage…", JobScope::application,
+        [url = *url, session](std::stop_token stop, const JobProgress&) {
+            return WebpageRecipeImporter::fetch(url, session, stop);
         },
-        [this, failed, completion](WebpagePreviewResult result) {
-            if (!result.draft) {
-                failed(result.error);
-                if (completion) completion(std::nullopt);
-                return;
-            }
-            setStatusMessage("Found " + result.draft->recipe.title.str() + ". Review it before importing.");
-            setBusy(false);
-            if (completion) completion(std::move(result.draft));
+        [this, completion](RecipeImportDraft draft) {
+            model_.setStatusMessage("Found " + draft.recipe.title.str() + ". Review it before importing.");
+            if (completion) completion(std::move(draft));
         });
+    job->setFailureHandler([failed, completion](const std::string& message) {
+        failed(message);
+        if (completion) completion(std::nullopt);
+    });
+    job->setCancellationHandler([this, completion] {
+        model_.setStatusMessage("Stopped checking the recipe webpage.");
+        if (completion) completion(std::nullopt);
+    });
+    return job;
 }
 
-void StudioModel::applyWebpageImport(const RecipeImportDraft& draft, bool importFeaturedImage,
-                                     std::function<void()> completion) {
+StudioJob* RecipeImport::applyWebpageImport(const RecipeImportDraft& draft, bool importFeaturedImage,
+                                            std::function<void()> completion) {
     bool applied = apply(draft, "html");
     std::optional<Url> imageURL;
     if (!draft.recipe.imageURLs.empty()) imageURL = draft.recipe.imageURLs.front();
     if (!applied || !importFeaturedImage || !imageURL ||
-        (imageURL->scheme() != "http" && imageURL->scheme() != "https") || !projectURL_) {
+        (imageURL->scheme() != "http" && imageURL->scheme() != "https") || !model_.session().projectURL()) {
         if (completion) completion();
-        return;
+        return nullptr;
     }
 
-    setBusy(true);
     std::string title = draft.recipe.title.str();
-    std::optional<OpenProjectToken> token = openProjectToken();
     HttpRequest request{*imageURL,
                         {{"Accept", "image/*"}, {"User-Agent", std::string(WebpageRecipeImporter::userAgent)}},
                         maximumImportedPhotoBytes};
     HttpSession session;
 
-    runInBackground<PhotoDownloadResult>(
-        this,
-        [request, session](std::stop_token stop) {
+    StudioJob* job = model_.startJob<PhotoDownloadResult>(
+        "Downloading the finished-dish photo…", JobScope::openProject,
+        [request, session](std::stop_token stop, const JobProgress&) {
             PhotoDownloadResult result;
+            std::optional<HttpResponse> fetched;
             try {
-                HttpResponse response = HttpFetcher::get(request, session, stop);
-                // Checked in this order: the size, the status, the picture.
-                if (response.exceededMaximumBodyBytes || response.body.size() > request.maximumBodyBytes) {
-                    return result;
-                }
-                if (!response.isSuccess()) return result;
-                if (!ImageCodec::canDecode(QByteArray::fromStdString(response.body))) return result;
+                fetched = HttpFetcher::get(request, session, stop);
+            } catch (const std::exception& error) {
+                throwIfCancelled(stop);
+                result.problem = "The finished-dish photo could not be downloaded. " + StudioModel::describe(error);
+                return result;
+            }
+            HttpResponse& response = *fetched;
+            // Checked in this order: the size, the status, the picture.
+            if (response.exceededMaximumBodyBytes || response.body.size() > request.maximumBodyBytes) {
+                result.problem = "The finished-dish photo is larger than 20 MB.";
+            } else if (!response.isSuccess()) {
+                result.problem = "The finished-dish photo could not be downloaded: the server answered with status " +
+                                 std::to_string(response.statusCode) + ".";
+            } else if (!ImageCodec::canDecode(QByteArray::fromStdString(response.body))) {
+                result.problem = "The finished-dish photo is not a picture Brasswick Studio can read.";
+            } else {
                 result.bytes = std::move(response.body);
-            } catch (...) {
-                // Any failure leaves the recipe without the photo.
             }
             return result;
         },
-        [this, token, title, url = *imageURL, completion](PhotoDownloadResult result) {
-            // Another project opened meanwhile: the photo is not its business.
-            if (!token || !isStillOpen(*token)) {
-                setBusy(false);
-                if (completion) completion();
-                return;
-            }
+        [this, title, url = *imageURL](PhotoDownloadResult result) {
+            ProjectSession& session = model_.session();
+            std::string problem = result.problem;
             std::optional<std::string> relativePath;
             if (result.bytes) {
                 std::string path = "media/recipe-images/imported-finished-dish-" + Uuid::random().toString() + "." +
                                    downloadedPhotoExtension(url);
                 try {
-                    fs::path destination = ProjectPackageStore::resolve(path, *projectURL_);
+                    fs::path destination = ProjectPackageStore::resolve(path, *session.projectURL());
                     fs::create_directories(destination.parent_path());
                     writeFileAtomically(destination, *result.bytes);
                     relativePath = path;
-                } catch (const std::exception&) {
-                    relativePath.reset();
+                } catch (const std::exception& error) {
+                    problem = "The finished-dish photo could not be saved. " + StudioModel::describe(error);
                 }
             }
             if (relativePath) {
-                mutateProject([&](ProductionProject& project) {
+                session.mutateProject([&](ProductionProject& project) {
                     project.recipe.featuredImage = RecipeImageAsset(Text(*relativePath), 0.5, 0.5, 1.0);
                 });
-                setStatusMessage("Imported " + title + ", its finished-dish photo and filming plan.");
-                save(false);
+                model_.setStatusMessage("Imported " + title + ", its finished-dish photo and filming plan.");
+                session.save(false);
             } else {
-                setStatusMessage("Imported " + title + ". Add its finished-dish photo when ready.");
+                model_.setStatusMessage("Imported " + title + ". " + problem +
+                                        " Add its finished-dish photo when ready.");
             }
-            setBusy(false);
-            if (completion) completion();
         });
+    // Whatever way the job ends, the caller hears of it once.
+    if (completion) connect(job, &StudioJob::ended, this, [completion] { completion(); });
+    return job;
 }
 
 }  // namespace ovenquill

@@ -1,6 +1,8 @@
 // The visual presets the model lists, installing preset files and applying a
 // preset to the open project's style.
 
+#include "OvenquillApp/Model/PresetCatalog.h"
+
 #include "OvenquillApp/Model/LocalizedCompare.h"
 #include "OvenquillApp/Model/StudioModel.h"
 
@@ -13,11 +15,13 @@ namespace ovenquill {
 
 namespace fs = std::filesystem;
 
-void StudioModel::reloadPresets() {
+const fs::path& PresetCatalog::localPresetsFolderURL() const { return model_.environment().installedPresetsFolder; }
+
+void PresetCatalog::reloadPresets() {
     std::vector<VisualPreset> included;
-    if (environment_.loadIncludedPresets) {
+    if (model_.environment().loadIncludedPresets) {
         try {
-            included = environment_.loadIncludedPresets();
+            included = model_.environment().loadIncludedPresets();
         } catch (...) {
             included.clear();
         }
@@ -26,7 +30,7 @@ void StudioModel::reloadPresets() {
     for (const VisualPreset& preset : included) includedIDs.insert(preset.id.str());
 
     std::vector<VisualPreset> others;
-    if (environment_.presetPacksFolder) others = LocalPresetStore::loadInstalled(*environment_.presetPacksFolder);
+    if (model_.environment().presetPacksFolder) others = LocalPresetStore::loadInstalled(*model_.environment().presetPacksFolder);
     std::vector<VisualPreset> local = LocalPresetStore::loadInstalled(localPresetsFolderURL());
     others.insert(others.end(), std::make_move_iterator(local.begin()), std::make_move_iterator(local.end()));
 
@@ -57,21 +61,21 @@ void StudioModel::reloadPresets() {
     setPresets(std::move(listed));
 }
 
-const VisualPreset* StudioModel::selectedPreset() const {
+const VisualPreset* PresetCatalog::selectedPreset() const {
     if (presets_.empty()) return nullptr;
     for (const VisualPreset& preset : presets_) {
-        if (preset.id == project_.style.presetID) return &preset;
+        if (preset.id == model_.session().project().style.presetID) return &preset;
     }
     return &presets_.front();
 }
 
-bool StudioModel::applyPresetStyle(const VisualPreset& preset) {
-    const StyleSelection& style = project_.style;
+bool PresetCatalog::applyPresetStyle(const VisualPreset& preset) {
+    const StyleSelection& style = model_.session().project().style;
     if (style.presetID == preset.id) {
         // Choosing the preset that is already the project's keeps every
         // override; only a changed version or name is brought up to date.
         if (style.presetVersion == preset.version && style.displayName == preset.name) return false;
-        mutateProject([&](ProductionProject& project) {
+        model_.session().mutateProject([&](ProductionProject& project) {
             project.style.presetVersion = preset.version;
             project.style.displayName = preset.name;
         });
@@ -81,51 +85,51 @@ bool StudioModel::applyPresetStyle(const VisualPreset& preset) {
     chosen.presetID = preset.id;
     chosen.presetVersion = preset.version;
     chosen.displayName = preset.name;
-    mutateProject([&](ProductionProject& project) { project.style = std::move(chosen); });
+    model_.session().mutateProject([&](ProductionProject& project) { project.style = std::move(chosen); });
     return true;
 }
 
-void StudioModel::presentPresetImportPanel() {
+void PresetCatalog::presentPresetImportPanel() {
     OpenPanelRequest request;
     request.title = "Install Theme Preset";
     request.message = "Local test presets are declarative and unsigned.";
     request.prompt = "Install Preset";
     request.canChooseFiles = true;
     request.canChooseDirectories = false;
-    request.startFolder = environment_.homeFolder / "Desktop" / "Recipe preset themes";
+    request.startFolder = model_.environment().homeFolder / "Desktop" / "Recipe preset themes";
     request.allowedContentTypes = {presetFileContentType};
-    std::optional<fs::path> chosen = environment_.panels->runOpenPanel(request);
+    std::optional<fs::path> chosen = model_.environment().panels->runOpenPanel(request);
     if (!chosen) return;
     installLocalPreset(*chosen);
 }
 
-void StudioModel::installLocalPreset(const fs::path& file) {
+void PresetCatalog::installLocalPreset(const fs::path& file) {
     std::optional<VisualPreset> installed;
     try {
         LocalPresetStore::inspect(file);
         installed = LocalPresetStore::install(file, localPresetsFolderURL());
     } catch (const std::exception& error) {
-        fail(error);
+        model_.fail(error);
         return;
     }
     reloadPresets();
     std::string name = installed->name.str();
-    if (!projectURL_) {
-        setStatusMessage("Installed " + name + ". Open a recipe to use it.");
+    if (!model_.session().projectURL()) {
+        model_.setStatusMessage("Installed " + name + ". Open a recipe to use it.");
         return;
     }
-    if (applyPresetStyle(*installed)) save(false);
-    setStatusMessage("Installed and selected " + name + ".");
+    if (applyPresetStyle(*installed)) model_.session().save(false);
+    model_.setStatusMessage("Installed and selected " + name + ".");
 }
 
-void StudioModel::selectPreset(std::string_view id) {
+void PresetCatalog::selectPreset(std::string_view id) {
     auto found = std::find_if(presets_.begin(), presets_.end(),
                               [&](const VisualPreset& preset) { return preset.id == Text(id); });
     if (found == presets_.end()) return;
     VisualPreset preset = *found;  // the list may be rebuilt while saving
     if (!applyPresetStyle(preset)) return;
-    save(false);
-    setStatusMessage("Selected " + preset.name.str() + " for the publishing pack.");
+    model_.session().save(false);
+    model_.setStatusMessage("Selected " + preset.name.str() + " for the publishing pack.");
 }
 
 }  // namespace ovenquill

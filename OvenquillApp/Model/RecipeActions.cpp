@@ -3,8 +3,10 @@
 // the ingredient list, the method and the slug.
 //
 // The editing operations change the project in place and write nothing: the
-// main window schedules the autosave whenever the project changes. Versions,
+// session schedules the autosave whenever the project changes. Versions,
 // restores and the approval save at once.
+
+#include "OvenquillApp/Model/RecipeActions.h"
 
 #include "OvenquillApp/Model/StudioModel.h"
 
@@ -46,7 +48,8 @@ bool hasUsableStep(const Recipe& recipe) {
     return false;
 }
 
-Ingredient* findIngredient(Recipe& recipe, const Uuid& id) {
+template <class R>
+auto* findIngredient(R& recipe, const Uuid& id) {
     auto it = std::find_if(recipe.ingredients.begin(), recipe.ingredients.end(),
                            [&](const Ingredient& ingredient) { return ingredient.id == id; });
     return it == recipe.ingredients.end() ? nullptr : &*it;
@@ -70,9 +73,19 @@ std::optional<StepLocation> locateStep(const Recipe& recipe, const Uuid& id) {
 
 }  // namespace
 
+const ProductionProject& RecipeActions::project() const { return model_.session().project(); }
+
+const std::optional<fs::path>& RecipeActions::projectURL() const { return model_.session().projectURL(); }
+
+void RecipeActions::mutateProject(const std::function<void(ProductionProject&)>& edit) {
+    model_.session().mutateProject(edit);
+}
+
+void RecipeActions::save() { model_.session().save(false); }
+
 // --- Readiness and approval ----------------------------------------------------
 
-std::string_view StudioModel::displayName(RecipeReadinessState state) {
+std::string_view RecipeActions::displayName(RecipeReadinessState state) {
     switch (state) {
     case RecipeReadinessState::draft:
         return "Draft";
@@ -84,8 +97,8 @@ std::string_view StudioModel::displayName(RecipeReadinessState state) {
     return {};
 }
 
-std::vector<RecipeReadinessCheck> StudioModel::recipeReadinessChecks() const {
-    const Recipe& recipe = project_.recipe;
+std::vector<RecipeReadinessCheck> RecipeActions::recipeReadinessChecks() const {
+    const Recipe& recipe = project().recipe;
     return {
         {"title", "Recipe title", "Give the dish a clear working title.", hasUsableTitle(recipe)},
         {"ingredients", "Ingredients", "Add at least one usable ingredient.", hasUsableIngredient(recipe)},
@@ -93,69 +106,69 @@ std::vector<RecipeReadinessCheck> StudioModel::recipeReadinessChecks() const {
     };
 }
 
-StudioModel::RecipeReadinessState StudioModel::recipeReadinessState() const {
-    if (!project_.readyToFilmApproval) return RecipeReadinessState::draft;
-    return project_.isRecipeReadyToFilm() ? RecipeReadinessState::readyToFilm : RecipeReadinessState::updatedDraft;
+RecipeActions::RecipeReadinessState RecipeActions::recipeReadinessState() const {
+    if (!project().readyToFilmApproval) return RecipeReadinessState::draft;
+    return project().isRecipeReadyToFilm() ? RecipeReadinessState::readyToFilm : RecipeReadinessState::updatedDraft;
 }
 
-void StudioModel::markRecipeReadyToFilm() {
+void RecipeActions::markRecipeReadyToFilm() {
     std::vector<RecipeReadinessCheck> checks = recipeReadinessChecks();
     bool complete = std::all_of(checks.begin(), checks.end(), [](const auto& check) { return check.isComplete; });
     if (!complete) {
-        setStatusMessage("Complete the recipe checklist before marking it Ready to Film.");
+        model_.setStatusMessage("Complete the recipe checklist before marking it Ready to Film.");
         return;
     }
-    const auto& versions = project_.recipeVersions;
-    if (versions.empty() || !(versions.front().recipe == project_.recipe)) {
+    const auto& versions = project().recipeVersions;
+    if (versions.empty() || !(versions.front().recipe == project().recipe)) {
         saveRecipeVersion(std::string("Recipe approved as Ready to Film"), std::string("Ready to Film"));
     }
     mutateProject([](ProductionProject& project) {
         project.readyToFilmApproval = ReadyToFilmApproval{Date::now(), project.recipe};
     });
-    setStatusMessage("Recipe marked Ready to Film.");
-    save(false);
+    model_.setStatusMessage("Recipe marked Ready to Film.");
+    save();
 }
 
-void StudioModel::returnRecipeToDraft() {
+void RecipeActions::returnRecipeToDraft() {
     mutateProject([](ProductionProject& project) { project.readyToFilmApproval.reset(); });
-    setStatusMessage("Recipe returned to Draft.");
-    save(false);
+    model_.setStatusMessage("Recipe returned to Draft.");
+    save();
 }
 
 // --- Versions and test sessions ----------------------------------------------
 
-void StudioModel::saveRecipeVersion(const std::optional<std::string>& note, const std::optional<std::string>& label) {
+void RecipeActions::saveRecipeVersion(const std::optional<std::string>& note, const std::optional<std::string>& label) {
     std::optional<Text> versionNote;
     if (note) {
         std::string text = trimmed(*note);
         if (!text.empty()) versionNote = Text(std::move(text));
     }
     std::string versionLabel =
-        label ? *label : "Version " + std::to_string(project_.recipeVersions.size() + 1);
+        label ? *label : "Version " + std::to_string(project().recipeVersions.size() + 1);
 
-    RecipeVersionSnapshot version{Uuid::random(), Date::now(), Text(versionLabel), versionNote, project_.recipe};
+    RecipeVersionSnapshot version{Uuid::random(), Date::now(), Text(versionLabel), versionNote, project().recipe};
     mutateProject([&](ProductionProject& project) {
         project.recipeVersions.insert(project.recipeVersions.begin(), std::move(version));
     });
-    setStatusMessage("Saved " + versionLabel + " to recipe history.");
-    save(false);
+    model_.setStatusMessage("Saved " + versionLabel + " to recipe history.");
+    save();
 }
 
-void StudioModel::restoreRecipeVersion(RecipeVersionSnapshot version) {
+void RecipeActions::restoreRecipeVersion(RecipeVersionSnapshot version) {
     // `version` is a copy: the backup below inserts into the list it may have
     // come from.
-    if (!(project_.recipe == version.recipe)) {
+    if (!(project().recipe == version.recipe)) {
         saveRecipeVersion("Automatic backup before restoring " + version.label.str(), std::nullopt);
     }
     mutateProject([&](ProductionProject& project) {
         project.recipe = version.recipe;
         project.readyToFilmApproval.reset();
     });
-    setStatusMessage("Restored " + version.label.str() + ". Review the filming plan before recording.");
-    save(false);
+    model_.setStatusMessage("Restored " + version.label.str() + ". Review the filming plan before recording.");
+    save();
 }
 
-void StudioModel::saveTestSession(const RecipeTestSession& session) {
+void RecipeActions::saveTestSession(const RecipeTestSession& session) {
     mutateProject([&](ProductionProject& project) {
         auto& sessions = project.testingSessions;
         auto it = std::find_if(sessions.begin(), sessions.end(),
@@ -168,8 +181,8 @@ void StudioModel::saveTestSession(const RecipeTestSession& session) {
     });
 }
 
-void StudioModel::removeTestSession(const Uuid& id) {
-    const auto& sessions = project_.testingSessions;
+void RecipeActions::removeTestSession(const Uuid& id) {
+    const auto& sessions = project().testingSessions;
     if (std::none_of(sessions.begin(), sessions.end(), [&](const auto& session) { return session.id == id; })) return;
     mutateProject([&](ProductionProject& project) {
         std::erase_if(project.testingSessions, [&](const RecipeTestSession& session) { return session.id == id; });
@@ -178,7 +191,7 @@ void StudioModel::removeTestSession(const Uuid& id) {
 
 // --- Ingredients ---------------------------------------------------------------
 
-void StudioModel::saveIngredient(const Ingredient& ingredient) {
+void RecipeActions::saveIngredient(const Ingredient& ingredient) {
     mutateProject([&](ProductionProject& project) {
         if (Ingredient* existing = findIngredient(project.recipe, ingredient.id)) {
             *existing = ingredient;
@@ -188,8 +201,8 @@ void StudioModel::saveIngredient(const Ingredient& ingredient) {
     });
 }
 
-void StudioModel::duplicateIngredient(const Uuid& id) {
-    if (!findIngredient(project_.recipe, id)) return;
+void RecipeActions::duplicateIngredient(const Uuid& id) {
+    if (!findIngredient(project().recipe, id)) return;
     mutateProject([&](ProductionProject& project) {
         auto& list = project.recipe.ingredients;
         auto it = std::find_if(list.begin(), list.end(), [&](const Ingredient& i) { return i.id == id; });
@@ -199,8 +212,8 @@ void StudioModel::duplicateIngredient(const Uuid& id) {
     });
 }
 
-void StudioModel::moveIngredient(const Uuid& id, const std::optional<std::string>& group) {
-    if (!findIngredient(project_.recipe, id)) return;
+void RecipeActions::moveIngredient(const Uuid& id, const std::optional<std::string>& group) {
+    if (!findIngredient(project().recipe, id)) return;
     std::optional<Text> newGroup;
     if (group) {
         std::string text = trimmed(*group);
@@ -209,8 +222,8 @@ void StudioModel::moveIngredient(const Uuid& id, const std::optional<std::string
     mutateProject([&](ProductionProject& project) { findIngredient(project.recipe, id)->group = newGroup; });
 }
 
-void StudioModel::removeIngredient(const Uuid& id) {
-    if (!findIngredient(project_.recipe, id)) return;
+void RecipeActions::removeIngredient(const Uuid& id) {
+    if (!findIngredient(project().recipe, id)) return;
     mutateProject([&](ProductionProject& project) {
         std::erase_if(project.recipe.ingredients, [&](const Ingredient& ingredient) { return ingredient.id == id; });
     });
@@ -218,7 +231,7 @@ void StudioModel::removeIngredient(const Uuid& id) {
 
 // --- Method ----------------------------------------------------------------------
 
-void StudioModel::addInstruction() {
+void RecipeActions::addInstruction() {
     mutateProject([](ProductionProject& project) {
         auto& sections = project.recipe.instructionSections;
         if (sections.empty()) sections.push_back(InstructionSection{Uuid::random(), std::nullopt, {}});
@@ -228,10 +241,10 @@ void StudioModel::addInstruction() {
     });
 }
 
-void StudioModel::moveInstruction(const Uuid& id, int offset) {
-    std::optional<StepLocation> location = locateStep(project_.recipe, id);
+void RecipeActions::moveInstruction(const Uuid& id, int offset) {
+    std::optional<StepLocation> location = locateStep(project().recipe, id);
     if (!location) return;
-    const auto& steps = project_.recipe.instructionSections[location->section].steps;
+    const auto& steps = project().recipe.instructionSections[location->section].steps;
     long long target = static_cast<long long>(location->index) + offset;
     if (target < 0 || target >= static_cast<long long>(steps.size())) return;
     mutateProject([&](ProductionProject& project) {
@@ -240,14 +253,14 @@ void StudioModel::moveInstruction(const Uuid& id, int offset) {
     });
 }
 
-void StudioModel::duplicateInstruction(const Uuid& id) {
-    std::optional<StepLocation> location = locateStep(project_.recipe, id);
+void RecipeActions::duplicateInstruction(const Uuid& id) {
+    std::optional<StepLocation> location = locateStep(project().recipe, id);
     if (!location) return;
-    InstructionStep copy = project_.recipe.instructionSections[location->section].steps[location->index];
+    InstructionStep copy = project().recipe.instructionSections[location->section].steps[location->index];
     copy.id = Uuid::random();
     // The copy gets a photo file of its own, so that a new photo chosen for
     // either step later cannot change the other's picture.
-    if (copy.imageRelativePath && projectURL_) {
+    if (copy.imageRelativePath && projectURL()) {
         copy.imageRelativePath = copyMethodImageForDuplicate(*copy.imageRelativePath, copy.id);
     }
     mutateProject([&](ProductionProject& project) {
@@ -256,8 +269,8 @@ void StudioModel::duplicateInstruction(const Uuid& id) {
     });
 }
 
-void StudioModel::removeInstruction(const Uuid& id) {
-    if (!locateStep(project_.recipe, id)) return;
+void RecipeActions::removeInstruction(const Uuid& id) {
+    if (!locateStep(project().recipe, id)) return;
     mutateProject([&](ProductionProject& project) {
         for (InstructionSection& section : project.recipe.instructionSections) {
             std::erase_if(section.steps, [&](const InstructionStep& step) { return step.id == id; });
@@ -265,22 +278,22 @@ void StudioModel::removeInstruction(const Uuid& id) {
     });
 }
 
-void StudioModel::updateInstruction(const Uuid& id, const std::function<void(InstructionStep&)>& change) {
-    std::optional<StepLocation> location = locateStep(project_.recipe, id);
+void RecipeActions::updateInstruction(const Uuid& id, const std::function<void(InstructionStep&)>& change) {
+    std::optional<StepLocation> location = locateStep(project().recipe, id);
     if (!location) return;
     mutateProject([&](ProductionProject& project) {
         change(project.recipe.instructionSections[location->section].steps[location->index]);
     });
 }
 
-void StudioModel::regenerateSlug() {
-    std::string slug = Slugifier::slug(project_.recipe.title.str(), "untitled-recipe");
+void RecipeActions::regenerateSlug() {
+    std::string slug = Slugifier::slug(project().recipe.title.str(), "untitled-recipe");
     mutateProject([&](ProductionProject& project) { project.recipe.slug = slug; });
 }
 
-std::optional<Text> StudioModel::copyMethodImageForDuplicate(const Text& relativePath, const Uuid& copyID) const {
+std::optional<Text> RecipeActions::copyMethodImageForDuplicate(const Text& relativePath, const Uuid& copyID) const {
     try {
-        fs::path source = ProjectPackageStore::resolve(relativePath.str(), *projectURL_);
+        fs::path source = ProjectPackageStore::resolve(relativePath.str(), *projectURL());
         std::string extension = importtext::lowercased(fs::path(relativePath.str()).extension().string());
         if (extension.size() > 1) {
             extension.erase(0, 1);
@@ -288,7 +301,7 @@ std::optional<Text> StudioModel::copyMethodImageForDuplicate(const Text& relativ
             extension = "jpg";
         }
         std::string copyPath = "media/method-images/" + copyID.toString() + "." + extension;
-        fs::path destination = ProjectPackageStore::resolve(copyPath, *projectURL_);
+        fs::path destination = ProjectPackageStore::resolve(copyPath, *projectURL());
         fs::create_directories(destination.parent_path());
         copyFileAtomically(source, destination);
         return Text(copyPath);

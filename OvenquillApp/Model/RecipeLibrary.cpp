@@ -2,13 +2,14 @@
 // the recent, hidden and archived path lists of the user defaults and the
 // projects folder, and the actions on one entry.
 
+#include "OvenquillApp/Model/RecipeLibrary.h"
+
 #include "OvenquillApp/Model/LocalizedCompare.h"
+#include "OvenquillApp/Model/PackageLocation.h"
 #include "OvenquillApp/Model/StudioModel.h"
 
 #include "OvenquillCore/ProjectPackageStore.h"
 #include "OvenquillExport/ExportCompletionStatus.h"
-
-#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -23,12 +24,6 @@ namespace ovenquill {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path standardizedFolder(const fs::path& url) {
-    std::error_code ec;
-    fs::path absolute = fs::absolute(url, ec);
-    return ProjectPackageStore::standardized(ec ? url : absolute);
-}
 
 bool existsAt(const fs::path& path) {
     std::error_code ec;
@@ -88,33 +83,33 @@ std::vector<fs::path> listPackages(const fs::path& folder, std::error_code& ec) 
 
 // --- User defaults -----------------------------------------------------------
 
-ProjectArchiveRegistry StudioModel::readArchiveRegistry(std::vector<LibrarySkippedItem>* skipped) const {
-    std::vector<std::string> paths = pathList(archivedProjectPathsKey, skipped);
+ProjectArchiveRegistry RecipeLibrary::readArchiveRegistry(std::vector<LibrarySkippedItem>* skipped) const {
+    std::vector<std::string> paths = model_.pathList(StudioModel::archivedProjectPathsKey, skipped);
     return ProjectArchiveRegistry(std::set<std::string>(paths.begin(), paths.end()));
 }
 
-void StudioModel::saveArchiveRegistry(const ProjectArchiveRegistry& registry) {
+void RecipeLibrary::saveArchiveRegistry(const ProjectArchiveRegistry& registry) {
     // A std::set iterates in ascending order of ordinary string comparison.
-    storePathList(archivedProjectPathsKey,
+    model_.storePathList(StudioModel::archivedProjectPathsKey,
                   std::vector<std::string>(registry.archivedPaths.begin(), registry.archivedPaths.end()));
 }
 
-void StudioModel::removeFromRecent(const std::string& path) {
-    std::vector<std::string> recent = pathList(recentProjectsKey);
+void RecipeLibrary::removeFromRecent(const std::string& path) {
+    std::vector<std::string> recent = model_.pathList(StudioModel::recentProjectsKey);
     recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
-    storePathList(recentProjectsKey, recent);
+    model_.storePathList(StudioModel::recentProjectsKey, recent);
 }
 
-void StudioModel::removeFromHidden(const std::string& path) {
-    std::vector<std::string> hidden = pathList(hiddenProjectPathsKey);
+void RecipeLibrary::removeFromHidden(const std::string& path) {
+    std::vector<std::string> hidden = model_.pathList(StudioModel::hiddenProjectPathsKey);
     std::set<std::string> set(hidden.begin(), hidden.end());
     set.erase(path);
-    storePathList(hiddenProjectPathsKey, std::vector<std::string>(set.begin(), set.end()));
+    model_.storePathList(StudioModel::hiddenProjectPathsKey, std::vector<std::string>(set.begin(), set.end()));
 }
 
 // --- Building the library ----------------------------------------------------
 
-std::optional<StudioModel::CachedPackage> StudioModel::loadLibraryPackage(const fs::path& url, std::string* failure) {
+std::optional<RecipeLibrary::CachedPackage> RecipeLibrary::loadLibraryPackage(const fs::path& url, std::string* failure) {
     std::array<int64_t, 12> fingerprint = packageFingerprint(url);
     auto cached = libraryCache_.find(url.string());
     if (cached != libraryCache_.end() && cached->second.fingerprint == fingerprint) return cached->second;
@@ -122,7 +117,7 @@ std::optional<StudioModel::CachedPackage> StudioModel::loadLibraryPackage(const 
     try {
         package.project = ProjectPackageStore::load(url);
     } catch (const std::exception& error) {
-        if (failure) *failure = describe(error);
+        if (failure) *failure = StudioModel::describe(error);
         libraryCache_.erase(url.string());
         return std::nullopt;
     }
@@ -132,18 +127,18 @@ std::optional<StudioModel::CachedPackage> StudioModel::loadLibraryPackage(const 
     return package;
 }
 
-void StudioModel::refreshLibrary() {
+void RecipeLibrary::refreshLibrary() {
     std::vector<LibrarySkippedItem> skipped;
-    if (settings_->hadFormatError()) {
-        skipped.push_back({environment_.settingsFile.toStdString(),
+    if (model_.settings().hadFormatError()) {
+        skipped.push_back({model_.environment().settingsFile.toStdString(),
                            "The settings file is damaged; only the values that could be read were used."});
     }
 
     // 1–2. Recent paths first, then every archived or hidden path.
-    std::vector<std::string> candidates = pathList(recentProjectsKey, &skipped);
+    std::vector<std::string> candidates = model_.pathList(StudioModel::recentProjectsKey, &skipped);
     std::unordered_set<std::string> seen(candidates.begin(), candidates.end());
     ProjectArchiveRegistry listedArchive = readArchiveRegistry(&skipped);
-    std::vector<std::string> hiddenList = pathList(hiddenProjectPathsKey, &skipped);
+    std::vector<std::string> hiddenList = model_.pathList(StudioModel::hiddenProjectPathsKey, &skipped);
     std::set<std::string> hidden(hiddenList.begin(), hiddenList.end());
     auto addCandidate = [&](const std::string& path) {
         if (seen.insert(path).second) candidates.push_back(path);
@@ -218,31 +213,31 @@ void StudioModel::refreshLibrary() {
     saveArchiveRegistry(registry);
     bool malformed = false;
     std::vector<std::string> storedRecent =
-        settings_->stringList(recentProjectsKey, &malformed).value_or(std::vector<std::string>{});
-    if (kept != storedRecent || malformed) storePathList(recentProjectsKey, kept);
+        model_.settings().stringList(StudioModel::recentProjectsKey, &malformed).value_or(std::vector<std::string>{});
+    if (kept != storedRecent || malformed) model_.storePathList(StudioModel::recentProjectsKey, kept);
 
     setLibrarySkippedItems(std::move(skipped));
 }
 
 // --- Actions on one entry ----------------------------------------------------
 
-void StudioModel::setLibraryPublished(bool published, const RecipeLibraryEntry& entry) {
+void RecipeLibrary::setLibraryPublished(bool published, const RecipeLibraryEntry& entry) {
     try {
         ExportCompletionStatus::setPublished(published, entry.project.identity.id, entry.url);
     } catch (const std::exception& error) {
-        fail(error);
+        model_.fail(error);
         return;
     }
     refreshLibrary();
-    setStatusMessage("Marked " + entry.project.recipe.title.str() +
+    model_.setStatusMessage("Marked " + entry.project.recipe.title.str() +
                      (published ? " as published." : " as unpublished."));
 }
 
-void StudioModel::archiveLibraryEntry(const RecipeLibraryEntry& entry) {
-    bool isOpen = isOpenPackage(entry.url);
+void RecipeLibrary::archiveLibraryEntry(const RecipeLibraryEntry& entry) {
+    bool isOpen = model_.session().isOpenPackage(entry.url);
     // Pending changes are written before the project leaves; when that
     // fails, the project stays open and nothing is archived.
-    if (isOpen && !flushBeforeSwitch()) return;
+    if (isOpen && !model_.session().flushBeforeSwitch()) return;
 
     std::string path = standardizedFolder(entry.url).string();
     ProjectArchiveRegistry registry = readArchiveRegistry();
@@ -250,43 +245,42 @@ void StudioModel::archiveLibraryEntry(const RecipeLibraryEntry& entry) {
     saveArchiveRegistry(registry);
     removeFromRecent(path);
     removeFromHidden(path);
-    if (isOpen) closeCurrentProjectToLibrary();
+    if (isOpen) model_.session().closeCurrentProjectToLibrary();
     refreshLibrary();
-    setStatusMessage("Archived " + entry.project.recipe.title.str() +
+    model_.setStatusMessage("Archived " + entry.project.recipe.title.str() +
                      ". Its recipe, recordings and edits remain safely in place.");
 }
 
-void StudioModel::restoreArchivedLibraryEntry(const RecipeLibraryEntry& entry) {
+void RecipeLibrary::restoreArchivedLibraryEntry(const RecipeLibraryEntry& entry) {
     ProjectArchiveRegistry registry = readArchiveRegistry();
     registry.restore(entry.url);
     saveArchiveRegistry(registry);
-    rememberProject(entry.url);
-    setSelection(Workspace::recipe);
-    setRecipeSection(RecipeSection::library);
-    setStatusMessage("Restored " + entry.project.recipe.title.str() + " to active projects.");
+    rememberProject(entry.url, entry.project);
+    model_.navigation().showRecipes(ShellNavigation::RecipeSection::library);
+    model_.setStatusMessage("Restored " + entry.project.recipe.title.str() + " to active projects.");
 }
 
-void StudioModel::removeLibraryEntry(const RecipeLibraryEntry& entry) {
+void RecipeLibrary::removeLibraryEntry(const RecipeLibraryEntry& entry) {
     std::string path = standardizedFolder(entry.url).string();
     removeFromRecent(path);
-    std::vector<std::string> hiddenList = pathList(hiddenProjectPathsKey);
+    std::vector<std::string> hiddenList = model_.pathList(StudioModel::hiddenProjectPathsKey);
     std::set<std::string> hidden(hiddenList.begin(), hiddenList.end());
     hidden.insert(path);
-    storePathList(hiddenProjectPathsKey, std::vector<std::string>(hidden.begin(), hidden.end()));
+    model_.storePathList(StudioModel::hiddenProjectPathsKey, std::vector<std::string>(hidden.begin(), hidden.end()));
     refreshLibrary();
-    setStatusMessage("Removed " + entry.project.recipe.title.str() +
+    model_.setStatusMessage("Removed " + entry.project.recipe.title.str() +
                      " from the library. Its project files were not changed.");
 }
 
-void StudioModel::moveLibraryEntryToTrash(const RecipeLibraryEntry& entry) {
-    bool isOpen = isOpenPackage(entry.url);
+void RecipeLibrary::moveLibraryEntryToTrash(const RecipeLibraryEntry& entry) {
+    bool isOpen = model_.session().isOpenPackage(entry.url);
     // The open project's pending changes go into the package first, so that
     // restoring it from the Trash brings them back.
-    if (isOpen && !flushBeforeSwitch()) return;
+    if (isOpen && !model_.session().flushBeforeSwitch()) return;
     try {
-        environment_.fileManager->moveToTrash(entry.url);
+        model_.environment().fileManager->moveToTrash(entry.url);
     } catch (const std::exception& error) {
-        fail(error);
+        model_.fail(error);
         return;
     }
     std::string path = standardizedFolder(entry.url).string();
@@ -295,13 +289,15 @@ void StudioModel::moveLibraryEntryToTrash(const RecipeLibraryEntry& entry) {
     ProjectArchiveRegistry registry = readArchiveRegistry();
     registry.restore(entry.url);
     saveArchiveRegistry(registry);
-    if (isOpen) closeCurrentProjectToLibrary();
+    if (isOpen) model_.session().closeCurrentProjectToLibrary();
     refreshLibrary();
-    setStatusMessage("Moved " + entry.project.recipe.title.str() +
+    model_.setStatusMessage("Moved " + entry.project.recipe.title.str() +
                      " to the Trash. It can be restored from File Manager.");
 }
 
-std::optional<fs::path> StudioModel::libraryImageURL(const RecipeLibraryEntry& entry) const {
+std::optional<fs::path> RecipeLibrary::libraryImageURL(const RecipeLibraryEntry& entry) const {
+    // Only files inside the package: a card never shows a file a project
+    // document points at elsewhere on the disk.
     const Recipe& recipe = entry.project.recipe;
     auto resolvedFile = [&](const Text& relativePath) -> std::optional<fs::path> {
         try {
@@ -314,20 +310,97 @@ std::optional<fs::path> StudioModel::libraryImageURL(const RecipeLibraryEntry& e
     if (recipe.featuredImage) {
         if (auto file = resolvedFile(recipe.featuredImage->relativePath)) return file;
     }
-    if (!recipe.imageURLs.empty()) {
-        const Url& first = recipe.imageURLs.front();
-        if (first.scheme() == "file") {
-            QUrl url(QString::fromStdString(first.text()));
-            fs::path file(url.toLocalFile().toStdString());
-            if (!file.empty() && existsAt(file)) return file;
-        }
-    }
     for (const InstructionSection& section : recipe.instructionSections) {
         for (const InstructionStep& step : section.steps) {
             if (step.imageRelativePath) return resolvedFile(*step.imageRelativePath);
         }
     }
     return std::nullopt;
+}
+
+// --- Remembering one project ---------------------------------------------------
+
+bool RecipeLibrary::isArchived(const fs::path& url) const { return readArchiveRegistry().contains(url); }
+
+void RecipeLibrary::rememberProject(const fs::path& url, const ProductionProject& project) {
+    fs::path package = standardizedFolder(url);
+    std::string path = package.string();
+
+    std::vector<std::string> hidden = model_.pathList(StudioModel::hiddenProjectPathsKey);
+    if (std::find(hidden.begin(), hidden.end(), path) != hidden.end()) {
+        hidden.erase(std::remove(hidden.begin(), hidden.end(), path), hidden.end());
+        model_.storePathList(StudioModel::hiddenProjectPathsKey, hidden);
+    }
+
+    std::vector<std::string> recent = model_.pathList(StudioModel::recentProjectsKey);
+    recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
+    recent.insert(recent.begin(), path);
+    if (recent.size() > recentProjectsLimit) recent.resize(recentProjectsLimit);
+    model_.storePathList(StudioModel::recentProjectsKey, recent);
+
+    // The one entry of this package, from the project as written; the next
+    // rebuild reuses it while the files stay as they are.
+    CachedPackage cached;
+    cached.fingerprint = packageFingerprint(package);
+    cached.project = project;
+    cached.hasPublishedExport = ExportCompletionStatus::isPublished(project.identity.id, package);
+    libraryCache_[path] = cached;
+    RecipeLibraryEntry entry{package, project, cached.hasPublishedExport};
+
+    auto samePackage = [&](const RecipeLibraryEntry& existing) { return existing.id() == path; };
+    if (isArchived(package)) {
+        std::vector<RecipeLibraryEntry> archived = archivedLibraryEntries_;
+        auto found = std::find_if(archived.begin(), archived.end(), samePackage);
+        if (found != archived.end()) {
+            *found = std::move(entry);
+            setArchivedLibraryEntries(std::move(archived));
+        }
+        return;
+    }
+    std::vector<RecipeLibraryEntry> archived = archivedLibraryEntries_;
+    if (std::erase_if(archived, samePackage) > 0) setArchivedLibraryEntries(std::move(archived));
+    std::vector<RecipeLibraryEntry> active = libraryEntries_;
+    std::erase_if(active, samePackage);
+    active.insert(active.begin(), std::move(entry));
+    setLibraryEntries(std::move(active));
+}
+
+// --- Projects folder ---------------------------------------------------------
+
+void RecipeLibrary::restoreProjectsFolder() {
+    std::optional<std::string> stored = model_.settings().string(StudioModel::projectsFolderKey);
+    if (!stored || stored->empty()) return;
+    std::error_code ec;
+    fs::path folder = fs::absolute(fs::path(*stored), ec);
+    if (ec) return;
+    setProjectsFolderURL(ProjectPackageStore::standardized(folder));
+}
+
+void RecipeLibrary::chooseProjectsFolder() {
+    OpenPanelRequest request;
+    request.title = "Choose the Recipe Projects Folder";
+    request.prompt = "Use This Folder";
+    request.canChooseFiles = false;
+    request.canChooseDirectories = true;
+    request.canCreateDirectories = true;
+    request.startFolder = projectsFolderURL_;
+    std::optional<fs::path> chosen = model_.environment().panels->runOpenPanel(request);
+    if (!chosen) return;
+    fs::path folder = standardizedFolder(*chosen);
+    setProjectsFolderURL(folder);
+    model_.settings().setString(StudioModel::projectsFolderKey, folder.string());
+    model_.settings().sync();
+    refreshLibrary();
+    model_.setStatusMessage("New recipes will be organised inside " +
+                            ProjectPackageStore::recipesDirectory(folder).string() + ".");
+}
+
+void RecipeLibrary::revealProjectsFolder() {
+    if (!projectsFolderURL_) return;
+    fs::path recipes = ProjectPackageStore::recipesDirectory(*projectsFolderURL_);
+    std::error_code ec;
+    model_.environment().fileManager->reveal(fs::exists(fs::symlink_status(recipes, ec)) ? recipes
+                                                                                         : *projectsFolderURL_);
 }
 
 }  // namespace ovenquill

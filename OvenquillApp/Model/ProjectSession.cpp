@@ -1,0 +1,225 @@
+// Which project is open and keeping it on disk: create, open, save, the
+// debounced autosave and its flush, closing to the library.
+
+#include "OvenquillApp/Model/ProjectSession.h"
+
+#include "OvenquillApp/Model/PackageLocation.h"
+#include "OvenquillApp/Model/StudioModel.h"
+#include "OvenquillCore/ProjectPackageStore.h"
+#include "OvenquillCore/Slugifier.h"
+#include "OvenquillCore/StarterProject.h"
+#include "OvenquillCore/Text.h"
+
+#include <system_error>
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lastPathComponent(const fs::path& url) { return standardizedFolder(url).filename().string(); }
+
+std::optional<Uuid> firstShotID(const ProductionProject& project) {
+    if (project.shotPlan.shots.empty()) return std::nullopt;
+    return project.shotPlan.shots.front().id;
+}
+
+}  // namespace
+
+ProjectSession::ProjectSession(StudioModel& model) : StudioModelPart(model), project_(makeStarterProject()) {
+    autosaveTimer_.setSingleShot(true);
+    autosaveTimer_.setInterval(autosaveDelayMilliseconds);
+    autosaveTimer_.setTimerType(Qt::PreciseTimer);  // QTimer runs on the monotonic clock
+    connect(&autosaveTimer_, &QTimer::timeout, this, &ProjectSession::autosaveTimerFired);
+}
+
+void ProjectSession::mutateProject(const std::function<void(ProductionProject&)>& edit) {
+    edit(project_);
+    emit projectChanged();
+    scheduleAutosave();
+}
+
+void ProjectSession::adoptSavedProject(ProductionProject saved) {
+    autosaveTimer_.stop();
+    // The baseline first, so that observers of the project see no unsaved change.
+    lastSavedProject_ = saved;
+    setProject(std::move(saved));
+}
+
+void ProjectSession::showOpened(const ProductionProject& project, const fs::path& packageURL) {
+    ShellNavigation& navigation = model_.navigation();
+    setProjectURL(packageURL);
+    navigation.setSelectedFilmingShotID(firstShotID(project));
+    navigation.showRecipes(ShellNavigation::RecipeSection::editor);
+    model_.recipeImport().setImportWarnings({});
+}
+
+// --- Create ----------------------------------------------------------------
+
+bool ProjectSession::createProject(std::string_view name, const fs::path& folder) {
+    std::string trimmedName = trimmed(name);
+    if (trimmedName.empty()) {
+        model_.refuse("Enter a name for the recipe project.");
+        return false;
+    }
+    std::string slug = Slugifier::slug(trimmedName, "untitled-recipe");
+    fs::path packageURL = ProjectPackageStore::projectURL(trimmedName, standardizedFolder(folder));
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(packageURL, ec))) {
+        model_.refuse("A recipe project named " + packageURL.filename().string() +
+                      " already exists in this folder. Choose another name.");
+        return false;
+    }
+    if (!flushBeforeSwitch()) return false;
+
+    ProductionProject created = makeStarterProject();
+    created.exportSettings.videoAspects = {VideoAspect::vertical9x16};
+    created.identity.title = trimmedName;
+    created.recipe.title = trimmedName;
+    created.recipe.slug = slug;
+    try {
+        ProjectPackageStore::create(packageURL, created);
+    } catch (const std::exception& error) {
+        model_.fail(error);
+        return false;
+    }
+
+    adoptSavedProject(created);
+    showOpened(created, packageURL);
+    model_.setStatusMessage("Created " + packageURL.filename().string() + ".");
+    model_.library().rememberProject(packageURL, project_);
+    return true;
+}
+
+// --- Open --------------------------------------------------------------------
+
+void ProjectSession::presentOpenProjectPanel() {
+    OpenPanelRequest request;
+    request.title = "Open Brasswick Studio Project";
+    request.canChooseFiles = true;
+    request.canChooseDirectories = true;
+    request.startFolder = model_.library().projectsFolderURL();
+    request.allowedContentTypes = {projectPackageContentType};
+    std::optional<fs::path> chosen = model_.environment().panels->runOpenPanel(request);
+    if (!chosen) return;
+    openProject(*chosen);
+}
+
+void ProjectSession::openProject(const fs::path& url) {
+    fs::path packageURL = standardizedFolder(url);
+    if (model_.library().isArchived(packageURL)) {
+        model_.navigation().showRecipes(ShellNavigation::RecipeSection::library);
+        model_.setStatusMessage("This project is archived. Restore it from the Recipe Library before editing.");
+        return;
+    }
+    if (!flushBeforeSwitch()) return;
+
+    ProductionProject loaded;
+    try {
+        loaded = ProjectPackageStore::load(packageURL);
+    } catch (const std::exception& error) {
+        model_.fail(error);
+        return;
+    }
+
+    adoptSavedProject(loaded);
+    showOpened(loaded, packageURL);
+    setRecordingRecoveryNotices({});
+    model_.setStatusMessage("Opened " + lastPathComponent(packageURL) + ".");
+    model_.library().rememberProject(packageURL, project_);
+
+    // The recovery runs after this call returns, and only while the same
+    // project is still open.
+    std::optional<OpenProjectToken> token = openProjectToken();
+    QTimer::singleShot(0, this, [this, token, packageURL] {
+        if (token && isStillOpen(*token)) recoverInterruptedRecordings(packageURL);
+    });
+}
+
+std::optional<OpenProjectToken> ProjectSession::openProjectToken() const {
+    if (!projectURL_) return std::nullopt;
+    return OpenProjectToken{project_.identity.id, standardizedFolder(*projectURL_)};
+}
+
+bool ProjectSession::isStillOpen(const OpenProjectToken& token) const {
+    return projectURL_ && project_.identity.id == token.projectID &&
+           standardizedFolder(*projectURL_) == standardizedFolder(token.packageURL);
+}
+
+bool ProjectSession::isOpenPackage(const fs::path& url) const {
+    return projectURL_ && standardizedFolder(*projectURL_) == standardizedFolder(url);
+}
+
+// --- Save and autosave -------------------------------------------------------
+
+bool ProjectSession::save(bool showConfirmation) {
+    if (!projectURL_) {
+        if (showConfirmation) model_.navigation().setPresentingNewRecipeSetup(true);
+        return true;
+    }
+    ProductionProject copy = project_;
+    copy.shotPlan.sync(copy.recipe);
+    copy.identity.title = copy.recipe.title;
+    copy.identity.modifiedAt = Date::now();
+    fs::path packageURL = *projectURL_;
+    try {
+        ProjectPackageStore::save(copy, packageURL);
+    } catch (const std::exception& error) {
+        model_.fail(error);
+        return false;
+    }
+    adoptSavedProject(std::move(copy));
+    model_.library().rememberProject(packageURL, project_);
+    if (showConfirmation) model_.setStatusMessage("Saved locally at " + lastPathComponent(packageURL) + ".");
+    return true;
+}
+
+bool ProjectSession::hasUnsavedChanges() const {
+    return projectURL_ && (!lastSavedProject_ || *lastSavedProject_ != project_);
+}
+
+void ProjectSession::scheduleAutosave() {
+    if (!hasUnsavedChanges()) return;
+    autosaveTimer_.start();  // restarts a running delay
+}
+
+void ProjectSession::autosaveTimerFired() {
+    if (hasUnsavedChanges()) save(false);
+}
+
+bool ProjectSession::flushAutosave() {
+    autosaveTimer_.stop();
+    if (hasUnsavedChanges()) save(false);
+    return !hasUnsavedChanges();
+}
+
+bool ProjectSession::flushBeforeSwitch() { return flushAutosave(); }
+
+// --- Close -------------------------------------------------------------------
+
+bool ProjectSession::closeCurrentProjectToLibrary() {
+    if (!flushBeforeSwitch()) return false;
+    autosaveTimer_.stop();
+    lastSavedProject_.reset();
+    setProject(makeStarterProject());
+    setProjectURL(std::nullopt);
+    ShellNavigation& navigation = model_.navigation();
+    navigation.setSelectedFilmingShotID(std::nullopt);
+    navigation.setShouldOpenRecordWorkspace(false);
+    model_.recipeImport().setImportWarnings({});
+    setRecordingRecoveryNotices({});
+    navigation.showRecipes(ShellNavigation::RecipeSection::library);
+    return true;
+}
+
+// --- Recovery ----------------------------------------------------------------
+
+void ProjectSession::recoverInterruptedRecordings(const fs::path& url) {
+    if (!isOpenPackage(url)) return;
+    // The scan for pending-recording markers and the takes and notices made
+    // from them belong to the filming part; until it exists opening a
+    // package recovers nothing.
+}
+
+}  // namespace ovenquill

@@ -1,0 +1,121 @@
+#pragma once
+
+// The recipe library: the active and archived project packages, built from
+// the recent, hidden and archived path lists of the user defaults and the
+// projects folder, the projects folder itself, and the actions on one entry.
+//
+// Opening, creating or saving a project updates its one entry; the projects
+// folder is scanned again only by refreshLibrary().
+
+#include "OvenquillApp/Model/StudioModelPart.h"
+
+#ifndef Q_MOC_RUN
+#include "OvenquillApp/Model/RecipeLibraryEntry.h"
+#include "OvenquillCore/ProjectArchiveRegistry.h"
+#endif
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace ovenquill {
+
+// Something the last library rebuild passed over, and why: a package that
+// could not be loaded, a projects folder that could not be listed, a damaged
+// value in the user defaults.
+struct LibrarySkippedItem {
+    std::string path;
+    std::string reason;
+    friend bool operator==(const LibrarySkippedItem&, const LibrarySkippedItem&) = default;
+};
+
+class RecipeLibrary final : public StudioModelPart {
+    Q_OBJECT
+
+public:
+    // How many paths remembering a project keeps in the recent list.
+    static constexpr std::size_t recentProjectsLimit = 40;
+
+    explicit RecipeLibrary(StudioModel& model) : StudioModelPart(model) {}
+
+    const std::optional<std::filesystem::path>& projectsFolderURL() const { return projectsFolderURL_; }
+    const std::vector<RecipeLibraryEntry>& libraryEntries() const { return libraryEntries_; }
+    const std::vector<RecipeLibraryEntry>& archivedLibraryEntries() const { return archivedLibraryEntries_; }
+    // What the last library rebuild passed over (not part of the lists).
+    const std::vector<LibrarySkippedItem>& librarySkippedItems() const { return librarySkippedItems_; }
+
+    // Rebuilds the active and archived lists from the user defaults and the
+    // projects folder. Never fails.
+    void refreshLibrary();
+    void setLibraryPublished(bool published, const RecipeLibraryEntry& entry);
+    void archiveLibraryEntry(const RecipeLibraryEntry& entry);
+    void restoreArchivedLibraryEntry(const RecipeLibraryEntry& entry);
+    void removeLibraryEntry(const RecipeLibraryEntry& entry);
+    void moveLibraryEntryToTrash(const RecipeLibraryEntry& entry);
+    // The picture of the entry's card: a file inside its package, or nothing.
+    std::optional<std::filesystem::path> libraryImageURL(const RecipeLibraryEntry& entry) const;
+
+    // Lets the user pick the projects folder and stores it.
+    void chooseProjectsFolder();
+    // Shows the projects folder's recipes directory (or the folder itself)
+    // in the file manager.
+    void revealProjectsFolder();
+
+signals:
+    void projectsFolderURLChanged();
+    void libraryEntriesChanged();
+    void archivedLibraryEntriesChanged();
+    void librarySkippedItemsChanged();
+
+private:
+    friend class StudioModel;
+    friend class ProjectSession;
+    friend class RecipeImport;
+
+    void setProjectsFolderURL(std::optional<std::filesystem::path> value) {
+        assign(this, projectsFolderURL_, std::move(value), &RecipeLibrary::projectsFolderURLChanged);
+    }
+    void setLibraryEntries(std::vector<RecipeLibraryEntry> value) {
+        assign(this, libraryEntries_, std::move(value), &RecipeLibrary::libraryEntriesChanged);
+    }
+    void setArchivedLibraryEntries(std::vector<RecipeLibraryEntry> value) {
+        assign(this, archivedLibraryEntries_, std::move(value), &RecipeLibrary::archivedLibraryEntriesChanged);
+    }
+    void setLibrarySkippedItems(std::vector<LibrarySkippedItem> value) {
+        assign(this, librarySkippedItems_, std::move(value), &RecipeLibrary::librarySkippedItemsChanged);
+    }
+
+    // The projects folder from the user defaults (start-up).
+    void restoreProjectsFolder();
+    // Puts the package first in the recent list, takes it off the hidden
+    // list and makes `project` its entry, first among the active ones. Reads
+    // no other package.
+    void rememberProject(const std::filesystem::path& url, const ProductionProject& project);
+    bool isArchived(const std::filesystem::path& url) const;
+
+    void saveArchiveRegistry(const ProjectArchiveRegistry& registry);
+    ProjectArchiveRegistry readArchiveRegistry(std::vector<LibrarySkippedItem>* skipped = nullptr) const;
+    void removeFromRecent(const std::string& path);
+    void removeFromHidden(const std::string& path);
+
+    // A package loaded by an earlier rebuild, reused while neither its
+    // project file nor its markers changed on disk.
+    struct CachedPackage {
+        std::array<int64_t, 12> fingerprint{};
+        ProductionProject project;
+        bool hasPublishedExport = false;
+    };
+    std::optional<CachedPackage> loadLibraryPackage(const std::filesystem::path& url, std::string* failure);
+
+    std::optional<std::filesystem::path> projectsFolderURL_;
+    std::vector<RecipeLibraryEntry> libraryEntries_;
+    std::vector<RecipeLibraryEntry> archivedLibraryEntries_;
+    std::vector<LibrarySkippedItem> librarySkippedItems_;
+    std::unordered_map<std::string, CachedPackage> libraryCache_;
+};
+
+}  // namespace ovenquill
