@@ -29,10 +29,10 @@ protected:
     void openEditor(const std::string& name = "Weeknight Dal") {
         start();
         window->resize(1280, 800);
-        model->setImageClipboard(clipboard);
+        model->recipeActions().setImageClipboard(clipboard);
         createOpenProject(name);
-        model->setRecipeSection(StudioModel::RecipeSection::editor);
-        model->setSelection(StudioModel::Workspace::recipe);
+        model->navigation().setRecipeSection(ShellNavigation::RecipeSection::editor);
+        model->navigation().setSelection(ShellNavigation::Workspace::recipe);
         settle();
     }
 

@@ -16,7 +16,7 @@
 
 using namespace ovenquill;
 using Stage = RecipeWizardStage;
-using Readiness = StudioModel::RecipeReadinessState;
+using Readiness = RecipeActions::RecipeReadinessState;
 
 namespace {
 
@@ -84,7 +84,7 @@ protected:
 
 TEST_F(RecipeTypingTest, TypesARecipeFromEmptyToReadyAndFindsItAgainInThePackage) {
     openEditor("Weeknight Dal");
-    std::filesystem::path package = *model->projectURL();
+    std::filesystem::path package = *model->session().projectURL();
     ASSERT_NE(wizard(), nullptr);
     EXPECT_EQ(recipes()->readinessBar()->capsuleText(), "Draft");
 
@@ -117,9 +117,9 @@ TEST_F(RecipeTypingTest, TypesARecipeFromEmptyToReadyAndFindsItAgainInThePackage
     click("ingredients.add");
     screenshotOf(wizard()->ingredientEditor(), "recipe-ingredient-editor");
     click("ingredientEditor.cancel");
-    EXPECT_TRUE(model->project().recipe.ingredients.empty());
+    EXPECT_TRUE(model->session().project().recipe.ingredients.empty());
     for (const auto& ingredient : ingredients) addIngredient(ingredient);
-    ASSERT_EQ(model->project().recipe.ingredients.size(), 10u);
+    ASSERT_EQ(model->session().project().recipe.ingredients.size(), 10u);
     screenshot("recipe-ingredients");
 
     // --- Method: eight steps, one with details and a photo; reorder,
@@ -164,7 +164,7 @@ TEST_F(RecipeTypingTest, TypesARecipeFromEmptyToReadyAndFindsItAgainInThePackage
     screenshotOf(readiness, "recipe-readiness-sheet");
     click("readiness.approve");
     EXPECT_EQ(recipes()->readinessSheet(), nullptr);
-    EXPECT_EQ(model->recipeReadinessState(), Readiness::readyToFilm);
+    EXPECT_EQ(model->recipeActions().recipeReadinessState(), Readiness::readyToFilm);
     EXPECT_EQ(recipes()->readinessBar()->capsuleText(), "Ready to Film");
     EXPECT_EQ(recipes()->readinessBar()->readinessButtonTitle(), "View Readiness");
 
@@ -174,15 +174,15 @@ TEST_F(RecipeTypingTest, TypesARecipeFromEmptyToReadyAndFindsItAgainInThePackage
     ASSERT_NE(recipes()->versionsSheet(), nullptr);
     type(recipes()->versionsSheet()->findChild<QLineEdit*>("versions.note"), "  Before trying coconut milk  ");
     click("versions.save");
-    ASSERT_EQ(model->project().recipeVersions.size(), 2u);
-    EXPECT_EQ(model->project().recipeVersions[0].label, Text("Version 2"));
-    EXPECT_EQ(model->project().recipeVersions[0].note, Text("Before trying coconut milk"));
+    ASSERT_EQ(model->session().project().recipeVersions.size(), 2u);
+    EXPECT_EQ(model->session().project().recipeVersions[0].label, Text("Version 2"));
+    EXPECT_EQ(model->session().project().recipeVersions[0].note, Text("Before trying coconut milk"));
     screenshotOf(recipes()->versionsSheet(), "recipe-version-history");
     click("versions.done");
 
     goTo(Stage::details);
     retype(inPage<QLineEdit>("details.title"), "Coconut Dal");
-    EXPECT_EQ(model->recipeReadinessState(), Readiness::updatedDraft);
+    EXPECT_EQ(model->recipeActions().recipeReadinessState(), Readiness::updatedDraft);
     EXPECT_EQ(recipes()->readinessBar()->capsuleText(), "Updated Draft");
 
     click("readiness.versions");
@@ -194,11 +194,11 @@ TEST_F(RecipeTypingTest, TypesARecipeFromEmptyToReadyAndFindsItAgainInThePackage
     ASSERT_NE(recipes()->versionsSheet()->confirmation(), nullptr);
     EXPECT_EQ(recipes()->versionsSheet()->confirmation()->text(), "Restore Version 2?");
     click("versions.confirmRestore.restore");
-    EXPECT_EQ(model->project().recipe.title, Text("Weeknight Red Lentil Dal"));
-    EXPECT_EQ(model->recipeReadinessState(), Readiness::draft);
+    EXPECT_EQ(model->session().project().recipe.title, Text("Weeknight Red Lentil Dal"));
+    EXPECT_EQ(model->recipeActions().recipeReadinessState(), Readiness::draft);
     EXPECT_EQ(model->statusMessage(), "Restored Version 2. Review the filming plan before recording.");
     ASSERT_EQ(recipes()->versionsSheet()->rows().size(), 3u);  // the automatic backup on top
-    EXPECT_EQ(model->project().recipeVersions[0].note, Text("Automatic backup before restoring Version 2"));
+    EXPECT_EQ(model->session().project().recipeVersions[0].note, Text("Automatic backup before restoring Version 2"));
     click("versions.done");
     // The page shows the restored title.
     EXPECT_EQ(inPage<QLineEdit>("details.title")->text(), "Weeknight Red Lentil Dal");
@@ -207,18 +207,18 @@ TEST_F(RecipeTypingTest, TypesARecipeFromEmptyToReadyAndFindsItAgainInThePackage
     click("readiness.approve");
     EXPECT_EQ(recipes()->readinessBar()->capsuleText(), "Ready to Film");
     screenshot("recipe-ready-to-film");
-    const Recipe typed = model->project().recipe;
-    model->flushAutosave();
+    const Recipe typed = model->session().project().recipe;
+    model->session().flushAutosave();
     ASSERT_FALSE(model->errorMessage().has_value()) << *model->errorMessage();
 
     // --- Reopened from its package, everything is as typed.
     window.reset();
     settle();
     model = makeModel();
-    model->openProject(package);
+    model->session().openProject(package);
     settle();
-    ASSERT_EQ(model->projectURL(), package);
-    const Recipe& r = model->project().recipe;
+    ASSERT_EQ(model->session().projectURL(), package);
+    const Recipe& r = model->session().project().recipe;
     EXPECT_EQ(r, typed);
     EXPECT_EQ(r.title, Text("Weeknight Red Lentil Dal"));
     EXPECT_EQ(r.summary, Text("A gentle, golden dal finished with a sizzling cumin tadka."));
@@ -234,7 +234,7 @@ TEST_F(RecipeTypingTest, TypesARecipeFromEmptyToReadyAndFindsItAgainInThePackage
     EXPECT_NEAR(r.featuredImage->focalPointX, 0.3, 1e-9);
     EXPECT_NEAR(r.featuredImage->focalPointY, 0.5, 1e-9);
     EXPECT_NEAR(r.featuredImage->zoom, 1.6, 1e-3);
-    EXPECT_TRUE(model->featuredImageURL().has_value());
+    EXPECT_TRUE(model->recipeActions().featuredImageURL().has_value());
 
     ASSERT_EQ(r.ingredients.size(), ingredients.size());
     for (std::size_t i = 0; i < ingredients.size(); ++i) {
@@ -258,9 +258,9 @@ TEST_F(RecipeTypingTest, TypesARecipeFromEmptyToReadyAndFindsItAgainInThePackage
     EXPECT_EQ(method[1].temperature, Text("low heat"));
     EXPECT_EQ(method[1].equipment, Text("heavy saucepan"));
     ASSERT_TRUE(method[1].imageRelativePath.has_value());
-    EXPECT_TRUE(model->methodImageURL(method[1]).has_value());
-    EXPECT_EQ(model->recipeReadinessState(), Readiness::readyToFilm);
-    EXPECT_EQ(model->project().recipeVersions.size(), 4u);
+    EXPECT_TRUE(model->recipeActions().methodImageURL(method[1]).has_value());
+    EXPECT_EQ(model->recipeActions().recipeReadinessState(), Readiness::readyToFilm);
+    EXPECT_EQ(model->session().project().recipeVersions.size(), 4u);
 }
 
 }  // namespace

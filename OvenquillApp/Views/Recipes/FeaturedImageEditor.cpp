@@ -172,14 +172,14 @@ FeaturedImageEditor::FeaturedImageEditor(StudioModel& model, QWidget* parent) : 
     menu_->setObjectName("featuredImage.menu");
     QMenu* menu = menu_->menu();
     menu->addAction(SymbolIcons::icon("photo.badge.plus", SystemColors::primaryText()), "Choose Another Photo", this,
-                    [this] { model_.presentFeaturedImagePanel(); })
+                    [this] { model_.recipeActions().presentFeaturedImagePanel(); })
         ->setObjectName("featuredImage.choose");
     menu->addAction(SymbolIcons::icon("doc.on.clipboard", SystemColors::primaryText()), "Paste Photo", this,
-                    [this] { model_.pasteFeaturedImage(); })
+                    [this] { model_.recipeActions().pasteFeaturedImage(); })
         ->setObjectName("featuredImage.paste");
     menu->addSeparator();
     menu->addAction(SymbolIcons::icon("trash", SystemColors::red()), "Remove from Recipe", this,
-                    [this] { model_.removeFeaturedImage(); })
+                    [this] { model_.recipeActions().removeFeaturedImage(); })
         ->setObjectName("featuredImage.remove");
     header->addWidget(menu_, 0, Qt::AlignVCenter);
     column->addLayout(header);
@@ -217,7 +217,7 @@ FeaturedImageEditor::FeaturedImageEditor(StudioModel& model, QWidget* parent) : 
     empty->setObjectName("featuredImage.add");
     empty->setText("Add the finished-dish photo");
     empty->setMinimumHeight(218);
-    connect(empty, &QAbstractButton::clicked, this, [this] { model_.presentFeaturedImagePanel(); });
+    connect(empty, &QAbstractButton::clicked, this, [this] { model_.recipeActions().presentFeaturedImagePanel(); });
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->setContentsMargins(18, 18, 18, 18);
     emptyColumn->setSpacing(10);
@@ -240,15 +240,15 @@ FeaturedImageEditor::FeaturedImageEditor(StudioModel& model, QWidget* parent) : 
                                   BrasswickBrand::orange(), empty);
     paste->setObjectName("featuredImage.pastePhoto");
     paste->setTitleFont(textStyleFont(TextStyle::caption, QFont::Medium));
-    connect(paste, &QAbstractButton::clicked, this, [this] { model_.pasteFeaturedImage(); });
+    connect(paste, &QAbstractButton::clicked, this, [this] { model_.recipeActions().pasteFeaturedImage(); });
     emptyColumn->addWidget(paste, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
     emptySection_ = empty;
     column->addWidget(emptySection_);
     column->addStretch(1);
 
-    connect(&model_, &StudioModel::projectChanged, this, &FeaturedImageEditor::refresh);
-    connect(&model_, &StudioModel::projectURLChanged, this, &FeaturedImageEditor::refresh);
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &FeaturedImageEditor::refresh);
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, &FeaturedImageEditor::refresh);
     connect(&RecipeImageCache::shared(), &RecipeImageCache::loaded, this, &FeaturedImageEditor::refresh);
     refresh();
 }
@@ -256,11 +256,11 @@ FeaturedImageEditor::FeaturedImageEditor(StudioModel& model, QWidget* parent) : 
 bool FeaturedImageEditor::showsPhoto() const { return !photoSection_->isHidden(); }
 
 void FeaturedImageEditor::refresh() {
-    const auto& asset = model_.project().recipe.featuredImage;
+    const auto& asset = model_.session().project().recipe.featuredImage;
     menu_->setVisible(asset.has_value());
     bool photo = false;
     if (asset) {
-        if (auto url = model_.featuredImageURL()) {
+        if (auto url = model_.recipeActions().featuredImageURL()) {
             auto result = RecipeImageCache::shared().image(*url, previewDecodeSize);
             // While the photo decodes the section stays, so that the panel
             // does not flash the empty state.
@@ -305,7 +305,7 @@ void FeaturedImageEditor::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    model_.importFeaturedImage(*file);
+    model_.recipeActions().importFeaturedImage(*file);
 }
 
 }  // namespace ovenquill

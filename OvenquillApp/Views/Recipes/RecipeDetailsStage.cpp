@@ -201,7 +201,7 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent)
     slugRow->addWidget(slug, 1);
     auto* regenerate = new BrandButton("Regenerate", {}, BrandButton::Kind::bordered, BrasswickBrand::orange(), card);
     regenerate->setObjectName("details.regenerateSlug");
-    connect(regenerate, &QAbstractButton::clicked, this, [this] { model_.regenerateSlug(); });
+    connect(regenerate, &QAbstractButton::clicked, this, [this] { model_.recipeActions().regenerateSlug(); });
     slugRow->addWidget(regenerate, 0, Qt::AlignBottom);
     cardColumn->addLayout(slugRow);
     column->addWidget(card);
@@ -220,8 +220,8 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent)
     column->addWidget(reviewBox_);
     column->addStretch(1);
 
-    connect(&model_, &StudioModel::projectChanged, this, &RecipeDetailsStage::refreshSource);
-    connect(&model_, &StudioModel::importWarningsChanged, this, &RecipeDetailsStage::refreshWarnings);
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeDetailsStage::refreshSource);
+    connect(&model_.recipeImport(), &RecipeImport::importWarningsChanged, this, &RecipeDetailsStage::refreshWarnings);
     refreshSource();
     refreshWarnings();
 }
@@ -251,7 +251,7 @@ void RecipeDetailsStage::bindFirstItem(QLineEdit* field, std::vector<Text> Recip
 }
 
 void RecipeDetailsStage::refreshSource() {
-    const RecipeProvenance& provenance = model_.project().recipe.provenance;
+    const RecipeProvenance& provenance = model_.session().project().recipe.provenance;
     bool webpage = provenance.kind == ImportSourceKind::webpage;
     sourceBox_->setVisible(webpage);
     if (!webpage) return;
@@ -271,7 +271,7 @@ void RecipeDetailsStage::refreshSource() {
 
 bool RecipeDetailsStage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == sourceText_ && event->type() == QEvent::MouseButtonRelease) {
-        const auto& url = model_.project().recipe.provenance.sourceURL;
+        const auto& url = model_.session().project().recipe.provenance.sourceURL;
         if (url && DetailsFields::canOpenSourceLink(*url)) QDesktopServices::openUrl(QUrl(qstr(url->text())));
     }
     return RecipeStagePage::eventFilter(watched, event);
@@ -282,7 +282,7 @@ void RecipeDetailsStage::refreshWarnings() {
         if (QWidget* w = item->widget()) w->deleteLater();
         delete item;
     }
-    const auto& warnings = model_.importWarnings();
+    const auto& warnings = model_.recipeImport().importWarnings();
     reviewBox_->setVisible(!warnings.empty());
     for (const auto& warning : warnings) {
         auto* row = new QWidget(reviewBox_);

@@ -198,12 +198,12 @@ RecipeIngredientsStage::RecipeIngredientsStage(StudioModel& model, QWidget* pare
     column->addWidget(card_);
     column->addStretch(1);
 
-    connect(&model_, &StudioModel::projectChanged, this, &RecipeIngredientsStage::reconcile);
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeIngredientsStage::reconcile);
     reconcile();
 }
 
 void RecipeIngredientsStage::reconcile() {
-    const auto& ingredients = model_.project().recipe.ingredients;
+    const auto& ingredients = model_.session().project().recipe.ingredients;
     std::vector<std::string> groups = IngredientRules::componentGroups(ingredients);
 
     std::vector<Uuid> order;
@@ -219,13 +219,13 @@ void RecipeIngredientsStage::reconcile() {
             Uuid id = ingredient.id;
             IngredientRow::Actions actions;
             actions.onEdit = [this, id] {
-                const auto& list = model_.project().recipe.ingredients;
+                const auto& list = model_.session().project().recipe.ingredients;
                 auto found = std::find_if(list.begin(), list.end(), [&](const Ingredient& i) { return i.id == id; });
                 if (found != list.end()) emit editorRequested(IngredientEditorRequest{Uuid::random(), *found, false});
             };
-            actions.onDuplicate = [this, id] { model_.duplicateIngredient(id); };
-            actions.onMoveToGroup = [this, id](const std::optional<std::string>& group) { model_.moveIngredient(id, group); };
-            actions.onDelete = [this, id] { model_.removeIngredient(id); };
+            actions.onDuplicate = [this, id] { model_.recipeActions().duplicateIngredient(id); };
+            actions.onMoveToGroup = [this, id](const std::optional<std::string>& group) { model_.recipeActions().moveIngredient(id, group); };
+            actions.onDelete = [this, id] { model_.recipeActions().removeIngredient(id); };
             row = new IngredientRow(std::move(actions), card_);
             row->setProperty("ingredientID", QString::fromStdString(id.toString()));
         }

@@ -182,17 +182,17 @@ MethodStepCard::MethodStepCard(StudioModel& model, RecipeStagePage& page, const 
     QMenu* menu = menuButton->menu();
     QColor ink = SystemColors::primaryText();
     moveUp_ = menu->addAction(SymbolIcons::icon("arrow.up", ink), "Move Up", this,
-                              [this] { model_.moveInstruction(stepID_, -1); });
+                              [this] { model_.recipeActions().moveInstruction(stepID_, -1); });
     moveUp_->setObjectName("method.card.moveUp");
     moveDown_ = menu->addAction(SymbolIcons::icon("arrow.down", ink), "Move Down", this,
-                                [this] { model_.moveInstruction(stepID_, +1); });
+                                [this] { model_.recipeActions().moveInstruction(stepID_, +1); });
     moveDown_->setObjectName("method.card.moveDown");
     menu->addSeparator();
     menu->addAction(SymbolIcons::icon("plus.square.on.square", ink), "Duplicate Step", this,
-                    [this] { model_.duplicateInstruction(stepID_); })
+                    [this] { model_.recipeActions().duplicateInstruction(stepID_); })
         ->setObjectName("method.card.duplicate");
     menu->addAction(SymbolIcons::icon("trash", SystemColors::red()), "Delete Step", this,
-                    [this] { model_.removeInstruction(stepID_); })
+                    [this] { model_.recipeActions().removeInstruction(stepID_); })
         ->setObjectName("method.card.delete");
     textRow->addWidget(menuButton, 0, Qt::AlignTop);
     column->addLayout(textRow);
@@ -266,7 +266,7 @@ MethodStepCard::MethodStepCard(StudioModel& model, RecipeStagePage& page, const 
     removePhoto_->setObjectName("method.card.removePhoto");
     removePhoto_->setContentColour(SystemColors::red());
     removePhoto_->setTitleFont(textStyleFont(TextStyle::caption, QFont::Medium));
-    connect(removePhoto_, &QAbstractButton::clicked, this, [this] { model_.removeMethodImage(stepID_); });
+    connect(removePhoto_, &QAbstractButton::clicked, this, [this] { model_.recipeActions().removeMethodImage(stepID_); });
     photoButtons_->addWidget(removePhoto_);
     photoButtons_->addStretch(1);
     photoColumn->addLayout(photoButtons_);
@@ -308,7 +308,7 @@ void MethodStepCard::setStep(const InstructionStep& step, int number, MethodRule
                                        details_);
         choosePhoto_->setObjectName("method.card.choosePhoto");
         choosePhoto_->setTitleFont(textStyleFont(TextStyle::caption, QFont::Medium));
-        connect(choosePhoto_, &QAbstractButton::clicked, this, [this] { model_.presentMethodImagePanel(stepID_); });
+        connect(choosePhoto_, &QAbstractButton::clicked, this, [this] { model_.recipeActions().presentMethodImagePanel(stepID_); });
         photoButtons_->insertWidget(0, choosePhoto_);
     }
     removePhoto_->setVisible(step.imageRelativePath.has_value());
@@ -319,10 +319,10 @@ void MethodStepCard::setStep(const InstructionStep& step, int number, MethodRule
 }
 
 void MethodStepCard::refreshPhoto() {
-    const InstructionStep* step = findStep(model_.project().recipe, stepID_);
+    const InstructionStep* step = findStep(model_.session().project().recipe, stepID_);
     QImage image;
     if (step) {
-        if (auto url = model_.methodImageURL(*step)) {
+        if (auto url = model_.recipeActions().methodImageURL(*step)) {
             auto result = RecipeImageCache::shared().image(*url, thumbnailSize * 2);
             image = result.image;
         }
@@ -360,7 +360,7 @@ RecipeMethodStage::RecipeMethodStage(StudioModel& model, QWidget* parent) : Reci
                       Qt::AlignBottom);
     auto* add = new BrandButton("Add Step", "plus", BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), content);
     add->setObjectName("method.add");
-    connect(add, &QAbstractButton::clicked, this, [this] { model_.addInstruction(); });
+    connect(add, &QAbstractButton::clicked, this, [this] { model_.recipeActions().addInstruction(); });
     header->addWidget(add, 0, Qt::AlignBottom);
     column->addLayout(header);
 
@@ -382,12 +382,12 @@ RecipeMethodStage::RecipeMethodStage(StudioModel& model, QWidget* parent) : Reci
     column->addLayout(list_);
     column->addStretch(1);
 
-    connect(&model_, &StudioModel::projectChanged, this, &RecipeMethodStage::reconcile);
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeMethodStage::reconcile);
     reconcile();
 }
 
 void RecipeMethodStage::reconcile() {
-    const Recipe& recipe = model_.project().recipe;
+    const Recipe& recipe = model_.session().project().recipe;
     std::vector<Uuid> order;
     std::map<Uuid, MethodStepCard*> kept;
     int number = 0;

@@ -31,11 +31,11 @@ void fillBackground(QWidget* widget, const QColor& colour) {
 
 }  // namespace
 
-ReadinessLook readinessLook(StudioModel::RecipeReadinessState state) {
+ReadinessLook readinessLook(RecipeActions::RecipeReadinessState state) {
     switch (state) {
-    case StudioModel::RecipeReadinessState::draft: return ReadinessLook::draft;
-    case StudioModel::RecipeReadinessState::readyToFilm: return ReadinessLook::readyToFilm;
-    case StudioModel::RecipeReadinessState::updatedDraft: return ReadinessLook::updatedDraft;
+    case RecipeActions::RecipeReadinessState::draft: return ReadinessLook::draft;
+    case RecipeActions::RecipeReadinessState::readyToFilm: return ReadinessLook::readyToFilm;
+    case RecipeActions::RecipeReadinessState::updatedDraft: return ReadinessLook::updatedDraft;
     }
     return ReadinessLook::draft;
 }
@@ -66,12 +66,12 @@ RecipeReadinessBar::RecipeReadinessBar(StudioModel& model, QWidget* parent) : QW
     outer->addLayout(row_);
     outer->addWidget(new Divider(BrasswickBrand::border(), this));
 
-    connect(&model_, &StudioModel::projectChanged, this, &RecipeReadinessBar::refresh);
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeReadinessBar::refresh);
     refresh();
 }
 
 void RecipeReadinessBar::refresh() {
-    ReadinessPresentation look = readinessPresentation(readinessLook(model_.recipeReadinessState()));
+    ReadinessPresentation look = readinessPresentation(readinessLook(model_.recipeActions().recipeReadinessState()));
     capsule_->set(look.symbol, look.capsuleText, look.colour);
     capsule_->setProperty("colour", look.colour);
     explanation_->setText(look.explanation);
@@ -124,7 +124,7 @@ RecipeReadinessSheet::RecipeReadinessSheet(StudioModel& model, QWidget* parent) 
     auto* checkColumn = new QVBoxLayout(checklist);
     checkColumn->setContentsMargins(0, 0, 0, 0);
     checkColumn->setSpacing(0);
-    std::vector<RecipeReadinessCheck> checks = model_.recipeReadinessChecks();
+    std::vector<RecipeReadinessCheck> checks = model_.recipeActions().recipeReadinessChecks();
     for (std::size_t i = 0; i < checks.size(); ++i) {
         const auto& check = checks[i];
         auto* row = new QWidget(checklist);
@@ -165,12 +165,12 @@ RecipeReadinessSheet::RecipeReadinessSheet(StudioModel& model, QWidget* parent) 
     actions_ = new QHBoxLayout;
     column->addLayout(actions_);
 
-    connect(&model_, &StudioModel::projectChanged, this, &RecipeReadinessSheet::refresh);
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeReadinessSheet::refresh);
     refresh();
 }
 
 void RecipeReadinessSheet::refresh() {
-    for (const auto& check : model_.recipeReadinessChecks()) {
+    for (const auto& check : model_.recipeActions().recipeReadinessChecks()) {
         auto it = checkRows_.find(check.id);
         if (it == checkRows_.end()) continue;
         QWidget* row = it->second;
@@ -182,27 +182,27 @@ void RecipeReadinessSheet::refresh() {
         state->setText(check.isComplete ? "Ready" : "Needed");
         setLabelColour(state, check.isComplete ? BrasswickBrand::green() : SystemColors::orange());
     }
-    bool hasPhoto = model_.project().recipe.featuredImage.has_value();
+    bool hasPhoto = model_.session().project().recipe.featuredImage.has_value();
     photoNote_->setText(hasPhoto ? "Finished-dish artwork is ready for cards and the publishing thumbnail."
                                  : "Optional: add a finished-dish photo before filming for stronger cards and "
                                    "publishing artwork.");
     photoSymbol_->setSymbol(hasPhoto ? "photo.badge.checkmark" : "photo.badge.plus");
 
-    auto state = model_.recipeReadinessState();
+    auto state = model_.recipeActions().recipeReadinessState();
     ReadinessPresentation look = readinessPresentation(readinessLook(state));
-    QString action = state == StudioModel::RecipeReadinessState::readyToFilm ? QString("Return to Draft") : look.approveTitle;
+    QString action = state == RecipeActions::RecipeReadinessState::readyToFilm ? QString("Return to Draft") : look.approveTitle;
     if (action != shownAction_) {
         while (QLayoutItem* item = actions_->takeAt(0)) {
             if (QWidget* w = item->widget()) w->deleteLater();
             delete item;
         }
         shownAction_ = action;
-        if (state == StudioModel::RecipeReadinessState::readyToFilm) {
+        if (state == RecipeActions::RecipeReadinessState::readyToFilm) {
             auto* back = new BrandButton(action, {}, BrandButton::Kind::bordered, SystemColors::red(), this);
             back->setObjectName("readiness.returnToDraft");
             back->setContentColour(SystemColors::red());
             connect(back, &QAbstractButton::clicked, this, [this] {
-                model_.returnRecipeToDraft();
+                model_.recipeActions().returnRecipeToDraft();
                 accept();
             });
             actions_->addWidget(back);
@@ -214,15 +214,15 @@ void RecipeReadinessSheet::refresh() {
                                             BrasswickBrand::orange(), this);
             approve->setObjectName("readiness.approve");
             connect(approve, &QAbstractButton::clicked, this, [this] {
-                model_.markRecipeReadyToFilm();
+                model_.recipeActions().markRecipeReadyToFilm();
                 accept();
             });
             actions_->addWidget(approve);
             actionButton_ = approve;
         }
     }
-    if (state != StudioModel::RecipeReadinessState::readyToFilm) {
-        auto checks = model_.recipeReadinessChecks();
+    if (state != RecipeActions::RecipeReadinessState::readyToFilm) {
+        auto checks = model_.recipeActions().recipeReadinessChecks();
         bool complete = std::all_of(checks.begin(), checks.end(), [](const auto& c) { return c.isComplete; });
         actionButton_->setEnabled(complete);
     }
@@ -305,13 +305,13 @@ RecipeVersionHistorySheet::RecipeVersionHistorySheet(StudioModel& model, QWidget
     footnote->setWordWrap(true);
     column->addWidget(footnote);
 
-    connect(&model_, &StudioModel::projectChanged, this, &RecipeVersionHistorySheet::reconcile);
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeVersionHistorySheet::reconcile);
     reconcile();
 }
 
 void RecipeVersionHistorySheet::saveVersion() {
     std::string note = note_->text().toStdString();
-    model_.saveRecipeVersion(note, std::nullopt);
+    model_.recipeActions().saveRecipeVersion(note, std::nullopt);
     note_->clear();
 }
 
@@ -356,7 +356,7 @@ QWidget* RecipeVersionHistorySheet::makeRow(const RecipeVersionSnapshot& version
     restore->setObjectName("versions.row.restore");
     Uuid id = version.id;
     connect(restore, &QAbstractButton::clicked, this, [this, id] {
-        for (const auto& v : model_.project().recipeVersions) {
+        for (const auto& v : model_.session().project().recipeVersions) {
             if (v.id == id) {
                 requestRestore(v);
                 return;
@@ -368,7 +368,7 @@ QWidget* RecipeVersionHistorySheet::makeRow(const RecipeVersionSnapshot& version
 }
 
 void RecipeVersionHistorySheet::reconcile() {
-    const auto& versions = model_.project().recipeVersions;
+    const auto& versions = model_.session().project().recipeVersions;
     std::vector<Uuid> order;
     std::map<Uuid, QWidget*> kept;
     for (const auto& version : versions) {
@@ -426,7 +426,7 @@ void RecipeVersionHistorySheet::requestRestore(const RecipeVersionSnapshot& vers
         confirmation_ = nullptr;
         std::optional<RecipeVersionSnapshot> chosen = std::move(versionToRestore_);
         versionToRestore_.reset();
-        if (chosen && box->clickedButton() == restore) model_.restoreRecipeVersion(*chosen);
+        if (chosen && box->clickedButton() == restore) model_.recipeActions().restoreRecipeVersion(*chosen);
     });
     confirmation_ = box;
     box->open();

@@ -26,7 +26,7 @@ class ElidedLabel;
 class SymbolView;
 class TintedCapsule;
 
-ReadinessLook readinessLook(StudioModel::RecipeReadinessState state);
+ReadinessLook readinessLook(RecipeActions::RecipeReadinessState state);
 
 class RecipeReadinessBar : public QWidget {
     Q_OBJECT

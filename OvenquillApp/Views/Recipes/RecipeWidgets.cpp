@@ -160,10 +160,10 @@ QValidator::State DigitsValidator::validate(QString& input, int& pos) const {
 // --- Editing the recipe ----------------------------------------------------------------
 
 void editRecipe(StudioModel& model, const std::function<void(Recipe&)>& edit) {
-    Recipe copy = model.project().recipe;
+    Recipe copy = model.session().project().recipe;
     edit(copy);
-    if (copy == model.project().recipe) return;
-    model.mutateProject([&](ProductionProject& project) { project.recipe = std::move(copy); });
+    if (copy == model.session().project().recipe) return;
+    model.session().mutateProject([&](ProductionProject& project) { project.recipe = std::move(copy); });
 }
 
 RecipeTextBinding::RecipeTextBinding(StudioModel& model, QLineEdit* field, Read read, Write write, int maximumLength)
@@ -171,7 +171,7 @@ RecipeTextBinding::RecipeTextBinding(StudioModel& model, QLineEdit* field, Read 
       maximumLength_(maximumLength) {
     connect(field, &QLineEdit::textEdited, this, &RecipeTextBinding::userEdited);
     connect(field, &QLineEdit::editingFinished, this, &RecipeTextBinding::normalise);
-    connect(&model_, &StudioModel::projectChanged, this, &RecipeTextBinding::refresh);
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeTextBinding::refresh);
 }
 
 RecipeTextBinding::RecipeTextBinding(StudioModel& model, QPlainTextEdit* field, Read read, Write write,
@@ -182,7 +182,7 @@ RecipeTextBinding::RecipeTextBinding(StudioModel& model, QPlainTextEdit* field, 
         if (!filling_) userEdited();
     });
     field->installEventFilter(this);
-    connect(&model_, &StudioModel::projectChanged, this, &RecipeTextBinding::refresh);
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeTextBinding::refresh);
 }
 
 QString RecipeTextBinding::text() const { return line_ ? line_->text() : area_->toPlainText(); }
@@ -200,7 +200,7 @@ void RecipeTextBinding::setText(const QString& text) {
 }
 
 bool RecipeTextBinding::standsForStoredValue(const QString& text) const {
-    const Recipe& recipe = model_.project().recipe;
+    const Recipe& recipe = model_.session().project().recipe;
     if (read_(recipe) == text) return true;
     Recipe copy = recipe;
     write_(copy, text);
@@ -208,20 +208,20 @@ bool RecipeTextBinding::standsForStoredValue(const QString& text) const {
 }
 
 void RecipeTextBinding::fill() {
-    const Recipe& recipe = model_.project().recipe;
+    const Recipe& recipe = model_.session().project().recipe;
     if (beforeRefill_) beforeRefill_(recipe);
     setText(read_(recipe));
 }
 
 void RecipeTextBinding::refresh() {
     if (filling_ || standsForStoredValue(text())) return;
-    const Recipe& recipe = model_.project().recipe;
+    const Recipe& recipe = model_.session().project().recipe;
     if (beforeRefill_) beforeRefill_(recipe);
     setText(read_(recipe));
 }
 
 void RecipeTextBinding::normalise() {
-    const Recipe& recipe = model_.project().recipe;
+    const Recipe& recipe = model_.session().project().recipe;
     QString stored = read_(recipe);
     if (stored == text()) return;
     if (beforeRefill_) beforeRefill_(recipe);
@@ -231,7 +231,7 @@ void RecipeTextBinding::normalise() {
 void RecipeTextBinding::userEdited() {
     QString typed = text();
     if (typed.size() > maximumLength_) {
-        const Recipe& recipe = model_.project().recipe;
+        const Recipe& recipe = model_.session().project().recipe;
         if (beforeRefill_) beforeRefill_(recipe);
         setText(read_(recipe));
         emit refused(tooLongMessage(maximumLength_));

@@ -122,7 +122,7 @@ void RecipeWizardProgress::paintEvent(QPaintEvent*) {
 // --- Workspace -------------------------------------------------------------------------
 
 RecipeWizardWorkspace::RecipeWizardWorkspace(StudioModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), shownPackage_(model.projectURL()) {
+    : QWidget(parent), model_(model), shownPackage_(model.session().projectURL()) {
     setObjectName("recipes.wizard");
     fillBackground(this, BrasswickBrand::workspaceBackground());
     auto* column = new QVBoxLayout(this);
@@ -174,8 +174,8 @@ RecipeWizardWorkspace::RecipeWizardWorkspace(StudioModel& model, QWidget* parent
 
     // Another project was created, opened or imported: start again on the
     // Recipe page.
-    connect(&model_, &StudioModel::projectURLChanged, this, [this] {
-        const auto& url = model_.projectURL();
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, [this] {
+        const auto& url = model_.session().projectURL();
         if (!url || url == shownPackage_) return;
         shownPackage_ = url;
         stage_ = RecipeWizardStage::details;
@@ -245,7 +245,7 @@ void RecipeWizardWorkspace::goBack() { setStage(WizardStages::previous(stage_));
 
 void RecipeWizardWorkspace::goNext() {
     // Saves first; the stage moves whatever the save's outcome.
-    model_.save(false);
+    model_.session().save(false);
     if (stage_ == RecipeWizardStage::publishing) return;
     setStage(WizardStages::next(stage_));
 }
@@ -253,16 +253,16 @@ void RecipeWizardWorkspace::goNext() {
 void RecipeWizardWorkspace::presentIngredientEditor(const IngredientEditorRequest& request) {
     if (ingredientEditor_) ingredientEditor_->close();
     auto* sheet = new IngredientEditorSheet(request, [this](const Ingredient& ingredient) {
-        model_.saveIngredient(ingredient);
+        model_.recipeActions().saveIngredient(ingredient);
     }, window());
     ingredientEditor_ = sheet;
     sheet->open();
 }
 
 void RecipeWizardWorkspace::openCamera(const Uuid& shotID) {
-    model_.setSelectedFilmingShotID(shotID);
-    model_.setShouldOpenRecordWorkspace(true);
-    model_.setSelection(StudioModel::Workspace::video);
+    model_.navigation().setSelectedFilmingShotID(shotID);
+    model_.navigation().setShouldOpenRecordWorkspace(true);
+    model_.navigation().setSelection(ShellNavigation::Workspace::video);
 }
 
 void RecipeWizardWorkspace::showNotice(const QString& message) {

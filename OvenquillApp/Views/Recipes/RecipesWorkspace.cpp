@@ -49,7 +49,7 @@ RecipesWorkspace::RecipesWorkspace(StudioModel& model, const QString& searchText
     picker_->setObjectName("recipes.picker");
     picker_->setFixedWidth(330);
     connect(picker_, &SegmentedPicker::chosen, this, [this](int index) {
-        model_.setRecipeSection(enumCases<RecipeSection>().at(static_cast<std::size_t>(index)));
+        model_.navigation().setRecipeSection(enumCases<RecipeSection>().at(static_cast<std::size_t>(index)));
     });
     headerRow->addWidget(picker_);
     headerRow->addStretch(1);
@@ -65,15 +65,15 @@ RecipesWorkspace::RecipesWorkspace(StudioModel& model, const QString& searchText
     body_->setSpacing(0);
     column->addLayout(body_, 1);
 
-    connect(&model_, &StudioModel::recipeSectionChanged, this, &RecipesWorkspace::showPage);
-    connect(&model_, &StudioModel::projectURLChanged, this, &RecipesWorkspace::showPage);
-    connect(&model_, &StudioModel::projectChanged, this,
-            [this] { title_->setText(QString::fromStdString(model_.project().recipe.title.str())); });
+    connect(&model_.navigation(), &ShellNavigation::recipeSectionChanged, this, &RecipesWorkspace::showPage);
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, &RecipesWorkspace::showPage);
+    connect(&model_.session(), &ProjectSession::projectChanged, this,
+            [this] { title_->setText(QString::fromStdString(model_.session().project().recipe.title.str())); });
     showPage();
 }
 
 bool RecipesWorkspace::showsEditor() const {
-    return model_.recipeSection() == RecipeSection::editor && model_.projectURL().has_value();
+    return model_.navigation().recipeSection() == RecipeSection::editor && model_.session().projectURL().has_value();
 }
 
 RecipeWizardWorkspace* RecipesWorkspace::editor() const { return qobject_cast<RecipeWizardWorkspace*>(page_.data()); }
@@ -81,11 +81,11 @@ RecipeWizardWorkspace* RecipesWorkspace::editor() const { return qobject_cast<Re
 void RecipesWorkspace::showPage() {
     auto cases = enumCases<RecipeSection>();
     picker_->setCurrentIndex(
-        static_cast<int>(std::find(cases.begin(), cases.end(), model_.recipeSection()) - cases.begin()));
+        static_cast<int>(std::find(cases.begin(), cases.end(), model_.navigation().recipeSection()) - cases.begin()));
     bool editor = showsEditor();
-    bool fallback = !editor && model_.recipeSection() == RecipeSection::editor;
+    bool fallback = !editor && model_.navigation().recipeSection() == RecipeSection::editor;
     title_->setVisible(editor);
-    title_->setText(QString::fromStdString(model_.project().recipe.title.str()));
+    title_->setText(QString::fromStdString(model_.session().project().recipe.title.str()));
     if (page_ && editor == pageIsEditor_ && fallback == pageIsFallback_) return;
 
     if (page_) {
@@ -113,7 +113,7 @@ void RecipesWorkspace::showPage() {
             // page, once on screen, puts the picker back on the library.
             library->setProperty("fallback", true);
             QTimer::singleShot(0, library, [this] {
-                if (model_.recipeSection() != RecipeSection::library) model_.setRecipeSection(RecipeSection::library);
+                if (model_.navigation().recipeSection() != RecipeSection::library) model_.navigation().setRecipeSection(RecipeSection::library);
             });
         }
     }
