@@ -102,7 +102,13 @@ void IngredientRow::setIngredient(const Ingredient& ingredient, const std::vecto
 
 void IngredientRow::rebuildMenu(const std::vector<std::string>& groups) {
     QMenu* menu = menu_->menu();
-    menu->clear();
+    // The entry that caused this rebuild may still be delivering its
+    // trigger: the old entries go once control is back in the event loop.
+    for (QAction* action : menu->actions()) {
+        menu->removeAction(action);
+        if (QMenu* submenu = action->menu()) submenu->deleteLater();
+        if (action->parent() == menu) action->deleteLater();
+    }
     QColor ink = SystemColors::primaryText();
     menu->addAction(SymbolIcons::icon("pencil", ink), "Edit", this, [this] { actions_.onEdit(); })
         ->setObjectName("ingredients.row.menu.edit");
