@@ -46,7 +46,8 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject* parent)
       library_(std::make_unique<RecipeLibrary>(*this)),
       presetCatalog_(std::make_unique<PresetCatalog>(*this)),
       recipeImport_(std::make_unique<RecipeImport>(*this)),
-      recipeActions_(std::make_unique<RecipeActions>(*this)) {
+      recipeActions_(std::make_unique<RecipeActions>(*this)),
+      support_(std::make_unique<SupportActions>(*this)) {
     migrateLegacyPreferencesIfNeeded(*settings_, environment_);
     library_->restoreProjectsFolder();
     presetCatalog_->reloadPresets();

@@ -37,6 +37,10 @@
 //                                     approval, versions, test sessions,
 //                                     ingredient and method edits, the
 //                                     finished-dish and step photos
+//   support()        SupportActions   createSupportBundle,
+//                                     revealCrashReports,
+//                                     diagnosticReportsURL, supportAppVersion,
+//                                     supportAppBuild, recentCrashReports
 //   the model itself                  statusMessage, errorMessage,
 //                                     dismissError, isBusy, startJob, jobs,
 //                                     settings, environment
@@ -64,6 +68,7 @@
 #include "OvenquillApp/Model/RecipeLibrary.h"
 #include "OvenquillApp/Model/ShellNavigation.h"
 #include "OvenquillApp/Model/StudioJob.h"
+#include "OvenquillApp/Support/SupportActions.h"
 
 // moc cannot parse the C++20 headers below; it needs none of their types.
 #ifndef Q_MOC_RUN
@@ -134,6 +139,8 @@ public:
     const ShellNavigation& navigation() const { return *navigation_; }
     RecipeActions& recipeActions() { return *recipeActions_; }
     const RecipeActions& recipeActions() const { return *recipeActions_; }
+    SupportActions& support() { return *support_; }
+    const SupportActions& support() const { return *support_; }
 
     // --- Messages ------------------------------------------------------------
 
@@ -196,6 +203,7 @@ private:
     friend class PresetCatalog;
     friend class RecipeImport;
     friend class RecipeActions;
+    friend class SupportActions;
     friend struct StudioModelTestAccess;
 
     template <class T, class U>
@@ -243,6 +251,7 @@ private:
     std::unique_ptr<PresetCatalog> presetCatalog_;
     std::unique_ptr<RecipeImport> recipeImport_;
     std::unique_ptr<RecipeActions> recipeActions_;
+    std::unique_ptr<SupportActions> support_;
 };
 
 template <class T>

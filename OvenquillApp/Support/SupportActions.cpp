@@ -20,8 +20,6 @@ std::vector<std::string> matchStrings() {
 
 }  // namespace
 
-SupportActions::SupportActions(StudioModel& model) : model_(model) {}
-
 fs::path SupportActions::diagnosticReportsURL() const { return model_.environment().crashReportsFolder; }
 
 std::string SupportActions::supportAppVersion() const { return model_.environment().applicationInfo.versionText(); }
@@ -41,7 +39,7 @@ std::vector<fs::path> SupportActions::recentCrashReports() const {
 
 int64_t SupportActions::activeProjectCount() const {
     std::set<std::string> paths;
-    for (const auto& entry : model_.libraryEntries()) paths.insert(ProjectArchiveRegistry::normalizedPath(entry.url));
+    for (const auto& entry : model_.library().libraryEntries()) paths.insert(ProjectArchiveRegistry::normalizedPath(entry.url));
     StudioSettings& defaults = model_.settings();
     for (const std::string& hidden : defaults.stringList(StudioModel::hiddenProjectPathsKey).value_or(std::vector<std::string>{})) {
         if (hidden.empty()) continue;
@@ -71,11 +69,11 @@ SupportDiagnosticReport SupportActions::diagnosticReport(const std::vector<fs::p
     report.bundleIdentifier = bundleIdentifier().value_or(std::string(unavailableIdentifier));
     report.operatingSystem = ApplicationInfo::operatingSystem();
     report.architecture = ApplicationInfo::architecture();
-    report.projectOpen = model_.projectURL().has_value();
-    if (report.projectOpen) report.projectSchemaVersion = model_.project().schemaVersion;
+    report.projectOpen = model_.session().projectURL().has_value();
+    if (report.projectOpen) report.projectSchemaVersion = model_.session().project().schemaVersion;
     report.activeProjectCount = activeProjectCount();
-    report.archivedProjectCount = static_cast<int64_t>(model_.archivedLibraryEntries().size());
-    report.recoveryNoticeCount = static_cast<int64_t>(model_.recordingRecoveryNotices().size());
+    report.archivedProjectCount = static_cast<int64_t>(model_.library().archivedLibraryEntries().size());
+    report.recoveryNoticeCount = static_cast<int64_t>(model_.session().recordingRecoveryNotices().size());
     for (const auto& url : crashReports) report.crashReports.push_back(SupportBundleBuilder::summary(url));
     report.generatedAt = Date::now();
     return report;

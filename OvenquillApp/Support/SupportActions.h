@@ -6,6 +6,8 @@
 // computer. Everything runs on the main thread; the bundle is written while
 // the interface waits.
 
+#include "OvenquillApp/Model/StudioModelPart.h"
+
 #ifndef Q_MOC_RUN
 #include "OvenquillCore/SupportDiagnostics.h"
 #endif
@@ -22,11 +24,11 @@
 
 namespace ovenquill {
 
-class StudioModel;
+class SupportActions final : public StudioModelPart {
+    Q_OBJECT
 
-class SupportActions {
 public:
-    explicit SupportActions(StudioModel& model);
+    explicit SupportActions(StudioModel& model) : StudioModelPart(model) {}
 
     // Crash reports are files whose names hold one of these, newest first,
     // at most crashReportLimit.
@@ -67,9 +69,6 @@ public:
     static QString supportFilenameDate(const QDateTime& localTime);
     // "Brasswick-Studio-Support-" + supportFilenameDate + ".brasswick-support".
     static std::string suggestedBundleName(const QDateTime& localTime);
-
-private:
-    StudioModel& model_;
 };
 
 }  // namespace ovenquill

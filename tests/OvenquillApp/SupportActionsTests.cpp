@@ -12,7 +12,7 @@ namespace {
 
 TEST_F(SupportTest, BundleWithoutProjectOrCrashReports) {
     auto model = makeModel();
-    SupportActions support(*model);
+    SupportActions& support = model->support();
     fs::path bundle = saveFolder / "bundle.brasswick-support";
     savePanels->saveAnswers.push_back(bundle);
     support.createSupportBundle(false);
@@ -54,7 +54,7 @@ TEST_F(SupportTest, TheReportNamesTheFiveNewestCrashReportsAndCopiesThemOnlyWhen
     for (int i = 1; i <= 8; ++i) writeCrashReport("Ovenquill-" + std::to_string(i) + ".crash", 100 * i);
     writeCrashReport("Other-program.crash", 0);
     auto model = makeModel();
-    SupportActions support(*model);
+    SupportActions& support = model->support();
     const std::vector<std::string> newest{"Ovenquill-1.crash", "Ovenquill-2.crash", "Ovenquill-3.crash",
                                           "Ovenquill-4.crash", "Ovenquill-5.crash"};
 
@@ -82,14 +82,14 @@ TEST_F(SupportTest, TheReportNamesTheFiveNewestCrashReportsAndCopiesThemOnlyWhen
 
 TEST_F(SupportTest, CancellingChangesNothingAndAnExistingBundleIsKept) {
     auto model = makeModel();
-    SupportActions support(*model);
-    model->setStatusMessage("Before.");
-    model->setErrorMessage("Earlier problem.");
+    SupportActions& support = model->support();
+    StudioModelTestAccess::setStatusMessage(*model, "Before.");
+    model->refuse("Earlier problem.");
     support.createSupportBundle(true);  // the panel answers nothing: cancelled
     EXPECT_EQ(model->statusMessage(), "Before.");
     EXPECT_EQ(model->errorMessage(), std::optional<std::string>("Earlier problem."));
     EXPECT_TRUE(folderNames(saveFolder).empty());
-    model->setErrorMessage(std::nullopt);
+    model->dismissError();
 
     fs::path existing = saveFolder / "Brasswick-Studio-Support-2026-01-02-0907.brasswick-support";
     writeTestFile(existing / "README.txt", "an earlier bundle");
@@ -109,8 +109,8 @@ TEST_F(SupportTest, CancellingChangesNothingAndAnExistingBundleIsKept) {
 TEST_F(SupportTest, AnOpenProjectIsReportedByItsSchemaVersionOnly) {
     storeString(StudioModel::projectsFolderKey, projectsFolder.string());
     auto model = makeModel();
-    ASSERT_TRUE(model->createProject("Secret Family Stew", projectsFolder));
-    SupportActions support(*model);
+    ASSERT_TRUE(model->session().createProject("Secret Family Stew", projectsFolder));
+    SupportActions& support = model->support();
     fs::path bundle = saveFolder / "open.brasswick-support";
     savePanels->saveAnswers.push_back(bundle);
     support.createSupportBundle(false);
@@ -132,8 +132,8 @@ TEST_F(SupportTest, ActiveProjectsCountEachPackageOnceWithoutArchivedOnes) {
     storeList(StudioModel::archivedProjectPathsKey, {archived.string()});
     {
         auto model = makeModel();
-        SupportActions support(*model);
-        EXPECT_EQ(model->libraryEntries().size(), 3u);
+        SupportActions& support = model->support();
+        EXPECT_EQ(model->library().libraryEntries().size(), 3u);
         EXPECT_EQ(support.activeProjectCount(), 3);
         savePanels->saveAnswers.push_back(saveFolder / "counts.brasswick-support");
         support.createSupportBundle(false);
@@ -153,22 +153,22 @@ TEST_F(SupportTest, ActiveProjectsCountEachPackageOnceWithoutArchivedOnes) {
               {hiddenElsewhere.string() + "/", (root.path() / "deleted.ovenquill").string(), damaged.string(),
                (recipes / "." / "a.ovenquill").string() + "/", archived.string() + "/"});
     auto model = makeModel();
-    SupportActions support(*model);
+    SupportActions& support = model->support();
     EXPECT_EQ(support.activeProjectCount(), 4) << "a, b, c and the hidden e";
     (void)a;
 }
 
 TEST_F(SupportTest, RevealingCrashReports) {
     auto model = makeModel();
-    SupportActions support(*model);
-    model->setStatusMessage("Before.");
+    SupportActions& support = model->support();
+    StudioModelTestAccess::setStatusMessage(*model, "Before.");
     support.revealCrashReports();
     EXPECT_EQ(model->statusMessage(), "No recent Brasswick Studio crash reports were found.");
     EXPECT_TRUE(fileManager->revealed.empty());
 
     writeCrashReport("Ovenquill-old.crash", 500);
     fs::path newest = writeCrashReport("Brasswick Studio-new.ips", 10);
-    model->setStatusMessage("Before.");
+    StudioModelTestAccess::setStatusMessage(*model, "Before.");
     support.revealCrashReports();
     EXPECT_EQ(fileManager->revealed, std::vector<fs::path>{newest});
     EXPECT_EQ(model->statusMessage(), "Before.");
@@ -178,7 +178,7 @@ TEST_F(SupportTest, VersionBuildAndIdentityTexts) {
     env.applicationInfo = ApplicationInfo{};
     env.applicationIdentifier.reset();
     auto model = makeModel();
-    SupportActions support(*model);
+    SupportActions& support = model->support();
     EXPECT_EQ(support.supportAppVersion(), "Development");
     EXPECT_EQ(support.supportAppBuild(), "Development");
     EXPECT_EQ(support.bundleIdentifier(), std::nullopt);
@@ -197,7 +197,7 @@ TEST_F(SupportTest, ARealCrashIsFoundAndIncludedWhenAsked) {
     int status = runCrashingChild(crashFolder);
     ASSERT_TRUE(WIFSIGNALED(status));
     auto model = makeModel();
-    SupportActions support(*model);
+    SupportActions& support = model->support();
     auto found = support.recentCrashReports();
     ASSERT_EQ(found.size(), 1u);
 
