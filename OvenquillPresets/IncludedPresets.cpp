@@ -24,28 +24,30 @@ std::vector<VisualPreset> IncludedPresets::load() { return load(presetsResourceF
 
 std::vector<VisualPreset> IncludedPresets::load(const fs::path& presetsFolder) {
     std::vector<VisualPreset> presets;
-    for (std::string_view name : names) {
-        std::string fileName = std::string(name) + "." + std::string(LocalPresetStore::fileExtension);
-        fs::path file = presetsFolder / "Included" / fileName;
-        std::error_code error;
-        if (!fs::is_regular_file(file, error)) {
-            file = presetsFolder / fileName;
-            if (!fs::is_regular_file(file, error)) {
-                throw fs::filesystem_error("included preset not found", presetsFolder / "Included" / fileName,
-                                           std::make_error_code(std::errc::no_such_file_or_directory));
-            }
-        }
-        std::string bytes = readWholeFile(file, LocalPresetStore::maximumFileSize);
-        VisualPreset preset = json::decode<VisualPreset>(bytes);
-        auto errors = errorIssues(PresetValidator::validate(preset));
-        if (!errors.empty()) {
-            std::vector<std::string> messages;
-            for (const auto& issue : errors) messages.push_back(issue.message.str());
-            throw IncludedPresetError::invalidPreset(std::string(name), std::move(messages));
-        }
-        presets.push_back(std::move(preset));
-    }
+    for (std::string_view name : names) presets.push_back(loadOne(name, presetsFolder));
     return presets;
+}
+
+VisualPreset IncludedPresets::loadOne(std::string_view name, const fs::path& presetsFolder) {
+    std::string fileName = std::string(name) + "." + std::string(LocalPresetStore::fileExtension);
+    fs::path file = presetsFolder / "Included" / fileName;
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) {
+        file = presetsFolder / fileName;
+        if (!fs::is_regular_file(file, error)) {
+            throw fs::filesystem_error("included preset not found", presetsFolder / "Included" / fileName,
+                                       std::make_error_code(std::errc::no_such_file_or_directory));
+        }
+    }
+    std::string bytes = readWholeFile(file, LocalPresetStore::maximumFileSize);
+    VisualPreset preset = json::decode<VisualPreset>(bytes);
+    auto errors = errorIssues(PresetValidator::validate(preset));
+    if (!errors.empty()) {
+        std::vector<std::string> messages;
+        for (const auto& issue : errors) messages.push_back(issue.message.str());
+        throw IncludedPresetError::invalidPreset(std::string(name), std::move(messages));
+    }
+    return preset;
 }
 
 }  // namespace ovenquill

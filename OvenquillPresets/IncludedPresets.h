@@ -48,6 +48,9 @@ public:
 
     // The same, from the given presets folder.
     static std::vector<VisualPreset> load(const std::filesystem::path& presetsFolder);
+
+    // One included preset by its name, with the failures of load().
+    static VisualPreset loadOne(std::string_view name, const std::filesystem::path& presetsFolder);
 };
 
 }  // namespace ovenquill

@@ -8,6 +8,8 @@
 
 #include "OvenquillPresets/LocalPresetStore.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -18,14 +20,23 @@ namespace fs = std::filesystem;
 const fs::path& PresetCatalog::localPresetsFolderURL() const { return model_.environment().installedPresetsFolder; }
 
 void PresetCatalog::reloadPresets() {
-    std::vector<VisualPreset> included;
+    IncludedPresetList loaded;
     if (model_.environment().loadIncludedPresets) {
         try {
-            included = model_.environment().loadIncludedPresets();
-        } catch (...) {
-            included.clear();
+            loaded = model_.environment().loadIncludedPresets();
+        } catch (const std::exception& error) {
+            loaded = IncludedPresetList{};
+            qWarning("The included presets could not be loaded: %s", error.what());
         }
     }
+    // A damaged included preset is left out alone; the user hears of it once.
+    if (!loaded.problems.empty() && !reportedIncludedProblems_) {
+        reportedIncludedProblems_ = true;
+        std::string message;
+        for (const std::string& problem : loaded.problems) message += (message.empty() ? "" : "\n") + problem;
+        model_.setErrorMessage(message);
+    }
+    std::vector<VisualPreset> included = std::move(loaded.presets);
     std::set<std::string> includedIDs;
     for (const VisualPreset& preset : included) includedIDs.insert(preset.id.str());
 

@@ -62,6 +62,7 @@ private:
 
     std::vector<VisualPreset> presets_;
     std::set<std::string> localPresetIDs_;
+    bool reportedIncludedProblems_ = false;
 };
 
 }  // namespace ovenquill

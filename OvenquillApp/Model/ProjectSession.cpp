@@ -119,7 +119,7 @@ void ProjectSession::openProject(const fs::path& url) {
     try {
         loaded = ProjectPackageStore::load(packageURL);
     } catch (const std::exception& error) {
-        model_.fail(error);
+        model_.fail(StudioModel::describePackageFailure(error, packageURL));
         return;
     }
 

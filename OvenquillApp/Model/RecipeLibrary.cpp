@@ -117,7 +117,7 @@ std::optional<RecipeLibrary::CachedPackage> RecipeLibrary::loadLibraryPackage(co
     try {
         package.project = ProjectPackageStore::load(url);
     } catch (const std::exception& error) {
-        if (failure) *failure = StudioModel::describe(error);
+        if (failure) *failure = StudioModel::packageFailureReason(error, url);
         libraryCache_.erase(url.string());
         return std::nullopt;
     }

@@ -6,6 +6,7 @@
 #include "OvenquillPresets/ResourceLocation.h"
 
 #include <QDir>
+#include <QtGlobal>
 #include <QStandardPaths>
 
 #include <cstdlib>
@@ -23,6 +24,21 @@ fs::path StudioEnvironment::installedPresetsFolderFor(const std::optional<std::s
     return folder;
 }
 
+IncludedPresetList StudioEnvironment::loadIncludedPresetsFrom(const fs::path& presetsFolder) {
+    IncludedPresetList list;
+    for (std::string_view name : IncludedPresets::names) {
+        try {
+            list.presets.push_back(IncludedPresets::loadOne(name, presetsFolder));
+        } catch (const std::exception& error) {
+            list.problems.push_back("The included preset “" + std::string(name) +
+                                    "” could not be loaded and was left out. Reinstall Brasswick Studio to restore "
+                                    "it.");
+            qWarning("Included preset %s could not be loaded: %s", std::string(name).c_str(), error.what());
+        }
+    }
+    return list;
+}
+
 StudioEnvironment StudioEnvironment::standard() {
     StudioEnvironment env;
     QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -38,7 +54,7 @@ StudioEnvironment StudioEnvironment::standard() {
             env.presetPacksFolder.reset();
         }
     }
-    env.loadIncludedPresets = [] { return IncludedPresets::load(); };
+    env.loadIncludedPresets = [] { return loadIncludedPresetsFrom(presetsResourceFolder()); };
     const char* home = std::getenv("HOME");
     env.homeFolder = home && *home ? fs::path(home) : fs::path(QDir::homePath().toStdString());
     env.crashReportsFolder = CrashReporter::defaultFolder();

@@ -21,6 +21,16 @@
 
 namespace ovenquill {
 
+// The included presets that could be loaded, in their fixed order, and one
+// line for each that could not (it is left out; the others stay).
+struct IncludedPresetList {
+    std::vector<VisualPreset> presets;
+    std::vector<std::string> problems;
+
+    IncludedPresetList() = default;
+    IncludedPresetList(std::vector<VisualPreset> loaded) : presets(std::move(loaded)) {}  // NOLINT: implicit
+};
+
 struct StudioEnvironment {
     // The identifier the application runs under. The one-time migration of
     // legacy preferences runs only under "studio.brasswick.mac"; the installed
@@ -39,7 +49,7 @@ struct StudioEnvironment {
     // when the application has no resources folder.
     std::optional<std::filesystem::path> presetPacksFolder;
     // Loads the included presets in their fixed order; a throw counts as none.
-    std::function<std::vector<VisualPreset>()> loadIncludedPresets;
+    std::function<IncludedPresetList()> loadIncludedPresets;
 
     // The user's home folder (the preset panel starts in its
     // "Desktop/Recipe preset themes").
@@ -68,6 +78,10 @@ struct StudioEnvironment {
     // "Brasswick Studio/Presets" in the user's data folder, or
     // "Presets-Development" beside it under the preset-development identifier.
     static std::filesystem::path installedPresetsFolderFor(const std::optional<std::string>& applicationIdentifier);
+
+    // Each included preset from the presets folder; a damaged or missing one
+    // is left out with a problem line that names it.
+    static IncludedPresetList loadIncludedPresetsFrom(const std::filesystem::path& presetsFolder);
 };
 
 }  // namespace ovenquill

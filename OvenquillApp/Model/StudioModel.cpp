@@ -1,8 +1,10 @@
 #include "OvenquillApp/Model/StudioModel.h"
 
+#include "OvenquillCore/Json.h"
 #include "OvenquillCore/ProjectPackageStore.h"
 
 #include <QTimer>
+#include <QtGlobal>
 
 #include <algorithm>
 
@@ -72,6 +74,24 @@ std::string StudioModel::describe(const std::exception& error) {
         return "The operation on “" + name + "” could not be completed. " + reason + ".";
     }
     return error.what();
+}
+
+std::string StudioModel::packageFailureReason(const std::exception& error, const fs::path& package) {
+    if (dynamic_cast<const nlohmann::json::exception*>(&error) || dynamic_cast<const json::DecodingError*>(&error)) {
+        qWarning("The project file of %s could not be read: %s", package.c_str(), error.what());
+        return "Its project file is damaged.";
+    }
+    if (const auto* fsError = dynamic_cast<const fs::filesystem_error*>(&error)) {
+        std::string reason = fsError->code().message();
+        if (!reason.empty()) reason.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(reason.front())));
+        return "Its project file could not be read. " + reason + ".";
+    }
+    return error.what();
+}
+
+std::string StudioModel::describePackageFailure(const std::exception& error, const fs::path& package) {
+    std::string name = ProjectPackageStore::standardized(package).filename().string();
+    return "“" + name + "” could not be opened. " + packageFailureReason(error, package);
 }
 
 void StudioModel::fail(const std::exception& error) { fail(describe(error)); }

@@ -388,6 +388,31 @@ TEST_F(ShellTest, ClosingTheWindowWritesPendingChanges) {
     EXPECT_EQ(ProjectPackageStore::load(package).recipe.title, Text("Leek and Cheese Tart"));
 }
 
+TEST_F(ShellTest, ClosingKeepsTheWindowOpenWhenTheFinalSaveFails) {
+    start();
+    fs::path package = createOpenProject("Leek Tart");
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.title = "Leek and Cheese Tart"; });
+    fs::rename(package, root.path() / "aside");
+    writeTestFile(package, "a file now");
+
+    EXPECT_FALSE(window->close());
+    settle();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(model->errorMessage(), "The project package is not a directory: leek-tart.ovenquill");
+    auto* alert = window->findChild<QMessageBox*>();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(model->session().project().recipe.title, Text("Leek and Cheese Tart"));
+
+    // Once the package is back, closing writes the edits and ends.
+    alert->close();
+    settle();
+    fs::remove(package);
+    fs::rename(root.path() / "aside", package);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(ProjectPackageStore::load(package).recipe.title, Text("Leek and Cheese Tart"));
+}
+
 // --- Packages handed to the program ----------------------------------------------
 
 TEST_F(ShellTest, OpensAPackageGivenOnTheCommandLine) {

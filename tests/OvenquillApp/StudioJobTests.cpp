@@ -72,7 +72,12 @@ TEST_F(StudioJobTest, AResultArrivesAfterItsProgressInOrder) {
     });
     EXPECT_TRUE(model->isBusy());
     ASSERT_TRUE(waitForEnd(job));
-    EXPECT_EQ(events, (std::vector<std::string>{"progress 25", "progress 100", "result 42", "finished", "ended"}));
+    // Progress may be thinned out to a few reports a second, but whatever
+    // arrives comes before the result, rises, and ends at the whole.
+    ASSERT_GE(events.size(), 4u);
+    std::vector<std::string> tail(events.end() - 4, events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"progress 100", "result 42", "finished", "ended"}));
+    for (std::size_t i = 0; i + 4 < events.size(); ++i) EXPECT_EQ(events[i], "progress 25");
     EXPECT_FALSE(model->isBusy());
     EXPECT_TRUE(model->jobs().empty());
 }

@@ -139,6 +139,10 @@ TEST_F(StudioModelTest, OpenRefusals) {
     }
     fs::path empty = root.path() / "Empty.ovenquill";
     fs::create_directories(empty);
+    fs::path broken = writePackage(root.path(), "Broken.ovenquill", "Broken");
+    writeTestFile(broken / "project.json", "{\"schemaVersion\": 1, \"recipe\": ");
+    fs::path wrongKind = writePackage(root.path(), "Wrong.ovenquill", "Wrong");
+    writeTestFile(wrongKind / "project.json", "[1, 2]");
     storeList(StudioModel::archivedProjectPathsKey, {archived.string()});
 
     auto model = makeModel();
@@ -159,8 +163,11 @@ TEST_F(StudioModelTest, OpenRefusals) {
         std::string error;
     };
     const Case cases[] = {
-        {future, "Project schema version 2 is not supported by this app."},
-        {empty, "The project package is missing project.json."},
+        {future, "“Future.ovenquill” could not be opened. Project schema version 2 is not supported by this app."},
+        {empty, "“Empty.ovenquill” could not be opened. The project package is missing project.json."},
+        // The parser's own words stay in the log.
+        {broken, "“Broken.ovenquill” could not be opened. Its project file is damaged."},
+        {wrongKind, "“Wrong.ovenquill” could not be opened. Its project file is damaged."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.package.string());

@@ -1,6 +1,7 @@
 #include "StudioModelTestSupport.h"
 
 #include "OvenquillPresets/IncludedPresets.h"
+#include "OvenquillPresets/ResourceLocation.h"
 #include "OvenquillPresets/LocalPresetStore.h"
 
 using namespace ovenquill;
@@ -67,6 +68,33 @@ TEST_F(StudioModelTest, TheRealIncludedPresetsLoad) {
     EXPECT_EQ(model->presetCatalog().presets()[0].id, Text("com.ovenquill.included.editorial-light"));
     ASSERT_TRUE(model->presetCatalog().selectedPreset());
     EXPECT_EQ(model->presetCatalog().selectedPreset()->id, model->session().project().style.presetID);
+}
+
+TEST_F(StudioModelTest, ADamagedIncludedPresetDropsOnlyItself) {
+    fs::path folder = root.path() / "presets";
+    fs::create_directories(folder / "Included");
+    for (std::string_view name : IncludedPresets::names) {
+        std::string file = std::string(name) + ".ovenquillpreset";
+        fs::path source = presetsResourceFolder() / "Included" / file;
+        if (!fs::exists(source)) source = presetsResourceFolder() / file;
+        fs::copy_file(source, folder / "Included" / file);
+    }
+    writeTestFile(folder / "Included" / "studio-dark.ovenquillpreset", "{\"id\": ");
+    env.loadIncludedPresets = [folder] { return StudioEnvironment::loadIncludedPresetsFrom(folder); };
+
+    auto model = makeModel();
+    std::vector<std::string> listed = ids(model->presetCatalog().presets());
+    EXPECT_EQ(listed, (std::vector<std::string>{"com.ovenquill.included.editorial-light",
+                                                "com.ovenquill.included.warm-table"}));
+    EXPECT_EQ(model->errorMessage(),
+              std::optional<std::string>("The included preset “studio-dark” could not be loaded and was left out. "
+                                         "Reinstall Brasswick Studio to restore it."));
+    // Told once: reloading the list after an install does not repeat it.
+    model->dismissError();
+    writePreset(root.path() / "mine.ovenquillpreset", ovenquill::testing::soundPreset("com.example.mine", "Mine"));
+    model->presetCatalog().installLocalPreset(root.path() / "mine.ovenquillpreset");
+    EXPECT_FALSE(model->errorMessage());
+    EXPECT_EQ(model->presetCatalog().presets().size(), 3u);
 }
 
 TEST_F(StudioModelTest, SelectingAPresetReplacesTheStyleAndSaves) {

@@ -66,8 +66,13 @@ MainWindow::MainWindow(StudioModel& model, QWidget* parent) : QMainWindow(parent
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closing the window ends the program: pending changes are written first.
-    model_.session().flushAutosave();
+    // Closing the window ends the program: pending changes are written
+    // first. When they cannot be, the window stays open with the alert that
+    // says why, and the edits stay for another try.
+    if (!model_.session().flushAutosave()) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 
