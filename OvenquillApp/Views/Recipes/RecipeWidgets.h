@@ -7,6 +7,8 @@
 
 #include "OvenquillApp/Model/StudioModel.h"
 
+#include "OvenquillApp/Views/Shared/ToggleSwitch.h"
+
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -160,17 +162,6 @@ public:
 
 private:
     QMenu* menu_;
-};
-
-// An on/off switch drawn as a pill with a knob.
-class ToggleSwitch : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit ToggleSwitch(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 // A label inside a capsule tinted with its colour.
