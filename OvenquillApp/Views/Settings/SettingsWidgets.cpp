@@ -14,7 +14,9 @@ MiddleElidedLabel::MiddleElidedLabel(const QString& text, const QFont& font, con
                                      QWidget* parent)
     : QWidget(parent), text_(text), colour_(colour), maxLines_(std::max(1, maxLines)) {
     setFont(font);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(maxLines_ > 1);
+    setSizePolicy(policy);
     setToolTip(text);
 }
 
@@ -61,6 +63,12 @@ QSize MiddleElidedLabel::sizeHint() const {
     int lines = 1;
     if (maxLines_ > 1 && width() > 0 && metrics.horizontalAdvance(text_) > width()) lines = maxLines_;
     return QSize(std::min(metrics.horizontalAdvance(text_), 420) + 2, metrics.lineSpacing() * lines);
+}
+
+int MiddleElidedLabel::heightForWidth(int width) const {
+    QFontMetrics metrics(font());
+    int lines = metrics.horizontalAdvance(text_) > width ? maxLines_ : 1;
+    return metrics.lineSpacing() * lines;
 }
 
 QSize MiddleElidedLabel::minimumSizeHint() const {
