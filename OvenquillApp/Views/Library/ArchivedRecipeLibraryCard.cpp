@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Library/ArchivedRecipeLibraryCard.h"
 
+#include "OvenquillApp/Views/Library/LibrarySymbols.h"
 #include "OvenquillApp/Views/Library/LibraryPresentation.h"
 #include "OvenquillApp/Views/Library/LibraryWidgets.h"
 #include "OvenquillApp/Views/Library/RecipeCardArtwork.h"
@@ -240,6 +241,7 @@ ArchivedProjectPreview::ArchivedProjectPreview(StudioModel& model, const RecipeL
 
 ArchivedRecipeLibraryCard::ArchivedRecipeLibraryCard(StudioModel& model, const RecipeLibraryEntry& entry, QWidget* parent)
     : ButtonBox(parent), model_(model), entry_(entry) {
+    registerLibrarySymbols();
     setObjectName("library.archivedCard");
     setFill(Qt::white);
     setStroke(BrasswickBrand::border());

@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Library/RecipeLibraryCard.h"
 
+#include "OvenquillApp/Views/Library/LibrarySymbols.h"
 #include "OvenquillApp/Views/Library/LibraryPresentation.h"
 #include "OvenquillApp/Views/Library/LibraryWidgets.h"
 #include "OvenquillApp/Views/Library/RecipeCardArtwork.h"
@@ -75,6 +76,7 @@ QString publishSymbol(bool published) { return published ? "arrow.uturn.backward
 
 RecipeLibraryCard::RecipeLibraryCard(StudioModel& model, const RecipeLibraryEntry& entry, QWidget* parent)
     : ButtonBox(parent), model_(model), entry_(entry), now_([] { return Date::now(); }) {
+    registerLibrarySymbols();
     setObjectName("library.card");
     setFill(Qt::white);
     setCornerRadius(12);

@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Overview/MediaLibraryWorkspace.h"
 
+#include "OvenquillApp/Views/Library/LibrarySymbols.h"
 #include "OvenquillApp/Views/Library/LibraryWidgets.h"
 #include "OvenquillApp/Views/Overview/OverviewPresentation.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
@@ -81,6 +82,7 @@ QWidget* takeRow(StudioModel& model, const Take& take, QWidget* parent) {
 }  // namespace
 
 MediaLibraryWorkspace::MediaLibraryWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    registerLibrarySymbols();
     setObjectName("workspace.media");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Sheets/NewRecipeSetupSheet.h"
 
+#include "OvenquillApp/Views/Library/LibrarySymbols.h"
 #include "OvenquillApp/Views/Sheets/ProjectFolderChooser.h"
 #include "OvenquillApp/Views/Sheets/SheetRules.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
@@ -15,6 +16,7 @@
 namespace ovenquill {
 
 NewRecipeSetupSheet::NewRecipeSetupSheet(StudioModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+    registerLibrarySymbols();
     setObjectName("sheet.newRecipe");
     setWindowTitle("Create a Recipe Project");
     setWindowModality(Qt::WindowModal);
@@ -55,7 +57,7 @@ NewRecipeSetupSheet::NewRecipeSetupSheet(StudioModel& model, QWidget* parent) : 
     auto* previewIcon = new SymbolView("folder.fill", SystemColors::secondaryText(), 12, preview_);
     previewIcon->setFixedSize(14, 14);
     previewRow->addWidget(previewIcon);
-    previewPath_ = new MiddleElidedLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), preview_);
+    previewPath_ = new SheetPathLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), preview_);
     previewPath_->setObjectName("sheet.newRecipe.previewPath");
     previewRow->addWidget(previewPath_, 1);
     column->addWidget(preview_);

@@ -15,7 +15,7 @@ class QLineEdit;
 namespace ovenquill {
 
 class BrandButton;
-class MiddleElidedLabel;
+class SheetPathLabel;
 
 class NewRecipeSetupSheet : public QDialog {
     Q_OBJECT
@@ -38,7 +38,7 @@ private:
     StudioModel& model_;
     QLineEdit* name_ = nullptr;
     QWidget* preview_ = nullptr;
-    MiddleElidedLabel* previewPath_ = nullptr;
+    SheetPathLabel* previewPath_ = nullptr;
     BrandButton* create_ = nullptr;
 };
 

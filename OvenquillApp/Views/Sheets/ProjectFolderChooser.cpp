@@ -13,13 +13,13 @@
 
 namespace ovenquill {
 
-MiddleElidedLabel::MiddleElidedLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+SheetPathLabel::SheetPathLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
     : QWidget(parent), text_(text), colour_(colour) {
     setFont(font);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void MiddleElidedLabel::setText(const QString& text) {
+void SheetPathLabel::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
     setToolTip(text.isEmpty() ? QString() : "<p>" + text.toHtmlEscaped() + "</p>");
@@ -27,19 +27,19 @@ void MiddleElidedLabel::setText(const QString& text) {
     update();
 }
 
-void MiddleElidedLabel::setColour(const QColor& colour) {
+void SheetPathLabel::setColour(const QColor& colour) {
     colour_ = colour;
     update();
 }
 
-QSize MiddleElidedLabel::sizeHint() const {
+QSize SheetPathLabel::sizeHint() const {
     QFontMetrics metrics(font());
     return QSize(std::min(metrics.horizontalAdvance(text_) + 2, 520), metrics.height());
 }
 
-QSize MiddleElidedLabel::minimumSizeHint() const { return QSize(40, QFontMetrics(font()).height()); }
+QSize SheetPathLabel::minimumSizeHint() const { return QSize(40, QFontMetrics(font()).height()); }
 
-void MiddleElidedLabel::paintEvent(QPaintEvent*) {
+void SheetPathLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(colour_);
     QFontMetrics metrics(font());
@@ -91,7 +91,7 @@ ProjectFolderChooser::ProjectFolderChooser(StudioModel& model, const QString& he
     auto* icon = new SymbolView("folder", BrasswickBrand::orange(), 16, box);
     icon->setFixedSize(18, 18);
     row_->addWidget(icon);
-    path_ = new MiddleElidedLabel(QString(), textStyleFont(TextStyle::body), SystemColors::primaryText(), box);
+    path_ = new SheetPathLabel(QString(), textStyleFont(TextStyle::body), SystemColors::primaryText(), box);
     path_->setObjectName("sheet.folderChooser.path");
     row_->addWidget(path_, 1);
     column->addWidget(box);

@@ -19,10 +19,10 @@ namespace ovenquill {
 class BrandButton;
 
 // A path or name on one line, cut in the middle when it is too long.
-class MiddleElidedLabel : public QWidget {
+class SheetPathLabel : public QWidget {
     Q_OBJECT
 public:
-    MiddleElidedLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr);
+    SheetPathLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr);
     void setText(const QString& text);
     QString text() const { return text_; }
     void setColour(const QColor& colour);
@@ -59,7 +59,7 @@ private:
     void refresh();
 
     StudioModel& model_;
-    MiddleElidedLabel* path_ = nullptr;
+    SheetPathLabel* path_ = nullptr;
     BrandButton* button_ = nullptr;
     QHBoxLayout* row_ = nullptr;
 };

@@ -1,8 +1,12 @@
 #include "OvenquillApp/Views/Shell/StudioView.h"
 
-#include "OvenquillApp/Views/Library/RecipeLibraryWorkspace.h"
 #include "OvenquillApp/Views/Overview/AnalyticsWorkspace.h"
 #include "OvenquillApp/Views/Overview/MediaLibraryWorkspace.h"
+#include "OvenquillApp/Capture/CaptureController.h"
+#include "OvenquillApp/Capture/GstCaptureBackend.h"
+
+#include "OvenquillApp/Views/Recipes/RecipesWorkspace.h"
+#include "OvenquillApp/Views/Settings/SettingsWorkspace.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/BusySpinner.h"
@@ -39,8 +43,6 @@ namespace {
 
 constexpr const char* smokeTestFlag = "--capture-smoke-test";
 constexpr int smokeTestQuitDelayMilliseconds = 350;
-// What the smoke test reports while the program has no camera capture.
-constexpr const char* captureUnavailable = "Camera capture is not available in this build.";
 
 QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -101,9 +103,6 @@ StudioView::StudioView(StudioModel& model, QWidget* parent) : QWidget(parent), m
     row->addLayout(column, 1);
 
     connect(&model_.navigation(), &ShellNavigation::selectionChanged, this, &StudioView::showSelectedWorkspace);
-    connect(&model_.navigation(), &ShellNavigation::recipeSectionChanged, this, [this] {
-        if (model_.navigation().selection().value_or(Workspace::home) == Workspace::recipe) showSelectedWorkspace();
-    });
     connect(&model_, &StudioModel::statusMessageChanged, this, &StudioView::updateStatusBar);
     connect(&model_, &StudioModel::isBusyChanged, this, &StudioView::updateStatusBar);
     connect(&model_.session(), &ProjectSession::projectURLChanged, this, &StudioView::updateStatusBar);
@@ -139,7 +138,7 @@ void StudioView::setSearchText(const QString& text) {
     searchText_ = text;
     topBar_->setSearchText(text);
     if (auto* dashboard = qobject_cast<DashboardWorkspace*>(workspace_.data())) dashboard->setSearchText(text);
-    if (auto* library = qobject_cast<RecipeLibraryWorkspace*>(workspace_.data())) library->setSearchText(text);
+    if (auto* recipes = qobject_cast<RecipesWorkspace*>(workspace_.data())) recipes->setSearchText(text);
 }
 
 void StudioView::showSelectedWorkspace() {
@@ -155,17 +154,11 @@ void StudioView::showSelectedWorkspace() {
     switch (selected) {
     case Workspace::home: view = new DashboardWorkspace(model_, searchText_, lastExport_); break;
     case Workspace::video: view = new VideoStudioWorkspace(model_); break;
+    case Workspace::recipe: view = new RecipesWorkspace(model_, searchText_); break;
+    case Workspace::settings: view = new SettingsWorkspace(model_); break;
     case Workspace::media: view = new MediaLibraryWorkspace(model_); break;
     case Workspace::analytics: view = new AnalyticsWorkspace(model_); break;
-    case Workspace::recipe:
-        if (model_.navigation().recipeSection() == StudioModel::RecipeSection::library) {
-            view = new RecipeLibraryWorkspace(model_, searchText_);
-            break;
-        }
-        view = new WorkspacePlaceholder(workspaceSymbol(selected), workspaceTitle(selected));
-        break;
     case Workspace::publishing:
-    case Workspace::settings:
         view = new WorkspacePlaceholder(workspaceSymbol(selected), workspaceTitle(selected));
         break;
     }
@@ -291,11 +284,28 @@ void StudioView::runStartupTask(const QStringList& arguments) {
     smokeTestRunning_ = true;
     model_.navigation().setSettingsSection(StudioModel::SettingsSection::captureDevices);
     model_.navigation().setSelection(Workspace::settings);
-    // The program has no camera capture yet, so the test cannot pass.
-    QString status = smokeTestFailedStatus(captureUnavailable);
-    model_.showStatus(status.toStdString());
-    std::fprintf(stderr, "%s\n", status.toUtf8().constData());
-    QTimer::singleShot(smokeTestQuitDelayMilliseconds, this, [this] { finishSmokeTest(1); });
+    QPointer<StudioView> self(this);
+    captureController().runLocalSmokeTest([self](const CaptureResult<ResolvedCaptureSettings>& result) {
+        if (!self) return;
+        QString status = result.ok() ? smokeTestPassedStatus(result.value->width, result.value->height,
+                                                             result.value->framesPerSecond)
+                                     : smokeTestFailedStatus(QString::fromStdString(result.error->description()));
+        self->model_.showStatus(status.toStdString());
+        std::fprintf(stderr, "%s\n", status.toUtf8().constData());
+        self->captureController().stopSession();
+        int exitCode = result.ok() ? 0 : 1;
+        QTimer::singleShot(smokeTestQuitDelayMilliseconds, self, [self, exitCode] {
+            if (self) self->finishSmokeTest(exitCode);
+        });
+    });
+}
+
+CaptureController& StudioView::captureController() {
+    if (!captureController_) {
+        if (!captureBackend_) captureBackend_ = GstCaptureBackend::system();
+        captureController_ = new CaptureController(captureBackend_, model_.environment().settingsFile, this);
+    }
+    return *captureController_;
 }
 
 void StudioView::finishSmokeTest(int exitCode) {
