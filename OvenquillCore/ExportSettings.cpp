@@ -32,18 +32,4 @@ PixelSize pixelSize(VideoAspect aspect) {
     return {};
 }
 
-ExportSettings ExportSettings::fromJson(const json::ObjectReader& r) {
-    ExportSettings s;
-    s.videoAspects = r.required<std::set<VideoAspect>>("videoAspects");
-    s.artifacts = r.required<std::set<ExportArtifactKind>>("artifacts");
-    s.videoBitrate = r.required<int64_t>("videoBitrate");
-    return s;
-}
-
-void ExportSettings::toJson(json::ObjectWriter& w) const {
-    w.set("videoAspects", videoAspects);
-    w.set("artifacts", artifacts);
-    w.set("videoBitrate", videoBitrate);
-}
-
 }  // namespace ovenquill

@@ -85,8 +85,13 @@ struct ExportSettings {
     std::set<ExportArtifactKind> artifacts;
     int64_t videoBitrate = 0;  // bits per second, handed to every render target
 
-    static ExportSettings fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("videoAspects", self.videoAspects);
+        visit("artifacts", self.artifacts);
+        visit("videoBitrate", self.videoBitrate);
+    }
     friend bool operator==(const ExportSettings&, const ExportSettings&) = default;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -95,12 +96,11 @@ namespace {
     throw EncodingError("The data could not be written because a number is not finite.");
 }
 
-}  // namespace
-
-Value Codec<double>::write(double d) {
-    if (!std::isfinite(d)) failNotFinite();
-    return Value(d);
+[[noreturn]] void failInvalidText() {
+    throw EncodingError("The data could not be written because a text is not valid UTF-8.");
 }
+
+}  // namespace
 
 std::string Codec<std::string>::read(const Value& v, const Path& p) {
     if (!v.is_string()) failWrongKind(p, "a string");
@@ -162,35 +162,15 @@ Value parse(std::string_view text) {
     }
 }
 
-namespace {
-
-[[noreturn]] void failEncoding(const nlohmann::json::exception& e) {
-    throw EncodingError(std::string("The data could not be written: ") + e.what());
-}
-
-}  // namespace
-
-std::string dump(const Value& value) {
-    try {
-        return value.dump(2);
-    } catch (const nlohmann::json::exception& e) {
-        failEncoding(e);
-    }
+std::string dump(const Value& value, TextStyle style) {
+    detail::TextOut out(style);
+    out.writeValue(value);
+    return out.take();
 }
 
 // --- Text writer -------------------------------------------------------------
 
 namespace detail {
-
-// nlohmann's own serializer, appending to the writer's buffer: used for Values
-// handed over whole and for text that is not valid UTF-8 (so that the error
-// is exactly the one dump() reports).
-struct TextOut::Fallback {
-    explicit Fallback(std::string& buffer)
-        : serializer(nlohmann::detail::output_adapter<char>(buffer), ' ', Value::error_handler_t::strict) {}
-    nlohmann::detail::serializer<Value> serializer;
-    Value text = Value::string_t();
-};
 
 struct TextOut::Workspace {
     struct Entry {
@@ -204,7 +184,7 @@ struct TextOut::Workspace {
     bool inUse = false;
 };
 
-TextOut::TextOut() {
+TextOut::TextOut(TextStyle style) : style_(style) {
     static thread_local Workspace threadWorkspace;
     if (threadWorkspace.inUse) {
         ownWorkspace_ = std::make_unique<Workspace>();
@@ -228,12 +208,79 @@ void TextOut::writeInteger(int64_t i) {
     buffer_.append(digits, result.ptr);
 }
 
+void TextOut::writeUnsigned(uint64_t i) {
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, i);
+    buffer_.append(digits, result.ptr);
+}
+
 void TextOut::writeReal(double d) {
     if (!std::isfinite(d)) failNotFinite();
-    // The shortest text that reads back to the same number, as dump() writes it.
-    std::array<char, 64> digits;
-    char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), d);
-    buffer_.append(digits.data(), end);
+    // The shortest digits that read back to the same number, laid out as
+    // the JSON library lays out reals: plain for decimal exponents from -4
+    // to 15, always with a fraction ("2.0"), else "d.ddde+NN".
+    char scientific[32];
+    auto result = std::to_chars(scientific, scientific + sizeof scientific, d, std::chars_format::scientific);
+    const char* p = scientific;
+    const char* const end = result.ptr;
+    char out[40];
+    std::size_t n = 0;
+    if (*p == '-') {
+        out[n++] = '-';
+        ++p;
+    }
+    char digits[20];
+    int count = 0;
+    while (p < end && *p != 'e') {
+        if (*p != '.') digits[count++] = *p;
+        ++p;
+    }
+    int exponent = 0;
+    if (p < end) {
+        ++p;
+        if (*p == '+') ++p;
+        std::from_chars(p, end, exponent);
+    }
+    if (count == 1 && digits[0] == '0') {
+        std::memcpy(out + n, "0.0", 3);
+        n += 3;
+    } else {
+        const int point = exponent + 1;  // digits before the decimal point
+        if (count <= point && point <= 15) {
+            std::memcpy(out + n, digits, static_cast<std::size_t>(count));
+            n += static_cast<std::size_t>(count);
+            for (int i = count; i < point; ++i) out[n++] = '0';
+            out[n++] = '.';
+            out[n++] = '0';
+        } else if (0 < point && point <= 15) {
+            std::memcpy(out + n, digits, static_cast<std::size_t>(point));
+            n += static_cast<std::size_t>(point);
+            out[n++] = '.';
+            std::memcpy(out + n, digits + point, static_cast<std::size_t>(count - point));
+            n += static_cast<std::size_t>(count - point);
+        } else if (-4 < point && point <= 0) {
+            out[n++] = '0';
+            out[n++] = '.';
+            for (int i = point; i < 0; ++i) out[n++] = '0';
+            std::memcpy(out + n, digits, static_cast<std::size_t>(count));
+            n += static_cast<std::size_t>(count);
+        } else {
+            out[n++] = digits[0];
+            if (count > 1) {
+                out[n++] = '.';
+                std::memcpy(out + n, digits + 1, static_cast<std::size_t>(count - 1));
+                n += static_cast<std::size_t>(count - 1);
+            }
+            out[n++] = 'e';
+            int x = point - 1;
+            out[n++] = x < 0 ? '-' : '+';
+            if (x < 0) x = -x;
+            if (x < 10) out[n++] = '0';
+            auto written = std::to_chars(out + n, out + sizeof out, x);
+            n = static_cast<std::size_t>(written.ptr - out);
+        }
+    }
+    buffer_.append(out, n);
 }
 
 void TextOut::writeString(std::string_view s) {
@@ -258,19 +305,58 @@ void TextOut::writeUuid(const Uuid& u) {
 }
 
 void TextOut::writeValue(const Value& v) {
-    if (!fallback_) fallback_ = std::make_unique<Fallback>(buffer_);
-    try {
-        fallback_->serializer.dump(v, true, false, 2, static_cast<unsigned>(depth_) * 2);
-    } catch (const nlohmann::json::exception& e) {
-        failEncoding(e);
+    switch (v.type()) {
+        case Value::value_t::null:
+            append("null");
+            return;
+        case Value::value_t::boolean:
+            writeBool(v.get<bool>());
+            return;
+        case Value::value_t::number_integer:
+            writeInteger(v.get<int64_t>());
+            return;
+        case Value::value_t::number_unsigned:
+            writeUnsigned(v.get<uint64_t>());
+            return;
+        case Value::value_t::number_float:
+            writeReal(v.get<double>());
+            return;
+        case Value::value_t::string:
+            writeString(v.get_ref<const std::string&>());
+            return;
+        case Value::value_t::array: {
+            beginArray();
+            bool first = true;
+            for (const auto& element : v) {
+                beginElement(first);
+                first = false;
+                writeValue(element);
+            }
+            endArray(first);
+            return;
+        }
+        case Value::value_t::object: {
+            const std::size_t firstSlot = beginObject();
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                const std::size_t slot = beginMember(firstSlot, it.key());
+                writeValue(*it);
+                endMember(slot);
+            }
+            endObject(firstSlot);
+            return;
+        }
+        case Value::value_t::binary:
+        case Value::value_t::discarded:
+            break;
     }
+    throw EncodingError("The data could not be written because it holds a value JSON has no form for.");
 }
 
 namespace {
 
 // Length of the valid UTF-8 sequence starting at s[i] (a byte of 0x80 or
 // more), or 0 when it is not valid: overlong forms, surrogates and code points
-// above U+10FFFF are refused, as nlohmann's decoder refuses them.
+// above U+10FFFF are refused.
 std::size_t validSequenceLength(std::string_view s, std::size_t i) {
     auto byte = [&](std::size_t k) -> unsigned { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
     auto continuation = [&](std::size_t k, unsigned low = 0x80, unsigned high = 0xBF) {
@@ -295,30 +381,18 @@ std::size_t validSequenceLength(std::string_view s, std::size_t i) {
 }  // namespace
 
 void TextOut::writeEscaped(std::string_view s) {
-    const std::size_t start = buffer_.size();
+    const bool escapeSlashes = style_.escapeSlashes;
     std::size_t run = 0;  // start of the bytes not yet copied
     std::size_t i = 0;
     while (i < s.size()) {
         auto c = static_cast<unsigned char>(s[i]);
         if (c >= 0x80) {
             std::size_t length = validSequenceLength(s, i);
-            if (length == 0) {
-                // Let nlohmann's serializer report the fault as dump() does.
-                buffer_.resize(start - 1);
-                if (!fallback_) fallback_ = std::make_unique<Fallback>(buffer_);
-                fallback_->text.get_ref<Value::string_t&>().assign(s);
-                try {
-                    fallback_->serializer.dump(fallback_->text, true, false, 2, 0);
-                } catch (const nlohmann::json::exception& e) {
-                    failEncoding(e);
-                }
-                buffer_.pop_back();  // writeString adds the closing quote
-                return;
-            }
+            if (length == 0) failInvalidText();
             i += length;
             continue;
         }
-        if (c >= 0x20 && c != '"' && c != '\\') {
+        if (c >= 0x20 && c != '"' && c != '\\' && !(escapeSlashes && c == '/')) {
             ++i;
             continue;
         }
@@ -326,6 +400,7 @@ void TextOut::writeEscaped(std::string_view s) {
         switch (c) {
             case '"': buffer_.append("\\\""); break;
             case '\\': buffer_.append("\\\\"); break;
+            case '/': buffer_.append("\\/"); break;
             case '\b': buffer_.append("\\b"); break;
             case '\f': buffer_.append("\\f"); break;
             case '\n': buffer_.append("\\n"); break;
@@ -352,15 +427,15 @@ void TextOut::endArray(bool empty) {
 std::size_t TextOut::beginMember(std::size_t firstSlot, std::string_view key) {
     auto& entries = workspace_->entries;
     if (entryCount_ != firstSlot) buffer_.push_back(',');
-    buffer_.push_back('\n');
+    if (style_.pretty) buffer_.push_back('\n');
     if (entryCount_ == entries.size()) entries.emplace_back();
     std::size_t slot = entryCount_++;
     auto& entry = entries[slot];
     entry.key.assign(key);
     entry.begin = buffer_.size();
-    buffer_.append(static_cast<std::size_t>(depth_) * 2, ' ');
+    if (style_.pretty) buffer_.append(static_cast<std::size_t>(depth_) * 2, ' ');
     writeString(key);
-    buffer_.append(": ");
+    buffer_.append(style_.pretty ? std::string_view(": ") : std::string_view(":"));
     return slot;
 }
 
@@ -378,20 +453,23 @@ void TextOut::endObject(std::size_t firstSlot) {
     bool sorted = true;
     for (std::size_t i = 1; i < count && sorted; ++i) sorted = members[i - 1].key < members[i].key;
     if (!sorted) {
-        // Members in key order; of repeated keys the one set last wins, as
-        // in a Value. The object is the tail of the buffer.
+        // Members in key order; of repeated keys the one set last wins. The
+        // object is the tail of the buffer.
         auto& order = workspace_->order;
         auto& scratch = workspace_->scratch;
         order.resize(count);
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return members[a].key < members[b].key; });
+        const std::string_view separator = style_.pretty ? std::string_view(",\n") : std::string_view(",");
         const std::size_t regionBegin = members[0].begin;
         scratch.clear();
+        bool first = true;
         for (std::size_t k = 0; k < count; ++k) {
             const auto& e = members[order[k]];
             if (k + 1 < count && members[order[k + 1]].key == e.key) continue;
-            if (!scratch.empty()) scratch.append(",\n");
+            if (!first) scratch.append(separator);
+            first = false;
             scratch.append(buffer_, e.begin, e.end - e.begin);
         }
         buffer_.resize(regionBegin);

@@ -7,11 +7,23 @@
 // document unreadable with an error that names the key's path; an optional key
 // that is missing or null reads as absent; integers must fit their width;
 // unknown keys are ignored.
-// Writing: absent optionals are omitted, a real number that is not finite fails
-// the whole write, UUIDs are upper case, dates are seconds since 1 January 2001,
-// enumerations are their strings. Output is pretty-printed with sorted keys and
-// unescaped slashes. encode() writes the text directly, without building the
-// Value tree that write() returns; both give the same text.
+// Writing: one text writer of our own (detail::TextOut) serves every document,
+// records and Values alike; it uses only the JSON library's public interface.
+// Absent optionals are omitted, a real number that is not finite or a text
+// that is not valid UTF-8 fails the whole write, UUIDs are upper case, dates
+// are seconds since 1 January 2001, enumerations are their strings. Output is
+// pretty-printed (two spaces) with sorted keys and unescaped slashes, real
+// numbers as their shortest text that reads back exactly.
+//
+// Records list their fields once, in a static `fields` function that reading,
+// writing and hashing (ValueHasher.h) all walk:
+//   template <class Self, class Visit>
+//   static void fields(Self& self, Visit& visit) {
+//       visit("id", self.id);                      // required (optional when a std::optional)
+//       visit("toTaste", self.toTaste, json::orDefault(false));   // may be missing
+//       visit("quantity", self.quantity, &Rational::readOptional); // read by its own rule
+//   }
+// Records with rules of their own may instead have fromJson and toJson.
 
 #include "OvenquillCore/Date.h"
 #include "OvenquillCore/Text.h"
@@ -22,6 +34,7 @@
 
 #include <array>
 #include <concepts>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -119,15 +132,20 @@ public:
 class ObjectReader;
 class ObjectWriter;
 
+// How a document is laid out as text.
+struct TextStyle {
+    bool pretty = true;          // two-space indent and a space after ":"; else compact
+    bool escapeSlashes = false;  // "/" written as "\/"
+};
+
 namespace detail {
 
-// Writes a document straight to text, exactly as dump(write(value)) would
-// (two-space indent, keys sorted, slashes unescaped), without building the
-// intermediate Value tree. Each object's members are written in the order they
-// are set and then moved into key order when the object closes.
+// Writes a document as text (keys sorted). Each object's members are written
+// in the order they are set and then moved into key order when the object
+// closes; of a repeated key the one set last wins.
 class TextOut {
 public:
-    TextOut();
+    explicit TextOut(TextStyle style = {});
     ~TextOut();
     TextOut(const TextOut&) = delete;
     TextOut& operator=(const TextOut&) = delete;
@@ -137,18 +155,21 @@ public:
     void append(char c) { buffer_.push_back(c); }
     void append(std::string_view s) { buffer_.append(s); }
     void newLineAndIndent() {
+        if (!style_.pretty) return;
         buffer_.push_back('\n');
         buffer_.append(static_cast<std::size_t>(depth_) * 2, ' ');
     }
 
     void writeBool(bool b) { append(b ? std::string_view("true") : std::string_view("false")); }
     void writeInteger(int64_t i);
+    void writeUnsigned(uint64_t i);
     // Throws EncodingError for a number that is not finite.
     void writeReal(double d);
     // Throws EncodingError for text that is not valid UTF-8.
     void writeString(std::string_view s);
     void writeUuid(const Uuid& u);
-    // Any value, at the current indentation.
+    // Any value, at the current indentation, walked through the library's
+    // public interface.
     void writeValue(const Value& v);
 
     void beginArray() {
@@ -174,29 +195,51 @@ public:
 
 private:
     struct Workspace;
-    struct Fallback;
 
     void writeEscaped(std::string_view s);
 
     std::string buffer_;
+    TextStyle style_;
     int depth_ = 0;
     std::size_t entryCount_ = 0;
     // Member slots and sorting space, kept per thread between documents.
     Workspace* workspace_;
     std::unique_ptr<Workspace> ownWorkspace_;  // when the thread's one is in use
-    std::unique_ptr<Fallback> fallback_;       // nlohmann's serializer, made when first needed
 };
 
 template <class T>
 void writeText(TextOut& out, const T& value);
 
+// Accepts any field visit; used to detect records that list their fields.
+struct FieldProbe {
+    template <class... A>
+    void operator()(std::string_view, A&&...) {}
+};
+
 }  // namespace detail
+
+// A field whose key may be missing (or null): it then reads as `value`.
+template <class T>
+struct Default {
+    T value;
+};
+template <class T>
+Default<T> orDefault(T value) {
+    return Default<T>{std::move(value)};
+}
+
+// A record that lists its fields once (see the top of this file).
+template <class T>
+concept FieldRecord = requires(T& t, const T& c, detail::FieldProbe& probe) {
+    T::fields(t, probe);
+    T::fields(c, probe);
+};
 
 template <class T>
 struct Codec;
 
 template <class T>
-concept JsonRecord = requires(const T& t, const ObjectReader& r, ObjectWriter& w) {
+concept JsonRecord = !FieldRecord<T> && requires(const T& t, const ObjectReader& r, ObjectWriter& w) {
     { T::fromJson(r) } -> std::same_as<T>;
     t.toJson(w);
 };
@@ -247,21 +290,16 @@ private:
     const Path& path_;
 };
 
-// Builds one JSON object: a Value, or text when made by json::encode.
+// Writes the members of one JSON object.
 class ObjectWriter {
 public:
-    ObjectWriter() : object_(Value::object()) {}
     explicit ObjectWriter(detail::TextOut& out) : text_(&out), firstSlot_(out.beginObject()) {}
 
     template <class T>
     void set(std::string_view key, const T& value) {
-        if (text_) {
-            std::size_t slot = text_->beginMember(firstSlot_, key);
-            detail::writeText(*text_, value);
-            text_->endMember(slot);
-            return;
-        }
-        object_[std::string(key)] = Codec<T>::write(value);
+        std::size_t slot = text_->beginMember(firstSlot_, key);
+        detail::writeText(*text_, value);
+        text_->endMember(slot);
     }
 
     // An absent optional is omitted.
@@ -270,84 +308,110 @@ public:
         if (value) set(key, *value);
     }
 
-    void setRaw(std::string_view key, Value value) {
-        if (text_) {
-            std::size_t slot = text_->beginMember(firstSlot_, key);
-            text_->writeValue(value);
-            text_->endMember(slot);
-            return;
-        }
-        object_[std::string(key)] = std::move(value);
+    void setRaw(std::string_view key, const Value& value) {
+        std::size_t slot = text_->beginMember(firstSlot_, key);
+        text_->writeValue(value);
+        text_->endMember(slot);
     }
 
-    // The object built (a null Value when writing text).
-    Value take() { return std::move(object_); }
+    // Closes the object.
+    void finish() { text_->endObject(firstSlot_); }
 
-    // Closes the object when writing text.
-    void finish() {
-        if (text_) text_->endObject(firstSlot_);
+private:
+    detail::TextOut* text_;
+    std::size_t firstSlot_ = 0;
+};
+
+namespace detail {
+
+// Reads every field a record lists.
+class FieldReader {
+public:
+    explicit FieldReader(const ObjectReader& reader) : reader_(reader) {}
+
+    template <class T>
+    void operator()(std::string_view key, T& field) {
+        field = reader_.required<T>(key);
+    }
+    template <class T>
+    void operator()(std::string_view key, std::optional<T>& field) {
+        field = reader_.optional<T>(key);
+    }
+    template <class T, class D>
+    void operator()(std::string_view key, T& field, const Default<D>& fallback) {
+        field = reader_.optionalOr<T>(key, T(fallback.value));
+    }
+    template <class T, class F>
+        requires std::invocable<F, const ObjectReader&, std::string_view>
+    void operator()(std::string_view key, T& field, F&& read) {
+        field = std::invoke(read, reader_, key);
     }
 
 private:
-    Value object_;
-    detail::TextOut* text_ = nullptr;
-    std::size_t firstSlot_ = 0;
+    const ObjectReader& reader_;
 };
+
+// Writes every field a record lists.
+class FieldWriter {
+public:
+    explicit FieldWriter(ObjectWriter& writer) : writer_(writer) {}
+
+    template <class T, class... Rule>
+    void operator()(std::string_view key, const T& field, Rule&&...) {
+        writer_.set(key, field);
+    }
+
+private:
+    ObjectWriter& writer_;
+};
+
+}  // namespace detail
 
 // --- Codecs ----------------------------------------------------------------
 
 template <>
 struct Codec<bool> {
     static bool read(const Value& v, const Path& p);
-    static Value write(bool b) { return Value(b); }
 };
 
 template <>
 struct Codec<int64_t> {
     static int64_t read(const Value& v, const Path& p);
-    static Value write(int64_t i) { return Value(i); }
 };
 
 template <>
 struct Codec<int32_t> {
     static int32_t read(const Value& v, const Path& p);
-    static Value write(int32_t i) { return Value(static_cast<int64_t>(i)); }
 };
 
 template <>
 struct Codec<double> {
     static double read(const Value& v, const Path& p);
-    static Value write(double d);
 };
 
 template <>
 struct Codec<std::string> {
     static std::string read(const Value& v, const Path& p);
-    static Value write(const std::string& s) { return Value(s); }
 };
 
 template <>
 struct Codec<Text> {
     static Text read(const Value& v, const Path& p) { return Text(Codec<std::string>::read(v, p)); }
-    static Value write(const Text& t) { return Value(t.str()); }
 };
 
 template <>
 struct Codec<Uuid> {
     static Uuid read(const Value& v, const Path& p);
-    static Value write(const Uuid& u) { return Value(u.toString()); }
 };
 
 template <>
 struct Codec<Date> {
     static Date read(const Value& v, const Path& p) { return Date{Codec<double>::read(v, p)}; }
-    static Value write(const Date& d) { return Codec<double>::write(d.secondsSinceReferenceDate); }
 };
 
 template <>
 struct Codec<Url> {
     static Url read(const Value& v, const Path& p);
-    static Value write(const Url& u) { return Value(u.text()); }
 };
 
 template <StringEnum E>
@@ -359,7 +423,6 @@ struct Codec<E> {
         if (!e) failInvalid(p, "\"" + s + "\" is not one of the accepted values");
         return *e;
     }
-    static Value write(E e) { return Value(std::string(enumString(e))); }
 };
 
 template <class T>
@@ -376,11 +439,6 @@ struct Codec<std::vector<T>> {
         }
         return out;
     }
-    static Value write(const std::vector<T>& list) {
-        Value out = Value::array();
-        for (const auto& element : list) out.push_back(Codec<T>::write(element));
-        return out;
-    }
 };
 
 // Sets are arrays in no defined order; a repeated member counts once.
@@ -390,9 +448,19 @@ struct Codec<std::set<T>> {
         auto list = Codec<std::vector<T>>::read(v, p);
         return std::set<T>(list.begin(), list.end());
     }
-    static Value write(const std::set<T>& set) {
-        Value out = Value::array();
-        for (const auto& element : set) out.push_back(Codec<T>::write(element));
+};
+
+// Maps from text keys are objects; a member may not be null.
+template <class T>
+struct Codec<std::map<std::string, T>> {
+    static std::map<std::string, T> read(const Value& v, const Path& p) {
+        if (!v.is_object()) failWrongKind(p, "an object");
+        std::map<std::string, T> out;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            Path ep = p.child(it.key());
+            if (it->is_null()) failMissing(ep);
+            out.emplace(it.key(), Codec<T>::read(*it, ep));
+        }
         return out;
     }
 };
@@ -403,10 +471,16 @@ struct Codec<T> {
         ObjectReader reader(v, p);
         return T::fromJson(reader);
     }
-    static Value write(const T& t) {
-        ObjectWriter writer;
-        t.toJson(writer);
-        return writer.take();
+};
+
+template <FieldRecord T>
+struct Codec<T> {
+    static T read(const Value& v, const Path& p) {
+        ObjectReader reader(v, p);
+        T t{};
+        detail::FieldReader visit(reader);
+        T::fields(t, visit);
+        return t;
     }
 };
 
@@ -417,8 +491,9 @@ struct Codec<T> {
 Value parse(std::string_view text);
 
 // Pretty-printed (two spaces), keys sorted, slashes unescaped, ending without
-// a newline. Throws EncodingError for text that is not valid UTF-8.
-std::string dump(const Value& value);
+// a newline. Throws EncodingError for a real number that is not finite or a
+// text that is not valid UTF-8.
+std::string dump(const Value& value, TextStyle style = {});
 
 template <class T>
 T read(const Value& value) {
@@ -427,8 +502,12 @@ T read(const Value& value) {
 }
 
 template <class T>
+std::string encode(const T& value, TextStyle style = {});
+
+// The value as a document tree: its text, parsed.
+template <class T>
 Value write(const T& value) {
-    return Codec<T>::write(value);
+    return parse(encode(value));
 }
 
 template <class T>
@@ -445,8 +524,12 @@ struct IsList<std::vector<T>> : std::true_type {};
 template <class T>
 struct IsList<std::set<T>> : std::true_type {};
 
-// The text form of every codec above. A record is written through its
-// toJson; any other type goes through its Codec's Value.
+template <class T>
+struct IsTextMap : std::false_type {};
+template <class T>
+struct IsTextMap<std::map<std::string, T>> : std::true_type {};
+
+// The text form of every codec above.
 template <class T>
 void writeText(TextOut& out, const T& value) {
     if constexpr (std::is_same_v<T, bool>) {
@@ -465,6 +548,8 @@ void writeText(TextOut& out, const T& value) {
         out.writeReal(value.secondsSinceReferenceDate);
     } else if constexpr (std::is_same_v<T, Url>) {
         out.writeString(value.text());
+    } else if constexpr (std::is_same_v<T, Value>) {
+        out.writeValue(value);
     } else if constexpr (StringEnum<T>) {
         out.writeString(enumString(value));
     } else if constexpr (IsList<T>::value) {
@@ -476,21 +561,29 @@ void writeText(TextOut& out, const T& value) {
             writeText(out, element);
         }
         out.endArray(first);
-    } else if constexpr (JsonRecord<T>) {
+    } else if constexpr (IsTextMap<T>::value) {
+        ObjectWriter writer(out);
+        for (const auto& [key, element] : value) writer.set(key, element);
+        writer.finish();
+    } else if constexpr (FieldRecord<T>) {
+        ObjectWriter writer(out);
+        FieldWriter visit(writer);
+        T::fields(value, visit);
+        writer.finish();
+    } else {
+        static_assert(JsonRecord<T>, "no JSON form for this type");
         ObjectWriter writer(out);
         value.toJson(writer);
         writer.finish();
-    } else {
-        out.writeValue(Codec<T>::write(value));
     }
 }
 
 }  // namespace detail
 
-// The same text as dump(write(value)), written without the Value tree.
+// The value as text.
 template <class T>
-std::string encode(const T& value) {
-    detail::TextOut out;
+std::string encode(const T& value, TextStyle style) {
+    detail::TextOut out(style);
     detail::writeText(out, value);
     return out.take();
 }

@@ -33,8 +33,19 @@ struct ResolvedCaptureSettings {
     std::optional<int64_t> height;
     std::optional<double> framesPerSecond;
 
-    static ResolvedCaptureSettings fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("videoDeviceID", self.videoDeviceID);
+        visit("videoDeviceName", self.videoDeviceName);
+        visit("audioDeviceID", self.audioDeviceID);
+        visit("audioDeviceName", self.audioDeviceName);
+        visit("cameraRole", self.cameraRole);
+        visit("codec", self.codec);
+        visit("width", self.width);
+        visit("height", self.height);
+        visit("framesPerSecond", self.framesPerSecond);
+    }
     friend bool operator==(const ResolvedCaptureSettings&, const ResolvedCaptureSettings&) = default;
 };
 
@@ -54,8 +65,22 @@ struct CaptureContextSnapshot {
     CaptureOrientation orientation = CaptureOrientation::adaptable;
     std::optional<Text> creatorNotes;
 
-    static CaptureContextSnapshot fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("projectID", self.projectID);
+        visit("recipeID", self.recipeID);
+        visit("recipeVersionID", self.recipeVersionID);
+        visit("recipeTitle", self.recipeTitle);
+        visit("methodStepID", self.methodStepID);
+        visit("methodText", self.methodText);
+        visit("shotPurpose", self.shotPurpose);
+        visit("shotTitle", self.shotTitle);
+        visit("shotPrompt", self.shotPrompt);
+        visit("framing", self.framing);
+        visit("orientation", self.orientation);
+        visit("creatorNotes", self.creatorNotes);
+    }
     friend bool operator==(const CaptureContextSnapshot&, const CaptureContextSnapshot&) = default;
 };
 
@@ -70,8 +95,18 @@ struct Take {
     ResolvedCaptureSettings captureSettings;
     std::optional<CaptureContextSnapshot> captureContext;
 
-    static Take fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("id", self.id);
+        visit("shotID", self.shotID);
+        visit("relativeMediaPath", self.relativeMediaPath);
+        visit("createdAt", self.createdAt);
+        visit("duration", self.duration);
+        visit("sha256", self.sha256);
+        visit("captureSettings", self.captureSettings);
+        visit("captureContext", self.captureContext);
+    }
     friend bool operator==(const Take&, const Take&) = default;
 };
 
@@ -82,8 +117,13 @@ struct ClipCut {
     MediaTime start;
     MediaTime end;
 
-    static ClipCut fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("id", self.id);
+        visit("start", self.start);
+        visit("end", self.end);
+    }
     friend bool operator==(const ClipCut&, const ClipCut&) = default;
 };
 
@@ -98,8 +138,15 @@ struct AspectReframe {
     double offsetY = 0;
     std::optional<double> rotationDegrees = 0.0;
 
-    static AspectReframe fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("aspect", self.aspect);
+        visit("scale", self.scale);
+        visit("offsetX", self.offsetX);
+        visit("offsetY", self.offsetY);
+        visit("rotationDegrees", self.rotationDegrees);
+    }
     friend bool operator==(const AspectReframe&, const AspectReframe&) = default;
 };
 
@@ -149,8 +196,20 @@ struct EditDecision {
     // scale 1, offsets 0 and rotation 0 (present).
     AspectReframe reframe(VideoAspect aspect) const;
 
-    static EditDecision fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("id", self.id);
+        visit("shotID", self.shotID);
+        visit("selectedTakeID", self.selectedTakeID);
+        visit("trimIn", self.trimIn);
+        visit("trimOut", self.trimOut);
+        visit("aspectReframes", self.aspectReframes);
+        visit("motionStyle", self.motionStyle);
+        visit("transitionStyle", self.transitionStyle);
+        visit("transitionDuration", self.transitionDuration);
+        visit("cuts", self.cuts);
+    }
     friend bool operator==(const EditDecision&, const EditDecision&) = default;
 };
 

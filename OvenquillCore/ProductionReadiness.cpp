@@ -19,22 +19,6 @@ namespace fs = std::filesystem;
 
 // --- Report --------------------------------------------------------------------
 
-ReadinessIssue ReadinessIssue::fromJson(const json::ObjectReader& r) {
-    ReadinessIssue i;
-    i.code = r.required<std::string>("code");
-    i.severity = r.required<ReadinessSeverity>("severity");
-    i.title = r.required<Text>("title");
-    i.guidance = r.required<Text>("guidance");
-    return i;
-}
-
-void ReadinessIssue::toJson(json::ObjectWriter& w) const {
-    w.set("code", code);
-    w.set("severity", severity);
-    w.set("title", title);
-    w.set("guidance", guidance);
-}
-
 std::vector<ReadinessIssue> ReadinessReport::blockers() const {
     std::vector<ReadinessIssue> out;
     for (const auto& i : issues) {

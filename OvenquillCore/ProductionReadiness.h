@@ -41,8 +41,14 @@ struct ReadinessIssue {
 
     const std::string& id() const { return code; }
 
-    static ReadinessIssue fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("code", self.code);
+        visit("severity", self.severity);
+        visit("title", self.title);
+        visit("guidance", self.guidance);
+    }
     friend bool operator==(const ReadinessIssue&, const ReadinessIssue&) = default;
 };
 

@@ -59,8 +59,23 @@ struct ProductionProject {
 
     // Reading never seeds a missing plan nor re-syncs it with the recipe; a
     // missing "shotPlan" makes the document unreadable.
-    static ProductionProject fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("schemaVersion", self.schemaVersion);
+        visit("identity", self.identity);
+        visit("recipe", self.recipe);
+        visit("shotPlan", self.shotPlan);
+        visit("takes", self.takes);
+        visit("editDecisions", self.editDecisions);
+        visit("timelineSlotShotIDs", self.timelineSlotShotIDs, json::orDefault<std::vector<Uuid>>({}));
+        visit("testingSessions", self.testingSessions, json::orDefault<std::vector<RecipeTestSession>>({}));
+        visit("recipeVersions", self.recipeVersions, json::orDefault<std::vector<RecipeVersionSnapshot>>({}));
+        visit("readyToFilmApproval", self.readyToFilmApproval);
+        visit("audioTracks", self.audioTracks, json::orDefault<std::vector<ProjectAudioTrack>>({}));
+        visit("style", self.style);
+        visit("exportSettings", self.exportSettings);
+    }
 
     friend bool operator==(const ProductionProject&, const ProductionProject&) = default;
 };

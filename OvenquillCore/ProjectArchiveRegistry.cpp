@@ -34,12 +34,4 @@ void ProjectArchiveRegistry::removeMissingProjects(const std::function<bool(cons
     std::erase_if(archivedPaths, [&](const std::string& p) { return !fileExists(p); });
 }
 
-ProjectArchiveRegistry ProjectArchiveRegistry::fromJson(const json::ObjectReader& r) {
-    ProjectArchiveRegistry registry;
-    registry.archivedPaths = r.required<std::set<std::string>>("archivedPaths");
-    return registry;
-}
-
-void ProjectArchiveRegistry::toJson(json::ObjectWriter& w) const { w.set("archivedPaths", archivedPaths); }
-
 }  // namespace ovenquill

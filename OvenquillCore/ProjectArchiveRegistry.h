@@ -31,8 +31,11 @@ struct ProjectArchiveRegistry {
     void removeMissingProjects(const std::function<bool(const std::string&)>& fileExists);
 
     // {"archivedPaths": [...]}; paths are read as they are stored.
-    static ProjectArchiveRegistry fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("archivedPaths", self.archivedPaths);
+    }
 
     friend bool operator==(const ProjectArchiveRegistry&, const ProjectArchiveRegistry&) = default;
 };

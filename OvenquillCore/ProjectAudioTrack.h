@@ -66,8 +66,19 @@ struct AudioLicenseRecord {
     std::optional<Text> receiptRelativePath;
     Date recordedAt;
 
-    static AudioLicenseRecord fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("basis", self.basis);
+        visit("providerName", self.providerName);
+        visit("sourceItemID", self.sourceItemID);
+        visit("sourcePageURL", self.sourcePageURL);
+        visit("licenseName", self.licenseName);
+        visit("licenseURL", self.licenseURL);
+        visit("attributionText", self.attributionText);
+        visit("receiptRelativePath", self.receiptRelativePath);
+        visit("recordedAt", self.recordedAt);
+    }
 
     friend bool operator==(const AudioLicenseRecord&, const AudioLicenseRecord&) = default;
 };
@@ -105,8 +116,26 @@ struct ProjectAudioTrack {
                       std::optional<std::vector<ClipCut>> cuts = std::nullopt,
                       std::optional<Uuid> linkedShotID = std::nullopt);
 
-    static ProjectAudioTrack fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("id", self.id);
+        visit("role", self.role);
+        visit("displayName", self.displayName);
+        visit("relativePath", self.relativePath);
+        visit("duration", self.duration);
+        visit("startTime", self.startTime);
+        visit("volume", self.volume);
+        visit("isMuted", self.isMuted);
+        visit("loopToFit", self.loopToFit);
+        visit("fadeInSeconds", self.fadeInSeconds);
+        visit("fadeOutSeconds", self.fadeOutSeconds);
+        visit("licenseRecord", self.licenseRecord);
+        visit("trimIn", self.trimIn);
+        visit("trimOut", self.trimOut);
+        visit("cuts", self.cuts);
+        visit("linkedShotID", self.linkedShotID);
+    }
 
     friend bool operator==(const ProjectAudioTrack&, const ProjectAudioTrack&) = default;
 };

@@ -24,8 +24,14 @@ struct ProjectIdentity {
     Date createdAt;
     Date modifiedAt;
 
-    static ProjectIdentity fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("id", self.id);
+        visit("title", self.title);
+        visit("createdAt", self.createdAt);
+        visit("modifiedAt", self.modifiedAt);
+    }
 
     friend bool operator==(const ProjectIdentity&, const ProjectIdentity&) = default;
 };
@@ -38,8 +44,15 @@ struct RecipeVersionSnapshot {
     std::optional<Text> note;  // absent differs from empty
     Recipe recipe;
 
-    static RecipeVersionSnapshot fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("id", self.id);
+        visit("createdAt", self.createdAt);
+        visit("label", self.label);
+        visit("note", self.note);
+        visit("recipe", self.recipe);
+    }
 
     friend bool operator==(const RecipeVersionSnapshot&, const RecipeVersionSnapshot&) = default;
 };
@@ -51,8 +64,12 @@ struct ReadyToFilmApproval {
     Date confirmedAt;
     Recipe recipe;
 
-    static ReadyToFilmApproval fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("confirmedAt", self.confirmedAt);
+        visit("recipe", self.recipe);
+    }
 
     friend bool operator==(const ReadyToFilmApproval&, const ReadyToFilmApproval&) = default;
 };
@@ -77,8 +94,15 @@ struct RecipeTestSession {
     Text notes;
     Text changesToMake;
 
-    static RecipeTestSession fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("id", self.id);
+        visit("testedAt", self.testedAt);
+        visit("result", self.result);
+        visit("notes", self.notes);
+        visit("changesToMake", self.changesToMake);
+    }
 
     friend bool operator==(const RecipeTestSession&, const RecipeTestSession&) = default;
 };

@@ -61,8 +61,24 @@ struct Ingredient {
     // "1 1/2 red onions (about 300 g)"; originalText when that would be empty.
     std::string structuredDisplayText() const;
 
-    static Ingredient fromJson(const json::ObjectReader& reader);
-    void toJson(json::ObjectWriter& writer) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("id", self.id);
+        visit("originalText", self.originalText);
+        visit("quantity", self.quantity, &Rational::readOptional);
+        visit("quantityUpperBound", self.quantityUpperBound, &Rational::readOptional);
+        visit("unit", self.unit);
+        visit("originalUnit", self.originalUnit);
+        visit("variety", self.variety);
+        visit("name", self.name);
+        visit("preparation", self.preparation);
+        visit("note", self.note);
+        visit("group", self.group);
+        visit("toTaste", self.toTaste, json::orDefault<bool>(false));
+        visit("asNeeded", self.asNeeded, json::orDefault<bool>(false));
+        visit("confidence", self.confidence, json::orDefault<ParseConfidence>(ParseConfidence::unparsed));
+    }
 
     friend bool operator==(const Ingredient&, const Ingredient&) = default;
 };
@@ -80,8 +96,13 @@ struct RecipeTimes {
     // A sum beyond the 64-bit range is held at the nearest end of it.
     std::optional<int64_t> totalMinutes() const;
 
-    static RecipeTimes fromJson(const json::ObjectReader& reader);
-    void toJson(json::ObjectWriter& writer) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("preparationMinutes", self.preparationMinutes);
+        visit("cookingMinutes", self.cookingMinutes);
+        visit("additionalMinutes", self.additionalMinutes);
+    }
 
     friend bool operator==(const RecipeTimes&, const RecipeTimes&) = default;
 };
@@ -95,8 +116,16 @@ struct InstructionStep {
     std::optional<Text> equipment;
     std::optional<Text> imageRelativePath;  // package-relative path of the step's photo
 
-    static InstructionStep fromJson(const json::ObjectReader& reader);
-    void toJson(json::ObjectWriter& writer) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("id", self.id);
+        visit("text", self.text);
+        visit("timerSeconds", self.timerSeconds);
+        visit("temperature", self.temperature);
+        visit("equipment", self.equipment);
+        visit("imageRelativePath", self.imageRelativePath);
+    }
 
     friend bool operator==(const InstructionStep&, const InstructionStep&) = default;
 };
@@ -107,8 +136,13 @@ struct InstructionSection {
     std::optional<Text> title;
     std::vector<InstructionStep> steps;
 
-    static InstructionSection fromJson(const json::ObjectReader& reader);
-    void toJson(json::ObjectWriter& writer) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("id", self.id);
+        visit("title", self.title);
+        visit("steps", self.steps);
+    }
 
     friend bool operator==(const InstructionSection&, const InstructionSection&) = default;
 };
@@ -152,8 +186,16 @@ struct RecipeProvenance {
     std::optional<Text> originalSHA256;        // 64 lower-case hexadecimal digits
     std::optional<ImportRightsBasis> rightsBasis;
 
-    static RecipeProvenance fromJson(const json::ObjectReader& reader);
-    void toJson(json::ObjectWriter& writer) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("kind", self.kind);
+        visit("sourceURL", self.sourceURL);
+        visit("importedAt", self.importedAt);
+        visit("originalRelativePath", self.originalRelativePath);
+        visit("originalSHA256", self.originalSHA256);
+        visit("rightsBasis", self.rightsBasis);
+    }
 
     friend bool operator==(const RecipeProvenance&, const RecipeProvenance&) = default;
 };
@@ -170,8 +212,14 @@ struct RecipeImageAsset {
     // 1...2.5 (not a number gives 1). Reading and field changes do not clamp.
     RecipeImageAsset(Text relativePath, double focalPointX, double focalPointY, double zoom);
 
-    static RecipeImageAsset fromJson(const json::ObjectReader& reader);
-    void toJson(json::ObjectWriter& writer) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("relativePath", self.relativePath);
+        visit("focalPointX", self.focalPointX);
+        visit("focalPointY", self.focalPointY);
+        visit("zoom", self.zoom);
+    }
 
     friend bool operator==(const RecipeImageAsset&, const RecipeImageAsset&) = default;
 };
@@ -199,8 +247,25 @@ struct Recipe {
     // Every section's steps, sections in order and steps in order within each.
     std::vector<InstructionStep> steps() const;
 
-    static Recipe fromJson(const json::ObjectReader& reader);
-    void toJson(json::ObjectWriter& writer) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("id", self.id);
+        visit("title", self.title);
+        visit("slug", self.slug);
+        visit("summary", self.summary);
+        visit("author", self.author);
+        visit("yield", self.yield);
+        visit("times", self.times);
+        visit("categories", self.categories);
+        visit("cuisines", self.cuisines);
+        visit("keywords", self.keywords);
+        visit("ingredients", self.ingredients);
+        visit("instructionSections", self.instructionSections);
+        visit("imageURLs", self.imageURLs);
+        visit("featuredImage", self.featuredImage);
+        visit("provenance", self.provenance);
+    }
 
     // Every field, in declaration order.
     friend bool operator==(const Recipe&, const Recipe&) = default;

@@ -84,8 +84,17 @@ struct CameraIntent {
     std::optional<double> digitalZoomFactor;  // absent means 1 (no zoom)
     std::optional<double> rotationDegrees;    // absent means 0
 
-    static CameraIntent fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("preferredDeviceID", self.preferredDeviceID);
+        visit("lensDescription", self.lensDescription);
+        visit("resolutionWidth", self.resolutionWidth);
+        visit("resolutionHeight", self.resolutionHeight);
+        visit("framesPerSecond", self.framesPerSecond);
+        visit("digitalZoomFactor", self.digitalZoomFactor);
+        visit("rotationDegrees", self.rotationDegrees);
+    }
     friend bool operator==(const CameraIntent&, const CameraIntent&) = default;
 };
 
@@ -94,8 +103,12 @@ struct AudioIntent {
     AudioMode mode = AudioMode::naturalSound;
     std::optional<Text> preferredDeviceID;  // absent: the current microphone
 
-    static AudioIntent fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("mode", self.mode);
+        visit("preferredDeviceID", self.preferredDeviceID);
+    }
     friend bool operator==(const AudioIntent&, const AudioIntent&) = default;
 };
 
@@ -114,8 +127,21 @@ struct Shot {
     double estimatedDurationSeconds = 0;
     std::optional<Text> notes;
 
-    static Shot fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("id", self.id);
+        visit("instructionStepID", self.instructionStepID);
+        visit("purpose", self.purpose);
+        visit("title", self.title);
+        visit("prompt", self.prompt);
+        visit("framing", self.framing);
+        visit("orientation", self.orientation);
+        visit("camera", self.camera);
+        visit("audio", self.audio);
+        visit("estimatedDurationSeconds", self.estimatedDurationSeconds);
+        visit("notes", self.notes);
+    }
     friend bool operator==(const Shot&, const Shot&) = default;
 };
 
@@ -147,8 +173,11 @@ struct ShotPlan {
     // ("Step" and a decimal whole number, separated by spaces).
     static bool isGeneratedStepTitle(const Text& title);
 
-    static ShotPlan fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("shots", self.shots);
+    }
     friend bool operator==(const ShotPlan&, const ShotPlan&) = default;
 };
 

@@ -33,8 +33,22 @@ struct BrandedSlideDesign {
     // both scales 1, both offsets 0.
     static BrandedSlideDesign neutral() { return BrandedSlideDesign{}; }
 
-    static BrandedSlideDesign fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("backgroundHex", self.backgroundHex);
+        visit("backgroundRelativePath", self.backgroundRelativePath);
+        visit("logoRelativePath", self.logoRelativePath);
+        visit("frameRelativePath", self.frameRelativePath);
+        visit("titleFontRelativePath", self.titleFontRelativePath);
+        visit("titleFontName", self.titleFontName);
+        visit("supportingFontRelativePath", self.supportingFontRelativePath);
+        visit("supportingFontName", self.supportingFontName);
+        visit("logoScale", self.logoScale);
+        visit("titleScale", self.titleScale);
+        visit("contentOffsetX", self.contentOffsetX);
+        visit("contentOffsetY", self.contentOffsetY);
+    }
 
     friend bool operator==(const BrandedSlideDesign&, const BrandedSlideDesign&) = default;
 };
@@ -63,8 +77,27 @@ struct StyleSelection {
     std::optional<VideoTransitionStyle> transitionStyle;
     std::optional<double> transitionDuration;
 
-    static StyleSelection fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("presetID", self.presetID);
+        visit("presetVersion", self.presetVersion);
+        visit("displayName", self.displayName);
+        visit("accentHexOverride", self.accentHexOverride);
+        visit("logoRelativePath", self.logoRelativePath);
+        visit("outroTextOverride", self.outroTextOverride);
+        visit("includeIntroSlide", self.includeIntroSlide);
+        visit("introTitleOverride", self.introTitleOverride);
+        visit("introSubtitleOverride", self.introSubtitleOverride);
+        visit("introDurationOverride", self.introDurationOverride);
+        visit("includeOutroSlide", self.includeOutroSlide);
+        visit("outroSubtitleOverride", self.outroSubtitleOverride);
+        visit("outroDurationOverride", self.outroDurationOverride);
+        visit("introDesign", self.introDesign);
+        visit("outroDesign", self.outroDesign);
+        visit("transitionStyle", self.transitionStyle);
+        visit("transitionDuration", self.transitionDuration);
+    }
 
     friend bool operator==(const StyleSelection&, const StyleSelection&) = default;
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -39,9 +40,16 @@ struct BasicValueHasher {
         mix(std::hash<std::string_view>{}(enumString(e)));
     }
     template <class T>
-        requires requires(const T& t) { std::hash<T>{}(t); } && (!std::is_arithmetic_v<T>) && (!StringEnum<T>)
+        requires requires(const T& t) { std::hash<T>{}(t); } && (!std::is_arithmetic_v<T>) && (!StringEnum<T>) &&
+                 (!json::FieldRecord<T>)
     void add(const T& v) {
         mix(std::hash<T>{}(v));
+    }
+    // A record that lists its fields (Json.h): every field, in list order.
+    template <json::FieldRecord T>
+    void add(const T& record) {
+        auto visit = [this](std::string_view, const auto& field, auto&&...) { self().add(field); };
+        T::fields(record, visit);
     }
     template <class T>
     void add(const std::optional<T>& v) {
@@ -56,6 +64,11 @@ struct BasicValueHasher {
     void add(const std::vector<T>& list) {
         mix(list.size());
         for (const auto& e : list) self().add(e);
+    }
+    template <class T>
+    void add(const std::set<T>& set) {
+        mix(set.size());
+        for (const auto& e : set) self().add(e);
     }
     template <class V>
     void add(const std::map<std::string, V>& map) {

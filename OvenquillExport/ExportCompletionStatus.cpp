@@ -36,22 +36,10 @@ struct PublicationStatus {
     }
 };
 
-// Compact, with every "/" written as "\/". A "/" can only occur inside a
-// string of the compact form, so the replacement never touches the structure.
-std::string encodeCompact(const json::Value& value) {
-    std::string text;
-    try {
-        text = value.dump();
-    } catch (const nlohmann::json::exception& e) {
-        throw json::EncodingError(std::string("The data could not be written: ") + e.what());
-    }
-    std::string out;
-    out.reserve(text.size() + 16);
-    for (char c : text) {
-        if (c == '/') out += '\\';
-        out += c;
-    }
-    return out;
+// Compact, with every "/" written as "\/".
+template <class T>
+std::string encodeCompact(const T& value) {
+    return json::encode(value, json::TextStyle{.pretty = false, .escapeSlashes = true});
 }
 
 bool listsNonEmptyVideo(const ExportManifest& manifest) {
@@ -73,7 +61,7 @@ std::optional<T> readMarker(std::string_view relativePath, const fs::path& packa
 void writePublication(bool published, const Uuid& projectID, std::string_view source, std::string_view name,
                       const fs::path& package) {
     PublicationStatus status{projectID, published, Text(source), Date::now()};
-    std::string bytes = encodeCompact(json::write(status));
+    std::string bytes = encodeCompact(status);
     writeFileAtomically(ProjectPackageStore::resolve(name, package), bytes);
 }
 
@@ -83,7 +71,7 @@ void ExportCompletionStatus::record(const ExportManifest& manifest, const fs::pa
     if (!listsNonEmptyVideo(manifest)) return;
     fs::path exports = ProjectPackageStore::resolve("exports", package);
     fs::create_directories(exports);
-    std::string bytes = encodeCompact(json::write(manifest));
+    std::string bytes = encodeCompact(manifest);
     writeFileAtomically(ProjectPackageStore::resolve("exports/" + std::string(filename), package), bytes);
     writePublication(true, manifest.projectID, "export", publicationFilename, package);
 }

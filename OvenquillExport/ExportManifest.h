@@ -23,8 +23,16 @@ struct ExportedFile {
     Text sha256;  // 64 lower-case hexadecimal digits
     std::optional<VideoAspect> aspect;  // videos and thumbnails only
 
-    static ExportedFile fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("relativePath", self.relativePath);
+        visit("kind", self.kind);
+        visit("mimeType", self.mimeType);
+        visit("byteCount", self.byteCount);
+        visit("sha256", self.sha256);
+        visit("aspect", self.aspect);
+    }
     friend bool operator==(const ExportedFile&, const ExportedFile&) = default;
 };
 
@@ -47,8 +55,20 @@ struct ExportManifest {
     std::vector<Text> warnings;
 
     // Every key is required; unknown keys are ignored.
-    static ExportManifest fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("formatVersion", self.formatVersion);
+        visit("exportID", self.exportID);
+        visit("createdAt", self.createdAt);
+        visit("projectID", self.projectID);
+        visit("projectModifiedAt", self.projectModifiedAt);
+        visit("recipeSlug", self.recipeSlug);
+        visit("presetID", self.presetID);
+        visit("presetVersion", self.presetVersion);
+        visit("files", self.files);
+        visit("warnings", self.warnings);
+    }
     friend bool operator==(const ExportManifest&, const ExportManifest&) = default;
 };
 

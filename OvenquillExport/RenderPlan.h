@@ -50,8 +50,28 @@ struct RenderClip {
     std::optional<double> motionStartProgress;
     std::optional<double> motionEndProgress;
 
-    static RenderClip fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("id", self.id);
+        visit("shotID", self.shotID);
+        visit("takeID", self.takeID);
+        visit("relativeMediaPath", self.relativeMediaPath);
+        visit("trimIn", self.trimIn);
+        visit("trimOut", self.trimOut);
+        visit("title", self.title);
+        visit("purpose", self.purpose);
+        visit("captionText", self.captionText);
+        visit("stepNumber", self.stepNumber);
+        visit("digitalZoomFactor", self.digitalZoomFactor);
+        visit("rotationDegrees", self.rotationDegrees);
+        visit("aspectReframes", self.aspectReframes);
+        visit("transitionStyle", self.transitionStyle);
+        visit("transitionDuration", self.transitionDuration);
+        visit("motionStyle", self.motionStyle);
+        visit("motionStartProgress", self.motionStartProgress);
+        visit("motionEndProgress", self.motionEndProgress);
+    }
     friend bool operator==(const RenderClip&, const RenderClip&) = default;
 };
 
@@ -65,8 +85,14 @@ struct RenderTarget {
     // The aspect's text ("9:16", "4:5", "1:1", "16:9").
     std::string id() const { return std::string(enumString(aspect)); }
 
-    static RenderTarget fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("aspect", self.aspect);
+        visit("width", self.width);
+        visit("height", self.height);
+        visit("bitrate", self.bitrate);
+    }
     friend bool operator==(const RenderTarget&, const RenderTarget&) = default;
 };
 
@@ -85,8 +111,22 @@ struct RenderAudioTrack {
     MediaTime trimOut;     // end of the used part
     std::vector<ClipCut> cuts;  // spans of the file left out
 
-    static RenderAudioTrack fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("id", self.id);
+        visit("role", self.role);
+        visit("relativePath", self.relativePath);
+        visit("startTime", self.startTime);
+        visit("volume", self.volume);
+        visit("isMuted", self.isMuted);
+        visit("loopToFit", self.loopToFit);
+        visit("fadeInSeconds", self.fadeInSeconds);
+        visit("fadeOutSeconds", self.fadeOutSeconds);
+        visit("trimIn", self.trimIn);
+        visit("trimOut", self.trimOut);
+        visit("cuts", self.cuts);
+    }
     friend bool operator==(const RenderAudioTrack&, const RenderAudioTrack&) = default;
 };
 
@@ -113,8 +153,31 @@ struct RenderPlan {
     std::optional<VideoTransitionStyle> transitionStyle;  // the project's default join
     std::optional<double> transitionDuration;
 
-    static RenderPlan fromJson(const json::ObjectReader& r);
-    void toJson(json::ObjectWriter& w) const;
+    // Every field, once, for reading, writing and hashing (Json.h).
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("projectID", self.projectID);
+        visit("recipeTitle", self.recipeTitle);
+        visit("recipeAuthor", self.recipeAuthor);
+        visit("recipeSlug", self.recipeSlug);
+        visit("ingredientLines", self.ingredientLines);
+        visit("introTitle", self.introTitle);
+        visit("introSubtitle", self.introSubtitle);
+        visit("introDurationSeconds", self.introDurationSeconds);
+        visit("outroTitle", self.outroTitle);
+        visit("outroSubtitle", self.outroSubtitle);
+        visit("outroDurationSeconds", self.outroDurationSeconds);
+        visit("introDesign", self.introDesign);
+        visit("outroDesign", self.outroDesign);
+        visit("presetID", self.presetID);
+        visit("presetVersion", self.presetVersion);
+        visit("clips", self.clips);
+        visit("audioTracks", self.audioTracks);
+        visit("targets", self.targets);
+        visit("warnings", self.warnings);
+        visit("transitionStyle", self.transitionStyle);
+        visit("transitionDuration", self.transitionDuration);
+    }
     friend bool operator==(const RenderPlan&, const RenderPlan&) = default;
 };
 

@@ -100,10 +100,7 @@ std::optional<FormatLayoutMap> readFormatLayouts(const json::ObjectReader& r, st
 }
 
 void writeFormatLayouts(json::ObjectWriter& w, std::string_view key, const std::optional<FormatLayoutMap>& map) {
-    if (!map) return;
-    json::Value object = json::Value::object();
-    for (const auto& [k, layout] : *map) object[k] = json::Codec<LayerFormatLayout>::write(layout);
-    w.setRaw(key, std::move(object));
+    if (map) w.set(key, *map);
 }
 
 std::optional<EmbeddedAssetMap> readEmbeddedAssets(const json::ObjectReader& r, std::string_view key) {
@@ -125,9 +122,9 @@ std::optional<EmbeddedAssetMap> readEmbeddedAssets(const json::ObjectReader& r, 
 
 void writeEmbeddedAssets(json::ObjectWriter& w, std::string_view key, const std::optional<EmbeddedAssetMap>& map) {
     if (!map) return;
-    json::Value object = json::Value::object();
-    for (const auto& [k, bytes] : *map) object[k] = base64Encode(bytes);
-    w.setRaw(key, std::move(object));
+    std::map<std::string, std::string> encoded;
+    for (const auto& [k, bytes] : *map) encoded.emplace(k, base64Encode(bytes));
+    w.set(key, encoded);
 }
 
 // --- Hashing ----------------------------------------------------------------------

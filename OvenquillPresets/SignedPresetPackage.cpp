@@ -35,9 +35,7 @@ void PresetPackageManifest::toJson(json::ObjectWriter& w) const {
     w.set("name", name);
     w.set("minimumAppVersion", minimumAppVersion);
     w.set("presetFile", presetFile);
-    json::Value list = json::Value::object();
-    for (const auto& [path, digest] : files) list[path] = digest;
-    w.setRaw("files", std::move(list));
+    w.set("files", files);
     w.set("license", license);
 }
 

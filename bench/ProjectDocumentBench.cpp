@@ -5,7 +5,7 @@
 // 300 shots, 1,500 takes with capture settings and context, 300 edit
 // decisions, 200 saved recipe versions, 40 test sessions and 24 soundtrack
 // tracks. After the run the program prints the ratio of the document's read
-// and write time to nlohmann-json's parse and dump time.
+// and write time to nlohmann-json's parse and dump time (aim: at most 2).
 
 #include "OvenquillCore/Project.h"
 
@@ -321,7 +321,7 @@ private:
         auto a = times_.find(ours);
         auto b = times_.find(reference);
         if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-        std::printf("Project document %s / nlohmann-json: %.2fx\n", what, a->second / b->second);
+        std::printf("Project document %s / nlohmann-json: %.2fx (aim: at most 2)\n", what, a->second / b->second);
     }
 
     std::map<std::string, double> times_;
