@@ -2,6 +2,7 @@
 
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Capture/GstCaptureBackend.h"
+#include "OvenquillApp/Views/Recipes/RecipesWorkspace.h"
 #include "OvenquillApp/Views/Settings/SettingsWorkspace.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -154,6 +155,7 @@ void StudioView::setSearchText(const QString& text) {
     searchText_ = text;
     topBar_->setSearchText(text);
     if (auto* dashboard = qobject_cast<DashboardWorkspace*>(workspace_.data())) dashboard->setSearchText(text);
+    if (auto* recipes = qobject_cast<RecipesWorkspace*>(workspace_.data())) recipes->setSearchText(text);
 }
 
 void StudioView::showSelectedWorkspace() {
@@ -169,8 +171,8 @@ void StudioView::showSelectedWorkspace() {
     switch (selected) {
     case Workspace::home: view = new DashboardWorkspace(model_, searchText_, lastExport_); break;
     case Workspace::video: view = new VideoStudioWorkspace(model_); break;
+    case Workspace::recipe: view = new RecipesWorkspace(model_, searchText_); break;
     case Workspace::settings: view = new SettingsWorkspace(model_); break;
-    case Workspace::recipe:
     case Workspace::publishing:
     case Workspace::media:
     case Workspace::analytics:
