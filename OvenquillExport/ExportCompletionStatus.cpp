@@ -20,19 +20,12 @@ struct PublicationStatus {
     Text source;
     Date updatedAt;
 
-    static PublicationStatus fromJson(const json::ObjectReader& r) {
-        PublicationStatus s;
-        s.projectID = r.required<Uuid>("projectID");
-        s.published = r.required<bool>("published");
-        s.source = r.required<Text>("source");
-        s.updatedAt = r.required<Date>("updatedAt");
-        return s;
-    }
-    void toJson(json::ObjectWriter& w) const {
-        w.set("projectID", projectID);
-        w.set("published", published);
-        w.set("source", source);
-        w.set("updatedAt", updatedAt);
+    template <class Self, class Visit>
+    static void fields(Self& self, Visit& visit) {
+        visit("projectID", self.projectID);
+        visit("published", self.published);
+        visit("source", self.source);
+        visit("updatedAt", self.updatedAt);
     }
 };
 

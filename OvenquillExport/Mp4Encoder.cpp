@@ -1,5 +1,6 @@
 #include "OvenquillExport/Mp4Encoder.h"
 
+#include "OvenquillExport/CancellationError.h"
 #include "OvenquillExport/Raster.h"
 
 extern "C" {
@@ -209,7 +210,7 @@ void Mp4Encoder::writeAudio(const float* samples, int count) {
     while (pendingAudio_.size() >= static_cast<std::size_t>(audioFrameSize) * 2) encodeAudioBlock(audioFrameSize);
 }
 
-void Mp4Encoder::finish() {
+void Mp4Encoder::finish(std::stop_token stop) {
     if (finished_) return;
     if (audio_) {
         if (!pendingAudio_.empty()) encodeAudioBlock(static_cast<int>(pendingAudio_.size() / 2));
@@ -225,6 +226,9 @@ void Mp4Encoder::finish() {
         ::fsync(fd);
         ::close(fd);
     }
+    // Draining the encoders takes a while; a stop that came meanwhile keeps
+    // the earlier file (the temporary one goes with the encoder).
+    throwIfCancelled(stop);
     if (::rename(temporary_.c_str(), destination_.c_str()) != 0)
         throw EncodeError("The finished video cannot be moved to " + destination_.string() + ": " +
                           std::strerror(errno) + ".");
@@ -237,8 +241,20 @@ void Mp4Encoder::finish() {
 YuvConverter::~YuvConverter() = default;
 
 void YuvConverter::convert(const QImage& given, AVFrame* frame) {
-    // libswscale reads whole blocks of 16 pixels; an image without padded
-    // rows is copied into one that has them.
+    if (av_frame_make_writable(frame) < 0) throw std::bad_alloc();
+    const bool direct = given.format() == QImage::Format_ARGB32_Premultiplied ||
+                        given.format() == QImage::Format_RGB32 || given.format() == QImage::Format_ARGB32;
+    if (direct && given.width() == frame->width && given.height() == frame->height && frame->width % 2 == 0 &&
+        frame->height % 2 == 0 && frame->format == AV_PIX_FMT_YUV420P) {
+        // The usual case, the output picture at the encoder's size: converted
+        // straight into the encoder's frame.
+        raster::toYuv420(given, {frame->data[0], frame->data[1], frame->data[2]},
+                         {frame->linesize[0], frame->linesize[1], frame->linesize[2]});
+        return;
+    }
+
+    // Any other picture goes through libswscale, which reads whole blocks of
+    // 16 pixels: an image without padded rows is copied into one that has them.
     QImage padded;
     if (given.bytesPerLine() % 64 != 0 || given.format() != QImage::Format_ARGB32_Premultiplied) {
         padded = raster::makeImage(given.width(), given.height());
@@ -249,7 +265,6 @@ void YuvConverter::convert(const QImage& given, AVFrame* frame) {
     const QImage& image = padded.isNull() ? given : padded;
     const int w = image.width();
     const int h = image.height();
-    // Full-resolution chroma input is both more exact and faster here.
     // sws_getCachedContext frees the context it is given when it makes a new one.
     context_.reset(sws_getCachedContext(context_.release(), w, h, AV_PIX_FMT_BGRA, frame->width, frame->height,
                                         AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_FULL_CHR_H_INP, nullptr, nullptr,
@@ -257,7 +272,6 @@ void YuvConverter::convert(const QImage& given, AVFrame* frame) {
     if (!context_) throw EncodeError("The picture format cannot be converted.");
     sws_setColorspaceDetails(context_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0,
                              0, 1 << 16, 1 << 16);
-    if (av_frame_make_writable(frame) < 0) throw std::bad_alloc();
     const uint8_t* src[4] = {image.constBits(), nullptr, nullptr, nullptr};
     int srcStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
     sws_scale(context_.get(), src, srcStride, 0, h, frame->data, frame->linesize);

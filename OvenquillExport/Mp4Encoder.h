@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,9 @@ public:
     void writeAudio(const float* samples, int count);
 
     // Drains both encoders, completes the file and moves it over the
-    // destination.
-    void finish();
+    // destination. A stop requested before the move throws CancellationError
+    // and leaves the destination as it was.
+    void finish(std::stop_token stop = {});
 
     int64_t videoFramesWritten() const { return videoFrames_; }
 
@@ -103,7 +105,8 @@ private:
 };
 
 // Converts 32-bit premultiplied ARGB pictures of opaque content to the
-// encoder's BT.709 limited-range yuv420p. One converter per thread.
+// encoder's BT.709 limited-range yuv420p (each chroma sample from the mean of
+// its 2 × 2 pixels). One converter per thread.
 class YuvConverter {
 public:
     YuvConverter() = default;

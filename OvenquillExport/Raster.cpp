@@ -10,7 +10,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <vector>
+
+// The hottest loops are also built for AVX2, chosen at run time where the
+// processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VECTOR_CLONES
+#endif
 
 namespace ovenquill::raster {
 
@@ -150,7 +159,7 @@ Tap tapAt(double position, int size) {
 
 // out = a × (256 − w) + b × w, byte by byte, for `count` pixels. Written over
 // bytes so that the compiler turns it into vector code.
-void blendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, int count, uint32_t w) {
+VECTOR_CLONES void blendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, int count, uint32_t w) {
     const auto* pa = reinterpret_cast<const uint8_t*>(a);
     const auto* pb = reinterpret_cast<const uint8_t*>(b);
     auto* po = reinterpret_cast<uint8_t*>(out);
@@ -161,7 +170,7 @@ void blendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, int count, u
 }
 
 // out = a × (256 − w) + b × w byte by byte, with a weight per byte.
-void blendColumns(const uint32_t* a, const uint32_t* b, const uint8_t* w, uint32_t* out, int count) {
+VECTOR_CLONES void blendColumns(const uint32_t* a, const uint32_t* b, const uint8_t* w, uint32_t* out, int count) {
     const auto* pa = reinterpret_cast<const uint8_t*>(a);
     const auto* pb = reinterpret_cast<const uint8_t*>(b);
     auto* po = reinterpret_cast<uint8_t*>(out);
@@ -178,7 +187,7 @@ void blendColumns(const uint32_t* a, const uint32_t* b, const uint8_t* w, uint32
 // target pixel are gathered and blended, both in vector-friendly loops over
 // bytes. Opaque pictures drawn at full opacity are written straight into the
 // target.
-void drawAxisAligned(QImage& target, const QImage& source, const QTransform& inverse, uint32_t alpha,
+VECTOR_CLONES void drawAxisAligned(QImage& target, const QImage& source, const QTransform& inverse, uint32_t alpha,
                      const QRect& clip, bool opaque) {
     const int sw = source.width();
     const int sh = source.height();
@@ -489,6 +498,58 @@ void gaussianBlur(QImage& image, double radius) {
         if (r <= 0) continue;
         boxRows(image, r, scratch);
         boxColumns(image, r, sums, copy);
+    }
+}
+
+namespace {
+
+// BT.709 limited range from sRGB bytes, in 16.16 fixed point:
+// Y = 16 + 219/255 × (0.2126 R + 0.7152 G + 0.0722 B), and Cb, Cr = 128 +
+// 224/255 × the colour differences; each row of Cb and Cr coefficients sums
+// to 0 so that greys have no colour.
+constexpr int32_t yr = 11966, yg = 40254, yb = 4064;
+constexpr int32_t ur = -6596, ug = -22189, ub = 28785;
+constexpr int32_t vr = 28785, vg = -26145, vb = -2640;
+
+// One row of luma from a row of BGRA pixels.
+VECTOR_CLONES void lumaRow(const uint8_t* __restrict bgra, uint8_t* __restrict y, int width) {
+    for (int x = 0; x < width; ++x) {
+        const int32_t b = bgra[4 * x];
+        const int32_t g = bgra[4 * x + 1];
+        const int32_t r = bgra[4 * x + 2];
+        y[x] = static_cast<uint8_t>((yr * r + yg * g + yb * b + (16 << 16) + (1 << 15)) >> 16);
+    }
+}
+
+// One row of chroma from two rows of BGRA pixels.
+VECTOR_CLONES void chromaRow(const uint8_t* __restrict top, const uint8_t* __restrict bottom, uint8_t* __restrict u,
+                             uint8_t* __restrict v, int count) {
+    for (int x = 0; x < count; ++x) {
+        const int32_t b = top[8 * x] + top[8 * x + 4] + bottom[8 * x] + bottom[8 * x + 4];
+        const int32_t g = top[8 * x + 1] + top[8 * x + 5] + bottom[8 * x + 1] + bottom[8 * x + 5];
+        const int32_t r = top[8 * x + 2] + top[8 * x + 6] + bottom[8 * x + 2] + bottom[8 * x + 6];
+        u[x] = static_cast<uint8_t>((ur * r + ug * g + ub * b + (128 << 18) + (1 << 17)) >> 18);
+        v[x] = static_cast<uint8_t>((vr * r + vg * g + vb * b + (128 << 18) + (1 << 17)) >> 18);
+    }
+}
+
+}  // namespace
+
+void toYuv420(const QImage& image, const std::array<uint8_t*, 3>& planes, const std::array<int, 3>& strides) {
+    const QImage::Format format = image.format();
+    if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_RGB32)
+        throw std::invalid_argument("the conversion to 4:2:0 needs a 32-bit ARGB image");
+    const int w = image.width();
+    const int h = image.height();
+    if (w % 2 || h % 2) throw std::invalid_argument("the conversion to 4:2:0 needs an even size");
+    for (int y = 0; y < h; y += 2) {
+        const uint8_t* top = image.constScanLine(y);
+        const uint8_t* bottom = image.constScanLine(y + 1);
+        lumaRow(top, planes[0] + static_cast<std::ptrdiff_t>(y) * strides[0], w);
+        lumaRow(bottom, planes[0] + static_cast<std::ptrdiff_t>(y + 1) * strides[0], w);
+        chromaRow(top, bottom, planes[1] + static_cast<std::ptrdiff_t>(y / 2) * strides[1],
+                  planes[2] + static_cast<std::ptrdiff_t>(y / 2) * strides[2], w / 2);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QTransform>
 
 #include <array>
+#include <cstdint>
 
 namespace ovenquill::raster {
 
@@ -63,6 +64,12 @@ void applyColourMatrix(QImage& image, const ColourMatrix& matrix);
 // extended beyond its edges by repeating its edge pixels, so the edges do not
 // darken. Approximated by three successive box blurs.
 void gaussianBlur(QImage& image, double radius);
+
+// Converts an image of opaque pixels (32-bit ARGB, premultiplied or not)
+// with an even width and height to BT.709 limited-range 4:2:0 planes (Y, Cb,
+// Cr, with the given bytes per row); each chroma sample is the mean of its
+// 2 × 2 pixels.
+void toYuv420(const QImage& image, const std::array<uint8_t*, 3>& planes, const std::array<int, 3>& strides);
 
 // The colour of one pixel, unpremultiplied, as 0xAARRGGBB.
 QRgb pixelAt(const QImage& image, int x, int y);

@@ -309,11 +309,10 @@ void RenderPipeline::run(const VideoComposition& composition, std::vector<AudioM
         }
     }
     if (auto error = run.error()) std::rethrow_exception(error);
+    // A stop that comes while the encoder finishes keeps the earlier file;
+    // once the new file is in place the render has completed.
     throwIfCancelled(options.stop);
-    encoder.finish();
-    // The file is complete and in place; a stop that came meanwhile is still
-    // reported, and the caller decides what to keep.
-    throwIfCancelled(options.stop);
+    encoder.finish(options.stop);
 }
 
 }  // namespace ovenquill

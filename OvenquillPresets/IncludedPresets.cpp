@@ -1,6 +1,7 @@
 #include "OvenquillPresets/IncludedPresets.h"
 
 #include "OvenquillCore/AtomicFile.h"
+#include "OvenquillCore/DocumentLimits.h"
 #include "OvenquillPresets/LocalPresetStore.h"
 #include "OvenquillPresets/PresetValidation.h"
 #include "OvenquillPresets/ResourceLocation.h"
@@ -40,6 +41,7 @@ VisualPreset IncludedPresets::loadOne(std::string_view name, const fs::path& pre
         }
     }
     std::string bytes = readWholeFile(file, LocalPresetStore::maximumFileSize);
+    limits::checkJsonValueCount(bytes);
     VisualPreset preset = json::decode<VisualPreset>(bytes);
     auto errors = errorIssues(PresetValidator::validate(preset));
     if (!errors.empty()) {

@@ -1,4 +1,5 @@
 #include "OvenquillExport/MediaDecoder.h"
+#include "OvenquillExport/CancellationError.h"
 #include "OvenquillExport/Mp4Encoder.h"
 #include "OvenquillExport/support/TestMedia.h"
 
@@ -229,6 +230,10 @@ TEST(Mp4Encoder, AnUnfinishedFileNeverReplacesTheEarlierOne) {
         converter.convert(image, frame.get());
         encoder.writeVideo(frame.get());
         EXPECT_TRUE(fs::exists(encoder.temporaryPath()));
+        // A stop while it finishes: the file is completed but not moved into place.
+        std::stop_source stop;
+        stop.request_stop();
+        EXPECT_THROW(encoder.finish(stop.get_token()), CancellationError);
     }
     std::ifstream in(out);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 #include <limits>
 
 using namespace ovenquill;
@@ -94,6 +96,37 @@ TEST(Raster, BlurSpreadsEdgesButKeepsFlatAreasAndBorders) {
     raster::applyColourMatrix(matrix, raster::ColourMatrix::alpha(0.5));
     EXPECT_NEAR(qAlpha(matrix.pixel(1, 1)), 128, 1);
     EXPECT_TRUE(near(at(matrix, 1, 1), QColor(200, 100, 50), 2));
+}
+
+TEST(Raster, ConvertsToBt709LimitedRangeYuv) {
+    struct Case {
+        QRgb colour;
+        int y, cb, cr;  // the BT.709 limited-range values
+    } cases[] = {
+        {0xff000000u, 16, 128, 128},  {0xffffffffu, 235, 128, 128}, {0xff808080u, 126, 128, 128},
+        {0xffff0000u, 63, 102, 240},  {0xff00ff00u, 173, 42, 26},   {0xff0000ffu, 32, 240, 118},
+    };
+    for (const auto& c : cases) {
+        // Wide enough for the vector loops, with an odd number of pairs.
+        QImage image = raster::makeImage(38, 4);
+        image.fill(c.colour);
+        std::vector<uint8_t> y(38 * 4), u(19 * 2), v(19 * 2);
+        raster::toYuv420(image, {y.data(), u.data(), v.data()}, {38, 19, 19});
+        for (uint8_t value : y) ASSERT_NEAR(value, c.y, 1) << std::hex << c.colour;
+        for (uint8_t value : u) ASSERT_NEAR(value, c.cb, 1) << std::hex << c.colour;
+        for (uint8_t value : v) ASSERT_NEAR(value, c.cr, 1) << std::hex << c.colour;
+    }
+    // Each chroma sample is the mean of its 2 x 2 pixels: one red pixel in four.
+    QImage image = raster::makeImage(2, 2);
+    image.fill(0xff000000u);
+    image.setPixel(1, 1, 0xffff0000u);
+    uint8_t y[4], u[1], v[1];
+    raster::toYuv420(image, {y, u, v}, {2, 1, 1});
+    EXPECT_EQ(y[0], 16);
+    EXPECT_EQ(y[3], 63);
+    EXPECT_NEAR(u[0], 128 - (128 - 102) / 4.0, 1);
+    EXPECT_NEAR(v[0], 128 + (240 - 128) / 4.0, 1);
+    EXPECT_THROW(raster::toYuv420(raster::makeImage(3, 2), {y, u, v}, {3, 1, 1}), std::invalid_argument);
 }
 
 TEST(FootageTransitions, BlendEndsAndCuts) {

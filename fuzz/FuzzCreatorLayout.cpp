@@ -1,0 +1,18 @@
+// The creator layout reader and its validation.
+#include "FuzzSupport.h"
+
+#include "OvenquillCore/DocumentLimits.h"
+#include "OvenquillPresets/CreativeLayoutValidator.h"
+#include "OvenquillPresets/CreativePresetLayout.h"
+
+using namespace ovenquill;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    fuzzing::tolerateRefusal([&] {
+        std::string_view text = fuzzing::bytes(data, size);
+        limits::checkJsonValueCount(text);
+        CreativePresetDocument document = json::decode<CreativePresetDocument>(text);
+        CreativeLayoutValidator::validate(document);
+    });
+    return 0;
+}
