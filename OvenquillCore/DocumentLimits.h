@@ -6,6 +6,8 @@
 // memory than its text ("[{},{},…]" about 30 bytes a byte), so the count keeps
 // the memory a reader needs bounded whatever the document holds.
 
+#include "OvenquillCore/Json.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -23,5 +25,13 @@ inline constexpr std::size_t documentValues = 2'000'000;
 // values, counted by a linear scan that builds nothing (every "[", "{", ","
 // and ":" outside strings counts, an upper bound of the values).
 void checkJsonValueCount(std::string_view text, std::size_t maxValues = documentValues);
+
+// A document read from outside: its values counted first, then decoded.
+// Throws json::DecodingError.
+template <class T>
+T decodeDocument(std::string_view text) {
+    checkJsonValueCount(text);
+    return json::decode<T>(text);
+}
 
 }  // namespace ovenquill::limits

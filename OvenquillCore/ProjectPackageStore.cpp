@@ -219,8 +219,7 @@ ProductionProject ProjectPackageStore::load(const fs::path& packageURL) {
     removeStaleTemporaryFiles(packageURL);
     fs::path location = resolve(manifestName, packageURL);
     std::string bytes = readWholeFile(location, maximumManifestBytes);
-    limits::checkJsonValueCount(bytes);
-    ProductionProject project = json::decode<ProductionProject>(bytes);
+    ProductionProject project = limits::decodeDocument<ProductionProject>(bytes);
     if (project.schemaVersion != ProductionProject::currentSchemaVersion) {
         throw ProjectPackageError::unsupportedSchemaVersion(project.schemaVersion);
     }

@@ -154,8 +154,7 @@ PendingRecording readMarker(const fs::path& marker, const std::string& relativeM
         throw fs::filesystem_error("not a marker file", marker, std::make_error_code(std::errc::no_such_file_or_directory));
     }
     std::string bytes = readWholeFileAt(entry->folder.get(), entry->name, limits::recordingMarkerBytes);
-    limits::checkJsonValueCount(bytes);
-    PendingRecording recording = json::decode<PendingRecording>(bytes);
+    PendingRecording recording = limits::decodeDocument<PendingRecording>(bytes);
     if (recording.schemaVersion != PendingRecording::currentSchemaVersion) {
         throw RecordingRecoveryError::unsupportedMarkerVersion(recording.schemaVersion);
     }

@@ -41,8 +41,7 @@ VisualPreset IncludedPresets::loadOne(std::string_view name, const fs::path& pre
         }
     }
     std::string bytes = readWholeFile(file, LocalPresetStore::maximumFileSize);
-    limits::checkJsonValueCount(bytes);
-    VisualPreset preset = json::decode<VisualPreset>(bytes);
+    VisualPreset preset = limits::decodeDocument<VisualPreset>(bytes);
     auto errors = errorIssues(PresetValidator::validate(preset));
     if (!errors.empty()) {
         std::vector<std::string> messages;

@@ -108,8 +108,7 @@ VisualPreset LocalPresetStore::decodePreset(const fs::path& file, std::uintmax_t
     if (status.type() != fs::file_type::regular) throw LocalPresetStoreError::unsupportedFile();
     if (fs::file_size(file) > maximumSize) throw LocalPresetStoreError::fileTooLarge();
     std::string bytes = readBounded(file, maximumSize);
-    limits::checkJsonValueCount(bytes);
-    VisualPreset preset = json::decode<VisualPreset>(bytes);
+    VisualPreset preset = limits::decodeDocument<VisualPreset>(bytes);
     auto errors = errorIssues(PresetValidator::validate(preset));
     if (!errors.empty()) {
         std::vector<std::string> entries;

@@ -9,9 +9,7 @@ using namespace ovenquill;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzzing::tolerateRefusal([&] {
-        std::string_view text = fuzzing::bytes(data, size);
-        limits::checkJsonValueCount(text);
-        CreativePresetDocument document = json::decode<CreativePresetDocument>(text);
+        auto document = limits::decodeDocument<CreativePresetDocument>(fuzzing::bytes(data, size));
         CreativeLayoutValidator::validate(document);
     });
     return 0;

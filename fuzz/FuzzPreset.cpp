@@ -9,9 +9,7 @@ using namespace ovenquill;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzzing::tolerateRefusal([&] {
-        std::string_view text = fuzzing::bytes(data, size);
-        limits::checkJsonValueCount(text);
-        VisualPreset preset = json::decode<VisualPreset>(text);
+        auto preset = limits::decodeDocument<VisualPreset>(fuzzing::bytes(data, size));
         PresetValidator::validate(preset);
         LocalPresetStore::safeFilename(preset.id.str());
     });

@@ -9,9 +9,7 @@ using namespace ovenquill;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzzing::tolerateRefusal([&] {
-        std::string_view text = fuzzing::bytes(data, size);
-        limits::checkJsonValueCount(text);
-        ProductionProject project = json::decode<ProductionProject>(text);
+        auto project = limits::decodeDocument<ProductionProject>(fuzzing::bytes(data, size));
         // What was read can be written back.
         json::encode(project);
     });

@@ -9,9 +9,7 @@ using namespace ovenquill;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzzing::tolerateRefusal([&] {
-        std::string_view text = fuzzing::bytes(data, size);
-        limits::checkJsonValueCount(text);
-        PendingRecording marker = json::decode<PendingRecording>(text);
+        auto marker = limits::decodeDocument<PendingRecording>(fuzzing::bytes(data, size));
         // The path rule the scan applies to the stored movie path.
         ProjectPackageStore::resolve(marker.mediaRelativePath.str(), "/nonexistent/Soup.ovenquill");
     });

@@ -264,34 +264,6 @@ SymbolMenuButton::SymbolMenuButton(const QString& symbol, QSize size, QWidget* p
     setMenu(menu_);
 }
 
-ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize ToggleSwitch::sizeHint() const { return QSize(38, 22); }
-
-void ToggleSwitch::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-    QColor on = isEnabled() ? BrasswickBrand::orange() : withOpacity(BrasswickBrand::orange(), 0.4);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(isChecked() ? on : QColor(0, 0, 0, 40));
-    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-    double knob = track.height() - 4;
-    double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(withOpacity(BrasswickBrand::orange(), 0.6), 1.5));
-        painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-    }
-}
-
 TintedCapsule::TintedCapsule(const QString& symbol, const QString& text, const QColor& colour, double fillOpacity,
                              const QFont& font, QMargins padding, QWidget* parent)
     : QWidget(parent), colour_(colour), fillOpacity_(fillOpacity) {

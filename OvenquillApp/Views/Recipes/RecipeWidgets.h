@@ -162,17 +162,6 @@ private:
     QMenu* menu_;
 };
 
-// An on/off switch drawn as a pill with a knob.
-class ToggleSwitch : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit ToggleSwitch(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
 // A label inside a capsule tinted with its colour.
 class TintedCapsule : public QWidget {
     Q_OBJECT
