@@ -2,7 +2,6 @@
 
 #include "OvenquillApp/Views/Recipes/RecipeRules.h"
 #include "OvenquillApp/Views/Recipes/RecipeWidgets.h"
-#include "OvenquillApp/Views/Settings/SettingsWidgets.h"
 #include "OvenquillApp/Views/Shared/AdaptiveGridLayout.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"

@@ -7,6 +7,8 @@
 
 #include "OvenquillApp/Model/StudioModel.h"
 
+#include "OvenquillApp/Views/Shared/ToggleSwitch.h"
+
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -3,6 +3,8 @@
 // Small widgets of the settings pages: a label that shortens its text in the
 // middle over a number of lines, and an on/off switch.
 
+#include "OvenquillApp/Views/Shared/ToggleSwitch.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -41,17 +43,6 @@ private:
     QColor colour_;
     int maxLines_;
     Qt::Alignment alignment_ = Qt::AlignLeft;
-};
-
-// A checkable on/off switch drawn as a rounded track with a knob.
-class ToggleSwitch : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit ToggleSwitch(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace ovenquill
