@@ -4,7 +4,6 @@
 #include "OvenquillApp/Views/Overview/MediaLibraryWorkspace.h"
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Capture/GstCaptureBackend.h"
-
 #include "OvenquillApp/Views/Recipes/RecipesWorkspace.h"
 #include "OvenquillApp/Views/Settings/SettingsWorkspace.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
