@@ -218,12 +218,16 @@ TEST_F(LibraryFlow, PastedTextImportsClosesOnlyOnSuccess) {
     auto* editor = importSheet()->findChild<QPlainTextEdit*>("sheet.import.pasted");
     editor->setPlainText("{ not json");
     click("sheet.import.importPasted");
+    ASSERT_TRUE(waitUntil([&] { return !model->isBusy(); }, 30000));
+    settle();
     EXPECT_TRUE(model->errorMessage());
     EXPECT_NE(view().recipeImportSheet(), nullptr);
     model->dismissError();
     settle();
     editor->setPlainText("Buttermilk Pancakes\n\nIngredients\n2 cups flour\n1 cup buttermilk\n\nMethod\nWhisk.\nFry.");
     click("sheet.import.importPasted");
+    ASSERT_TRUE(waitUntil([&] { return !model->isBusy(); }, 30000));
+    settle();
     EXPECT_FALSE(model->errorMessage());
     EXPECT_EQ(view().recipeImportSheet(), nullptr);
     EXPECT_EQ(model->session().project().recipe.title.str(), "Buttermilk Pancakes");

@@ -499,15 +499,25 @@ void ImportRecipeSheet::importPasted() {
     if (!prepareDestination(std::nullopt)) return;
     // An earlier message must not be taken for this import's failure.
     model_.dismissError();
-    model_.recipeImport().importPastedSource(pasted_->toPlainText().toStdString());
-    if (!model_.errorMessage()) finish();
+    finishWhenImported(model_.recipeImport().importPastedSource(pasted_->toPlainText().toStdString()));
+}
+
+void ImportRecipeSheet::finishWhenImported(StudioJob* job) {
+    // The sheet closes once the import worked; a failure keeps it open with
+    // everything as typed (the alert says why).
+    if (!job) {
+        if (!model_.errorMessage()) finish();
+        return;
+    }
+    connect(job, &StudioJob::finished, this, [this] {
+        if (!model_.errorMessage()) finish();
+    });
 }
 
 void ImportRecipeSheet::importFile() {
     if (!prepareDestination(std::nullopt)) return;
     model_.dismissError();
-    model_.recipeImport().presentRecipeFilePanel();
-    if (!model_.errorMessage()) finish();
+    finishWhenImported(model_.recipeImport().presentRecipeFilePanel());
 }
 
 void ImportRecipeSheet::finish() {

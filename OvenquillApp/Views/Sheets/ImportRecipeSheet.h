@@ -60,6 +60,7 @@ private:
     void importWebpage();
     void importPasted();
     void importFile();
+    void finishWhenImported(StudioJob* job);
     void finish();
     void refresh();
     void rebuildReview();
