@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <cstdio>
+#include <random>
 #include <system_error>
-#include <vector>
 
 namespace ovenquill {
 
@@ -19,83 +19,185 @@ namespace {
     throw fs::filesystem_error(what, p, std::error_code(error, std::generic_category()));
 }
 
-}  // namespace
+// Reads the open descriptor to its end, refusing more than maxBytes.
+std::string readOpenFile(int fd, const fs::path& shown, std::uintmax_t maxBytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) fail("cannot read file", shown, errno);
+    if (!S_ISREG(st.st_mode)) fail("cannot read file", shown, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) fail("file is too large", shown, EFBIG);
+    std::string out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    std::array<char, 1 << 16> buffer;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot read file", shown, errno);
+        }
+        if (n == 0) break;
+        out.append(buffer.data(), static_cast<std::size_t>(n));
+        if (out.size() > maxBytes) fail("file is too large", shown, EFBIG);  // it grew while being read
+    }
+    return out;
+}
 
-void writeFileAtomically(const fs::path& destination, std::string_view bytes) {
-    fs::path folder = destination.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string pattern = (folder / ("." + destination.filename().string() + ".tmp-XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) fail("cannot create a temporary file", destination, errno);
-    fs::path temporary(name.data());
-    auto cleanup = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        fail("cannot write file", destination, error);
-    };
+// A fresh temporary name for `name`: "." + name + ".tmp-" + six characters.
+std::string temporaryNameFor(const std::string& name) {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::string out = "." + name + ".tmp-";
+    for (int i = 0; i < 6; ++i) out.push_back(alphabet[generator() % (sizeof alphabet - 1)]);
+    return out;
+}
+
+void writeAll(int fd, std::string_view bytes, const fs::path& shown) {
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
         ssize_t n = ::write(fd, data, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            cleanup(errno);
+            fail("cannot write file", shown, errno);
         }
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    ::fchmod(fd, 0644);
-    if (::fsync(fd) != 0) cleanup(errno);
-    if (::close(fd) != 0) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        fail("cannot write file", destination, error);
-    }
-    if (::rename(temporary.c_str(), destination.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        fail("cannot replace file", destination, error);
-    }
 }
 
-std::string readWholeFile(const fs::path& file, std::uintmax_t maxBytes) {
+}  // namespace
+
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+std::string readWholeFile(const fs::path& file, std::uintmax_t maxBytes, FollowLinks follow) {
     // Non-blocking open so that a named pipe cannot hang the caller; only
     // regular files are read.
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) fail("cannot read file", file, errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int error = errno ? errno : EINVAL;
-        ::close(fd);
-        fail("cannot read file", file, S_ISDIR(st.st_mode) ? EISDIR : error);
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (follow == FollowLinks::no) flags |= O_NOFOLLOW;
+    FileDescriptor fd(::open(file.c_str(), flags));
+    if (!fd.valid()) fail("cannot read file", file, errno);
+    return readOpenFile(fd.get(), file, maxBytes);
+}
+
+std::string readWholeFileAt(int folder, const std::string& name, std::uintmax_t maxBytes) {
+    FileDescriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+    if (!fd.valid()) fail("cannot read file", name, errno);
+    return readOpenFile(fd.get(), name, maxBytes);
+}
+
+bool isFileTooLarge(const fs::filesystem_error& error) {
+    return error.code() == std::errc::file_too_large;
+}
+
+void writeFileAtomically(const fs::path& destination, std::string_view bytes) {
+    fs::path folder = destination.parent_path();
+    if (folder.empty()) folder = ".";
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) fail("cannot create a temporary file", destination, errno);
+    writeFileAtomicallyAt(fd.get(), destination.filename().string(), bytes, destination);
+}
+
+void writeFileAtomicallyAt(int folder, const std::string& name, std::string_view bytes, const fs::path& shownPath) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        fail("cannot write file", shownPath, EINVAL);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
-        ::close(fd);
-        fail("file is too large", file, EFBIG);
+    std::string temporary;
+    FileDescriptor fd;
+    for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
+        temporary = temporaryNameFor(name);
+        fd = FileDescriptor(
+            ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+        if (!fd.valid() && errno != EEXIST) break;
     }
-    std::string out;
-    out.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            fail("cannot read file", file, error);
+    if (!fd.valid()) fail("cannot create a temporary file", shownPath, errno);
+    auto abandon = [&](const char* what, int error) {
+        fd = FileDescriptor();
+        ::unlinkat(folder, temporary.c_str(), 0);
+        fail(what, shownPath, error);
+    };
+    try {
+        writeAll(fd.get(), bytes, shownPath);
+    } catch (const fs::filesystem_error& e) {
+        abandon("cannot write file", e.code().value());
+    }
+    ::fchmod(fd.get(), 0644);
+    if (::fsync(fd.get()) != 0) abandon("cannot write file", errno);
+    if (::close(fd.release()) != 0) abandon("cannot write file", errno);
+    if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) abandon("cannot replace file", errno);
+    // The rename itself is durable only once the folder is flushed.
+    ::fsync(folder);
+}
+
+bool isTemporaryFileName(std::string_view name) {
+    static constexpr std::string_view marker = ".tmp-";
+    if (name.size() < 1 + 1 + marker.size() + 6 || name.front() != '.') return false;
+    std::string_view tail = name.substr(name.size() - 6 - marker.size());
+    if (tail.substr(0, marker.size()) != marker) return false;
+    for (char c : tail.substr(marker.size())) {
+        bool alphanumeric = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!alphanumeric) return false;
+    }
+    return true;
+}
+
+std::size_t removeStaleTemporaryFiles(const fs::path& folder, fs::file_time_type now) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return 0;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const fs::path& item = it->path();
+        if (!isTemporaryFileName(item.filename().native())) continue;
+        std::error_code itemError;
+        if (!fs::is_regular_file(it->symlink_status(itemError)) || itemError) continue;
+        fs::file_time_type written = fs::last_write_time(item, itemError);
+        if (itemError || now - written < staleTemporaryFileAge) continue;
+        if (fs::remove(item, itemError) && !itemError) ++removed;
+    }
+    return removed;
+}
+
+FileDescriptor openFolder(const fs::path& folder) {
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) fail("cannot open folder", folder, errno);
+    return fd;
+}
+
+FileDescriptor openFolderBelow(int root, std::string_view relative, bool create, const fs::path& shownPath) {
+    FileDescriptor current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    if (!current.valid()) fail("cannot open folder", shownPath, errno);
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string_view::npos) end = relative.size();
+        std::string piece(relative.substr(start, end - start));
+        start = end + 1;
+        if (piece.empty() || piece == ".") continue;
+        if (piece == "..") fail("cannot open folder", shownPath, EINVAL);
+        int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        FileDescriptor next(::openat(current.get(), piece.c_str(), flags));
+        if (!next.valid() && errno == ENOENT && create) {
+            if (::mkdirat(current.get(), piece.c_str(), 0755) != 0 && errno != EEXIST) {
+                fail("cannot create folder", shownPath, errno);
+            }
+            next = FileDescriptor(::openat(current.get(), piece.c_str(), flags));
         }
-        if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-        if (out.size() > maxBytes) {
-            ::close(fd);
-            fail("file is too large", file, EFBIG);
-        }
+        if (!next.valid()) fail("cannot open folder", shownPath, errno);
+        current = std::move(next);
     }
-    ::close(fd);
-    return out;
+    return current;
 }
 
 }  // namespace ovenquill

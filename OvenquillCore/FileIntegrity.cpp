@@ -1,10 +1,13 @@
 #include "OvenquillCore/FileIntegrity.h"
 
+#include "OvenquillCore/AtomicFile.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
 
+#include <array>
 #include <cerrno>
 #include <memory>
 #include <stdexcept>
@@ -18,20 +21,6 @@ namespace {
 
 struct DigestContextDeleter {
     void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);  // a failure to close is of no consequence for reading
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 [[noreturn]] void fail(const char* what, const fs::path& file, int error) {
@@ -65,16 +54,32 @@ std::string FileIntegrity::sha256(const fs::path& file, std::size_t chunkSize) {
         }
     }
 
-    unsigned char digest[EVP_MAX_MD_SIZE];
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1 || length != 32) {
+    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != 32) {
         throw std::runtime_error("SHA-256 could not be computed.");
     }
+    return hexDigits(std::string_view(reinterpret_cast<const char*>(digest.data()), length));
+}
+
+std::string FileIntegrity::sha256Digest(std::string_view bytes) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 || length != 32) {
+        throw std::runtime_error("SHA-256 could not be computed.");
+    }
+    return std::string(reinterpret_cast<const char*>(digest.data()), length);
+}
+
+std::string FileIntegrity::sha256Hex(std::string_view bytes) { return hexDigits(sha256Digest(bytes)); }
+
+std::string FileIntegrity::hexDigits(std::string_view bytes) {
     static constexpr char hex[] = "0123456789abcdef";
-    std::string out(64, '0');
-    for (unsigned i = 0; i < 32; ++i) {
-        out[2 * i] = hex[digest[i] >> 4];
-        out[2 * i + 1] = hex[digest[i] & 0x0f];
+    std::string out(bytes.size() * 2, '0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        out[2 * i] = hex[b >> 4];
+        out[2 * i + 1] = hex[b & 0x0f];
     }
     return out;
 }

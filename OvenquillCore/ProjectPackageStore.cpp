@@ -1,6 +1,7 @@
 #include "OvenquillCore/ProjectPackageStore.h"
 
 #include "OvenquillCore/AtomicFile.h"
+#include "OvenquillCore/DocumentLimits.h"
 #include "OvenquillCore/Json.h"
 #include "OvenquillCore/Project.h"
 #include "OvenquillCore/Slugifier.h"
@@ -215,12 +216,26 @@ ProductionProject ProjectPackageStore::load(const fs::path& packageURL) {
                                    std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory
                                                                             : std::errc::invalid_argument));
     }
+    removeStaleTemporaryFiles(packageURL);
     fs::path location = resolve(manifestName, packageURL);
-    ProductionProject project = json::decode<ProductionProject>(readWholeFile(location));
+    std::string bytes = readWholeFile(location, maximumManifestBytes);
+    ProductionProject project = limits::decodeDocument<ProductionProject>(bytes);
     if (project.schemaVersion != ProductionProject::currentSchemaVersion) {
         throw ProjectPackageError::unsupportedSchemaVersion(project.schemaVersion);
     }
     return project;
+}
+
+void ProjectPackageStore::removeStaleTemporaryFiles(const fs::path& packageURL) {
+    fs::path package = standardized(packageURL);
+    ovenquill::removeStaleTemporaryFiles(package);
+    for (std::string_view folder : managedDirectories) {
+        try {
+            ovenquill::removeStaleTemporaryFiles(resolve(folder, package));
+        } catch (const PackagePathError&) {
+            // A folder that leads out of the package is not ours to clean.
+        }
+    }
 }
 
 }  // namespace ovenquill

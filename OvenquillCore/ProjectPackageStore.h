@@ -90,11 +90,21 @@ public:
     static void save(const ProductionProject& project, const std::filesystem::path& packageURL);
 
     // Reads "project.json". Throws ProjectPackageError::missingManifest,
-    // std::filesystem::filesystem_error when it cannot be read,
-    // json::DecodingError when it does not decode and
+    // std::filesystem::filesystem_error when it cannot be read or is larger
+    // than maximumManifestBytes (refused before it is read),
+    // json::DecodingError when it does not decode or holds more than
+    // limits::documentValues values, and
     // ProjectPackageError::unsupportedSchemaVersion unless its schema version
-    // is 1.
+    // is 1. Temporary files that interrupted writes left in the package are
+    // removed first (removeStaleTemporaryFiles).
     static ProductionProject load(const std::filesystem::path& packageURL);
+
+    // The largest "project.json" that is read.
+    static constexpr std::uintmax_t maximumManifestBytes = 64'000'000;
+
+    // Removes the abandoned temporary files of atomic writes from the package
+    // folder and its managed folders (one level each). Never throws.
+    static void removeStaleTemporaryFiles(const std::filesystem::path& packageURL);
 
     // The safe-path rule: turns a package-relative path into a location inside
     // the package. Backslashes become "/"; a path that then begins with "/",

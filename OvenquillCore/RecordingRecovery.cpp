@@ -1,11 +1,15 @@
 #include "OvenquillCore/RecordingRecovery.h"
 
 #include "OvenquillCore/AtomicFile.h"
+#include "OvenquillCore/DocumentLimits.h"
 #include "OvenquillCore/ProjectPackageStore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 namespace ovenquill {
@@ -57,21 +61,58 @@ RecordingRecoveryError RecordingRecoveryError::mediaOutsideProject() {
 
 namespace {
 
-bool existsWithoutFollowing(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
+// A file of the package, reached through the package folder's descriptor one
+// folder at a time without following a symbolic link: no link placed in the
+// package after a path was checked can redirect a read, write or removal.
+struct PackageEntry {
+    FileDescriptor folder;
+    std::string name;
+    fs::path shown;  // the entry's location, for errors
+};
+
+// The entry of a package-relative file path that passed the safe-path rule.
+// Nothing when a folder on the way does not exist and `create` is false.
+std::optional<PackageEntry> openEntry(const fs::path& package, const std::string& relativeFile, bool create) {
+    std::string normal = fs::path(relativeFile).lexically_normal().generic_string();
+    fs::path shown = package / normal;
+    std::size_t slash = normal.rfind('/');
+    std::string folderPart = slash == std::string::npos ? std::string() : normal.substr(0, slash);
+    std::string name = slash == std::string::npos ? normal : normal.substr(slash + 1);
+    FileDescriptor root = openFolder(package);
+    try {
+        return PackageEntry{openFolderBelow(root.get(), folderPart, create, shown.parent_path()), name, shown};
+    } catch (const fs::filesystem_error& e) {
+        if (!create && e.code() == std::errc::no_such_file_or_directory) return std::nullopt;
+        throw;
+    }
 }
 
-void removeMarkerOf(const fs::path& movie) {
-    fs::path marker = RecordingRecoveryStore::markerURL(movie);
-    if (existsWithoutFollowing(marker)) fs::remove(marker);
+// The package-relative path of a movie's marker.
+std::string markerRelativePath(const std::string& movieRelativePath) {
+    return fs::path(movieRelativePath).replace_extension("ovenquill-pending.json").generic_string();
 }
 
-// The movie's size; 0 when it cannot be read.
-std::uintmax_t mediaSize(const fs::path& movie) {
+// Removes the entry when it exists; a missing one is fine.
+void removeEntry(const PackageEntry& entry) {
+    if (::unlinkat(entry.folder.get(), entry.name.c_str(), 0) != 0 && errno != ENOENT) {
+        throw fs::filesystem_error("cannot remove file", entry.shown, std::error_code(errno, std::generic_category()));
+    }
+}
+
+// The movie's size; 0 when it cannot be read or is not a regular file.
+std::uintmax_t mediaSize(const PackageEntry& movie) {
     struct stat st {};
-    if (::stat(movie.c_str(), &st) != 0 || st.st_size < 0) return 0;
+    if (::fstatat(movie.folder.get(), movie.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    if (!S_ISREG(st.st_mode) || st.st_size < 0) return 0;
     return static_cast<std::uintmax_t>(st.st_size);
+}
+
+// The recording's movie path, checked by the safe-path rule (which throws).
+std::string checkedMediaPath(const PendingRecording& recording, const fs::path& package) {
+    ProjectPackageStore::resolve(recording.mediaRelativePath.str(), package);
+    std::string path = recording.mediaRelativePath.str();
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 bool isHidden(const fs::path& item) {
@@ -87,6 +128,8 @@ bool endsWith(const std::string& text, std::string_view suffix) {
 // following symbolic links, skipping hidden items and the contents of project
 // packages. Folders that cannot be read are skipped.
 void enumerate(const fs::path& folder, std::vector<fs::path>& items) {
+    // Temporary files of marker writes cut off by a crash go first.
+    removeStaleTemporaryFiles(folder);
     std::error_code ec;
     std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
@@ -105,12 +148,13 @@ void enumerate(const fs::path& folder, std::vector<fs::path>& items) {
 
 // Reads one marker; throws when it is unreadable in any way.
 PendingRecording readMarker(const fs::path& marker, const std::string& relativeMarkerPath, const fs::path& package) {
-    fs::path location = ProjectPackageStore::resolve(relativeMarkerPath, package);
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::status(location, ec))) {
-        throw fs::filesystem_error("not a marker file", location, std::make_error_code(std::errc::invalid_argument));
+    ProjectPackageStore::resolve(relativeMarkerPath, package);
+    std::optional<PackageEntry> entry = openEntry(package, relativeMarkerPath, false);
+    if (!entry) {
+        throw fs::filesystem_error("not a marker file", marker, std::make_error_code(std::errc::no_such_file_or_directory));
     }
-    PendingRecording recording = json::decode<PendingRecording>(readWholeFile(location));
+    std::string bytes = readWholeFileAt(entry->folder.get(), entry->name, limits::recordingMarkerBytes);
+    PendingRecording recording = limits::decodeDocument<PendingRecording>(bytes);
     if (recording.schemaVersion != PendingRecording::currentSchemaVersion) {
         throw RecordingRecoveryError::unsupportedMarkerVersion(recording.schemaVersion);
     }
@@ -136,9 +180,8 @@ PendingRecording RecordingRecoveryStore::begin(const fs::path& mediaURL, const U
                                                const fs::path& projectURL) {
     std::optional<std::string> relative = ProjectPackageStore::relativePath(mediaURL, projectURL);
     if (!relative) throw RecordingRecoveryError::mediaOutsideProject();
-    fs::path movie;
     try {
-        movie = ProjectPackageStore::resolve(*relative, projectURL);
+        ProjectPackageStore::resolve(*relative, projectURL);
     } catch (const PackagePathError&) {
         throw RecordingRecoveryError::mediaOutsideProject();
     }
@@ -152,23 +195,28 @@ PendingRecording RecordingRecoveryStore::begin(const fs::path& mediaURL, const U
     recording.captureSettings = captureSettings;
     recording.captureContext = captureContext;
 
-    fs::path marker = markerURL(movie);
     std::string bytes = json::encode(recording);
-    fs::create_directories(marker.parent_path());
-    writeFileAtomically(marker, bytes);
+    // Written through the package folder's descriptor: a link placed on the
+    // way after the check above cannot send the marker elsewhere.
+    fs::path package = ProjectPackageStore::standardized(projectURL);
+    std::optional<PackageEntry> marker = openEntry(package, markerRelativePath(*relative), true);
+    writeFileAtomicallyAt(marker->folder.get(), marker->name, bytes, marker->shown);
     return recording;
 }
 
 void RecordingRecoveryStore::complete(const PendingRecording& recording, const fs::path& projectURL) {
-    fs::path movie = ProjectPackageStore::resolve(recording.mediaRelativePath.str(), projectURL);
-    removeMarkerOf(movie);
+    fs::path package = ProjectPackageStore::standardized(projectURL);
+    std::string moviePath = checkedMediaPath(recording, package);
+    if (auto marker = openEntry(package, markerRelativePath(moviePath), false)) removeEntry(*marker);
 }
 
 void RecordingRecoveryStore::cancelIfNoMedia(const PendingRecording& recording, const fs::path& projectURL) {
-    fs::path movie = ProjectPackageStore::resolve(recording.mediaRelativePath.str(), projectURL);
-    if (mediaSize(movie) != 0) return;
-    removeMarkerOf(movie);
-    if (existsWithoutFollowing(movie)) fs::remove(movie);
+    fs::path package = ProjectPackageStore::standardized(projectURL);
+    std::string moviePath = checkedMediaPath(recording, package);
+    std::optional<PackageEntry> movie = openEntry(package, moviePath, false);
+    if (movie && mediaSize(*movie) != 0) return;
+    if (auto marker = openEntry(package, markerRelativePath(moviePath), false)) removeEntry(*marker);
+    if (movie) removeEntry(*movie);
 }
 
 RecordingRecoveryScan RecordingRecoveryStore::scan(const fs::path& projectURL) {

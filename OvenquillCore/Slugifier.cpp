@@ -7,14 +7,14 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace ovenquill {
 
 namespace {
 
-// ICU transliterators and break iterators must not be shared between threads,
-// so each thread builds its own once and keeps it.
 icu::Transliterator* makeTransliterator(const char* id) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Transliterator> t(
@@ -22,16 +22,21 @@ icu::Transliterator* makeTransliterator(const char* id) {
     return U_SUCCESS(status) ? t.release() : nullptr;
 }
 
-icu::Transliterator* toLatin() {
-    thread_local std::unique_ptr<icu::Transliterator> instance(makeTransliterator("Any-Latin"));
-    return instance.get();
+// The two transforms are built once per process (building the script
+// transform is costly) and shared; the lock keeps their use to one thread at a
+// time, as ICU promises no more.
+struct Transforms {
+    std::unique_ptr<icu::Transliterator> toLatin{makeTransliterator("Any-Latin")};
+    std::unique_ptr<icu::Transliterator> widthFolding{makeTransliterator("Fullwidth-Halfwidth")};
+    std::mutex lock;
+};
+
+Transforms& transforms() {
+    static Transforms instance;
+    return instance;
 }
 
-icu::Transliterator* widthFolding() {
-    thread_local std::unique_ptr<icu::Transliterator> instance(makeTransliterator("Fullwidth-Halfwidth"));
-    return instance.get();
-}
-
+// Break iterators are cheap to keep and must not be shared: one per thread.
 icu::BreakIterator* characterBreaks() {
     thread_local std::unique_ptr<icu::BreakIterator> instance([] {
         UErrorCode status = U_ZERO_ERROR;
@@ -78,9 +83,8 @@ std::string asciiRuns(std::string_view text) {
 // Case, accent and width folding: full-width and half-width forms become their
 // ordinary forms, capitals are case-folded ("ß" becomes "ss") and accents
 // (non-spacing marks after canonical decomposition) are removed.
-icu::UnicodeString fold(const icu::UnicodeString& text) {
-    icu::UnicodeString s = text;
-    if (auto* width = widthFolding()) width->transliterate(s);
+icu::UnicodeString fold(icu::UnicodeString s, const icu::Transliterator* width) {
+    if (width) width->transliterate(s);
     s.foldCase();
 
     UErrorCode status = U_ZERO_ERROR;
@@ -97,6 +101,33 @@ icu::UnicodeString fold(const icu::UnicodeString& text) {
     }
     icu::UnicodeString composed = nfc->normalize(stripped, status);
     return U_SUCCESS(status) ? composed : stripped;
+}
+
+// The number of user-perceived characters of the text, counting no further
+// than `limit`.
+std::size_t characterCount(const icu::UnicodeString& text, std::size_t limit) {
+    icu::BreakIterator* breaks = characterBreaks();
+    if (!breaks) return static_cast<std::size_t>(text.countChar32());
+    breaks->setText(text);
+    std::size_t n = 0;
+    for (int32_t p = breaks->next(); p != icu::BreakIterator::DONE && n < limit; p = breaks->next()) ++n;
+    breaks->setText(icu::UnicodeString());
+    return n;
+}
+
+// The end of the piece of at most about `pieceLength` code units that starts
+// at `start`, moved forward past a low surrogate, marks and joiners so that
+// no character is split between two pieces.
+int32_t pieceEnd(const icu::UnicodeString& text, int32_t start) {
+    constexpr int32_t pieceLength = 256;
+    int32_t end = std::min(text.length(), start + pieceLength);
+    if (end < text.length() && U16_IS_TRAIL(text.charAt(end))) ++end;
+    while (end < text.length()) {
+        UChar32 c = text.char32At(end);
+        if ((U_GET_GC_MASK(c) & U_GC_M_MASK) == 0 && c != 0x200D) break;
+        end = text.moveIndex32(end, 1);
+    }
+    return end;
 }
 
 // Keeps the first `limit` user-perceived characters of the text.
@@ -132,19 +163,14 @@ std::string Slugifier::slug(std::string_view text, std::string_view fallback) {
         return s;
     }
 
-    icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    // Only a bounded prefix of the text is examined, in pieces, and the work
+    // stops once the slug has more characters than it keeps: transforming a
+    // whole pasted book would take minutes for a 96-character result.
+    std::size_t prefixBytes = std::min(text.size(), maximumExaminedBytes);
+    while (prefixBytes < text.size() && (static_cast<unsigned char>(text[prefixBytes]) & 0xC0) == 0x80) --prefixBytes;
+    icu::UnicodeString source =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(prefixBytes)));
 
-    // 1. Latin script; when the transform gives nothing, the text as it is.
-    icu::UnicodeString latin = source;
-    if (auto* t = toLatin()) {
-        t->transliterate(latin);
-        if (latin.isEmpty()) latin = source;
-    }
-
-    // 2. Case, accent and width folding.
-    icu::UnicodeString folded = fold(latin);
-
-    // 3-5. Runs of letters, marks and numbers, each lower-cased, joined by "-".
     icu::UnicodeString joined;
     icu::UnicodeString run;
     auto flush = [&] {
@@ -155,14 +181,43 @@ std::string Slugifier::slug(std::string_view text, std::string_view fallback) {
         joined.append(run);
         run.remove();
     };
-    for (int32_t i = 0; i < folded.length();) {
-        UChar32 c = folded.char32At(i);
-        if (isAlphanumeric(c)) {
-            run.append(c);
-        } else {
-            flush();
+    auto longEnough = [&] {
+        if (static_cast<std::size_t>(joined.length() + run.length()) <= maximumLength) return false;
+        icu::UnicodeString whole = joined;
+        if (!run.isEmpty()) whole.append(u'-').append(run);
+        return characterCount(whole, maximumLength + 1) > maximumLength;
+    };
+
+    Transforms& shared = transforms();
+    for (int32_t start = 0; start < source.length();) {
+        int32_t end = pieceEnd(source, start);
+        icu::UnicodeString piece(source, start, end - start);
+        start = end;
+
+        // 1. Latin script; when the transform gives nothing, the text as it is.
+        // 2. Case, accent and width folding.
+        icu::UnicodeString folded;
+        {
+            std::lock_guard guard(shared.lock);
+            icu::UnicodeString latin = piece;
+            if (shared.toLatin) {
+                shared.toLatin->transliterate(latin);
+                if (latin.isEmpty()) latin = piece;
+            }
+            folded = fold(latin, shared.widthFolding.get());
         }
-        i += U16_LENGTH(c);
+
+        // 3-5. Runs of letters, marks and numbers, each lower-cased, joined by "-".
+        for (int32_t i = 0; i < folded.length();) {
+            UChar32 c = folded.char32At(i);
+            if (isAlphanumeric(c)) {
+                run.append(c);
+            } else {
+                flush();
+            }
+            i += U16_LENGTH(c);
+        }
+        if (longEnough()) break;
     }
     flush();
 

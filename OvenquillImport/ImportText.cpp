@@ -147,6 +147,156 @@ std::string_view strippingAscii(std::string_view text, std::string_view characte
     return text;
 }
 
+namespace {
+
+struct NamedReference {
+    std::string_view name;
+    char32_t codePoint;
+};
+
+// Latin-1 names in code point order from U+00A0, then the others pages use.
+constexpr std::string_view latin1Names[] = {
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
+    "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
+    "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
+    "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",
+    "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
+    "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute",
+    "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave",
+    "iacute", "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
+    "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
+};
+
+constexpr NamedReference otherNames[] = {
+    {"amp", U'&'},         {"lt", U'<'},          {"gt", U'>'},          {"quot", U'"'},        {"apos", U'\''},
+    {"OElig", 0x152},      {"oelig", 0x153},      {"Scaron", 0x160},     {"scaron", 0x161},     {"Yuml", 0x178},
+    {"fnof", 0x192},       {"circ", 0x2C6},       {"tilde", 0x2DC},      {"ensp", 0x2002},      {"emsp", 0x2003},
+    {"thinsp", 0x2009},    {"zwnj", 0x200C},      {"zwj", 0x200D},       {"ndash", 0x2013},     {"mdash", 0x2014},
+    {"lsquo", 0x2018},     {"rsquo", 0x2019},     {"sbquo", 0x201A},     {"ldquo", 0x201C},     {"rdquo", 0x201D},
+    {"bdquo", 0x201E},     {"dagger", 0x2020},    {"bull", 0x2022},      {"hellip", 0x2026},    {"prime", 0x2032},
+    {"Prime", 0x2033},     {"lsaquo", 0x2039},    {"rsaquo", 0x203A},    {"frasl", 0x2044},     {"euro", 0x20AC},
+    {"trade", 0x2122},     {"minus", 0x2212},     {"frac13", 0x2153},    {"frac23", 0x2154},    {"frac15", 0x2155},
+    {"frac18", 0x215B},    {"frac38", 0x215C},    {"frac58", 0x215D},    {"frac78", 0x215E},
+};
+
+std::optional<char32_t> namedReference(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(latin1Names); ++i) {
+        if (latin1Names[i] == name) return static_cast<char32_t>(0xA0 + i);
+    }
+    for (const auto& entry : otherNames) {
+        if (entry.name == name) return entry.codePoint;
+    }
+    return std::nullopt;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// The character of the reference whose body ("#39", "#x27", "amp") lies
+// between "&" and ";"; nothing when it is no reference.
+std::optional<char32_t> referencedCharacter(std::string_view body) {
+    if (body.empty()) return std::nullopt;
+    if (body.front() != '#') return namedReference(body);
+    body.remove_prefix(1);
+    int base = 10;
+    if (!body.empty() && (body.front() == 'x' || body.front() == 'X')) {
+        base = 16;
+        body.remove_prefix(1);
+    }
+    if (body.empty()) return std::nullopt;
+    uint32_t value = 0;
+    for (char c : body) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) return std::nullopt;
+        value = value > 0x110000 ? value : value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+    }
+    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return U'\uFFFD';
+    return static_cast<char32_t>(value);
+}
+
+}  // namespace
+
+std::string decodeHtmlCharacterReferences(std::string_view text) {
+    // Names and numbers are short; a longer run is no reference.
+    constexpr std::size_t longestBody = 32;
+    std::size_t ampersand = text.find('&');
+    if (ampersand == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    while (ampersand != std::string_view::npos) {
+        std::size_t limit = std::min(text.size(), ampersand + 2 + longestBody);
+        std::size_t semicolon = ampersand + 1;
+        while (semicolon < limit && text[semicolon] != ';' && text[semicolon] != '&') ++semicolon;
+        std::optional<char32_t> c;
+        if (semicolon < limit && text[semicolon] == ';') {
+            c = referencedCharacter(text.substr(ampersand + 1, semicolon - ampersand - 1));
+        }
+        if (c) {
+            out.append(text.substr(copied, ampersand - copied));
+            appendUtf8(out, *c);
+            copied = semicolon + 1;
+            ampersand = text.find('&', copied);
+        } else {
+            ampersand = text.find('&', ampersand + 1);
+        }
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+std::string escapingControlCharactersInStrings(std::string_view json) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(json.size());
+    bool inString = false;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        char c = json[i];
+        auto u = static_cast<unsigned char>(c);
+        if (!inString) {
+            inString = c == '"';
+            out.push_back(c);
+        } else if (c == '\\' && i + 1 < json.size()) {
+            out.push_back(c);
+            out.push_back(json[++i]);
+        } else if (c == '"') {
+            inString = false;
+            out.push_back(c);
+        } else if (u < 0x20) {
+            switch (c) {
+                case '\n': out += "\\n"; break;
+                case '\t': out += "\\t"; break;
+                case '\r': out += "\\r"; break;
+                default:
+                    out += "\\u00";
+                    out.push_back(hex[u >> 4]);
+                    out.push_back(hex[u & 15]);
+            }
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 std::optional<int64_t> isoDurationMinutes(std::string_view text) {
     std::string s = uppercased(text);
     if (s.empty() || s.front() != 'P') return std::nullopt;

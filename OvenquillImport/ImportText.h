@@ -45,6 +45,18 @@ std::string replacingAll(std::string_view text, std::string_view from, std::stri
 // Removes every character of `characters` (ASCII only) from both ends.
 std::string_view strippingAscii(std::string_view text, std::string_view characters);
 
+// HTML character references decoded in one pass: decimal and hexadecimal
+// ones ("&#39;", "&#x27;") and the named ones pages commonly use ("&amp;",
+// "&quot;", "&nbsp;", "&eacute;", "&frac12;", ...). A reference must end with
+// ";"; unknown names and anything else stay as written, and a numeric
+// reference to no character (0, a surrogate, beyond U+10FFFF) becomes U+FFFD.
+std::string decodeHtmlCharacterReferences(std::string_view text);
+
+// JSON text with the raw control characters (below U+0020) that stand inside
+// its strings written as escapes ("\n", "\t", "\u0001"), as real pages often
+// break long strings across lines. Outside strings nothing changes.
+std::string escapingControlCharactersInStrings(std::string_view json);
+
 // Whole minutes of an ISO 8601 duration such as "PT1H30M", "PT1.5H" or
 // "P1DT2H". Days, hours and minutes count, with decimal fractions (point or
 // comma); years, months, weeks and seconds do not. Nothing for a text that

@@ -47,11 +47,21 @@ std::optional<int64_t> parseInteger(std::string_view text) {
     return -value;
 }
 
-// The longest number at the start of the token, read as the POSIX locale
-// writes numbers (optional sign, digits, an optional point and more digits),
-// rounded half away from zero to thousandths. What follows is ignored: "1½"
-// reads 1, "2-3" reads 2. Nothing when no digit starts the token or the value
-// does not fit.
+// True when the separator at `at` (a comma) groups thousands rather than
+// starting a fraction: "1,000" is a thousand, while "0,5", "1,5" and "0,125"
+// are decimal commas.
+bool isThousandsComma(std::string_view token, std::size_t at, int64_t wholePart) {
+    std::size_t digits = 0;
+    while (at + 1 + digits < token.size() && isAsciiDigit(token[at + 1 + digits])) ++digits;
+    return digits == 3 && wholePart != 0;
+}
+
+// The longest number at the start of the token (optional sign, digits, an
+// optional decimal point or comma and more digits), rounded half away from
+// zero to thousandths. A comma followed by exactly three digits after a
+// non-zero whole part groups thousands ("1,000"). What follows is ignored:
+// "2.5x" reads 2.5. Nothing when no digit starts the token or the value does
+// not fit.
 std::optional<Rational> parseLeadingDecimal(std::string_view token) {
     std::size_t i = 0;
     bool negative = false;
@@ -69,8 +79,22 @@ std::optional<Rational> parseLeadingDecimal(std::string_view token) {
         }
         ++i;
     }
+    while (anyDigit && i < token.size() && token[i] == ',' && isThousandsComma(token, i, thousandths)) {
+        for (std::size_t k = 1; k <= 3; ++k) {
+            if (__builtin_mul_overflow(thousandths, 10, &thousandths) ||
+                __builtin_add_overflow(thousandths, token[i + k] - '0', &thousandths)) {
+                return std::nullopt;
+            }
+        }
+        i += 4;
+    }
     if (__builtin_mul_overflow(thousandths, 1000, &thousandths)) return std::nullopt;
-    if (i < token.size() && token[i] == '.') {
+    bool decimalSeparator = i < token.size() && (token[i] == '.' || token[i] == ',');
+    // A comma is a decimal separator only when a digit follows ("3," is three).
+    if (decimalSeparator && token[i] == ',' && (i + 1 >= token.size() || !isAsciiDigit(token[i + 1]))) {
+        decimalSeparator = false;
+    }
+    if (decimalSeparator) {
         ++i;
         int64_t scale = 100;
         bool roundUp = false;
@@ -93,12 +117,13 @@ std::optional<Rational> parseLeadingDecimal(std::string_view token) {
     return makeRational(negative ? -thousandths : thousandths, 1000);
 }
 
-// "^([0-9]+(?:\.[0-9]+)?)([[:alpha:]]+)$": an amount glued to letters.
+// "^([0-9]+(?:[.,][0-9]+)?)([[:alpha:]]+)$": an amount glued to letters,
+// with a decimal point or comma ("1.5kg", "0,5l").
 const icu::RegexPattern* gluedAmountPattern() {
     static const std::unique_ptr<icu::RegexPattern> pattern = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::RegexPattern> p(icu::RegexPattern::compile(
-            icu::UnicodeString::fromUTF8("^([0-9]+(?:\\.[0-9]+)?)([[:alpha:]]+)$"), 0, status));
+            icu::UnicodeString::fromUTF8("^([0-9]+(?:[.,][0-9]+)?)([[:alpha:]]+)$"), 0, status));
         if (U_FAILURE(status)) p.reset();
         return p;
     }();
@@ -125,7 +150,64 @@ std::optional<GluedAmount> splitGluedAmount(std::string_view token) {
     return out;
 }
 
+// a < b for exact fractions (denominators are positive).
+bool lessThan(const Rational& a, const Rational& b) {
+    return static_cast<__int128>(a.numerator()) * b.denominator() <
+           static_cast<__int128>(b.numerator()) * a.denominator();
+}
+
+// Whole × f.denominator + f.numerator over f.denominator, when it fits.
+std::optional<Rational> mixedNumber(const Rational& whole, const Rational& fraction) {
+    int64_t numerator = 0;
+    if (__builtin_mul_overflow(whole.numerator(), fraction.denominator(), &numerator) ||
+        __builtin_add_overflow(numerator, fraction.numerator(), &numerator)) {
+        return std::nullopt;
+    }
+    return makeRational(numerator, fraction.denominator());
+}
+
+// The two halves of a range token such as "2-3" or "2–3" (hyphen, en dash or
+// em dash between two amounts); nothing when the token has no such dash
+// after its first character.
+std::optional<std::pair<std::string_view, std::string_view>> rangeHalves(std::string_view token) {
+    static constexpr std::string_view dashes[] = {"-", "\u2013", "\u2014"};
+    for (std::size_t at = 1; at < token.size(); ++at) {
+        for (std::string_view dash : dashes) {
+            if (token.compare(at, dash.size(), dash) == 0) {
+                return std::pair{token.substr(0, at), token.substr(at + dash.size())};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+// True when the text is nothing but an amount: digits with a decimal point
+// or comma, a slash between digits, or vulgar fractions ("1/2", "1,5", "1½").
+bool IngredientNormalizer::isPlainAmount(std::string_view text) {
+    if (text.empty() || text.front() == '/' || text.back() == '/' || text.back() == '.' || text.back() == ',') {
+        return false;
+    }
+    const auto& fractions = unicodeFractions();
+    for (std::size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (isAsciiDigit(c) || c == '.' || c == ',' || c == '/') {
+            ++i;
+            continue;
+        }
+        bool fraction = false;
+        for (const auto& [character, value] : fractions) {
+            if (text.compare(i, character.size(), character) == 0) {
+                i += character.size();
+                fraction = true;
+                break;
+            }
+        }
+        if (!fraction) return false;
+    }
+    return true;
+}
 
 const std::map<std::string, std::string, std::less<>>& IngredientNormalizer::units() {
     static const std::map<std::string, std::string, std::less<>> table = {
@@ -185,12 +267,8 @@ std::optional<Rational> IngredientNormalizer::parseQuantity(std::string_view tok
     if (digits > 0 && digits < token.size()) {
         if (auto it = fractions.find(token.substr(digits)); it != fractions.end()) {
             auto whole = parseInteger(token.substr(0, digits));
-            int64_t numerator = 0;
-            if (whole && !__builtin_mul_overflow(*whole, it->second.denominator(), &numerator) &&
-                !__builtin_add_overflow(numerator, it->second.numerator(), &numerator)) {
-                return makeRational(numerator, it->second.denominator());
-            }
-            return std::nullopt;
+            if (!whole) return std::nullopt;
+            return mixedNumber(Rational(*whole, 1), it->second);
         }
     }
     return parseLeadingDecimal(token);
@@ -213,26 +291,37 @@ Ingredient IngredientNormalizer::normalize(std::string_view line, const std::opt
     for (std::string_view piece : importtext::splitAtWhiteSpace(trimmedLine)) tokens.emplace_back(piece);
 
     std::optional<Rational> quantity;
+    std::optional<Rational> upperBound;
     std::size_t next = 0;  // the first token not yet used
     auto glued = splitGluedAmount(tokens.front());
     std::optional<Rational> gluedQuantity = glued ? parseQuantity(glued->amount) : std::nullopt;
+    auto range = rangeHalves(tokens.front());
+    auto rangeEnd = [](std::string_view half) -> std::optional<Rational> {
+        return isPlainAmount(half) ? parseQuantity(half) : std::nullopt;
+    };
+    std::optional<Rational> lower = range ? rangeEnd(range->first) : std::nullopt;
+    std::optional<Rational> upper = lower ? rangeEnd(range->second) : std::nullopt;
     if (gluedQuantity) {
         // "200g": the amount, and the letters stay as the next token.
         quantity = gluedQuantity;
         tokens.front() = glued->letters;
+    } else if (lower && upper && lessThan(*lower, *upper)) {
+        // "2-3" or "2–3": a range, its lower end as the amount.
+        quantity = lower;
+        upperBound = upper;
+        next = 1;
     } else if ((quantity = parseQuantity(tokens.front()))) {
         next = 1;
         if (next < tokens.size() && quantity->denominator() == 1) {
-            if (auto fraction = parseFraction(tokens[next])) {
-                // "2 1/2": a whole number and a plain fraction.
-                int64_t numerator = 0;
-                if (!__builtin_mul_overflow(quantity->numerator(), fraction->denominator(), &numerator) &&
-                    !__builtin_add_overflow(numerator, fraction->numerator(), &numerator)) {
-                    if (auto mixed = makeRational(numerator, fraction->denominator())) {
-                        quantity = mixed;
-                        ++next;
-                    }
-                }
+            // "2 1/2" or "1 ½": a whole number and a fraction.
+            const auto& fractions = unicodeFractions();
+            auto vulgar = fractions.find(tokens[next]);
+            std::optional<Rational> fraction =
+                vulgar != fractions.end() ? std::optional<Rational>(vulgar->second) : parseFraction(tokens[next]);
+            std::optional<Rational> mixed = fraction ? mixedNumber(*quantity, *fraction) : std::nullopt;
+            if (mixed) {
+                quantity = mixed;
+                ++next;
             }
         }
     }
@@ -268,6 +357,7 @@ Ingredient IngredientNormalizer::normalize(std::string_view line, const std::opt
     }
 
     ingredient.quantity = quantity;
+    ingredient.quantityUpperBound = upperBound;
     if (quantity || ingredient.unit) ingredient.confidence = ParseConfidence::likely;
     return ingredient;
 }

@@ -27,10 +27,14 @@ public:
 
     // The whole line read from left to right: an amount, a unit word, the
     // name, and the preparation after the first comma. `group` is copied into
-    // the result unchanged.
+    // the result unchanged. Amounts as real pages write them are read: a
+    // decimal comma ("0,5"), a range ("2-3", "2–3": the lower end is the
+    // quantity, the upper end its upper bound) and a whole number followed by
+    // a fraction ("2 1/2", "1 ½").
     static Ingredient normalize(std::string_view line, const std::optional<Text>& group = std::nullopt);
 
 private:
+    static bool isPlainAmount(std::string_view text);
     static std::optional<Rational> parseQuantity(std::string_view token);
     static std::optional<Rational> parseFraction(std::string_view token);
 };

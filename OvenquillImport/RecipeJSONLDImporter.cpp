@@ -1,5 +1,6 @@
 #include "OvenquillImport/RecipeJSONLDImporter.h"
 
+#include "OvenquillCore/DocumentLimits.h"
 #include "OvenquillCore/Json.h"
 #include "OvenquillCore/Slugifier.h"
 #include "OvenquillImport/ImportText.h"
@@ -43,11 +44,17 @@ std::string numberText(const Value& v) {
     return std::string(buffer, end);
 }
 
-// A text, trimmed; a number (true and false count as 1 and 0) as its decimal
-// text; nothing for anything else.
+// A text with its HTML character references decoded ("Kwame&#39;s"), as
+// pages write them into their structured data.
+std::string pageText(const Value& v) {
+    return importtext::decodeHtmlCharacterReferences(v.get_ref<const std::string&>());
+}
+
+// A text, decoded and trimmed; a number (true and false count as 1 and 0) as
+// its decimal text; nothing for anything else.
 std::optional<std::string> string(const Value* v) {
     if (!v) return std::nullopt;
-    if (v->is_string()) return trimmed(v->get_ref<const std::string&>());
+    if (v->is_string()) return trimmed(pageText(*v));
     if (v->is_boolean()) return std::string(v->get<bool>() ? "1" : "0");
     if (v->is_number()) return numberText(*v);
     return std::nullopt;
@@ -55,7 +62,7 @@ std::optional<std::string> string(const Value* v) {
 
 // The text exactly as written, for values that must stay untrimmed.
 std::optional<std::string> rawString(const Value* v) {
-    if (v && v->is_string()) return v->get<std::string>();
+    if (v && v->is_string()) return pageText(*v);
     return std::nullopt;
 }
 
@@ -169,7 +176,7 @@ std::vector<InstructionStep> instructionSteps(const Value* v) {
     if (!v || !v->is_array()) return steps;
     for (const auto& element : *v) {
         if (element.is_string()) {
-            steps.push_back(makeStep(element.get<std::string>()));
+            steps.push_back(makeStep(pageText(element)));
         } else if (element.is_object()) {
             if (auto text = stepText(element)) steps.push_back(makeStep(std::move(*text)));
         }
@@ -191,7 +198,7 @@ std::vector<InstructionSection> instructionSections(const Value* v) {
     std::vector<InstructionStep> loose;
     for (const auto& element : *v) {
         if (element.is_string()) {
-            loose.push_back(makeStep(element.get<std::string>()));
+            loose.push_back(makeStep(pageText(element)));
         } else if (element.is_object()) {
             if (string(member(&element, "@type")) == std::optional<std::string>("HowToSection")) {
                 auto steps = instructionSteps(member(&element, "itemListElement"));
@@ -230,8 +237,25 @@ std::vector<Text> texts(std::vector<std::string> list) {
 
 }  // namespace
 
+namespace {
+
+// The document as written; when that is not JSON only because raw line breaks
+// or tabs stand inside its strings, the document with those escaped.
+Value parseAsPagesWriteIt(std::string_view text) {
+    limits::checkJsonValueCount(text);
+    try {
+        return json::parse(text);
+    } catch (const json::DecodingError&) {
+        std::string escaped = importtext::escapingControlCharactersInStrings(text);
+        if (escaped == text) throw;
+        return json::parse(escaped);
+    }
+}
+
+}  // namespace
+
 RecipeImportDraft RecipeJSONLDImporter::parse(std::string_view text, const std::optional<Url>& sourceURL) {
-    Value document = json::parse(text);
+    Value document = parseAsPagesWriteIt(text);
     if (!document.is_object() && !document.is_array()) {
         throw json::DecodingError("", "its top level is neither an object nor an array");
     }

@@ -33,16 +33,31 @@ RecipeImportDraft WebpageRecipeImporter::fetch(const Url& url, const HttpSession
 }
 
 RecipeImportDraft WebpageRecipeImporter::parseHTML(std::string_view page, const std::optional<Url>& sourceURL) {
+    // A script is read as found first: decoding entities in valid JSON would
+    // break strings that hold one ("⅛&quot;" for an inch mark). Only a script
+    // that is not JSON as found is read again with "&quot;" and "&amp;"
+    // decoded, as some pages escape their whole script.
+    auto parseScript = [&](std::string_view content) -> std::optional<RecipeImportDraft> {
+        try {
+            return RecipeJSONLDImporter::parse(content, sourceURL);
+        } catch (const json::DecodingError&) {
+            std::string decoded = HtmlScriptFinder::decodeEntities(content);
+            if (decoded == content) return std::nullopt;
+            try {
+                return RecipeJSONLDImporter::parse(decoded, sourceURL);
+            } catch (const json::DecodingError&) {
+                return std::nullopt;  // not JSON either way: try the next script
+            }
+        }
+    };
     HtmlScriptFinder finder(page);
     while (auto content = finder.next()) {
         try {
-            RecipeImportDraft draft =
-                RecipeJSONLDImporter::parse(HtmlScriptFinder::decodeEntities(*content), sourceURL);
-            draft.recipe.provenance.kind = ImportSourceKind::webpage;
-            draft.originalSource = std::string(page);
-            return draft;
-        } catch (const json::DecodingError&) {
-            // Not JSON: try the next script.
+            if (auto draft = parseScript(*content)) {
+                draft->recipe.provenance.kind = ImportSourceKind::webpage;
+                draft->originalSource = std::string(page);
+                return std::move(*draft);
+            }
         } catch (const RecipeImportError& e) {
             if (e.kind() != RecipeImportError::Kind::noRecipeFound) throw;
         }

@@ -36,8 +36,9 @@ public:
     static RecipeImportDraft fetch(const Url& url, const HttpSession& session = {}, std::stop_token stop = {});
 
     // The recipe of the first JSON-LD script of the page that holds one, with
-    // provenance kind `webpage` and the whole page as original source. Throws
-    // RecipeImportError::noRecipeFound.
+    // provenance kind `webpage` and the whole page as original source. A
+    // script is read as found, and only when that is not JSON, again with
+    // "&quot;" and "&amp;" decoded. Throws RecipeImportError::noRecipeFound.
     static RecipeImportDraft parseHTML(std::string_view page, const std::optional<Url>& sourceURL);
 };
 

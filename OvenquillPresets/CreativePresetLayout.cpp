@@ -1,5 +1,6 @@
 #include "OvenquillPresets/CreativePresetLayout.h"
 
+#include "OvenquillCore/Base64.h"
 #include "OvenquillCore/ValueHasher.h"
 
 #include <unicode/uchar.h>
@@ -12,76 +13,6 @@
 namespace ovenquill {
 
 namespace {
-
-// --- Base64 (standard alphabet, padded, no white space) -----------------------
-
-constexpr char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64Encode(const std::vector<std::uint8_t>& bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        std::uint32_t v = (std::uint32_t(bytes[i]) << 16) | (std::uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
-        out += base64Alphabet[(v >> 18) & 63];
-        out += base64Alphabet[(v >> 12) & 63];
-        out += base64Alphabet[(v >> 6) & 63];
-        out += base64Alphabet[v & 63];
-    }
-    std::size_t rest = bytes.size() - i;
-    if (rest == 1) {
-        std::uint32_t v = std::uint32_t(bytes[i]) << 16;
-        out += base64Alphabet[(v >> 18) & 63];
-        out += base64Alphabet[(v >> 12) & 63];
-        out += "==";
-    } else if (rest == 2) {
-        std::uint32_t v = (std::uint32_t(bytes[i]) << 16) | (std::uint32_t(bytes[i + 1]) << 8);
-        out += base64Alphabet[(v >> 18) & 63];
-        out += base64Alphabet[(v >> 12) & 63];
-        out += base64Alphabet[(v >> 6) & 63];
-        out += '=';
-    }
-    return out;
-}
-
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-// Strict: length a multiple of four, padding only at the very end.
-std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::size_t padding = 0;
-    if (!text.empty() && text.back() == '=') ++padding;
-    if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        bool last = i + 4 == text.size();
-        std::uint32_t v = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            char c = text[i + k];
-            int d;
-            if (c == '=') {
-                if (!last || k < 4 - padding) return std::nullopt;
-                d = 0;
-            } else {
-                d = base64Value(c);
-                if (d < 0) return std::nullopt;
-            }
-            v = (v << 6) | static_cast<std::uint32_t>(d);
-        }
-        out.push_back(static_cast<std::uint8_t>(v >> 16));
-        if (!last || padding < 2) out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-        if (!last || padding < 1) out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    }
-    return out;
-}
 
 // --- JSON helpers for the two maps ---------------------------------------------
 
@@ -113,9 +44,9 @@ std::optional<EmbeddedAssetMap> readEmbeddedAssets(const json::ObjectReader& r, 
         json::Path ep = p.child(it.key());
         if (it->is_null()) json::failMissing(ep);
         if (!it->is_string()) json::failWrongKind(ep, "a string");
-        auto bytes = base64Decode(it->get_ref<const std::string&>());
+        auto bytes = base64::decode(it->get_ref<const std::string&>());
         if (!bytes) json::failInvalid(ep, "is not valid Base64 data");
-        out.emplace(it.key(), std::move(*bytes));
+        out.emplace(it.key(), std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
     }
     return out;
 }
@@ -123,7 +54,9 @@ std::optional<EmbeddedAssetMap> readEmbeddedAssets(const json::ObjectReader& r, 
 void writeEmbeddedAssets(json::ObjectWriter& w, std::string_view key, const std::optional<EmbeddedAssetMap>& map) {
     if (!map) return;
     std::map<std::string, std::string> encoded;
-    for (const auto& [k, bytes] : *map) encoded.emplace(k, base64Encode(bytes));
+    for (const auto& [k, bytes] : *map) {
+        encoded.emplace(k, base64::encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    }
     w.set(key, encoded);
 }
 

@@ -1,6 +1,7 @@
 #include "OvenquillPresets/IncludedPresets.h"
 
 #include "OvenquillCore/AtomicFile.h"
+#include "OvenquillCore/DocumentLimits.h"
 #include "OvenquillPresets/LocalPresetStore.h"
 #include "OvenquillPresets/PresetValidation.h"
 #include "OvenquillPresets/ResourceLocation.h"
@@ -40,7 +41,7 @@ VisualPreset IncludedPresets::loadOne(std::string_view name, const fs::path& pre
         }
     }
     std::string bytes = readWholeFile(file, LocalPresetStore::maximumFileSize);
-    VisualPreset preset = json::decode<VisualPreset>(bytes);
+    VisualPreset preset = limits::decodeDocument<VisualPreset>(bytes);
     auto errors = errorIssues(PresetValidator::validate(preset));
     if (!errors.empty()) {
         std::vector<std::string> messages;

@@ -1,13 +1,9 @@
 #include "OvenquillPresets/LocalPresetStore.h"
 
 #include "OvenquillCore/AtomicFile.h"
+#include "OvenquillCore/DocumentLimits.h"
 #include "OvenquillPresets/PresetValidation.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -85,53 +81,34 @@ bool hasPresetExtension(const fs::path& file) {
     return extension == LocalPresetStore::fileExtension;
 }
 
-// Reads a regular file of at most maximumFileSize bytes. The file is opened
-// without following a symbolic link, and reading stops one byte past the
-// limit, so a file that grows after it was examined is still refused.
-std::string readBounded(const fs::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ELOOP) throw LocalPresetStoreError::unsupportedFile();
-        failFile("cannot read file", file, errno);
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) failFile("cannot read file", file, errno);
-    if (!S_ISREG(st.st_mode)) throw LocalPresetStoreError::unsupportedFile();
-    if (static_cast<std::uintmax_t>(st.st_size) > LocalPresetStore::maximumFileSize) {
-        throw LocalPresetStoreError::fileTooLarge();
-    }
-    std::string out;
-    out.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failFile("cannot read file", file, errno);
+// Reads a regular file of at most maximumFileSize bytes, refusing a larger
+// one before reading it. The file is opened without following a symbolic
+// link, and a file that grows while it is read is still refused.
+std::string readBounded(const fs::path& file, std::uintmax_t maximumSize = LocalPresetStore::maximumFileSize) {
+    try {
+        return readWholeFile(file, maximumSize, FollowLinks::no);
+    } catch (const fs::filesystem_error& e) {
+        if (isFileTooLarge(e)) throw LocalPresetStoreError::fileTooLarge();
+        if (e.code() == std::errc::too_many_symbolic_link_levels || e.code() == std::errc::invalid_argument ||
+            e.code() == std::errc::is_a_directory) {
+            throw LocalPresetStoreError::unsupportedFile();
         }
-        if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-        if (out.size() > LocalPresetStore::maximumFileSize) throw LocalPresetStoreError::fileTooLarge();
+        throw;
     }
-    return out;
 }
 
 }  // namespace
 
-VisualPreset LocalPresetStore::decodePreset(const fs::path& file) {
+VisualPreset LocalPresetStore::decodePreset(const fs::path& file, std::uintmax_t maximumSize) {
     if (!hasPresetExtension(file)) throw LocalPresetStoreError::unsupportedFile();
     fs::file_status status = fs::symlink_status(file);  // throws when it cannot be examined
     if (status.type() == fs::file_type::not_found) {
         failFile("cannot read file", file, ENOENT);
     }
     if (status.type() != fs::file_type::regular) throw LocalPresetStoreError::unsupportedFile();
-    if (fs::file_size(file) > maximumFileSize) throw LocalPresetStoreError::fileTooLarge();
-    std::string bytes = readBounded(file);
-    VisualPreset preset = json::decode<VisualPreset>(bytes);
+    if (fs::file_size(file) > maximumSize) throw LocalPresetStoreError::fileTooLarge();
+    std::string bytes = readBounded(file, maximumSize);
+    VisualPreset preset = limits::decodeDocument<VisualPreset>(bytes);
     auto errors = errorIssues(PresetValidator::validate(preset));
     if (!errors.empty()) {
         std::vector<std::string> entries;
@@ -141,7 +118,9 @@ VisualPreset LocalPresetStore::decodePreset(const fs::path& file) {
     return preset;
 }
 
-VisualPreset LocalPresetStore::inspect(const fs::path& file) { return decodePreset(file); }
+VisualPreset LocalPresetStore::inspect(const fs::path& file, std::uintmax_t maximumSize) {
+    return decodePreset(file, maximumSize);
+}
 
 // --- Listing ---------------------------------------------------------------
 
@@ -185,6 +164,8 @@ private:
 
 std::vector<VisualPreset> LocalPresetStore::loadInstalled(const fs::path& folder) {
     std::vector<VisualPreset> presets;
+    // Temporary files of installs cut off by a crash go first.
+    removeStaleTemporaryFiles(folder);
     std::error_code error;
     fs::directory_iterator it(folder, error);
     if (error) return presets;
@@ -210,32 +191,24 @@ std::vector<VisualPreset> LocalPresetStore::loadInstalled(const fs::path& folder
 // --- Installing ------------------------------------------------------------
 
 std::string LocalPresetStore::safeFilename(std::string_view id) {
+    // Each code point on its own: a letter's grapheme cluster can swallow a
+    // following "/" or NUL (U+0D4E then "/"), so clusters are never kept whole.
     std::string out;
-    if (id.empty()) return out;
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(id.data(), static_cast<int32_t>(id.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     auto keep = [](UChar32 c) {
+        if (c == '.' || c == '-') return true;
+        if (c == 0xFFFD) return false;
+        // Marks are kept so that accented letters stay whole.
         return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE ||
-               c == '.' || c == '-';
+               (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
     };
-    auto append = [&](int32_t start, int32_t end) {
-        UChar32 first = text.char32At(start);
-        if (keep(first) && first != 0xFFFD) {
-            text.tempSubStringBetween(start, end).toUTF8String(out);
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+        UChar32 c = text.char32At(i);
+        if (keep(c)) {
+            icu::UnicodeString(c).toUTF8String(out);
         } else {
             out += '-';
         }
-    };
-    if (U_FAILURE(status) || !characters) {
-        for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) append(i, text.moveIndex32(i, 1));
-        return out;
-    }
-    characters->setText(text);
-    int32_t start = characters->first();
-    for (int32_t end = characters->next(); end != icu::BreakIterator::DONE; start = end, end = characters->next()) {
-        append(start, end);
     }
     return out;
 }
@@ -262,6 +235,7 @@ namespace {
 std::optional<Text> installedIdentifier(const fs::path& file) {
     try {
         std::string bytes = readBounded(file);
+        limits::checkJsonValueCount(bytes);
         json::Value document = json::parse(bytes);
         if (document.is_object()) {
             auto id = document.find("id");

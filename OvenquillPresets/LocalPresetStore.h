@@ -57,13 +57,15 @@ public:
     // The valid presets found directly in the folder (hidden files skipped),
     // sorted by name as a file manager sorts (case ignored, digit runs by
     // value). Files that fail for any reason are skipped, and a folder that
-    // cannot be listed gives an empty list. Never throws.
+    // cannot be listed gives an empty list. Temporary files that interrupted
+    // installs left in the folder are removed first. Never throws.
     static std::vector<VisualPreset> loadInstalled(const std::filesystem::path& folder);
 
     // Reads and validates a preset file without writing anything. Throws
     // LocalPresetStoreError, std::filesystem::filesystem_error or
-    // json::DecodingError.
-    static VisualPreset inspect(const std::filesystem::path& file);
+    // json::DecodingError. `maximumSize` is the size cap in bytes (the
+    // program always uses maximumFileSize).
+    static VisualPreset inspect(const std::filesystem::path& file, std::uintmax_t maximumSize = maximumFileSize);
 
     // Reads and validates the file, then writes the preset, re-encoded, into
     // the folder (made when missing) as safeFilename(id) + ".ovenquillpreset",
@@ -72,7 +74,7 @@ public:
     static VisualPreset install(const std::filesystem::path& source, const std::filesystem::path& folder);
 
     // The identifier as a file-name stem: letters and numbers of any script,
-    // "." and "-" are kept, every other character becomes "-".
+    // "." and "-" are kept, every other code point becomes "-".
     static std::string safeFilename(std::string_view id);
 
     // The default folder of installed presets: "Brasswick Studio/Presets" in
@@ -81,7 +83,7 @@ public:
     static std::filesystem::path defaultFolder();
 
 private:
-    static VisualPreset decodePreset(const std::filesystem::path& file);
+    static VisualPreset decodePreset(const std::filesystem::path& file, std::uintmax_t maximumSize = maximumFileSize);
 };
 
 }  // namespace ovenquill

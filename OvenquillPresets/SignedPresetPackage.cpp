@@ -1,5 +1,7 @@
 #include "OvenquillPresets/SignedPresetPackage.h"
 
+#include "OvenquillCore/FileIntegrity.h"
+
 #include <openssl/evp.h>
 
 #include <memory>
@@ -75,84 +77,6 @@ PresetSecurityError PresetSecurityError::invalidSignature() {
     return PresetSecurityError(Kind::invalidSignature, {}, "The preset signature is invalid.");
 }
 
-// --- Base64 ----------------------------------------------------------------
-
-namespace base64 {
-
-namespace {
-
-constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-}  // namespace
-
-std::string encode(std::string_view bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        uint32_t n = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
-                     static_cast<uint8_t>(bytes[i + 2]);
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        out += alphabet[n & 63];
-    }
-    std::size_t rest = bytes.size() - i;
-    if (rest == 1) {
-        uint32_t n = static_cast<uint8_t>(bytes[i]) << 16;
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += "==";
-    } else if (rest == 2) {
-        uint32_t n = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8);
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        out += '=';
-    }
-    return out;
-}
-
-std::optional<std::string> decode(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        bool last = i + 4 == text.size();
-        int v[4];
-        int padding = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = text[i + k];
-            if (c == '=' && last && k >= 2) {
-                v[k] = 0;
-                ++padding;
-                continue;
-            }
-            if (padding > 0) return std::nullopt;  // data after padding
-            v[k] = value(c);
-            if (v[k] < 0) return std::nullopt;
-        }
-        uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-        out += static_cast<char>((n >> 16) & 0xFF);
-        if (padding < 2) out += static_cast<char>((n >> 8) & 0xFF);
-        if (padding < 1) out += static_cast<char>(n & 0xFF);
-        // The bits that padding leaves over must be zero.
-        if (padding == 2 && (n & 0xFFFF) != 0) return std::nullopt;
-        if (padding == 1 && (n & 0xFF) != 0) return std::nullopt;
-    }
-    return out;
-}
-
-}  // namespace base64
 
 // --- Verifier --------------------------------------------------------------
 
@@ -180,12 +104,7 @@ bool ed25519Verify(std::string_view publicKey, std::string_view signature, std::
 }  // namespace
 
 std::string PresetPackageVerifier::digest(std::string_view bytes) {
-    unsigned char hash[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), hash, &length, EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("SHA-256 is not available.");
-    }
-    return "sha256-" + base64::encode(std::string_view(reinterpret_cast<const char*>(hash), length));
+    return "sha256-" + base64::encode(FileIntegrity::sha256Digest(bytes));
 }
 
 void PresetPackageVerifier::validateRelativePath(const std::string& path) {

@@ -5,6 +5,7 @@
 // trusts. The verifier works only on the values handed to it: it reads no
 // files and holds no keys.
 
+#include "OvenquillCore/Base64.h"
 #include "OvenquillCore/Json.h"
 #include "OvenquillCore/Text.h"
 
@@ -112,16 +113,5 @@ public:
     static std::string digest(std::string_view bytes);
 };
 
-namespace base64 {
-
-// Standard alphabet with padding, no line breaks.
-std::string encode(std::string_view bytes);
-
-// Strict reading: only the standard alphabet, a length that is a multiple of
-// four, padding only at the end and no stray bits in the last group. Nothing
-// for any other text (line breaks and spaces included).
-std::optional<std::string> decode(std::string_view text);
-
-}  // namespace base64
 
 }  // namespace ovenquill

@@ -8,6 +8,8 @@ PACKAGES=(
   # toolchain and test frameworks
   cmake g++ ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
+  # clang with the sanitizer and libFuzzer runtimes for the sanitizer and fuzz stages
+  clang-14 libclang-rt-14-dev
   # core libraries
   nlohmann-json3-dev libicu-dev libssl-dev openssl libcurl4-openssl-dev
   # Qt 6

@@ -13,6 +13,7 @@
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillApp/Platform/ImageCodec.h"
 #include "OvenquillCore/AtomicFile.h"
+#include "OvenquillCore/FileIntegrity.h"
 #include "OvenquillCore/ProjectPackageStore.h"
 #include "OvenquillCore/Text.h"
 #include "OvenquillImport/HttpFetcher.h"
@@ -21,8 +22,6 @@
 #include "OvenquillImport/RecipeFileImporter.h"
 #include "OvenquillImport/RecipeJSONLDImporter.h"
 #include "OvenquillImport/WebpageRecipeImporter.h"
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
@@ -35,23 +34,6 @@ namespace ovenquill {
 namespace fs = std::filesystem;
 
 namespace {
-
-// SHA-256 of bytes in memory as 64 lower-case hexadecimal digits.
-std::string sha256Hex(std::string_view bytes) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("The SHA-256 of the recipe source could not be computed.");
-    }
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(hex[digest[i] >> 4]);
-        out.push_back(hex[digest[i] & 0x0F]);
-    }
-    return out;
-}
 
 // The extension a downloaded photo is stored under: the address's own when it
 // is a known picture extension, otherwise "jpg". The bytes are not converted.
@@ -146,7 +128,7 @@ bool RecipeImport::apply(const RecipeImportDraft& draft, std::string_view sugges
     std::string relativePath = "imports/source-" + Uuid::random().toString() + "." + extension;
     ProductionProject changed = session.project();
     try {
-        std::string digest = sha256Hex(draft.originalSource);
+        std::string digest = FileIntegrity::sha256Hex(draft.originalSource);
         fs::path destination = ProjectPackageStore::resolve(relativePath, packageURL);
         // A package made by hand or damaged may lack the folder.
         fs::create_directories(destination.parent_path());

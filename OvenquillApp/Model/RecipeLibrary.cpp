@@ -403,4 +403,12 @@ void RecipeLibrary::revealProjectsFolder() {
                                                                                          : *projectsFolderURL_);
 }
 
+void RecipeLibrary::clearProjectsFolderPreference() {
+    setProjectsFolderURL(std::nullopt);
+    model_.settings().remove(StudioModel::projectsFolderKey);
+    model_.settings().sync();
+    refreshLibrary();
+    model_.setStatusMessage("Recipe project folder preference cleared.");
+}
+
 }  // namespace ovenquill

@@ -64,6 +64,10 @@ public:
     // Shows the projects folder's recipes directory (or the folder itself)
     // in the file manager.
     void revealProjectsFolder();
+    // Forgets the projects folder (the setting's "Clear Preference"): no
+    // folder, the user-defaults key removed, the library rebuilt. Nothing on
+    // disk is moved or deleted.
+    void clearProjectsFolderPreference();
 
 signals:
     void projectsFolderURLChanged();

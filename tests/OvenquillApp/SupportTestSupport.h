@@ -53,15 +53,20 @@ protected:
         return file;
     }
 
-    static std::vector<std::string> folderNames(const std::filesystem::path& folder) {
-        std::vector<std::string> out;
-        std::error_code ec;
-        for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
-            out.push_back(item.path().filename().string());
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    static std::vector<std::string> folderNames(const std::filesystem::path& folder);
 };
+
+// The names in a folder, sorted.
+inline std::vector<std::string> supportFolderNames(const std::filesystem::path& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& item : std::filesystem::directory_iterator(folder, ec)) out.push_back(item.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+inline std::vector<std::string> SupportTest::folderNames(const std::filesystem::path& folder) {
+    return supportFolderNames(folder);
+}
 
 }  // namespace ovenquill

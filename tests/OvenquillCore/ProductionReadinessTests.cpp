@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
@@ -161,15 +163,36 @@ TEST(ProductionReadiness, AvailableCapacityOfARealVolume) {
 }
 
 TEST(ProductionReadiness, ReadOnlyFolderByPermissions) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root from writing";
     TestFolder folder;
     fs::path locked = folder.path() / "locked";
     fs::create_directories(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(codes(ProductionReadiness::capture(locked, sampleShot(), 3 * GiB)),
-              std::vector<std::string>{"project.package.readonly"});
-    EXPECT_EQ(codes(ProductionReadiness::exportDestination(locked, 2 * GiB)),
-              std::vector<std::string>{"export.destination.readonly"});
+    auto check = [&] {
+        return codes(ProductionReadiness::capture(locked, sampleShot(), 3 * GiB)) ==
+                   std::vector<std::string>{"project.package.readonly"} &&
+               codes(ProductionReadiness::exportDestination(locked, 2 * GiB)) ==
+                   std::vector<std::string>{"export.destination.readonly"};
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(check());
+        return;
+    }
+    // Permission bits do not stop root from writing: the check runs in a
+    // child process that owns the folders and has dropped to an unprivileged
+    // user.
+    constexpr uid_t nobody = 65534;
+    ASSERT_EQ(::chown(folder.path().c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown(locked.c_str(), nobody, nobody), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(2);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the folder was not reported read-only; 2: the user could not be changed";
 }
 
 TEST(ProductionReadiness, DestinationCheck) {

@@ -106,3 +106,28 @@ TEST(Slugifier, IsSafeToCallFromManyThreads) {
     for (auto& t : threads) t.join();
     for (const auto& r : results) EXPECT_EQ(r, "bors-creme-shou-si");
 }
+
+TEST(Slugifier, OnlyABoundedPrefixOfAHugeTitleIsTransformed) {
+    // A million Han characters give the slug of their first few hundred.
+    std::string han;
+    for (int i = 0; i < 1'000'000; ++i) han += "寿";
+    std::string shortHan;
+    for (int i = 0; i < 200; ++i) shortHan += "寿";
+    std::string slug = Slugifier::slug(han, "x");
+    EXPECT_EQ(slug, Slugifier::slug(shortHan, "x"));
+    EXPECT_EQ(slug.size(), 96u);
+
+    // Separators that give nothing are skipped until letters come, within
+    // the examined prefix; what lies beyond it is not read.
+    std::string symbols;
+    while (symbols.size() < 8000) symbols += "★ ";
+    EXPECT_EQ(Slugifier::slug(symbols + "Crème", "x"), "creme");
+    std::string beyond;
+    while (beyond.size() < Slugifier::maximumExaminedBytes + 10) beyond += "★";
+    EXPECT_EQ(Slugifier::slug(beyond + "Crème", "fallback"), "fallback");
+
+    // A mark at a piece boundary stays with its letter.
+    std::string marks;
+    for (int i = 0; i < 300; ++i) marks += "e\xCC\x81";  // e + combining acute
+    EXPECT_EQ(Slugifier::slug(marks, "x"), std::string(96, 'e'));
+}

@@ -30,3 +30,30 @@ TEST(ImportText, MakesFileAddresses) {
               "file:///home/cook/My%20Recipes/p%C3%A2t%C3%A9%20%231.json");
     EXPECT_EQ(importtext::fileURL("/home/cook/My Recipes/pâté #1.json").lastPathComponent(), "pâté #1.json");
 }
+
+TEST(ImportText, DecodesHtmlCharacterReferencesOnce) {
+    const std::pair<const char*, const char*> table[] = {
+        {"Kwame&#39;s", "Kwame's"},
+        {"&#x27;&#X27;&apos;", "'''"},
+        {"Fish &amp; Chips", "Fish & Chips"},
+        {"&lt;b&gt; &quot;x&quot;", "<b> \"x\""},
+        {"Cr&egrave;me br&ucirc;l&eacute;e", "Crème brûlée"},
+        {"&frac12;&nbsp;cup", "½\u00A0cup"},
+        {"&amp;amp; &amp;#39;", "&amp; &#39;"},
+        {"&&amp;", "&&"},
+        // Not references: no ";", unknown names, empty bodies, huge numbers.
+        {"AT&T and R&D", "AT&T and R&D"},
+        {"&nosuch; &; &#; &#x;", "&nosuch; &; &#; &#x;"},
+        {"&#0; &#xD800; &#99999999999999999999;", "\uFFFD \uFFFD \uFFFD"},
+        {"&#1234567890123456789012345678901234567890;", "&#1234567890123456789012345678901234567890;"},
+        {"", ""},
+        {"&", "&"},
+    };
+    for (const auto& [in, out] : table) EXPECT_EQ(importtext::decodeHtmlCharacterReferences(in), out) << in;
+}
+
+TEST(ImportText, EscapesControlCharactersOnlyInsideStrings) {
+    EXPECT_EQ(importtext::escapingControlCharactersInStrings("{\n\"a\":\"x\ny\tz\x01\",\t\"b\\\"\n\":1}"),
+              "{\n\"a\":\"x\\ny\\tz\\u0001\",\t\"b\\\"\\n\":1}");
+    EXPECT_EQ(importtext::escapingControlCharactersInStrings("\"\\"), "\"\\");
+}

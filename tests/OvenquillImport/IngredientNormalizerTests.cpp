@@ -16,6 +16,7 @@ struct Expected {
     const char* name;
     const char* preparation;  // nullptr: absent
     ParseConfidence confidence;
+    std::optional<Rational> upperBound = std::nullopt;
 };
 
 void expectLine(const Expected& e) {
@@ -27,8 +28,8 @@ void expectLine(const Expected& e) {
     EXPECT_EQ(i.name, Text(e.name));
     EXPECT_EQ(i.preparation, e.preparation ? std::optional<Text>(e.preparation) : std::nullopt);
     EXPECT_EQ(i.confidence, e.confidence);
+    EXPECT_EQ(i.quantityUpperBound, e.upperBound);
     // Never set by the normaliser.
-    EXPECT_FALSE(i.quantityUpperBound);
     EXPECT_FALSE(i.variety);
     EXPECT_FALSE(i.note);
     EXPECT_FALSE(i.group);
@@ -50,13 +51,13 @@ TEST(IngredientNormalizer, ReadsTheReferenceLines) {
         {"1.5kg potatoes", r(3, 2), "kilogram", "kg", "potatoes", nullptr, likely},
         {"2eggs", r(2), nullptr, nullptr, "eggs", nullptr, likely},
         {"½ tsp salt", r(1, 2), "teaspoon", "tsp", "salt", nullptr, likely},
-        {"1 ½ cups milk", r(1), nullptr, nullptr, "½ cups milk", nullptr, likely},
+        {"1 ½ cups milk", r(3, 2), "cup", "cups", "milk", nullptr, likely},
         {"1 Tbsp. olive oil", r(1), "tablespoon", "Tbsp.", "olive oil", nullptr, likely},
         {"3 cups, chopped", r(3), "cup", "cups,", "chopped", nullptr, likely},
         {"2 cups", r(2), "cup", "cups", "2 cups", nullptr, likely},
         {"pinch of salt", none, "pinch", "pinch", "of salt", nullptr, likely},
         {"Salt to taste", none, nullptr, nullptr, "Salt to taste", nullptr, unparsed},
-        {"2-3 cloves garlic", r(2), "clove", "cloves", "garlic", nullptr, likely},
+        {"2-3 cloves garlic", r(2), "clove", "cloves", "garlic", nullptr, likely, r(3)},
         {"3/2 1/2 lemon", r(3, 2), nullptr, nullptr, "1/2 lemon", nullptr, likely},
         {"1 cup stock, hot, fresh", r(1), "cup", "cup", "stock", "hot, fresh", likely},
     };
@@ -93,12 +94,40 @@ TEST(IngredientNormalizer, ReadsFractionsMixedNumbersAndDecimals) {
         {".5 cup water", r(1, 2), "cup", "cup", "water", nullptr, likely},
         {"+2 eggs", r(2), nullptr, nullptr, "eggs", nullptr, likely},
         {"2.5x eggs", r(5, 2), nullptr, nullptr, "x eggs", nullptr, likely},
-        {"2.5-3 eggs", r(5, 2), nullptr, nullptr, "eggs", nullptr, likely},
+        {"2.5-3 eggs", r(5, 2), nullptr, nullptr, "eggs", nullptr, likely, r(3)},
         // Not numbers at all.
         {"Inferior eggs", none, nullptr, nullptr, "Inferior eggs", nullptr, unparsed},
         {"nan eggs", none, nullptr, nullptr, "nan eggs", nullptr, unparsed},
         {"0x10 eggs", r(0), nullptr, nullptr, "eggs", nullptr, likely},
         {"- eggs", none, nullptr, nullptr, "- eggs", nullptr, unparsed},
+    };
+    for (const auto& e : table) expectLine(e);
+}
+
+TEST(IngredientNormalizer, ReadsAmountsAsRealPagesWriteThem) {
+    const Expected table[] = {
+        // Decimal commas; a comma before three digits after a whole number
+        // groups thousands.
+        {"0,5 l milk", r(1, 2), "litre", "l", "milk", nullptr, likely},
+        {"1,5 kg flour", r(3, 2), "kilogram", "kg", "flour", nullptr, likely},
+        {"0,125 l cream", r(1, 8), "litre", "l", "cream", nullptr, likely},
+        {"1,5kg potatoes", r(3, 2), "kilogram", "kg", "potatoes", nullptr, likely},
+        {"1,000 g flour", r(1000), "gram", "g", "flour", nullptr, likely},
+        {"3, eggs", r(3), nullptr, nullptr, "eggs", nullptr, likely},
+        // Ranges with a hyphen, an en dash or an em dash keep their upper end.
+        {"2–3 cloves garlic", r(2), "clove", "cloves", "garlic", nullptr, likely, r(3)},
+        {"2—3 eggs", r(2), nullptr, nullptr, "eggs", nullptr, likely, r(3)},
+        {"1/2-1 tsp salt", r(1, 2), "teaspoon", "tsp", "salt", nullptr, likely, r(1)},
+        {"1½-2 cups milk", r(3, 2), "cup", "cups", "milk", nullptr, likely, r(2)},
+        {"0,5-1 l water", r(1, 2), "litre", "l", "water", nullptr, likely, r(1)},
+        // Not ranges: a falling pair or a dash without a second amount.
+        {"3-2 eggs", r(3), nullptr, nullptr, "eggs", nullptr, likely},
+        {"2- eggs", r(2), nullptr, nullptr, "eggs", nullptr, likely},
+        {"-3 eggs", r(-3), nullptr, nullptr, "eggs", nullptr, likely},
+        // A whole number and a separate vulgar fraction.
+        {"1 ½ tsp salt", r(3, 2), "teaspoon", "tsp", "salt", nullptr, likely},
+        {"2 ¾ cups", r(11, 4), "cup", "cups", "2 ¾ cups", nullptr, likely},
+        {"1.5 ½ lemon", r(3, 2), nullptr, nullptr, "½ lemon", nullptr, likely},
     };
     for (const auto& e : table) expectLine(e);
 }

@@ -222,3 +222,42 @@ TEST(WebpageRecipeImporter, ReadsAnyBodyAsUtf8WithReplacement) {
     EXPECT_EQ(importErrorKind([&] { WebpageRecipeImporter::fetch(*Url::parse(server.url("/empty"))); }),
               RecipeImportError::Kind::noRecipeFound);
 }
+
+// The faults real recipe pages show, one small page each.
+TEST(WebpageRecipeImporter, ReadsPagesAsTheyAreWritten) {
+    // An inch mark written as an entity inside valid JSON stays as written.
+    std::string inchMark = page(
+        R"(<script type="application/ld+json">{"@type":"Recipe","name":"Shortbread",)"
+        R"("recipeIngredient":["Roll to ⅛&quot; thick"],"recipeInstructions":["Bake."]}</script>)");
+    RecipeImportDraft shortbread = WebpageRecipeImporter::parseHTML(inchMark, std::nullopt);
+    EXPECT_EQ(shortbread.recipe.title, Text("Shortbread"));
+    ASSERT_EQ(shortbread.recipe.ingredients.size(), 1u);
+    EXPECT_EQ(shortbread.recipe.ingredients[0].originalText, Text("Roll to ⅛\" thick"));
+
+    // Character references in titles, descriptions and steps are decoded.
+    std::string references = page(
+        R"(<script type="application/ld+json">{"@type":"Recipe","name":"Kwame&#39;s Jollof &amp; Plantain",)"
+        R"("description":"Caf&eacute; style &ndash; &#x1F336;","recipeIngredient":["2 cups rice"],)"
+        R"("recipeInstructions":[{"@type":"HowToStep","text":"Stir &amp;amp; serve"}]}</script>)");
+    RecipeImportDraft jollof = WebpageRecipeImporter::parseHTML(references, std::nullopt);
+    EXPECT_EQ(jollof.recipe.title, Text("Kwame's Jollof & Plantain"));
+    EXPECT_EQ(jollof.recipe.slug, Text("kwame-s-jollof-plantain"));
+    EXPECT_EQ(jollof.recipe.summary, std::optional<Text>("Café style – \U0001F336"));
+    ASSERT_EQ(jollof.recipe.instructionSections.size(), 1u);
+    // Decoded once only: "&amp;amp;" is "&amp;".
+    EXPECT_EQ(jollof.recipe.instructionSections[0].steps[0].text, Text("Stir &amp; serve"));
+
+    // Raw line breaks and tabs inside strings.
+    std::string controls = page(
+        "<script type=\"application/ld+json\">{\"@type\":\"Recipe\",\"name\":\"Two\tLines\",\n"
+        "\"recipeInstructions\":[\"Mix.\nRest.\"],\"recipeIngredient\":[\"0,5 l milk\",\"2–3 eggs\",\"1 ½ cups flour\"]}"
+        "</script>");
+    RecipeImportDraft two = WebpageRecipeImporter::parseHTML(controls, std::nullopt);
+    EXPECT_EQ(two.recipe.title, Text("Two\tLines"));
+    EXPECT_EQ(two.recipe.instructionSections[0].steps[0].text, Text("Mix.\nRest."));
+    ASSERT_EQ(two.recipe.ingredients.size(), 3u);
+    EXPECT_EQ(two.recipe.ingredients[0].quantity, Rational(1, 2));
+    EXPECT_EQ(two.recipe.ingredients[1].quantity, Rational(2, 1));
+    EXPECT_EQ(two.recipe.ingredients[1].quantityUpperBound, Rational(3, 1));
+    EXPECT_EQ(two.recipe.ingredients[2].quantity, Rational(3, 2));
+}

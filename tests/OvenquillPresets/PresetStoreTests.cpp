@@ -98,15 +98,19 @@ TEST_F(PresetStoreTest, OnlyRegularFilesAreRead) {
 }
 
 TEST_F(PresetStoreTest, SizeLimitIsInclusive) {
-    // A valid preset padded with white space to exactly the limit is read.
+    // A valid preset padded with white space to exactly the limit is read,
+    // one byte more is refused (a small limit stands in for the real one).
+    const std::uintmax_t limit = 64 * 1024;
     std::string text = json::encode(soundPreset("com.example.big", "Big"));
-    text.resize(LocalPresetStore::maximumFileSize, ' ');
+    text.resize(limit, ' ');
     fs::path exact = temp / "exact.ovenquillpreset";
     writeFile(exact, text);
-    ASSERT_EQ(fs::file_size(exact), 96'000'000u);
-    EXPECT_EQ(LocalPresetStore::inspect(exact).name, Text("Big"));
+    EXPECT_EQ(LocalPresetStore::inspect(exact, limit).name, Text("Big"));
+    EXPECT_EQ(failureKind([&] { LocalPresetStore::inspect(exact, limit - 1); }), Kind::fileTooLarge);
     fs::remove(exact);
 
+    // The real limit: 96,000,000 bytes.
+    static_assert(LocalPresetStore::maximumFileSize == 96'000'000);
     fs::path over = temp / "over.ovenquillpreset";
     writeFile(over, "{}");
     fs::resize_file(over, 96'000'001);  // sparse: refused before reading
@@ -158,7 +162,7 @@ TEST_F(PresetStoreTest, InvalidPresetListsEveryErrorWithItsPath) {
 
 TEST_F(PresetStoreTest, ListingIsSortedLikeAFileManager) {
     fs::path folder = temp / "sorted";
-    const char* names[] = {"Preset 10", "preset 2", "Alpha", "\xC3\x89" "clair", "Zest", "Preset 1"};
+    const char* names[] = {"Preset 10", "preset 2", "Alpha", "\u00C9clair", "Zest", "Preset 1"};
     int i = 0;
     for (const char* name : names) {
         std::string id = "com.example.p" + std::to_string(i++);
@@ -229,6 +233,11 @@ TEST_F(PresetStoreTest, FileNamesFromIdentifiers) {
         {"../../etc/passwd", "..-..-etc-passwd"},
         {"a\xE2\x88\x95" "b\xEF\xBC\x8F" "c", "a-b-c"},  // division slash, full-width solidus
         {std::string("a\0b", 3), "a-b"},
+        // A letter whose cluster swallows the next character never keeps a
+        // separator: each code point is judged alone.
+        {"\xE0\xB5\x8E/x", "\xE0\xB5\x8E-x"},
+        {"\xE0\xB5\x8E\xE0\xB5\x8E/../x", "\xE0\xB5\x8E\xE0\xB5\x8E-..-x"},
+        {"a\xCC\x81/\xCC\x81", "a\xCC\x81-\xCC\x81"},
         {"", ""},
     };
     for (const auto& [id, stem] : cases) EXPECT_EQ(LocalPresetStore::safeFilename(id), stem) << id;

@@ -168,6 +168,70 @@ const std::map<QString, GlyphMaker>& glyphs() {
              g.stroke.addPath(polyline({{3, 10.5}, {21, 10.5}}));
              return g;
          }},
+        // The settings pages' symbols.
+        {"folder.badge.gearshape", [] {
+             Glyph g;
+             g.stroke = polyline({{3, 5.5}, {9, 5.5}, {11, 8}, {21, 8}, {21, 12}}, false);
+             g.stroke.addPath(polyline({{12.5, 19.5}, {3, 19.5}, {3, 5.5}}));
+             g.stroke.addPath(circle(18, 18, 2.6));
+             for (int i = 0; i < 8; ++i) {
+                 double a = i * M_PI / 4;
+                 g.stroke.addPath(polyline({{18 + 3.6 * std::cos(a), 18 + 3.6 * std::sin(a)},
+                                            {18 + 4.6 * std::cos(a), 18 + 4.6 * std::sin(a)}}));
+             }
+             return g;
+         }},
+        {"doc.badge.gearshape", [] {
+             Glyph g;
+             g.stroke.addPath(polyline({{12, 21}, {5, 21}, {5, 3}, {13, 3}, {18, 8}, {18, 11.5}}));
+             g.stroke.addPath(polyline({{13, 3}, {13, 8}, {18, 8}}));
+             g.stroke.addPath(circle(17.5, 17.5, 2.6));
+             for (int i = 0; i < 8; ++i) {
+                 double a = i * M_PI / 4;
+                 g.stroke.addPath(polyline({{17.5 + 3.6 * std::cos(a), 17.5 + 3.6 * std::sin(a)},
+                                            {17.5 + 4.6 * std::cos(a), 17.5 + 4.6 * std::sin(a)}}));
+             }
+             return g;
+         }},
+        {"xmark.circle", [] {
+             Glyph g;
+             g.stroke.addPath(circle(12, 12, 9));
+             g.stroke.addPath(polyline({{8.8, 8.8}, {15.2, 15.2}}));
+             g.stroke.addPath(polyline({{15.2, 8.8}, {8.8, 15.2}}));
+             return g;
+         }},
+        {"checkmark.circle.fill", [] {
+             Glyph g;
+             g.fill = circle(12, 12, 10).subtracted(strokeShape(polyline({{7.5, 12.3}, {10.6, 15.3}, {16.5, 9}}), 2.2));
+             return g;
+         }},
+        {"envelope.fill", [] {
+             Glyph g;
+             g.fill = roundedRect(2.5, 5, 21.5, 19, 2.2)
+                          .subtracted(strokeShape(polyline({{3.5, 6.5}, {12, 13.2}, {20.5, 6.5}}), 1.6));
+             return g;
+         }},
+        {"shippingbox.fill", [] {
+             Glyph g;
+             QPainterPath box = polyline({{12, 2.5}, {21, 7}, {21, 17.5}, {12, 22}, {3, 17.5}, {3, 7}}, true);
+             QPainterPath edges = polyline({{3, 7}, {12, 11.5}, {21, 7}});
+             edges.addPath(polyline({{12, 11.5}, {12, 22}}));
+             edges.addPath(polyline({{7.5, 4.8}, {16.5, 9.3}}));
+             g.fill = box.subtracted(strokeShape(edges, 1.4));
+             return g;
+         }},
+        {"externaldrive.fill", [] {
+             Glyph g;
+             g.fill = roundedRect(2.5, 7, 21.5, 17, 3)
+                          .subtracted(circle(17.5, 12, 1.4))
+                          .subtracted(strokeShape(polyline({{6, 12}, {12, 12}}), 1.4));
+             return g;
+         }},
+        {"waveform.path.ecg", [] {
+             Glyph g;
+             g.stroke = polyline({{2, 12.5}, {6.5, 12.5}, {8.5, 8}, {11.5, 18}, {14.5, 4}, {16.8, 12.5}, {22, 12.5}});
+             return g;
+         }},
         {"fork.knife", [] {
              Glyph g;
              g.stroke.addPath(polyline({{8, 3}, {8, 21}}));

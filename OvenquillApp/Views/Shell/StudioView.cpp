@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Shell/StudioView.h"
 
+#include "OvenquillApp/Views/Settings/SettingsWorkspace.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/BusySpinner.h"
@@ -168,11 +169,11 @@ void StudioView::showSelectedWorkspace() {
     switch (selected) {
     case Workspace::home: view = new DashboardWorkspace(model_, searchText_, lastExport_); break;
     case Workspace::video: view = new VideoStudioWorkspace(model_); break;
+    case Workspace::settings: view = new SettingsWorkspace(model_); break;
     case Workspace::recipe:
     case Workspace::publishing:
     case Workspace::media:
     case Workspace::analytics:
-    case Workspace::settings:
         view = new WorkspacePlaceholder(workspaceSymbol(selected), workspaceTitle(selected));
         break;
     }
