@@ -100,15 +100,10 @@ bool isFileTooLarge(const fs::filesystem_error& error) {
     return error.code() == std::errc::file_too_large;
 }
 
-void writeFileAtomically(const fs::path& destination, std::string_view bytes) {
-    fs::path folder = destination.parent_path();
-    if (folder.empty()) folder = ".";
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid()) fail("cannot create a temporary file", destination, errno);
-    writeFileAtomicallyAt(fd.get(), destination.filename().string(), bytes, destination);
-}
+namespace {
 
-void writeFileAtomicallyAt(int folder, const std::string& name, std::string_view bytes, const fs::path& shownPath) {
+void writeAtomically(int folder, const std::string& name, const std::function<void(const ByteSink&)>& fill,
+                     const fs::path& shownPath) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
         fail("cannot write file", shownPath, EINVAL);
     }
@@ -127,9 +122,11 @@ void writeFileAtomicallyAt(int folder, const std::string& name, std::string_view
         fail(what, shownPath, error);
     };
     try {
-        writeAll(fd.get(), bytes, shownPath);
-    } catch (const fs::filesystem_error& e) {
-        abandon("cannot write file", e.code().value());
+        fill([&](std::string_view bytes) { writeAll(fd.get(), bytes, shownPath); });
+    } catch (...) {
+        fd = FileDescriptor();
+        ::unlinkat(folder, temporary.c_str(), 0);
+        throw;
     }
     ::fchmod(fd.get(), 0644);
     if (::fsync(fd.get()) != 0) abandon("cannot write file", errno);
@@ -137,6 +134,28 @@ void writeFileAtomicallyAt(int folder, const std::string& name, std::string_view
     if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) abandon("cannot replace file", errno);
     // The rename itself is durable only once the folder is flushed.
     ::fsync(folder);
+}
+
+void writeAtomically(const fs::path& destination, const std::function<void(const ByteSink&)>& fill) {
+    fs::path folder = destination.parent_path();
+    if (folder.empty()) folder = ".";
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) fail("cannot create a temporary file", destination, errno);
+    writeAtomically(fd.get(), destination.filename().string(), fill, destination);
+}
+
+}  // namespace
+
+void writeFileAtomically(const fs::path& destination, std::string_view bytes) {
+    writeAtomically(destination, [bytes](const ByteSink& write) { write(bytes); });
+}
+
+void writeFileAtomically(const fs::path& destination, const std::function<void(const ByteSink&)>& fill) {
+    writeAtomically(destination, fill);
+}
+
+void writeFileAtomicallyAt(int folder, const std::string& name, std::string_view bytes, const fs::path& shownPath) {
+    writeAtomically(folder, name, [bytes](const ByteSink& write) { write(bytes); }, shownPath);
 }
 
 bool isTemporaryFileName(std::string_view name) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,14 @@ bool isFileTooLarge(const std::filesystem::filesystem_error& error);
 // the old file or the new one and never a partial one. The folder must exist.
 // Throws std::filesystem::filesystem_error.
 void writeFileAtomically(const std::filesystem::path& destination, std::string_view bytes);
+
+// Appends bytes to the file being written; throws when it cannot.
+using ByteSink = std::function<void(std::string_view)>;
+
+// The same with content that `fill` streams through the sink it is given (a
+// copy of a large file, say). An exception from `fill` removes the temporary
+// file and leaves the destination untouched.
+void writeFileAtomically(const std::filesystem::path& destination, const std::function<void(const ByteSink&)>& fill);
 
 // The same for the entry `name` (a plain file name) of the open folder
 // `folder`; the temporary file is created without following links and the

@@ -11,15 +11,24 @@
 // end, unless the environment variable OVENQUILL_BENCH_MEDIA names a folder:
 // then they are made there once and reused by later runs.
 //
+// Two more runs render the same edit with the included preset "Editorial
+// Light" (footer band, step captions, a 3 s intro and outro slide): once
+// footage only and once with the preset drawn into the video; the ratio of
+// the two is printed (aim: at most 1.15).
+//
 // "RenderBenchmark --benchmark_filter=TenMinutes" also renders a 10-minute
 // video and prints the peak memory before and after it, which should barely
 // move.
 
 #include "OvenquillExport/Mp4Encoder.h"
+#include "OvenquillExport/PresetOverlay.h"
+#include "OvenquillPresets/IncludedPresets.h"
 #include "OvenquillExport/MediaDecoder.h"
 #include "OvenquillExport/VideoRenderer.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -297,6 +306,56 @@ void BM_EncodeOnly(benchmark::State& state) {
     }
 }
 
+// The bench edit with a caption of its own for every clip, and slides.
+RenderPlan captionedPlan() {
+    RenderPlan plan = makeBenchPlan(1);
+    const char* captions[] = {"Warm the butter until it foams, then add the sliced onions.",
+                              "Stir every few minutes until they turn deep golden.",
+                              "Pour in the stock and simmer gently for twenty minutes."};
+    for (std::size_t i = 0; i < plan.clips.size(); ++i) {
+        plan.clips[i].title = "Step " + std::to_string(i + 1);
+        plan.clips[i].stepNumber = static_cast<int64_t>(i + 1);
+        plan.clips[i].captionText = captions[i % 3];
+    }
+    plan.introTitle = "French Onion Soup";
+    plan.introSubtitle = Text("A slow Sunday classic");
+    plan.introDurationSeconds = 3;
+    plan.outroTitle = "Thanks for cooking along";
+    plan.outroDurationSeconds = 3;
+    return plan;
+}
+
+void renderWithPreset(bool overlay, const std::string& name) {
+    static const VisualPreset preset = IncludedPresets::load().front();
+    RenderOptions options;
+    options.scenes = PresetOverlay::sceneHooks();
+    if (!overlay) options.scenes.makeOverlay = nullptr;
+    AspectVideoRenderer::render(captionedPlan(), RenderTarget{VideoAspect::vertical9x16, width, height, bitrate},
+                                preset, folder, folder / name, options);
+}
+
+void BM_PresetFootageOnly(benchmark::State& state) {
+    makeMedia();
+    for (auto _ : state) {
+        const double cpu = cpuTime(RUSAGE_SELF);
+        auto start = Clock::now();
+        renderWithPreset(false, "preset-footage.mp4");
+        seconds["preset footage"] = std::chrono::duration<double>(Clock::now() - start).count();
+        cpuSeconds["preset footage"] = cpuTime(RUSAGE_SELF) - cpu;
+    }
+}
+
+void BM_PresetOverlay(benchmark::State& state) {
+    makeMedia();
+    for (auto _ : state) {
+        const double cpu = cpuTime(RUSAGE_SELF);
+        auto start = Clock::now();
+        renderWithPreset(true, "preset-overlay.mp4");
+        seconds["preset overlay"] = std::chrono::duration<double>(Clock::now() - start).count();
+        cpuSeconds["preset overlay"] = cpuTime(RUSAGE_SELF) - cpu;
+    }
+}
+
 void BM_TenMinutes(benchmark::State& state) {
     makeMedia();
     for (auto _ : state) {
@@ -312,17 +371,22 @@ void BM_TenMinutes(benchmark::State& state) {
 BENCHMARK(BM_Ours)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_Ffmpeg)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_EncodeOnly)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PresetFootageOnly)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PresetOverlay)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_TenMinutes)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Preset text needs a GUI application; no display is needed.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     // Without a filter, everything but the long memory run.
     std::vector<char*> args(argv, argv + argc);
     bool filtered = false;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]).rfind("--benchmark_filter", 0) == 0) filtered = true;
-    std::string defaultFilter = "--benchmark_filter=^BM_(Ours|Ffmpeg|EncodeOnly)/";
+    std::string defaultFilter = "--benchmark_filter=^BM_(Ours|Ffmpeg|EncodeOnly|PresetFootageOnly|PresetOverlay)/";
     if (!filtered) args.push_back(defaultFilter.data());
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
@@ -337,6 +401,7 @@ int main(int argc, char** argv) {
     };
     ratio("ours / ffmpeg:", "ours", "ffmpeg", "0.7");
     ratio("ours / encoding alone:", "ours", "encode", "1.3");
+    ratio("preset overlay / footage:", "preset overlay", "preset footage", "1.15");
     std::error_code ec;
     if (!folder.empty() && !keepMedia) fs::remove_all(folder, ec);
     return 0;

@@ -17,6 +17,8 @@ PACKAGES=(
   # FFmpeg libraries (decode, encode with libx264 and AAC, scale, resample)
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   ffmpeg
+  # font lookup by PostScript, full or family name for preset text
+  libfontconfig-dev
   # GStreamer for capture
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad

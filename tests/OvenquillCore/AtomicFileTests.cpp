@@ -156,3 +156,24 @@ TEST(DocumentLimits, RefusesHugeDocumentsBeforeParsing) {
     writeTestFile(package / "project.json", objects);
     EXPECT_THROW(ProjectPackageStore::load(package), json::DecodingError);
 }
+
+TEST(AtomicFile, StreamedContentThatFailsLeavesTheDestinationAndNoTemporary) {
+    TestFolder folder;
+    fs::path file = folder.path() / "take.mov";
+    writeTestFile(file, "earlier");
+    EXPECT_THROW(writeFileAtomically(file,
+                                     [](const ByteSink& write) {
+                                         write("half of it");
+                                         throw std::runtime_error("the source could not be read");
+                                     }),
+                 std::runtime_error);
+    EXPECT_EQ(readTestFile(file), "earlier");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"take.mov"});
+
+    writeFileAtomically(file, [](const ByteSink& write) {
+        write("new ");
+        write("take");
+    });
+    EXPECT_EQ(readTestFile(file), "new take");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"take.mov"});
+}

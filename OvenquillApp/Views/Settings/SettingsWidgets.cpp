@@ -14,7 +14,9 @@ MiddleElidedLabel::MiddleElidedLabel(const QString& text, const QFont& font, con
                                      QWidget* parent)
     : QWidget(parent), text_(text), colour_(colour), maxLines_(std::max(1, maxLines)) {
     setFont(font);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(maxLines_ > 1);
+    setSizePolicy(policy);
     setToolTip(text);
 }
 
@@ -63,6 +65,12 @@ QSize MiddleElidedLabel::sizeHint() const {
     return QSize(std::min(metrics.horizontalAdvance(text_), 420) + 2, metrics.lineSpacing() * lines);
 }
 
+int MiddleElidedLabel::heightForWidth(int width) const {
+    QFontMetrics metrics(font());
+    int lines = metrics.horizontalAdvance(text_) > width ? maxLines_ : 1;
+    return metrics.lineSpacing() * lines;
+}
+
 QSize MiddleElidedLabel::minimumSizeHint() const {
     QFontMetrics metrics(font());
     return QSize(metrics.averageCharWidth() * 6, metrics.lineSpacing());
@@ -81,40 +89,6 @@ void MiddleElidedLabel::paintEvent(QPaintEvent*) {
         return;
     }
     painter.drawText(rect(), static_cast<int>(alignment_ | vertical) | Qt::TextWrapAnywhere, shown);
-}
-
-ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize ToggleSwitch::sizeHint() const { return QSize(38, 22); }
-
-void ToggleSwitch::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-    double radius = track.height() / 2;
-    QColor on = BrasswickBrand::green();
-    QColor off(120, 120, 128, 60);
-    QColor fill = isChecked() ? on : off;
-    if (!isEnabled()) fill = withOpacity(fill, 0.4);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(track, radius, radius);
-    double knob = track.height() - 4;
-    double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    painter.setBrush(QColor(0, 0, 0, 30));
-    painter.drawEllipse(QRectF(x, track.top() + 2.6, knob, knob));
-    painter.setBrush(isEnabled() ? QColor(Qt::white) : QColor(245, 245, 245));
-    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        painter.setPen(QPen(withOpacity(BrasswickBrand::blue(), 0.5), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(track, radius, radius);
-    }
 }
 
 }  // namespace ovenquill

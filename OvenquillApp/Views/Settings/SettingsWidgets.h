@@ -3,6 +3,8 @@
 // Small widgets of the settings pages: a label that shortens its text in the
 // middle over a number of lines, and an on/off switch.
 
+#include "OvenquillApp/Views/Shared/ToggleSwitch.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -29,6 +31,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // One line when the text fits the width, otherwise maxLines.
+    bool hasHeightForWidth() const override { return maxLines_ > 1; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,17 +43,6 @@ private:
     QColor colour_;
     int maxLines_;
     Qt::Alignment alignment_ = Qt::AlignLeft;
-};
-
-// A checkable on/off switch drawn as a rounded track with a knob.
-class ToggleSwitch : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit ToggleSwitch(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace ovenquill

@@ -134,7 +134,7 @@ SupportSettings::SupportSettings(StudioModel& model, QWidget* parent) : QWidget(
     switchDetail->setWordWrap(true);
     switchText->addWidget(switchDetail);
     switchRow->addLayout(switchText, 1);
-    includeSwitch_ = new ToggleSwitch(bundleCard);
+    includeSwitch_ = new ToggleSwitch(BrasswickBrand::green(), bundleCard);
     includeSwitch_->setObjectName("support.bundle.includeCrashReports");
     includeSwitch_->setAccessibleName("Include recent crash reports");
     connect(includeSwitch_, &QAbstractButton::toggled, this, [this](bool on) {

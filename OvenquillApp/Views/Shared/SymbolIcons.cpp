@@ -420,15 +420,37 @@ const std::map<QString, GlyphMaker>& glyphs() {
     return table;
 }
 
+std::map<QString, GlyphMaker>& addedGlyphs() {
+    static std::map<QString, GlyphMaker> table;
+    return table;
+}
+
+const GlyphMaker* findGlyph(const QString& name) {
+    if (auto it = glyphs().find(name); it != glyphs().end()) return &it->second;
+    if (auto it = addedGlyphs().find(name); it != addedGlyphs().end()) return &it->second;
+    return nullptr;
+}
+
 }  // namespace
 
-bool SymbolIcons::isKnown(const QString& name) { return glyphs().count(name) > 0; }
+void SymbolIcons::add(const QString& name, std::function<Drawing()> make) {
+    if (glyphs().count(name) > 0 || addedGlyphs().count(name) > 0) return;
+    addedGlyphs()[name] = [make = std::move(make)] {
+        Drawing drawing = make();
+        Glyph g;
+        g.stroke = drawing.stroke;
+        g.fill = drawing.fill;
+        g.lineWidth = drawing.lineWidth;
+        return g;
+    };
+}
+
+bool SymbolIcons::isKnown(const QString& name) { return findGlyph(name) != nullptr; }
 
 void SymbolIcons::paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& colour) {
     Glyph glyph;
-    auto it = glyphs().find(name);
-    if (it != glyphs().end()) {
-        glyph = it->second();
+    if (const GlyphMaker* make = findGlyph(name)) {
+        glyph = (*make)();
     } else {
         glyph.stroke = circle(12, 12, 8);
     }

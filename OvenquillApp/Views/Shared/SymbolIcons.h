@@ -7,13 +7,26 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPainterPath>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 namespace ovenquill {
 
 class SymbolIcons {
 public:
+    // A symbol drawn on a 24 × 24 grid: lines stroked with a round pen, then
+    // shapes filled.
+    struct Drawing {
+        QPainterPath stroke;
+        QPainterPath fill;
+        double lineWidth = 1.8;
+    };
+    // Adds symbols of a view area; a name that has a drawing keeps it.
+    static void add(const QString& name, std::function<Drawing()> make);
+
     // True when the name has a drawing of its own.
     static bool isKnown(const QString& name);
 

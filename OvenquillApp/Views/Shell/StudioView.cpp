@@ -1,5 +1,9 @@
 #include "OvenquillApp/Views/Shell/StudioView.h"
 
+#include "OvenquillApp/Capture/CaptureController.h"
+#include "OvenquillApp/Capture/GstCaptureBackend.h"
+
+#include "OvenquillApp/Views/Recipes/RecipesWorkspace.h"
 #include "OvenquillApp/Views/Settings/SettingsWorkspace.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -35,8 +39,6 @@ namespace {
 
 constexpr const char* smokeTestFlag = "--capture-smoke-test";
 constexpr int smokeTestQuitDelayMilliseconds = 350;
-// What the smoke test reports while the program has no camera capture.
-constexpr const char* captureUnavailable = "Camera capture is not available in this build.";
 
 QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -154,6 +156,7 @@ void StudioView::setSearchText(const QString& text) {
     searchText_ = text;
     topBar_->setSearchText(text);
     if (auto* dashboard = qobject_cast<DashboardWorkspace*>(workspace_.data())) dashboard->setSearchText(text);
+    if (auto* recipes = qobject_cast<RecipesWorkspace*>(workspace_.data())) recipes->setSearchText(text);
 }
 
 void StudioView::showSelectedWorkspace() {
@@ -169,8 +172,8 @@ void StudioView::showSelectedWorkspace() {
     switch (selected) {
     case Workspace::home: view = new DashboardWorkspace(model_, searchText_, lastExport_); break;
     case Workspace::video: view = new VideoStudioWorkspace(model_); break;
+    case Workspace::recipe: view = new RecipesWorkspace(model_, searchText_); break;
     case Workspace::settings: view = new SettingsWorkspace(model_); break;
-    case Workspace::recipe:
     case Workspace::publishing:
     case Workspace::media:
     case Workspace::analytics:
@@ -297,11 +300,28 @@ void StudioView::runStartupTask(const QStringList& arguments) {
     smokeTestRunning_ = true;
     model_.navigation().setSettingsSection(StudioModel::SettingsSection::captureDevices);
     model_.navigation().setSelection(Workspace::settings);
-    // The program has no camera capture yet, so the test cannot pass.
-    QString status = smokeTestFailedStatus(captureUnavailable);
-    model_.showStatus(status.toStdString());
-    std::fprintf(stderr, "%s\n", status.toUtf8().constData());
-    QTimer::singleShot(smokeTestQuitDelayMilliseconds, this, [this] { finishSmokeTest(1); });
+    QPointer<StudioView> self(this);
+    captureController().runLocalSmokeTest([self](const CaptureResult<ResolvedCaptureSettings>& result) {
+        if (!self) return;
+        QString status = result.ok() ? smokeTestPassedStatus(result.value->width, result.value->height,
+                                                             result.value->framesPerSecond)
+                                     : smokeTestFailedStatus(QString::fromStdString(result.error->description()));
+        self->model_.showStatus(status.toStdString());
+        std::fprintf(stderr, "%s\n", status.toUtf8().constData());
+        self->captureController().stopSession();
+        int exitCode = result.ok() ? 0 : 1;
+        QTimer::singleShot(smokeTestQuitDelayMilliseconds, self, [self, exitCode] {
+            if (self) self->finishSmokeTest(exitCode);
+        });
+    });
+}
+
+CaptureController& StudioView::captureController() {
+    if (!captureController_) {
+        if (!captureBackend_) captureBackend_ = GstCaptureBackend::system();
+        captureController_ = new CaptureController(captureBackend_, model_.environment().settingsFile, this);
+    }
+    return *captureController_;
 }
 
 void StudioView::finishSmokeTest(int exitCode) {

@@ -1,0 +1,57 @@
+#pragma once
+
+// The sheet in which one ingredient is written or corrected: plain text
+// fields and two switches, filled once from the request. It writes nothing
+// itself: a successful save hands the finished ingredient to `onSave`.
+
+#include "OvenquillApp/Views/Recipes/IngredientDraft.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <vector>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QVBoxLayout;
+
+namespace ovenquill {
+
+class BrandButton;
+class ButtonBox;
+class InlineNotice;
+class ToggleSwitch;
+
+class IngredientEditorSheet : public QDialog {
+    Q_OBJECT
+public:
+    IngredientEditorSheet(IngredientEditorRequest request, std::function<void(const Ingredient&)> onSave,
+                          QWidget* parent = nullptr);
+
+    const IngredientEditorRequest& request() const { return request_; }
+    const IngredientDraft& draft() const { return draft_; }
+    // The message of the last failed save; empty when there was none.
+    QString validationMessage() const;
+
+    // Builds the ingredient; on success hands it on and closes the sheet.
+    void save();
+
+private:
+    QLineEdit* addLineInput(QVBoxLayout* into, const QString& objectName, const QString& label,
+                            const QString& placeholder, bool required, std::string IngredientDraft::*field);
+    void refreshControls();
+    void refuseLongText(int maximumLength);
+
+    IngredientEditorRequest request_;
+    std::function<void(const Ingredient&)> onSave_;
+    IngredientDraft draft_;
+
+    QLineEdit* unit_ = nullptr;
+    std::vector<ButtonBox*> measures_;
+    ToggleSwitch* toTaste_ = nullptr;
+    ToggleSwitch* asNeeded_ = nullptr;
+    InlineNotice* validation_ = nullptr;
+    BrandButton* primary_ = nullptr;
+};
+
+}  // namespace ovenquill

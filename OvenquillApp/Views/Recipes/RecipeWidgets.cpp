@@ -1,0 +1,330 @@
+#include "OvenquillApp/Views/Recipes/RecipeWidgets.h"
+
+#include "OvenquillApp/Views/Recipes/RecipeRules.h"
+#include "OvenquillApp/Views/Shared/BrasswickBrand.h"
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/SymbolIcons.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace ovenquill {
+
+namespace {
+
+QString fieldStyle(const char* type) {
+    return QString("%1 { background: white; border: 1px solid %2; border-radius: 6px; padding: 4px 7px;"
+                   " selection-background-color: %3; }"
+                   "%1:focus { border: 1px solid %4; }")
+        .arg(type, BrasswickBrand::border().name(), withOpacity(BrasswickBrand::orange(), 0.3).name(QColor::HexArgb),
+             withOpacity(BrasswickBrand::orange(), 0.7).name(QColor::HexArgb));
+}
+
+}  // namespace
+
+void RecipeStagePage::watch(RecipeTextBinding* binding) {
+    connect(binding, &RecipeTextBinding::refused, this, &RecipeStagePage::notice);
+    connect(binding, &RecipeTextBinding::accepted, this, [this] { emit notice(QString()); });
+}
+
+// --- Headings and labels -------------------------------------------------------------
+
+WizardTitle::WizardTitle(const QString& title, const QString& detail, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* titleLabel = makePlainLabel(title, systemFont(27, QFont::Bold), SystemColors::primaryText(), this);
+    titleLabel->setObjectName("wizard.title");
+    column->addWidget(titleLabel);
+    auto* detailLabel = makePlainLabel(detail, textStyleFont(TextStyle::callout), SystemColors::secondaryText(), this);
+    detailLabel->setObjectName("wizard.detail");
+    detailLabel->setWordWrap(true);
+    column->addWidget(detailLabel);
+}
+
+FieldLabel::FieldLabel(const QString& text, bool required, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addWidget(makePlainLabel(text, textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::primaryText(), this));
+    if (required) {
+        auto* mark = makePlainLabel("*", textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::red(), this);
+        mark->setObjectName("field.required");
+        row->addWidget(mark);
+    }
+    row->addStretch(1);
+}
+
+QLineEdit* makeLineField(const QString& placeholder, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    field->setFont(textStyleFont(TextStyle::body));
+    field->setStyleSheet(fieldStyle("QLineEdit"));
+    field->setMinimumHeight(28);
+    return field;
+}
+
+LabeledTextField::LabeledTextField(const QString& label, const QString& placeholder, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    column->addWidget(makePlainLabel(label, textStyleFont(TextStyle::caption, QFont::DemiBold),
+                                     SystemColors::primaryText(), this));
+    field_ = makeLineField(placeholder, this);
+    column->addWidget(field_);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+// --- Growing text area -----------------------------------------------------------------
+
+GrowingTextEdit::GrowingTextEdit(int minimumLines, int maximumLines, QWidget* parent)
+    : QPlainTextEdit(parent), minimumLines_(minimumLines), maximumLines_(maximumLines) {
+    setFont(textStyleFont(TextStyle::body));
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setBordered(true);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &GrowingTextEdit::fitHeight);
+    fitHeight();
+}
+
+void GrowingTextEdit::setBordered(bool bordered) {
+    if (bordered) {
+        setStyleSheet(fieldStyle("QPlainTextEdit"));
+    } else {
+        setStyleSheet(QString("QPlainTextEdit { background: transparent; border: none; padding: 0px;"
+                              " selection-background-color: %1; }")
+                          .arg(withOpacity(BrasswickBrand::orange(), 0.3).name(QColor::HexArgb)));
+    }
+    fitHeight();
+}
+
+void GrowingTextEdit::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    fitHeight();
+}
+
+void GrowingTextEdit::fitHeight() {
+    // The plain-text layout measures its document in lines.
+    double lines = document()->documentLayout()->documentSize().height();
+    int shown = std::clamp(static_cast<int>(std::ceil(lines)), minimumLines_, maximumLines_);
+    QMargins margins = contentsMargins();
+    int frame = 2 * frameWidth() + margins.top() + margins.bottom() +
+                static_cast<int>(2 * document()->documentMargin()) + 2;
+    int height = shown * fontMetrics().lineSpacing() + frame;
+    if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
+}
+
+// --- Digits ----------------------------------------------------------------------------
+
+DigitsValidator::DigitsValidator(bool allowSign, QObject* parent) : QValidator(parent), allowSign_(allowSign) {}
+
+QString DigitsValidator::filtered(const QString& input, bool allowSign) {
+    QString out;
+    out.reserve(input.size());
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        QChar c = input[i];
+        if (c >= '0' && c <= '9') {
+            out += c;
+        } else if (allowSign && out.isEmpty() && (c == '+' || c == '-')) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QValidator::State DigitsValidator::validate(QString& input, int& pos) const {
+    QString kept = filtered(input, allowSign_);
+    if (kept != input) {
+        // Keep the caret after the same digits it followed.
+        int before = static_cast<int>(filtered(input.left(pos), allowSign_).size());
+        input = kept;
+        pos = std::min(before, static_cast<int>(input.size()));
+    }
+    return Acceptable;
+}
+
+// --- Editing the recipe ----------------------------------------------------------------
+
+void editRecipe(StudioModel& model, const std::function<void(Recipe&)>& edit) {
+    Recipe copy = model.session().project().recipe;
+    edit(copy);
+    if (copy == model.session().project().recipe) return;
+    model.session().mutateProject([&](ProductionProject& project) { project.recipe = std::move(copy); });
+}
+
+RecipeTextBinding::RecipeTextBinding(StudioModel& model, QLineEdit* field, Read read, Write write, int maximumLength)
+    : QObject(field), model_(model), line_(field), read_(std::move(read)), write_(std::move(write)),
+      maximumLength_(maximumLength) {
+    connect(field, &QLineEdit::textEdited, this, &RecipeTextBinding::userEdited);
+    connect(field, &QLineEdit::editingFinished, this, &RecipeTextBinding::normalise);
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeTextBinding::refresh);
+}
+
+RecipeTextBinding::RecipeTextBinding(StudioModel& model, QPlainTextEdit* field, Read read, Write write,
+                                     int maximumLength)
+    : QObject(field), model_(model), area_(field), read_(std::move(read)), write_(std::move(write)),
+      maximumLength_(maximumLength) {
+    connect(field, &QPlainTextEdit::textChanged, this, [this] {
+        if (!filling_) userEdited();
+    });
+    field->installEventFilter(this);
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeTextBinding::refresh);
+}
+
+QString RecipeTextBinding::text() const { return line_ ? line_->text() : area_->toPlainText(); }
+
+void RecipeTextBinding::setText(const QString& text) {
+    filling_ = true;
+    if (line_) {
+        line_->setText(text);
+    } else {
+        bool focused = area_->hasFocus();
+        area_->setPlainText(text);
+        if (focused) area_->moveCursor(QTextCursor::End);
+    }
+    filling_ = false;
+}
+
+bool RecipeTextBinding::standsForStoredValue(const QString& text) const {
+    const Recipe& recipe = model_.session().project().recipe;
+    if (read_(recipe) == text) return true;
+    Recipe copy = recipe;
+    write_(copy, text);
+    return copy == recipe;
+}
+
+void RecipeTextBinding::fill() {
+    const Recipe& recipe = model_.session().project().recipe;
+    if (beforeRefill_) beforeRefill_(recipe);
+    setText(read_(recipe));
+}
+
+void RecipeTextBinding::refresh() {
+    if (filling_ || standsForStoredValue(text())) return;
+    const Recipe& recipe = model_.session().project().recipe;
+    if (beforeRefill_) beforeRefill_(recipe);
+    setText(read_(recipe));
+}
+
+void RecipeTextBinding::normalise() {
+    const Recipe& recipe = model_.session().project().recipe;
+    QString stored = read_(recipe);
+    if (stored == text()) return;
+    if (beforeRefill_) beforeRefill_(recipe);
+    setText(stored);
+}
+
+void RecipeTextBinding::userEdited() {
+    QString typed = text();
+    if (typed.size() > maximumLength_) {
+        const Recipe& recipe = model_.session().project().recipe;
+        if (beforeRefill_) beforeRefill_(recipe);
+        setText(read_(recipe));
+        emit refused(tooLongMessage(maximumLength_));
+        return;
+    }
+    filling_ = true;  // the project change this causes is the field's own
+    editRecipe(model_, [&](Recipe& recipe) { write_(recipe, typed); });
+    filling_ = false;
+    emit accepted();
+}
+
+bool RecipeTextBinding::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_ && event->type() == QEvent::FocusOut) normalise();
+    return QObject::eventFilter(watched, event);
+}
+
+// --- Menus, switches, capsules -----------------------------------------------------------
+
+SymbolMenuButton::SymbolMenuButton(const QString& symbol, QSize size, QWidget* parent) : QToolButton(parent) {
+    setProperty("symbol", symbol);
+    setAutoRaise(true);
+    setPopupMode(QToolButton::InstantPopup);
+    setIcon(SymbolIcons::icon(symbol, SystemColors::secondaryText(), 18));
+    setIconSize(QSize(18, 18));
+    setFixedSize(size);
+    setStyleSheet("QToolButton { border: none; border-radius: 6px; }"
+                  "QToolButton:hover { background: rgba(0,0,0,0.06); }"
+                  "QToolButton::menu-indicator { image: none; width: 0px; }");
+    menu_ = new QMenu(this);
+    setMenu(menu_);
+}
+
+TintedCapsule::TintedCapsule(const QString& symbol, const QString& text, const QColor& colour, double fillOpacity,
+                             const QFont& font, QMargins padding, QWidget* parent)
+    : QWidget(parent), colour_(colour), fillOpacity_(fillOpacity) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(padding);
+    row->setSpacing(5);
+    if (!symbol.isEmpty()) {
+        int side = QFontMetrics(font).height();
+        symbol_ = new SymbolView(symbol, colour, side - 2, this);
+        symbol_->setFixedSize(side, side);
+        row->addWidget(symbol_, 0, Qt::AlignVCenter);
+    }
+    label_ = makePlainLabel(text, font, colour, this);
+    row->addWidget(label_, 0, Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void TintedCapsule::set(const QString& symbol, const QString& text, const QColor& colour) {
+    colour_ = colour;
+    if (symbol_) {
+        symbol_->setSymbol(symbol);
+        symbol_->setColour(colour);
+    }
+    label_->setText(text);
+    setLabelColour(label_, colour);
+    update();
+}
+
+QString TintedCapsule::text() const { return label_->text(); }
+
+void TintedCapsule::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QRectF bounds = rect();
+    double radius = bounds.height() / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(colour_, fillOpacity_));
+    painter.drawRoundedRect(bounds, radius, radius);
+}
+
+InlineNotice::InlineNotice(const QColor& colour, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* icon = new SymbolView("exclamationmark.triangle.fill", colour, 13, this);
+    icon->setFixedSize(16, 16);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    label_ = makePlainLabel({}, textStyleFont(TextStyle::callout), colour, this);
+    label_->setObjectName("notice.message");
+    label_->setWordWrap(true);
+    row->addWidget(label_, 1);
+    hide();
+}
+
+void InlineNotice::setMessage(const QString& message) {
+    label_->setText(message);
+    setVisible(!message.isEmpty());
+}
+
+QString InlineNotice::message() const { return label_->text(); }
+
+QWidget* makeCard(QWidget* parent) { return new RoundedBox(Qt::white, BrasswickBrand::border(), 12, parent); }
+
+}  // namespace ovenquill

@@ -1,0 +1,201 @@
+#pragma once
+
+// Pieces the recipe pages share: the page heading, field labels and fields,
+// a text area that grows with its text, digit-only input, menus behind a
+// symbol, a switch, and the binding that ties a text field to one value of
+// the open recipe.
+
+#include "OvenquillApp/Model/StudioModel.h"
+
+#include "OvenquillApp/Views/Shared/ToggleSwitch.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QValidator>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QMenu;
+
+namespace ovenquill {
+
+class BrandButton;
+class RecipeTextBinding;
+class SymbolView;
+
+// A page of the recipe workflow. It reports refused input through `notice`
+// (an empty message clears it); the workflow shows it above its footer.
+class RecipeStagePage : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    // Routes a binding's refusals and acceptances to `notice`.
+    void watch(RecipeTextBinding* binding);
+
+signals:
+    void notice(const QString& message);
+};
+
+// The heading of a recipe page: a large bold title over a secondary detail.
+class WizardTitle : public QWidget {
+    Q_OBJECT
+public:
+    WizardTitle(const QString& title, const QString& detail, QWidget* parent = nullptr);
+};
+
+// The label above a form field, with a red "*" when the field is required.
+class FieldLabel : public QWidget {
+    Q_OBJECT
+public:
+    FieldLabel(const QString& text, bool required, QWidget* parent = nullptr);
+};
+
+// A one-line field in the rounded-border style.
+QLineEdit* makeLineField(const QString& placeholder, QWidget* parent);
+
+// A label (never with a required mark) above a one-line field.
+class LabeledTextField : public QWidget {
+    Q_OBJECT
+public:
+    LabeledTextField(const QString& label, const QString& placeholder, QWidget* parent = nullptr);
+    QLineEdit* field() const { return field_; }
+
+private:
+    QLineEdit* field_;
+};
+
+// A plain-text area that grows with its text between a least and a largest
+// number of lines, then scrolls.
+class GrowingTextEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    GrowingTextEdit(int minimumLines, int maximumLines, QWidget* parent = nullptr);
+    void setBordered(bool bordered);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitHeight();
+    int minimumLines_;
+    int maximumLines_;
+};
+
+// Keeps ASCII digits only (and, when asked, one leading sign): a typed letter
+// is refused, and a pasted "20 min" becomes "20".
+class DigitsValidator : public QValidator {
+    Q_OBJECT
+public:
+    explicit DigitsValidator(bool allowSign, QObject* parent = nullptr);
+    State validate(QString& input, int& pos) const override;
+
+    // The same filtering as a plain function.
+    static QString filtered(const QString& input, bool allowSign);
+
+private:
+    bool allowSign_;
+};
+
+// Applies an edit to the open project's recipe, as one change of the project,
+// only when it changes something.
+void editRecipe(StudioModel& model, const std::function<void(Recipe&)>& edit);
+
+// Ties one text field to one value of the open recipe. A user edit writes the
+// field's text through `write` at once; a change of the project refills the
+// field only when its text no longer stands for the stored value, so typing,
+// the caret and the selection are never disturbed by the field's own writes
+// or by the autosave. Leaving the field shows the stored value in its
+// normalised form ("007" becomes "7"). A text longer than the field takes is
+// refused: the field goes back to the stored value and `refused` says why.
+class RecipeTextBinding : public QObject {
+    Q_OBJECT
+public:
+    using Read = std::function<QString(const Recipe&)>;
+    using Write = std::function<void(Recipe&, const QString&)>;
+
+    RecipeTextBinding(StudioModel& model, QLineEdit* field, Read read, Write write, int maximumLength);
+    RecipeTextBinding(StudioModel& model, QPlainTextEdit* field, Read read, Write write, int maximumLength);
+
+    // Fills the field from the recipe (once, after construction).
+    void fill();
+    // Refills the field when it no longer stands for the stored value.
+    void refresh();
+    // Runs before each refill from the recipe (the first-item field keeps the
+    // elements it does not show).
+    void setBeforeRefill(std::function<void(const Recipe&)> hook) { beforeRefill_ = std::move(hook); }
+
+signals:
+    void refused(const QString& message);
+    void accepted();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void userEdited();
+    void normalise();
+    QString text() const;
+    void setText(const QString& text);
+    bool standsForStoredValue(const QString& text) const;
+
+    StudioModel& model_;
+    QLineEdit* line_ = nullptr;
+    QPlainTextEdit* area_ = nullptr;
+    Read read_;
+    Write write_;
+    std::function<void(const Recipe&)> beforeRefill_;
+    int maximumLength_;
+    bool filling_ = false;
+};
+
+// A borderless button showing only a symbol that opens a menu.
+class SymbolMenuButton : public QToolButton {
+    Q_OBJECT
+public:
+    SymbolMenuButton(const QString& symbol, QSize size, QWidget* parent = nullptr);
+    QMenu* menu() const { return menu_; }
+
+private:
+    QMenu* menu_;
+};
+
+// A label inside a capsule tinted with its colour.
+class TintedCapsule : public QWidget {
+    Q_OBJECT
+public:
+    TintedCapsule(const QString& symbol, const QString& text, const QColor& colour, double fillOpacity,
+                  const QFont& font, QMargins padding, QWidget* parent = nullptr);
+    void set(const QString& symbol, const QString& text, const QColor& colour);
+    QString text() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SymbolView* symbol_ = nullptr;
+    QLabel* label_ = nullptr;
+    QColor colour_;
+    double fillOpacity_;
+};
+
+// A one-line message with a warning symbol in a colour; hidden while empty.
+class InlineNotice : public QWidget {
+    Q_OBJECT
+public:
+    InlineNotice(const QColor& colour, QWidget* parent = nullptr);
+    void setMessage(const QString& message);
+    QString message() const;
+
+private:
+    QLabel* label_;
+};
+
+// A white card with a 1-point border and rounded corners of 12.
+QWidget* makeCard(QWidget* parent);
+
+}  // namespace ovenquill

@@ -1,0 +1,338 @@
+// Real recordings from synthetic devices: takes, photos, the smoke test, a
+// take cut off by SIGKILL, and failures during a take.
+
+#include "CaptureTestSupport.h"
+
+#include "OvenquillApp/Capture/CaptureController.h"
+#include "OvenquillApp/Capture/GstCaptureBackend.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ovenquill {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::waitUntil;
+
+struct ProbedMovie {
+    bool opened = false;
+    std::string videoCodec;
+    int width = 0;
+    int height = 0;
+    double frameRate = 0;
+    bool hasAudio = false;
+    std::string audioCodec;
+    double duration = 0;
+};
+
+ProbedMovie probe(const fs::path& file) {
+    ProbedMovie movie;
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, file.c_str(), nullptr, nullptr) < 0) return movie;
+    if (avformat_find_stream_info(context, nullptr) < 0) {
+        avformat_close_input(&context);
+        return movie;
+    }
+    movie.opened = true;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVStream* stream = context->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && movie.videoCodec.empty()) {
+            movie.videoCodec = avcodec_get_name(stream->codecpar->codec_id);
+            movie.width = stream->codecpar->width;
+            movie.height = stream->codecpar->height;
+            movie.frameRate = av_q2d(stream->avg_frame_rate.num ? stream->avg_frame_rate : stream->r_frame_rate);
+        } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            movie.hasAudio = true;
+            movie.audioCodec = avcodec_get_name(stream->codecpar->codec_id);
+        }
+    }
+    if (context->duration > 0) movie.duration = double(context->duration) / AV_TIME_BASE;
+    avformat_close_input(&context);
+    return movie;
+}
+
+class CaptureRecording : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        catalog_ = SyntheticDeviceCatalog::standard();
+    }
+
+    std::unique_ptr<CaptureController> makeController() {
+        auto controller = std::make_unique<CaptureController>(std::make_shared<GstCaptureBackend>(catalog_),
+                                                              folder_.filePath("settings.ini"));
+        controller->setSelectedResolution(CaptureResolution::hd720);
+        controller->selectMicrophone(std::string("synthetic-microphone-1"));
+        waitUntil([&] { return controller->state() == CaptureState::idle; });
+        return controller;
+    }
+
+    static void goLive(CaptureController& controller) {
+        bool done = false;
+        controller.configure([&] { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        ASSERT_EQ(controller.state(), CaptureState::live) << controller.errorMessage().value_or("");
+    }
+
+    // Records until the camera has made `frames` more pictures after the
+    // take began writing, then stops.
+    CaptureResult<fs::path> record(CaptureController& controller, const fs::path& file, long long frames,
+                                   const std::string& cameraID = "synthetic-camera-1") {
+        std::optional<CaptureResult<fs::path>> result;
+        controller.startRecording(file, [&](const CaptureResult<fs::path>& r) { result = r; });
+        waitUntil([&] {
+            std::error_code error;
+            return result.has_value() || fs::file_size(file, error) > 0;
+        });
+        long long start = catalog_->framesDelivered(cameraID);
+        waitUntil([&] { return result.has_value() || catalog_->framesDelivered(cameraID) >= start + frames; });
+        controller.stopRecording();
+        lastTakeFrames_ = catalog_->framesDelivered(cameraID) - start;
+        waitUntil([&] { return result.has_value(); });
+        if (!result) return CaptureResult<fs::path>::failure(CaptureError::platform("no result"));
+        return *result;
+    }
+
+    fs::path path(const std::string& name) const { return fs::path(folder_.filePath(QString::fromStdString(name)).toStdString()); }
+
+    QTemporaryDir folder_;
+    std::shared_ptr<SyntheticDeviceCatalog> catalog_;
+    // The camera's pictures between the take's first write and its stop.
+    long long lastTakeFrames_ = 0;
+};
+
+TEST_F(CaptureRecording, TwoSecondTakeIsH264WithSoundAtTheRequestedSizeAndRate) {
+    auto controller = makeController();
+    goLive(*controller);
+    EXPECT_EQ(controller->detectedResolution(), "1280 \u00D7 720");
+    EXPECT_EQ(controller->detectedFrameRate(), "30 fps");
+    EXPECT_EQ(controller->statusMessage(), "Camera and microphone are live.");
+
+    auto result = record(*controller, path("take-001.mov"), 60);
+    ASSERT_TRUE(result.ok()) << result.error->description();
+    EXPECT_EQ(*result.value, path("take-001.mov"));
+    EXPECT_FALSE(controller->isRecording());
+    EXPECT_EQ(controller->statusMessage(), "Recording finished. Verifying the new take\u2026");
+
+    ProbedMovie movie = probe(*result.value);
+    ASSERT_TRUE(movie.opened);
+    EXPECT_EQ(movie.videoCodec, "h264");
+    EXPECT_EQ(movie.width, 1280);
+    EXPECT_EQ(movie.height, 720);
+    EXPECT_NEAR(movie.frameRate, 30, 0.5);
+    EXPECT_TRUE(movie.hasAudio);
+    EXPECT_EQ(movie.audioCodec, "aac");
+    // Two seconds of the camera's own clock, starting at zero: a take that
+    // kept the session's earlier running time would be seconds longer. On an
+    // idle machine the file is within a frame of 2 s; a machine busy with
+    // other encodes delays the stop and makes the camera skip frames, so the
+    // bound here allows for that.
+    EXPECT_GE(lastTakeFrames_, 60);
+    EXPECT_NEAR(movie.duration, lastTakeFrames_ / 30.0, 0.4) << lastTakeFrames_ << " frames, " << movie.duration << " s";
+}
+
+TEST_F(CaptureRecording, TakesInARowEachCompleteOnTheSameSession) {
+    auto controller = makeController();
+    goLive(*controller);
+    for (std::string name : {"take-001.mov", "take-002.mov"}) {
+        auto result = record(*controller, path(name), 15);
+        ASSERT_TRUE(result.ok()) << name << ": " << result.error->description();
+        EXPECT_TRUE(probe(*result.value).hasAudio) << name;
+    }
+}
+
+TEST_F(CaptureRecording, TakeInAFolderThatCannotBeWrittenFailsCleanlyAndTheSessionStaysLive) {
+    auto controller = makeController();
+    goLive(*controller);
+    fs::path earlier = path("take-001.mov");
+    std::ofstream(earlier) << "earlier take";
+
+    auto result = record(*controller, path("missing-folder/take-002.mov"), 10);
+    ASSERT_FALSE(result.ok());
+    EXPECT_FALSE(controller->isRecording());
+    EXPECT_FALSE(controller->isFinishingRecording());
+    ASSERT_TRUE(controller->errorMessage());
+    EXPECT_EQ(controller->errorMessage()->rfind("Recording stopped before it completed: ", 0), 0u) << *controller->errorMessage();
+    EXPECT_EQ(controller->statusMessage(), "Recording failed. The existing takes were not changed.");
+    EXPECT_EQ(controller->state(), CaptureState::live);
+    EXPECT_EQ(fs::file_size(earlier), std::string("earlier take").size());
+
+    // The next take records normally.
+    auto next = record(*controller, path("take-003.mov"), 15);
+    EXPECT_TRUE(next.ok()) << (next.error ? next.error->description() : "");
+}
+
+TEST_F(CaptureRecording, CameraLostDuringATakeEndsItAsFailedAndStopsTheSession) {
+    SyntheticCamera flaky{"flaky-camera", "Flaky Camera", {{1280, 720, {{1, 30}}}}, "ball"};
+    catalog_->addCamera(flaky);
+    auto controller = makeController();
+    controller->selectCamera(std::string("flaky-camera"));
+    waitUntil([&] { return controller->state() == CaptureState::idle; });
+    // The camera goes away after a second of pictures.
+    catalog_->setCameraFailsAfterFrames("flaky-camera", 30);
+    goLive(*controller);
+
+    std::optional<CaptureResult<fs::path>> result;
+    controller->startRecording(path("take-lost.mov"), [&](const CaptureResult<fs::path>& r) { result = r; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->ok());
+    EXPECT_FALSE(controller->isRecording());
+    EXPECT_EQ(result->error->description(), "The camera was disconnected.");
+    // The session has stopped; the last word is the take's.
+    EXPECT_EQ(controller->state(), CaptureState::error);
+    EXPECT_EQ(controller->statusMessage(), "Recording failed. The existing takes were not changed.");
+    EXPECT_EQ(controller->errorMessage(), "Recording stopped before it completed: The camera was disconnected.");
+    EXPECT_NE(std::find_if(controller->diagnostics().begin(), controller->diagnostics().end(),
+                           [](const CaptureDiagnosticEvent& e) { return e.message == "Recording finished with an error."; }),
+              controller->diagnostics().end());
+}
+
+TEST_F(CaptureRecording, PhotoIsAJpegAtTheCameraSize) {
+    auto controller = makeController();
+    goLive(*controller);
+    std::optional<CaptureResult<std::vector<uint8_t>>> photo;
+    controller->captureHeroPhoto([&](const CaptureResult<std::vector<uint8_t>>& r) { photo = r; });
+    EXPECT_EQ(controller->statusMessage(), "Taking finished dish photo\u2026");
+    ASSERT_TRUE(waitUntil([&] { return photo.has_value(); }));
+    ASSERT_TRUE(photo->ok()) << photo->error->description();
+    const auto& bytes = *photo->value;
+    ASSERT_GT(bytes.size(), 4u);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xD8);
+    QImage image = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()), "JPEG");
+    EXPECT_EQ(image.size(), QSize(1280, 720));
+    EXPECT_EQ(controller->statusMessage(), "Finished dish photo captured.");
+    EXPECT_EQ(controller->diagnostics().front().message, "Finished dish photo captured with the active camera.");
+}
+
+TEST_F(CaptureRecording, SmokeTestPassesWithSyntheticDevicesAndDeletesItsFile) {
+    // The smoke test records into the temporary folder: a folder of this test's own.
+    QTemporaryDir temporary;
+    QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.path().toUtf8());
+    auto controller = makeController();
+    std::optional<CaptureResult<ResolvedCaptureSettings>> result;
+    controller->runLocalSmokeTest([&](const CaptureResult<ResolvedCaptureSettings>& r) { result = r; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(result->ok()) << result->error->description();
+    EXPECT_EQ(result->value->codec, Text("QuickTime movie"));
+    EXPECT_EQ(result->value->width, 1280);
+    EXPECT_EQ(result->value->height, 720);
+    EXPECT_EQ(result->value->framesPerSecond, 30.0);
+    EXPECT_EQ(result->value->videoDeviceID, Text("synthetic-camera-1"));
+    EXPECT_EQ(result->value->audioDeviceName, Text("Synthetic Microphone"));
+    const std::string& passed = controller->diagnostics().front().message;
+    EXPECT_EQ(passed.rfind("Local capture smoke test passed with a ", 0), 0u) << passed;
+    EXPECT_EQ(controller->state(), CaptureState::live);
+    // No smoke-test movie is left in the temporary folder.
+    EXPECT_EQ(CaptureController::smokeTestFileURL().parent_path(), fs::path(temporary.path().toStdString()));
+    EXPECT_TRUE(fs::is_empty(temporary.path().toStdString()));
+    if (previous.isNull()) {
+        qunsetenv("TMPDIR");
+    } else {
+        qputenv("TMPDIR", previous);
+    }
+}
+
+TEST(CaptureSmokeTestFile, NamesAreFreshMoviesInTheTemporaryFolder) {
+    fs::path first = CaptureController::smokeTestFileURL();
+    fs::path second = CaptureController::smokeTestFileURL();
+    EXPECT_NE(first, second);
+    for (const fs::path& file : {first, second}) {
+        std::string name = file.filename().string();
+        EXPECT_EQ(name.rfind("brasswick-capture-smoke-", 0), 0u) << name;
+        EXPECT_EQ(file.extension(), ".mov");
+        EXPECT_EQ(name.size(), std::string("brasswick-capture-smoke-").size() + 36 + 4);
+    }
+}
+
+TEST_F(CaptureRecording, SmokeTestWithoutACameraFailsWithThePreviewMessage) {
+    catalog_->removeCamera("synthetic-camera-1");
+    auto controller = makeController();
+    std::optional<CaptureResult<ResolvedCaptureSettings>> result;
+    controller->runLocalSmokeTest([&](const CaptureResult<ResolvedCaptureSettings>& r) { result = r; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_FALSE(result->ok());
+    EXPECT_EQ(result->error->kind(), CaptureError::Kind::previewDidNotStart);
+    EXPECT_EQ(result->error->description(),
+              "The live preview did not start: No camera is connected. Connect a camera, then choose Refresh Devices.");
+}
+
+// The child half of the SIGKILL test: records until told to stop by being
+// killed. Runs only when the parent test starts this binary for it.
+TEST(CaptureKilledRecordingChild, RecordsUntilKilled) {
+    const char* file = std::getenv("OVENQUILL_CAPTURE_CHILD_TAKE");
+    if (!file) GTEST_SKIP() << "run by CaptureKilledRecording only";
+    QTemporaryDir settings;
+    auto catalog = SyntheticDeviceCatalog::standard();
+    CaptureController controller(std::make_shared<GstCaptureBackend>(catalog), settings.filePath("settings.ini"));
+    controller.setSelectedResolution(CaptureResolution::hd720);
+    controller.selectMicrophone(std::string("synthetic-microphone-1"));
+    waitUntil([&] { return controller.state() == CaptureState::idle; });
+    bool done = false;
+    controller.configure([&] { done = true; });
+    waitUntil([&] { return done; });
+    ASSERT_EQ(controller.state(), CaptureState::live);
+    controller.startRecording(file, [](const CaptureResult<fs::path>&) {});
+    long long start = controller.previewFrames().frameCount();
+    // 3 s of pictures at 30 fps, then the parent is told to kill us.
+    waitUntil([&] { return controller.previewFrames().frameCount() >= start + 3 * 30; });
+    std::printf("RECORDED\n");
+    std::fflush(stdout);
+    waitUntil([] { return false; }, 60000);
+}
+
+TEST(CaptureKilledRecording, TakeCutOffBySigkillStillOpensWithWhatWasRecorded) {
+    QTemporaryDir folder;
+    fs::path take = fs::path(folder.filePath("take-killed.mov").toStdString());
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        close(output[0]);
+        close(output[1]);
+        setenv("OVENQUILL_CAPTURE_CHILD_TAKE", take.c_str(), 1);
+        execl("/proc/self/exe", "OvenquillAppTests", "--gtest_filter=CaptureKilledRecordingChild.RecordsUntilKilled",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    std::string seen;
+    char buffer[256];
+    while (seen.find("RECORDED") == std::string::npos) {
+        ssize_t n = read(output[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        seen.append(buffer, static_cast<size_t>(n));
+    }
+    close(output[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_NE(seen.find("RECORDED"), std::string::npos) << seen;
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    ProbedMovie movie = probe(take);
+    ASSERT_TRUE(movie.opened);
+    EXPECT_EQ(movie.videoCodec, "h264");
+    // Written in fragments of a second: what reached the disk before the kill.
+    EXPECT_GE(movie.duration, 2.0);
+    EXPECT_LE(movie.duration, 3.5);
+}
+
+}  // namespace
+}  // namespace ovenquill

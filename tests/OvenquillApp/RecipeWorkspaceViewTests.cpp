@@ -1,0 +1,389 @@
+// The Recipes workspace around the editor: the page picker and its fallback,
+// the workflow's strip and footer, the ingredient list's actions, the
+// readiness bar and sheet, and the version history.
+
+#include "RecipeViewTestSupport.h"
+
+#include "OvenquillApp/Views/Recipes/IngredientEditorSheet.h"
+#include "OvenquillApp/Views/Recipes/RecipeIngredientsStage.h"
+#include "OvenquillApp/Views/Recipes/RecipeVersionViews.h"
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/SegmentedPicker.h"
+
+#include <QLabel>
+
+using namespace ovenquill;
+using Stage = RecipeWizardStage;
+using Readiness = RecipeActions::RecipeReadinessState;
+using RecipeSection = ShellNavigation::RecipeSection;
+using Workspace = ShellNavigation::Workspace;
+
+namespace {
+
+class RecipesWorkspaceTest : public RecipeViewTest {
+protected:
+    SegmentedPicker* picker() { return recipes()->findChild<SegmentedPicker*>("recipes.picker"); }
+    void pick(int segment) {
+        QTest::mouseClick(picker()->segment(segment), Qt::LeftButton);
+        settle();
+    }
+    RecipeIngredientsStage* ingredientsPage() { return qobject_cast<RecipeIngredientsStage*>(wizard()->page()); }
+
+    void seedIngredients(const std::vector<Ingredient>& list) {
+        model->session().mutateProject([&](ProductionProject& p) { p.recipe.ingredients = list; });
+        settle();
+    }
+    static Ingredient grouped(const std::string& name, std::optional<std::string> group) {
+        Ingredient i = makeIngredient(name);
+        if (group) i.group = Text(*group);
+        return i;
+    }
+    std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (const auto& i : model->session().project().recipe.ingredients) out.push_back(i.name.str());
+        return out;
+    }
+};
+
+TEST_F(RecipesWorkspaceTest, EditorWithoutAProjectFallsBackToTheLibrary) {
+    start();
+    click("sidebar.row.recipe");
+    ASSERT_NE(recipes(), nullptr);
+    EXPECT_EQ(picker()->titles(), (QStringList{"Recipe Library", "Recipe Editor"}));
+    EXPECT_EQ(picker()->width(), 330);
+    pick(1);
+    EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
+    EXPECT_EQ(picker()->currentIndex(), 0);
+    EXPECT_EQ(wizard(), nullptr);
+    EXPECT_EQ(recipes()->readinessBar(), nullptr);
+    EXPECT_FALSE(recipes()->findChild<QWidget*>("recipes.title")->isVisibleTo(recipes()));
+    EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
+    screenshot("recipes-library");
+}
+
+TEST_F(RecipesWorkspaceTest, PickerSwitchesBetweenLibraryAndEditorOfTheOpenProject) {
+    openEditor("Shakshuka");
+    ASSERT_NE(wizard(), nullptr);
+    EXPECT_NE(recipes()->readinessBar(), nullptr);
+    auto* title = recipes()->findChild<ElidedLabel*>("recipes.title");
+    EXPECT_TRUE(title->isVisibleTo(recipes()));
+    EXPECT_EQ(title->text(), "Shakshuka");
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.title = Text(""); });
+    settle();
+    EXPECT_EQ(title->text(), "");  // no placeholder for an empty title
+
+    pick(0);
+    EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
+    EXPECT_EQ(wizard(), nullptr);
+    EXPECT_EQ(recipes()->readinessBar(), nullptr);
+    EXPECT_FALSE(title->isVisibleTo(recipes()));
+    EXPECT_TRUE(model->session().projectURL().has_value());  // the project stays open
+    pick(1);
+    EXPECT_NE(wizard(), nullptr);
+    EXPECT_EQ(wizard()->stage(), Stage::details);
+
+    // The top bar's search reaches the workspace untrimmed.
+    view().setSearchText("  dal ");
+    EXPECT_EQ(recipes()->searchText(), "  dal ");
+}
+
+TEST_F(RecipesWorkspaceTest, StripAndFooterMoveThroughTheStages) {
+    openEditor();
+    EXPECT_FALSE(find<QAbstractButton>("wizard.footer.back")->isEnabled());
+    EXPECT_TRUE(find<QAbstractButton>("wizard.step.Recipe")->property("current").toBool());
+    click("wizard.step.Filming");
+    EXPECT_EQ(wizard()->stage(), Stage::filming);
+    click("wizard.footer.back");
+    EXPECT_EQ(wizard()->stage(), Stage::method);
+    click("wizard.footer.primary");
+    EXPECT_EQ(wizard()->stage(), Stage::filming);
+    click("wizard.step.Publishing");
+    auto* primary = find<BrandButton>("wizard.footer.primary");
+    EXPECT_EQ(primary->title(), "Save");
+    EXPECT_EQ(primary->symbol(), "checkmark");
+
+    // Save writes and stays on the last stage.
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.author = Text("Ana"); });
+    click("wizard.footer.primary");
+    EXPECT_EQ(wizard()->stage(), Stage::publishing);
+    EXPECT_FALSE(model->session().hasUnsavedChanges());
+    EXPECT_EQ(ProjectPackageStore::load(*model->session().projectURL()).recipe.author, Text("Ana"));
+
+    // Next moves on even when the save fails.
+    click("wizard.step.Ingredients");
+    std::filesystem::path package = *model->session().projectURL();
+    std::filesystem::path aside = package.parent_path() / "aside";
+    std::filesystem::rename(package, aside);
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.author = Text("Bo"); });
+    click("wizard.footer.primary");
+    EXPECT_EQ(wizard()->stage(), Stage::method);
+    EXPECT_TRUE(model->errorMessage().has_value());
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+    model->dismissError();
+    std::filesystem::rename(aside, package);
+    settle();
+
+    // Another project opened while the editor shows: back to the Recipe page.
+    std::filesystem::path other = writeProject("lemon-tart.ovenquill", "Lemon Tart");
+    model->session().openProject(other);
+    settle();
+    ASSERT_NE(wizard(), nullptr);
+    EXPECT_EQ(wizard()->stage(), Stage::details);
+    EXPECT_EQ(inPage<QLineEdit>("details.title")->text(), "Lemon Tart");
+}
+
+TEST_F(RecipesWorkspaceTest, CameraRequestFromTheFilmingStageShowsTheVideoStudio) {
+    openEditor();
+    goTo(Stage::filming);
+    std::vector<std::string> order;
+    QObject::connect(&model->navigation(), &ShellNavigation::selectedFilmingShotIDChanged, [&] { order.push_back("shot"); });
+    // The video studio clears the request once it shows; only the raising counts here.
+    QObject::connect(&model->navigation(), &ShellNavigation::shouldOpenRecordWorkspaceChanged, [&] {
+        if (model->navigation().shouldOpenRecordWorkspace()) order.push_back("record");
+    });
+    QObject::connect(&model->navigation(), &ShellNavigation::selectionChanged, [&] { order.push_back("selection"); });
+    Uuid shot = Uuid::random();
+    wizard()->openCamera(shot);
+    EXPECT_EQ(order, (std::vector<std::string>{"shot", "record", "selection"}));
+    EXPECT_EQ(model->navigation().selectedFilmingShotID(), shot);
+    EXPECT_EQ(model->navigation().selection(), Workspace::video);
+}
+
+TEST_F(RecipesWorkspaceTest, IngredientRowsOfferTheirActions) {
+    openEditor();
+    Ingredient base = grouped("oil", "Base");
+    Ingredient sauce = grouped("tomato", "Salt & Pepper");
+    Ingredient loose = grouped("basil", std::nullopt);
+    loose.toTaste = true;
+    loose.asNeeded = true;
+    seedIngredients({base, sauce, loose});
+    goTo(Stage::ingredients);
+    auto rows = ingredientsPage()->rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2]->badgeTexts(), (QStringList{"To taste", "As needed"}));
+    EXPECT_EQ(rows[1]->badgeTexts(), QStringList{"Salt & Pepper"});
+    EXPECT_FALSE(inPage("ingredients.empty")->isVisibleTo(wizard()));
+    EXPECT_EQ(wizard()->page()->findChildren<Divider*>().size(), 3u);  // one per row
+    int shownDividers = 0;
+    for (auto* row : rows) {
+        for (auto* divider : row->findChildren<Divider*>()) shownDividers += divider->isVisibleTo(row) ? 1 : 0;
+    }
+    EXPECT_EQ(shownDividers, 2);
+
+    // "Move to Group" lists the groups in use, "&" kept as text.
+    QMenu* menu = rows[2]->menuButton()->menu();
+    QMenu* move = menu->findChild<QMenu*>("ingredients.row.menu.move");
+    ASSERT_NE(move, nullptr);
+    QStringList entries;
+    for (QAction* action : move->actions()) entries << action->text();
+    EXPECT_EQ(entries, (QStringList{"Ungrouped", "Base", "Salt && Pepper"}));
+    trigger(menu, "ingredients.row.menu.group");  // the first group: Base
+    EXPECT_EQ(model->session().project().recipe.ingredients[2].group, Text("Base"));
+    trigger(ingredientsPage()->row(sauce.id)->menuButton()->menu(), "ingredients.row.menu.ungrouped");
+    EXPECT_FALSE(model->session().project().recipe.ingredients[1].group.has_value());
+    move = ingredientsPage()->row(base.id)->menuButton()->menu()->findChild<QMenu*>("ingredients.row.menu.move");
+    entries.clear();
+    for (QAction* action : move->actions()) entries << action->text();
+    EXPECT_EQ(entries, (QStringList{"Ungrouped", "Base"}));
+
+    // Duplicate puts the copy right after; delete removes at once.
+    IngredientRow* sauceRow = ingredientsPage()->row(sauce.id);
+    trigger(sauceRow->menuButton()->menu(), "ingredients.row.menu.duplicate");
+    EXPECT_EQ(names(), (std::vector<std::string>{"oil", "tomato", "tomato", "basil"}));
+    EXPECT_EQ(ingredientsPage()->row(sauce.id), sauceRow);  // kept, not rebuilt
+    trigger(sauceRow->menuButton()->menu(), "ingredients.row.menu.delete");
+    EXPECT_EQ(names(), (std::vector<std::string>{"oil", "tomato", "basil"}));
+    EXPECT_NE(model->session().project().recipe.ingredients[1].id, sauce.id);
+
+    // Editing opens the sheet with the ingredient; a double click does too.
+    trigger(ingredientsPage()->row(base.id)->menuButton()->menu(), "ingredients.row.menu.edit");
+    IngredientEditorSheet* sheet = wizard()->ingredientEditor();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->request().isNew);
+    EXPECT_EQ(sheet->request().ingredient.id, base.id);
+    EXPECT_EQ(sheet->findChild<QLabel*>("ingredientEditor.title")->text(), "Edit ingredient");
+    EXPECT_EQ(sheet->findChild<QLineEdit*>("ingredientEditor.name")->text(), "oil");
+    EXPECT_EQ(find<BrandButton>("ingredientEditor.save")->title(), "Save Changes");
+    Uuid firstRequest = sheet->request().id;
+    retype(sheet->findChild<QLineEdit*>("ingredientEditor.name"), "olive oil");
+    click("ingredientEditor.save");
+    EXPECT_EQ(names(), (std::vector<std::string>{"olive oil", "tomato", "basil"}));
+    QTest::mouseDClick(ingredientsPage()->row(base.id), Qt::LeftButton);
+    settle();
+    ASSERT_NE(wizard()->ingredientEditor(), nullptr);
+    EXPECT_NE(wizard()->ingredientEditor()->request().id, firstRequest);
+    click("ingredientEditor.cancel");
+
+    // The last row deleted: the empty state.
+    for (const auto& i : std::vector<Ingredient>(model->session().project().recipe.ingredients)) {
+        trigger(ingredientsPage()->row(i.id)->menuButton()->menu(), "ingredients.row.menu.delete");
+    }
+    EXPECT_TRUE(inPage("ingredients.empty")->isVisibleTo(wizard()));
+}
+
+TEST_F(RecipesWorkspaceTest, IngredientEditorSheetRules) {
+    openEditor();
+    goTo(Stage::ingredients);
+    click("ingredients.add");
+    IngredientEditorSheet* sheet = wizard()->ingredientEditor();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->request().isNew);
+    EXPECT_NE(sheet->request().id, sheet->request().ingredient.id);
+    EXPECT_EQ(sheet->size(), QSize(680, 760));
+    auto* save = find<BrandButton>("ingredientEditor.save");
+    EXPECT_EQ(save->title(), "Add Ingredient");
+    EXPECT_FALSE(save->isEnabled());
+    type(sheet->findChild<QLineEdit*>("ingredientEditor.name"), "   ");
+    EXPECT_FALSE(save->isEnabled());
+    retype(sheet->findChild<QLineEdit*>("ingredientEditor.name"), "flour");
+    EXPECT_TRUE(save->isEnabled());
+
+    // Measures: the button equal to the typed measure is marked.
+    auto* measure = sheet->findChild<QLineEdit*>("ingredientEditor.measure");
+    type(measure, "Cup");
+    EXPECT_FALSE(find<QWidget>("ingredientEditor.measure.cup")->property("selected").toBool());
+    click("ingredientEditor.measure.cup");
+    EXPECT_EQ(measure->text(), "cup");
+    EXPECT_TRUE(find<QWidget>("ingredientEditor.measure.cup")->property("selected").toBool());
+
+    // The switches exclude each other.
+    auto* toTaste = sheet->findChild<QAbstractButton*>("ingredientEditor.toTaste");
+    auto* asNeeded = sheet->findChild<QAbstractButton*>("ingredientEditor.asNeeded");
+    QTest::mouseClick(toTaste, Qt::LeftButton);
+    QTest::mouseClick(asNeeded, Qt::LeftButton);
+    EXPECT_FALSE(toTaste->isChecked());
+    EXPECT_TRUE(asNeeded->isChecked());
+
+    // Return saves; the new ingredient goes last.
+    type(sheet->findChild<QLineEdit*>("ingredientEditor.amount"), "2 1/4");
+    QTest::keyClick(sheet->findChild<QLineEdit*>("ingredientEditor.amount"), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(wizard()->ingredientEditor(), nullptr);
+    ASSERT_EQ(model->session().project().recipe.ingredients.size(), 1u);
+    const Ingredient& flour = model->session().project().recipe.ingredients[0];
+    EXPECT_EQ(flour.quantity, Rational(9, 4));
+    EXPECT_EQ(flour.originalText, Text("2 1/4 cup flour as needed"));
+    EXPECT_TRUE(flour.asNeeded);
+    screenshot("recipe-ingredients-one");
+}
+
+TEST_F(RecipesWorkspaceTest, ReadinessMovesFromDraftToReadyAndBack) {
+    openEditor("Untitled Recipe");
+    auto* bar = recipes()->readinessBar();
+    EXPECT_EQ(bar->capsuleText(), "Draft");
+    EXPECT_EQ(bar->readinessButtonTitle(), "Check Readiness");
+    click("readiness.check");
+    auto* sheet = recipes()->readinessSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->width(), 570);
+    auto stateOf = [&](const char* id) {
+        return sheet->findChild<QWidget*>(QString("readiness.check.") + id)
+            ->findChild<QLabel*>("readiness.check.state")
+            ->text();
+    };
+    EXPECT_EQ(stateOf("title"), "Needed");
+    EXPECT_EQ(stateOf("ingredients"), "Needed");
+    EXPECT_FALSE(find<QAbstractButton>("readiness.approve")->isEnabled());
+    EXPECT_EQ(sheet->findChild<QLabel*>("readiness.photoNote")->text(),
+              "Optional: add a finished-dish photo before filming for stronger cards and publishing artwork.");
+
+    // The sheet follows the recipe while it is open.
+    model->session().mutateProject([](ProductionProject& p) {
+        p.recipe.title = Text("  untitled RECIPE ");
+        Ingredient salt = makeIngredient("", "a pinch of salt");
+        salt.name = Text("");
+        p.recipe.ingredients = {salt};
+        p.recipe.instructionSections = {InstructionSection{Uuid::random(), std::nullopt, {makeStep("Cook it.")}}};
+    });
+    settle();
+    EXPECT_EQ(stateOf("title"), "Needed");
+    EXPECT_EQ(stateOf("ingredients"), "Ready");
+    EXPECT_EQ(stateOf("method"), "Ready");
+    EXPECT_FALSE(find<QAbstractButton>("readiness.approve")->isEnabled());
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.title = Text("Untitled Recipe Soup"); });
+    settle();
+    EXPECT_EQ(stateOf("title"), "Ready");
+    EXPECT_TRUE(find<QAbstractButton>("readiness.approve")->isEnabled());
+    click("readiness.approve");
+    EXPECT_EQ(recipes()->readinessSheet(), nullptr);
+    EXPECT_EQ(bar->capsuleText(), "Ready to Film");
+    EXPECT_EQ(model->session().project().recipeVersions.size(), 1u);
+
+    // In Ready to Film the sheet offers only "Return to Draft".
+    click("readiness.check");
+    EXPECT_EQ(find<QWidget>("readiness.approve"), nullptr);
+    click("readiness.returnToDraft");
+    EXPECT_EQ(bar->capsuleText(), "Draft");
+    EXPECT_EQ(model->statusMessage(), "Recipe returned to Draft.");
+    click("readiness.check");
+    click("readiness.approve");
+    EXPECT_EQ(model->session().project().recipeVersions.size(), 1u);  // the newest version already holds it
+
+    // One keystroke: Updated Draft; undone: Ready to Film again.
+    type(inPage<QLineEdit>("details.title"), "!");
+    EXPECT_EQ(bar->capsuleText(), "Updated Draft");
+    EXPECT_EQ(bar->readinessButtonTitle(), "Check Readiness");
+    click("readiness.check");
+    EXPECT_EQ(find<BrandButton>("readiness.approve")->title(), "Confirm Updated Recipe");
+    click("readiness.close");
+    EXPECT_EQ(recipes()->readinessSheet(), nullptr);
+    QTest::keyClick(inPage<QLineEdit>("details.title"), Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(bar->capsuleText(), "Ready to Film");
+    screenshot("recipe-readiness-bar-ready");
+}
+
+TEST_F(RecipesWorkspaceTest, VersionHistorySavesListsAndRestoresAfterConfirmation) {
+    openEditor();
+    click("readiness.versions");
+    auto* sheet = recipes()->versionsSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->size(), QSize(700, 540));
+    EXPECT_TRUE(sheet->findChild<QWidget*>("versions.empty")->isVisibleTo(sheet));
+    screenshotOf(sheet, "recipe-version-history-empty");
+    for (int i = 0; i < 3; ++i) click("versions.save");
+    auto rows = sheet->rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_FALSE(sheet->findChild<QWidget*>("versions.empty")->isVisibleTo(sheet));
+    QStringList labels;
+    for (auto* row : rows) labels << row->property("label").toString();
+    EXPECT_EQ(labels, (QStringList{"Version 3", "Version 2", "Version 1"}));
+    EXPECT_EQ(rows[0]->findChild<QLabel*>("versions.row.note"), nullptr);
+    auto* note = sheet->findChild<QLineEdit*>("versions.note");
+    type(note, "   ");
+    click("versions.save");
+    EXPECT_EQ(note->text(), "");
+    EXPECT_FALSE(model->session().project().recipeVersions[0].note.has_value());
+
+    // Cancelling the confirmation changes nothing.
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.title = Text("Changed"); });
+    settle();
+    const ProductionProject before = model->session().project();
+    QTest::mouseClick(sheet->rows().back()->findChild<QAbstractButton*>("versions.row.restore"), Qt::LeftButton);
+    settle();
+    ASSERT_NE(sheet->confirmation(), nullptr);
+    EXPECT_EQ(sheet->confirmation()->text(), "Restore Version 1?");
+    click("versions.confirmRestore.cancel");
+    EXPECT_EQ(model->session().project(), before);
+
+    // Restoring a version equal to the recipe adds no backup but clears the
+    // approval.
+    model->session().mutateProject([](ProductionProject& p) {
+        p.recipe.ingredients = {makeIngredient("red lentils")};
+        p.recipe.instructionSections = {InstructionSection{Uuid::random(), std::nullopt, {makeStep("Simmer.")}}};
+    });
+    click("versions.save");
+    model->recipeActions().markRecipeReadyToFilm();
+    settle();
+    ASSERT_EQ(model->recipeActions().recipeReadinessState(), Readiness::readyToFilm);
+    std::size_t count = model->session().project().recipeVersions.size();
+    QTest::mouseClick(sheet->rows().front()->findChild<QAbstractButton*>("versions.row.restore"), Qt::LeftButton);
+    settle();
+    click("versions.confirmRestore.restore");
+    EXPECT_EQ(model->session().project().recipeVersions.size(), count);
+    EXPECT_FALSE(model->session().project().readyToFilmApproval.has_value());
+    EXPECT_EQ(recipes()->readinessBar()->capsuleText(), "Draft");
+    EXPECT_EQ(sheet->rows().size(), count);
+}
+
+}  // namespace
