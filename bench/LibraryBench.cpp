@@ -5,7 +5,7 @@
 //                                library rebuild cannot avoid when it
 //                                trusts nothing it read before.
 //   StudioModel/StartUp          builds the model (user defaults, presets,
-//                                the library from scratch).
+//                                the library from scratch, as a job).
 //   StudioModel/RefreshUnchanged rebuilds the library when nothing changed on
 //                                disk.
 //   StudioModel/SaveOpenProject  one save of the open project, which writes
@@ -123,12 +123,19 @@ void Reference_LoadEveryPackage(benchmark::State& state) {
     report(state, seconds, state.iterations());
 }
 
+// Runs the event loop until the model's library rebuild has put its lists in
+// place.
+void waitForLibrary(StudioModel& model) {
+    while (model.library().isRefreshingLibrary()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void StudioModel_StartUp(benchmark::State& state) {
     StudioEnvironment env = benchEnvironment();
     double seconds = 0;
     for (auto _ : state) {
         auto start = Clock::now();
         StudioModel model(env);
+        waitForLibrary(model);
         if (model.library().libraryEntries().size() != packageCount) state.SkipWithError("library incomplete");
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
@@ -137,10 +144,12 @@ void StudioModel_StartUp(benchmark::State& state) {
 
 void StudioModel_RefreshUnchanged(benchmark::State& state) {
     StudioModel model(benchEnvironment());
+    waitForLibrary(model);
     double seconds = 0;
     for (auto _ : state) {
         auto start = Clock::now();
         model.library().refreshLibrary();
+        waitForLibrary(model);
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     if (model.library().libraryEntries().size() != packageCount) state.SkipWithError("library incomplete");
@@ -149,6 +158,7 @@ void StudioModel_RefreshUnchanged(benchmark::State& state) {
 
 void StudioModel_SaveOpenProject(benchmark::State& state) {
     StudioModel model(benchEnvironment());
+    waitForLibrary(model);
     model.session().openProject(benchRoot / "Projects" / "Recipes" / "recipe-7.ovenquill");
     double seconds = 0;
     int n = 0;

@@ -40,7 +40,12 @@ cmake --build "$BUILD_DIR" -j "$JOBS"
 
 stage "tests"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600
+# Recordings from the live synthetic camera and microphone are timed by the
+# devices' own clocks; they run on their own after the rest, so that a machine
+# busy with the parallel suites cannot starve their pipelines.
+LIVE_CAPTURE='^(CaptureRecording|CaptureKilledRecording|VoiceOverTest)\.'
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600 -E "$LIVE_CAPTURE"
+ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -R "$LIVE_CAPTURE"
 
 if [ "${SANITIZE:-1}" = "0" ]; then
   exit 0

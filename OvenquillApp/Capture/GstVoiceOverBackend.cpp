@@ -44,10 +44,34 @@ public:
 
     std::string fileExtension() const override { return aacAvailable() ? "m4a" : "wav"; }
 
+    // Opens the microphone briefly: it must deliver sound before a
+    // recording replaces anything.
     void configure(const std::string& microphoneID) override {
-        GstElement* probe = catalog_->makeAudioSource(microphoneID);
-        if (!probe) throw std::runtime_error("The microphone is not connected.");
-        gst_object_unref(gst_object_ref_sink(probe));
+        GstElement* source = catalog_->makeAudioSource(microphoneID);
+        if (!source) throw std::runtime_error("The microphone is not connected.");
+        GstElement* pipeline = gst_pipeline_new("voiceover-check");
+        GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+        g_object_set(sink, "sync", FALSE, "num-buffers", 1, nullptr);
+        gst_bin_add_many(GST_BIN(pipeline), source, sink, nullptr);
+        gst_element_link(source, sink);
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        GstBus* bus = gst_element_get_bus(pipeline);
+        GstMessage* message = gst_bus_timed_pop_filtered(bus, 5 * GST_SECOND,
+                                                         GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        std::optional<std::string> failure;
+        if (!message) {
+            failure = "The microphone did not deliver sound.";
+        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            GError* error = nullptr;
+            gst_message_parse_error(message, &error, nullptr);
+            failure = error && error->message ? error->message : "The microphone could not be opened.";
+            if (error) g_error_free(error);
+        }
+        if (message) gst_message_unref(message);
+        gst_object_unref(bus);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+        if (failure) throw std::runtime_error(*failure);
         microphoneID_ = microphoneID;
     }
 

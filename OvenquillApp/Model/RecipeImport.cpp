@@ -62,44 +62,68 @@ struct PhotoDownloadResult {
 
 // --- Pasted text and files ---------------------------------------------------------
 
-void RecipeImport::importPastedSource(std::string_view text) {
-    std::string source = trimmed(text);
+namespace {
+
+struct ParsedSource {
     RecipeImportDraft draft;
     std::string extension;
-    if (!source.empty() && (source.front() == '{' || source.front() == '[')) {
-        try {
-            draft = RecipeJSONLDImporter::parse(source, std::nullopt);
-        } catch (const std::exception& error) {
-            model_.fail(error);
-            return;
-        }
-        extension = "jsonld";
-    } else {
-        draft = PlainTextRecipeImporter::parse(source);
-        extension = "txt";
-    }
-    apply(draft, extension);
+};
+
+}  // namespace
+
+bool RecipeImport::refuseWithoutPackage(ImportSourceKind kind) {
+    if (model_.session().projectURL()) return false;
+    // Every import lands in a package: applied to the unsaved starter it
+    // would be lost when the user then creates a project.
+    model_.refuse(kind == ImportSourceKind::webpage ? "Create or open a project before importing the webpage."
+                                                    : "Create or open a project before importing a recipe.");
+    return true;
 }
 
-void RecipeImport::presentRecipeFilePanel() {
+StudioJob* RecipeImport::importPastedSource(std::string_view text) {
+    if (refuseWithoutPackage(ImportSourceKind::plainText)) return nullptr;
+    // Reading runs as a job: a huge paste never holds up the window.
+    return model_.startJob<ParsedSource>(
+        "Reading the pasted recipe…", JobScope::openProject,
+        [source = trimmed(text)](std::stop_token, const JobProgress&) {
+            ParsedSource parsed;
+            if (!source.empty() && (source.front() == '{' || source.front() == '[')) {
+                parsed.draft = RecipeJSONLDImporter::parse(source, std::nullopt);
+                parsed.extension = "jsonld";
+            } else {
+                parsed.draft = PlainTextRecipeImporter::parse(source);
+                parsed.extension = "txt";
+            }
+            return parsed;
+        },
+        [this](ParsedSource parsed) { apply(parsed.draft, parsed.extension); });
+}
+
+StudioJob* RecipeImport::presentRecipeFilePanel() {
     OpenPanelRequest request;
     request.title = "Import Recipe";
     request.canChooseFiles = true;
     request.canChooseDirectories = false;
+    request.startFolder = model_.library().projectsFolderURL();
     request.allowedContentTypes = {jsonContentType, htmlContentType, plainTextContentType, "jsonld", "md", "markdown",
                                    "htm"};
     std::optional<fs::path> chosen = model_.environment().panels->runOpenPanel(request);
-    if (!chosen) return;
-    RecipeImportDraft draft;
-    try {
-        draft = RecipeFileImporter::parse(*chosen);
-    } catch (const std::exception& error) {
-        model_.fail(error);
-        return;
-    }
-    std::string extension = chosen->extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
-    apply(draft, extension);
+    if (!chosen) return nullptr;
+    return importRecipeFile(*chosen);
+}
+
+StudioJob* RecipeImport::importRecipeFile(const fs::path& file) {
+    if (refuseWithoutPackage(ImportSourceKind::localFile)) return nullptr;
+    return model_.startJob<ParsedSource>(
+        "Reading the recipe file…", JobScope::openProject,
+        [file](std::stop_token, const JobProgress&) {
+            ParsedSource parsed;
+            parsed.draft = RecipeFileImporter::parse(file);
+            parsed.extension = file.extension().string();
+            if (!parsed.extension.empty()) parsed.extension.erase(0, 1);
+            return parsed;
+        },
+        [this](ParsedSource parsed) { apply(parsed.draft, parsed.extension); });
 }
 
 // --- Applying a draft -----------------------------------------------------------------
@@ -107,14 +131,7 @@ void RecipeImport::presentRecipeFilePanel() {
 bool RecipeImport::apply(const RecipeImportDraft& draft, std::string_view suggestedExtension) {
     if (importInProgress()) return false;
     ProjectSession& session = model_.session();
-    // Every import lands in a package: applied to the unsaved starter it
-    // would be lost when the user then creates a project.
-    if (!session.projectURL()) {
-        model_.refuse(draft.recipe.provenance.kind == ImportSourceKind::webpage
-                          ? "Create or open a project before importing the webpage."
-                          : "Create or open a project before importing a recipe.");
-        return false;
-    }
+    if (refuseWithoutPackage(draft.recipe.provenance.kind)) return false;
     // Edits still waiting for the autosave are written before the recipe is
     // replaced; when they cannot be, nothing is imported (the error shows).
     if (!session.flushBeforeSwitch()) return false;

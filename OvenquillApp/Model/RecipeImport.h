@@ -12,6 +12,7 @@
 #endif
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -35,11 +36,15 @@ public:
     // A recipe import is being applied.
     bool importInProgress() const { return importInProgress_; }
 
-    // Imports pasted text: JSON-LD when it starts with "{" or "[", plain
-    // text otherwise.
-    void importPastedSource(std::string_view text);
-    // Lets the user pick a recipe file, then imports it.
-    void presentRecipeFilePanel();
+    // Imports pasted text as a job: JSON-LD when it starts with "{" or "[",
+    // plain text otherwise. Nothing is returned when no package is open
+    // (refused at once).
+    StudioJob* importPastedSource(std::string_view text);
+    // Lets the user pick a recipe file (the panel starts in the projects
+    // folder), then imports it.
+    StudioJob* presentRecipeFilePanel();
+    // Reads a recipe file as a job and applies it.
+    StudioJob* importRecipeFile(const std::filesystem::path& file);
     // Fetches and parses a recipe webpage for review as a job; the
     // completion gets the draft, or nothing when it failed or was cancelled
     // (a failure's error shows). Nothing is returned when the address is
@@ -65,6 +70,8 @@ private:
     void setImportWarnings(std::vector<ImportWarning> value) {
         assign(this, importWarnings_, std::move(value), &RecipeImport::importWarningsChanged);
     }
+    // Refuses an import while no package is open; true when refused.
+    bool refuseWithoutPackage(ImportSourceKind kind);
     void setImportInProgress(bool value) {
         assign(this, importInProgress_, value, &RecipeImport::importInProgressChanged);
     }

@@ -109,58 +109,97 @@ void RecipeLibrary::removeFromHidden(const std::string& path) {
 
 // --- Building the library ----------------------------------------------------
 
-std::optional<RecipeLibrary::CachedPackage> RecipeLibrary::loadLibraryPackage(const fs::path& url, std::string* failure) {
+// What a rebuild reads from the user defaults on the main thread.
+struct RecipeLibrary::ScanInput {
+    std::vector<LibrarySkippedItem> skipped;
+    std::vector<std::string> candidates;  // recent, then archived, then hidden paths
+    std::set<std::string> hidden;
+    ProjectArchiveRegistry archive;
+    std::optional<fs::path> projectsFolder;
+};
+
+struct RecipeLibrary::ScanResult {
+    std::vector<RecipeLibraryEntry> active;
+    std::vector<RecipeLibraryEntry> archived;
+    std::vector<LibrarySkippedItem> skipped;
+    std::set<std::string> missingArchived;  // archived paths that no longer exist
+    PackageCache cache;
+};
+
+std::optional<RecipeLibrary::CachedPackage> RecipeLibrary::loadLibraryPackage(const PackageCache& known,
+                                                                              const fs::path& url,
+                                                                              std::string* failure) {
     std::array<int64_t, 12> fingerprint = packageFingerprint(url);
-    auto cached = libraryCache_.find(url.string());
-    if (cached != libraryCache_.end() && cached->second.fingerprint == fingerprint) return cached->second;
+    auto cached = known.find(url.string());
+    if (cached != known.end() && cached->second->fingerprint == fingerprint) return *cached->second;
     CachedPackage package;
     try {
         package.project = ProjectPackageStore::load(url);
     } catch (const std::exception& error) {
         if (failure) *failure = StudioModel::packageFailureReason(error, url);
-        libraryCache_.erase(url.string());
         return std::nullopt;
     }
     package.hasPublishedExport = ExportCompletionStatus::isPublished(package.project.identity.id, url);
     package.fingerprint = fingerprint;
-    libraryCache_[url.string()] = package;
     return package;
 }
 
-void RecipeLibrary::refreshLibrary() {
-    std::vector<LibrarySkippedItem> skipped;
+StudioJob* RecipeLibrary::refreshLibrary() {
+    ScanInput input;
     if (model_.settings().hadFormatError()) {
-        skipped.push_back({model_.environment().settingsFile.toStdString(),
-                           "The settings file is damaged; only the values that could be read were used."});
+        input.skipped.push_back({model_.environment().settingsFile.toStdString(),
+                                 "The settings file is damaged; only the values that could be read were used."});
     }
-
     // 1–2. Recent paths first, then every archived or hidden path.
-    std::vector<std::string> candidates = model_.pathList(StudioModel::recentProjectsKey, &skipped);
+    input.candidates = model_.pathList(StudioModel::recentProjectsKey, &input.skipped);
+    input.archive = readArchiveRegistry(&input.skipped);
+    std::vector<std::string> hiddenList = model_.pathList(StudioModel::hiddenProjectPathsKey, &input.skipped);
+    input.hidden = std::set<std::string>(hiddenList.begin(), hiddenList.end());
+    input.projectsFolder = projectsFolderURL_;
+
+    // The newest rebuild wins: an earlier one still running is dropped.
+    if (scanJob_) scanJob_->cancel();
+    uint64_t startedAt = rememberCount_;
+    StudioJob* job = model_.startJob<ScanResult>(
+        "Loading the recipe library…", JobScope::application,
+        [input = std::move(input), known = libraryCache_](std::stop_token stop, const JobProgress& progress) {
+            return scan(input, known, stop, progress);
+        },
+        [this, startedAt](ScanResult result) { finishRefresh(std::move(result), startedAt); });
+    scanJob_ = job;
+    connect(job, &StudioJob::ended, this, [this, job] {
+        if (scanJob_ == job) scanJob_ = nullptr;
+    });
+    return job;
+}
+
+RecipeLibrary::ScanResult RecipeLibrary::scan(const ScanInput& input, const PackageCache& known, std::stop_token stop,
+                                              const JobProgress& progress) {
+    ScanResult result;
+    result.skipped = input.skipped;
+    std::vector<std::string> candidates = input.candidates;
     std::unordered_set<std::string> seen(candidates.begin(), candidates.end());
-    ProjectArchiveRegistry listedArchive = readArchiveRegistry(&skipped);
-    std::vector<std::string> hiddenList = model_.pathList(StudioModel::hiddenProjectPathsKey, &skipped);
-    std::set<std::string> hidden(hiddenList.begin(), hiddenList.end());
     auto addCandidate = [&](const std::string& path) {
         if (seen.insert(path).second) candidates.push_back(path);
     };
-    for (const std::string& path : listedArchive.archivedPaths) addCandidate(path);
-    for (const std::string& path : hidden) addCandidate(path);
+    for (const std::string& path : input.archive.archivedPaths) addCandidate(path);
+    for (const std::string& path : input.hidden) addCandidate(path);
 
     // 3. Packages in the projects folder: its recipes directory first, then
     // the folder itself when that is a different folder.
-    if (projectsFolderURL_) {
-        fs::path folder = standardizedFolder(*projectsFolderURL_);
+    if (input.projectsFolder) {
+        fs::path folder = standardizedFolder(*input.projectsFolder);
         fs::path recipes = ProjectPackageStore::recipesDirectory(folder);
         std::vector<fs::path> scanned{recipes};
         if (recipes != folder) scanned.push_back(folder);
         if (!existsAt(folder)) {
-            skipped.push_back({folder.string(), "The projects folder no longer exists."});
+            result.skipped.push_back({folder.string(), "The projects folder no longer exists."});
         } else {
-            for (const fs::path& scan : scanned) {
+            for (const fs::path& scanFolder : scanned) {
                 std::error_code ec;
-                std::vector<fs::path> packages = listPackages(scan, ec);
-                if (ec && !(ec == std::errc::no_such_file_or_directory && scan == recipes && scan != folder)) {
-                    skipped.push_back({scan.string(), "The folder could not be listed. " + ec.message() + "."});
+                std::vector<fs::path> packages = listPackages(scanFolder, ec);
+                if (ec && !(ec == std::errc::no_such_file_or_directory && scanFolder == recipes && scanFolder != folder)) {
+                    result.skipped.push_back({scanFolder.string(), "The folder could not be listed. " + ec.message() + "."});
                 }
                 for (const fs::path& package : packages) addCandidate(ProjectPackageStore::standardized(package).string());
             }
@@ -168,58 +207,114 @@ void RecipeLibrary::refreshLibrary() {
     }
 
     // 4. The archived list without packages that no longer exist.
-    ProjectArchiveRegistry registry = readArchiveRegistry();
-    registry.removeMissingProjects([](const std::string& path) { return existsAt(path); });
+    ProjectArchiveRegistry registry = input.archive;
+    for (const std::string& path : registry.archivedPaths) {
+        if (!existsAt(path)) result.missingArchived.insert(path);
+    }
+    registry.removeMissingProjects([&](const std::string& path) { return !result.missingArchived.count(path); });
 
     // 5–6. One entry per candidate that exists and loads.
-    std::vector<RecipeLibraryEntry> active;
-    std::vector<RecipeLibraryEntry> archived;
-    std::vector<std::string> kept;
     std::unordered_set<std::string> visited;
+    std::size_t done = 0;
     for (const std::string& candidate : candidates) {
+        throwIfCancelled(stop);
+        progress(static_cast<double>(done++) / static_cast<double>(candidates.size()));
         fs::path url = standardizedFolder(candidate);
         if (!existsAt(url)) continue;
         if (!visited.insert(url.string()).second) continue;  // two spellings of one folder
         std::string failure;
-        std::optional<CachedPackage> package = loadLibraryPackage(url, &failure);
+        std::optional<CachedPackage> package = loadLibraryPackage(known, url, &failure);
         if (!package) {
-            skipped.push_back({url.string(), failure});
+            result.skipped.push_back({url.string(), failure});
             continue;
         }
-        RecipeLibraryEntry entry{url, std::move(package->project), package->hasPublishedExport};
+        RecipeLibraryEntry entry{url, package->project, package->hasPublishedExport};
+        result.cache[url.string()] = std::make_shared<const CachedPackage>(std::move(*package));
         if (registry.contains(url)) {
-            archived.push_back(std::move(entry));
-        } else if (hidden.count(candidate)) {
+            result.archived.push_back(std::move(entry));
+        } else if (input.hidden.count(candidate)) {
             continue;
         } else {
-            kept.push_back(url.string());
-            active.push_back(std::move(entry));
+            result.active.push_back(std::move(entry));
         }
-    }
-
-    // Forget loaded packages the library no longer knows.
-    for (auto it = libraryCache_.begin(); it != libraryCache_.end();) {
-        it = visited.count(it->first) ? std::next(it) : libraryCache_.erase(it);
     }
 
     // 7–8. Active entries in candidate order; archived ones newest first.
+    sortArchived(result.archived);
+    return result;
+}
+
+void RecipeLibrary::sortArchived(std::vector<RecipeLibraryEntry>& archived) {
     std::stable_sort(archived.begin(), archived.end(), [](const RecipeLibraryEntry& a, const RecipeLibraryEntry& b) {
         return a.project.identity.modifiedAt > b.project.identity.modifiedAt;
     });
-    setLibraryEntries(std::move(active));
-    setArchivedLibraryEntries(std::move(archived));
+}
+
+void RecipeLibrary::finishRefresh(ScanResult result, uint64_t startedAt) {
+    // Packages remembered while the rebuild ran keep the entries they got
+    // then, first in the list, newest first.
+    std::vector<std::pair<uint64_t, std::string>> newer;
+    for (const auto& [path, count] : rememberedAt_) {
+        if (count > startedAt) newer.emplace_back(count, path);
+    }
+    std::sort(newer.begin(), newer.end());
+    for (const auto& [count, path] : newer) {
+        auto current = libraryCache_.find(path);
+        if (current == libraryCache_.end()) continue;
+        auto samePackage = [&](const RecipeLibraryEntry& entry) { return entry.id() == path; };
+        std::erase_if(result.active, samePackage);
+        std::erase_if(result.archived, samePackage);
+        RecipeLibraryEntry entry{fs::path(path), current->second->project, current->second->hasPublishedExport};
+        if (isArchived(entry.url)) {
+            result.archived.push_back(std::move(entry));
+            sortArchived(result.archived);
+        } else {
+            result.active.insert(result.active.begin(), std::move(entry));
+        }
+        result.cache[path] = current->second;
+    }
+    rememberedAt_.clear();
+
+    // Forget loaded packages the library no longer knows.
+    libraryCache_ = std::move(result.cache);
+    std::vector<std::string> kept;
+    for (const RecipeLibraryEntry& entry : result.active) kept.push_back(entry.id());
+    setLibraryEntries(std::move(result.active));
+    setArchivedLibraryEntries(std::move(result.archived));
 
     // 9–10. Write the pruned archive and the recent list as shown.
+    ProjectArchiveRegistry registry = readArchiveRegistry();
+    registry.removeMissingProjects([&](const std::string& path) { return !result.missingArchived.count(path); });
     saveArchiveRegistry(registry);
     bool malformed = false;
     std::vector<std::string> storedRecent =
         model_.settings().stringList(StudioModel::recentProjectsKey, &malformed).value_or(std::vector<std::string>{});
     if (kept != storedRecent || malformed) model_.storePathList(StudioModel::recentProjectsKey, kept);
 
-    setLibrarySkippedItems(std::move(skipped));
+    setLibrarySkippedItems(std::move(result.skipped));
+    emit libraryRefreshed();
 }
 
 // --- Actions on one entry ----------------------------------------------------
+
+std::optional<RecipeLibraryEntry> RecipeLibrary::takeOut(const std::string& path) {
+    std::optional<RecipeLibraryEntry> taken;
+    auto take = [&](const std::vector<RecipeLibraryEntry>& list) -> std::optional<std::vector<RecipeLibraryEntry>> {
+        auto found = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.id() == path; });
+        if (found == list.end()) return std::nullopt;
+        if (!taken) taken = *found;
+        std::vector<RecipeLibraryEntry> rest = list;
+        rest.erase(rest.begin() + (found - list.begin()));
+        return rest;
+    };
+    if (auto rest = take(libraryEntries_)) setLibraryEntries(std::move(*rest));
+    if (auto rest = take(archivedLibraryEntries_)) setArchivedLibraryEntries(std::move(*rest));
+    return taken;
+}
+
+void RecipeLibrary::restartRunningRefresh() {
+    if (scanJob_) refreshLibrary();
+}
 
 void RecipeLibrary::setLibraryPublished(bool published, const RecipeLibraryEntry& entry) {
     try {
@@ -228,7 +323,20 @@ void RecipeLibrary::setLibraryPublished(bool published, const RecipeLibraryEntry
         model_.fail(error);
         return;
     }
-    refreshLibrary();
+    std::string path = standardizedFolder(entry.url).string();
+    libraryCache_.erase(path);  // its marker changed
+    for (auto* list : {&libraryEntries_, &archivedLibraryEntries_}) {
+        auto found = std::find_if(list->begin(), list->end(), [&](const auto& e) { return e.id() == path; });
+        if (found == list->end() || found->hasPublishedExport == published) continue;
+        std::vector<RecipeLibraryEntry> changed = *list;
+        changed[static_cast<std::size_t>(found - list->begin())].hasPublishedExport = published;
+        if (list == &libraryEntries_) {
+            setLibraryEntries(std::move(changed));
+        } else {
+            setArchivedLibraryEntries(std::move(changed));
+        }
+    }
+    restartRunningRefresh();
     model_.setStatusMessage("Marked " + entry.project.recipe.title.str() +
                      (published ? " as published." : " as unpublished."));
 }
@@ -246,7 +354,14 @@ void RecipeLibrary::archiveLibraryEntry(const RecipeLibraryEntry& entry) {
     removeFromRecent(path);
     removeFromHidden(path);
     if (isOpen) model_.session().closeCurrentProjectToLibrary();
-    refreshLibrary();
+    std::optional<RecipeLibraryEntry> current = takeOut(path);
+    RecipeLibraryEntry archivedEntry = current ? std::move(*current) : entry;
+    archivedEntry.url = fs::path(path);
+    std::vector<RecipeLibraryEntry> archived = archivedLibraryEntries_;
+    archived.push_back(std::move(archivedEntry));
+    sortArchived(archived);
+    setArchivedLibraryEntries(std::move(archived));
+    restartRunningRefresh();
     model_.setStatusMessage("Archived " + entry.project.recipe.title.str() +
                      ". Its recipe, recordings and edits remain safely in place.");
 }
@@ -267,7 +382,10 @@ void RecipeLibrary::removeLibraryEntry(const RecipeLibraryEntry& entry) {
     std::set<std::string> hidden(hiddenList.begin(), hiddenList.end());
     hidden.insert(path);
     model_.storePathList(StudioModel::hiddenProjectPathsKey, std::vector<std::string>(hidden.begin(), hidden.end()));
-    refreshLibrary();
+    std::vector<RecipeLibraryEntry> active = libraryEntries_;
+    std::erase_if(active, [&](const RecipeLibraryEntry& e) { return e.id() == path; });
+    setLibraryEntries(std::move(active));
+    restartRunningRefresh();
     model_.setStatusMessage("Removed " + entry.project.recipe.title.str() +
                      " from the library. Its project files were not changed.");
 }
@@ -290,7 +408,9 @@ void RecipeLibrary::moveLibraryEntryToTrash(const RecipeLibraryEntry& entry) {
     registry.restore(entry.url);
     saveArchiveRegistry(registry);
     if (isOpen) model_.session().closeCurrentProjectToLibrary();
-    refreshLibrary();
+    takeOut(path);
+    libraryCache_.erase(path);
+    restartRunningRefresh();
     model_.setStatusMessage("Moved " + entry.project.recipe.title.str() +
                      " to the Trash. It can be restored from File Manager.");
 }
@@ -340,12 +460,13 @@ void RecipeLibrary::rememberProject(const fs::path& url, const ProductionProject
 
     // The one entry of this package, from the project as written; the next
     // rebuild reuses it while the files stay as they are.
-    CachedPackage cached;
-    cached.fingerprint = packageFingerprint(package);
-    cached.project = project;
-    cached.hasPublishedExport = ExportCompletionStatus::isPublished(project.identity.id, package);
+    auto cached = std::make_shared<CachedPackage>();
+    cached->fingerprint = packageFingerprint(package);
+    cached->project = project;
+    cached->hasPublishedExport = ExportCompletionStatus::isPublished(project.identity.id, package);
     libraryCache_[path] = cached;
-    RecipeLibraryEntry entry{package, project, cached.hasPublishedExport};
+    rememberedAt_[path] = ++rememberCount_;
+    RecipeLibraryEntry entry{package, project, cached->hasPublishedExport};
 
     auto samePackage = [&](const RecipeLibraryEntry& existing) { return existing.id() == path; };
     if (isArchived(package)) {

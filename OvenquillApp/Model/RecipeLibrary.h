@@ -7,7 +7,10 @@
 // Opening, creating or saving a project updates its one entry; the projects
 // folder is scanned again only by refreshLibrary().
 
+#include "OvenquillApp/Model/StudioJob.h"
 #include "OvenquillApp/Model/StudioModelPart.h"
+
+#include <QPointer>
 
 #ifndef Q_MOC_RUN
 #include "OvenquillApp/Model/RecipeLibraryEntry.h"
@@ -17,6 +20,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <stop_token>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -49,8 +54,12 @@ public:
     const std::vector<LibrarySkippedItem>& librarySkippedItems() const { return librarySkippedItems_; }
 
     // Rebuilds the active and archived lists from the user defaults and the
-    // projects folder. Never fails.
-    void refreshLibrary();
+    // projects folder, as a job (the projects folder is never scanned on the
+    // main thread). A rebuild still running is dropped for the new one.
+    // Never fails: what cannot be read is listed in librarySkippedItems.
+    StudioJob* refreshLibrary();
+    // Whether a rebuild runs.
+    bool isRefreshingLibrary() const { return scanJob_ != nullptr; }
     void setLibraryPublished(bool published, const RecipeLibraryEntry& entry);
     void archiveLibraryEntry(const RecipeLibraryEntry& entry);
     void restoreArchivedLibraryEntry(const RecipeLibraryEntry& entry);
@@ -74,6 +83,8 @@ signals:
     void libraryEntriesChanged();
     void archivedLibraryEntriesChanged();
     void librarySkippedItemsChanged();
+    // A rebuild's lists are in place.
+    void libraryRefreshed();
 
 private:
     friend class StudioModel;
@@ -113,13 +124,34 @@ private:
         ProductionProject project;
         bool hasPublishedExport = false;
     };
-    std::optional<CachedPackage> loadLibraryPackage(const std::filesystem::path& url, std::string* failure);
+    using PackageCache = std::unordered_map<std::string, std::shared_ptr<const CachedPackage>>;
+    struct ScanInput;
+    struct ScanResult;
+
+    // The rebuild's work, off the main thread: it touches no member.
+    static ScanResult scan(const ScanInput& input, const PackageCache& known, std::stop_token stop,
+                           const JobProgress& progress);
+    static std::optional<CachedPackage> loadLibraryPackage(const PackageCache& known, const std::filesystem::path& url,
+                                                           std::string* failure);
+    static void sortArchived(std::vector<RecipeLibraryEntry>& archived);
+    void finishRefresh(ScanResult result, uint64_t startedAt);
+    // A library action changed the lists in place: a rebuild that started
+    // before it starts again.
+    void restartRunningRefresh();
+    // Takes the package's entry out of both lists; the entry, when it was
+    // listed.
+    std::optional<RecipeLibraryEntry> takeOut(const std::string& path);
 
     std::optional<std::filesystem::path> projectsFolderURL_;
     std::vector<RecipeLibraryEntry> libraryEntries_;
     std::vector<RecipeLibraryEntry> archivedLibraryEntries_;
     std::vector<LibrarySkippedItem> librarySkippedItems_;
-    std::unordered_map<std::string, CachedPackage> libraryCache_;
+    PackageCache libraryCache_;
+    QPointer<StudioJob> scanJob_;
+    // When each package was last remembered, counted, for rebuilds that
+    // started earlier.
+    uint64_t rememberCount_ = 0;
+    std::unordered_map<std::string, uint64_t> rememberedAt_;
 };
 
 }  // namespace ovenquill

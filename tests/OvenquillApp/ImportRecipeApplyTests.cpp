@@ -74,6 +74,8 @@ TEST_F(ImportRecipeApply, PastedJsonLDReplacesTheRecipeAndKeepsTheSource) {
 
     model->recipeImport().importPastedSource(std::string(" \n\t") + jsonLD + "\n");
 
+    waitForJobs(*model);
+
     const ProductionProject& after = model->session().project();
     EXPECT_EQ(model->statusMessage(), "Imported Lemon Tart. Review the normalized fields, then save.");
     EXPECT_FALSE(model->errorMessage());
@@ -142,12 +144,14 @@ TEST_F(ImportRecipeApply, PastedTextIsRoutedByItsFirstCharacter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extension);
         model->recipeImport().importPastedSource(c.text);
+        waitForJobs(*model);
         EXPECT_EQ(recipe().title, Text(c.title));
         EXPECT_EQ(recipe().provenance.kind, c.kind);
         EXPECT_TRUE(recipe().provenance.originalRelativePath->str().ends_with(std::string(".") + c.extension));
     }
     // The plain-text importer's warnings wait for review.
     model->recipeImport().importPastedSource("Just a title");
+    waitForJobs(*model);
     std::vector<ImportWarning> expected = PlainTextRecipeImporter::parse("Just a title").warnings;
     ASSERT_FALSE(expected.empty());
     ASSERT_EQ(model->recipeImport().importWarnings().size(), expected.size());
@@ -164,6 +168,7 @@ TEST_F(ImportRecipeApply, PastedJsonThatIsNotARecipeAppliesNothing) {
         SCOPED_TRACE(text);
         model->dismissError();
         model->recipeImport().importPastedSource(text);
+        waitForJobs(*model);
         EXPECT_EQ(model->statusMessage(), "Action failed.");
         EXPECT_TRUE(model->errorMessage());
         EXPECT_EQ(model->session().project(), before);
@@ -176,6 +181,7 @@ TEST_F(ImportRecipeApply, RecipeFilesKeepTheirExtensionAsWritten) {
     writeTestFile(file, jsonLD);
     panels->answers.push_back(file);
     model->recipeImport().presentRecipeFilePanel();
+    waitForJobs(*model);
     ASSERT_EQ(panels->requests.size(), 1u);
     EXPECT_EQ(panels->requests[0].title, "Import Recipe");
     EXPECT_TRUE(panels->requests[0].canChooseFiles);
@@ -187,6 +193,7 @@ TEST_F(ImportRecipeApply, RecipeFilesKeepTheirExtensionAsWritten) {
     // A cancelled panel changes nothing and says nothing.
     ProductionProject before = model->session().project();
     model->recipeImport().presentRecipeFilePanel();
+    waitForJobs(*model);
     EXPECT_EQ(model->session().project(), before);
     EXPECT_EQ(model->statusMessage(), "Imported Lemon Tart. Review the normalized fields, then save.");
 }
@@ -209,6 +216,7 @@ TEST_F(ImportRecipeApply, UnusableFilesAreReported) {
     for (const Case& c : cases) {
         panels->answers.push_back(c.file);
         model->recipeImport().presentRecipeFilePanel();
+        waitForJobs(*model);
         EXPECT_EQ(model->errorMessage(), std::optional<std::string>(c.error));
         EXPECT_EQ(model->statusMessage(), "Action failed.");
         EXPECT_EQ(model->session().project(), before);
@@ -238,6 +246,8 @@ TEST_F(ImportRecipeApply, EveryKindNeedsAnOpenPackage) {
               std::optional<std::string>("Create or open a project before importing the webpage."));
 
     starter->recipeImport().importPastedSource(plainText);
+
+    waitForJobs(*starter);
     EXPECT_EQ(starter->session().project(), before);
     EXPECT_EQ(starter->statusMessage(), status);
     EXPECT_TRUE(starter->recipeImport().importWarnings().empty());
@@ -305,8 +315,28 @@ TEST_F(ImportRecipeApply, PendingEditsThatCannotBeWrittenStopTheImport) {
 TEST_F(ImportRecipeApply, AMissingImportsFolderIsMadeAgain) {
     fs::remove_all(package / "imports");
     model->recipeImport().importPastedSource(plainText);
+    waitForJobs(*model);
     EXPECT_EQ(model->statusMessage(), "Imported Weeknight Dal. Review the normalized fields, then save.");
     EXPECT_EQ(importFiles().size(), 1u);
+}
+
+}  // namespace
+}  // namespace ovenquill
+
+namespace ovenquill {
+namespace {
+
+TEST_F(ImportRecipeApply, AnImportReadForAProjectNoLongerOpenIsDropped) {
+    fs::path first = package;
+    StudioJob* job = model->recipeImport().importPastedSource(plainText);
+    ASSERT_NE(job, nullptr);
+    EXPECT_TRUE(model->isBusy());
+    ASSERT_TRUE(model->session().createProject("Other Dish", projectsFolder));
+    ProductionProject other = model->session().project();
+    waitForJobs(*model);
+    EXPECT_EQ(model->session().project(), other);
+    EXPECT_NE(ProjectPackageStore::load(first).recipe.title, Text("Weeknight Dal"));
+    EXPECT_TRUE(filesIn(first / "imports").empty());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -117,13 +118,23 @@ protected:
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(shot.save(QString::fromStdString((folder / (name + "-1280x800.png")).string())));
     }
-    // The same for a sheet on its own.
-    static void screenshotOf(QWidget* sheet, const std::string& name) {
+    // The same with a sheet drawn over the window as it is presented: dimmed
+    // window, the sheet centred at its top edge.
+    void screenshotOf(QWidget* sheet, const std::string& name) {
         settle();
-        QPixmap shot = sheet->grab();
+        QPixmap shot = window->grab();
+        QPixmap face = sheet->grab();
+        {
+            QPainter painter(&shot);
+            painter.fillRect(QRect(QPoint(0, 0), shot.size() / shot.devicePixelRatio()), QColor(0, 0, 0, 60));
+            QSize size = face.size() / face.devicePixelRatio();
+            int x = (window->width() - size.width()) / 2;
+            int y = std::max(0, std::min(40, window->height() - size.height()));
+            painter.drawPixmap(x, y, face);
+        }
         std::filesystem::path folder = std::filesystem::current_path() / "screenshots";
         std::filesystem::create_directories(folder);
-        EXPECT_TRUE(shot.save(QString::fromStdString((folder / (name + ".png")).string())));
+        EXPECT_TRUE(shot.save(QString::fromStdString((folder / (name + "-1280x800.png")).string())));
     }
 
     // A file outside the package with the given bytes.

@@ -263,4 +263,15 @@ TEST_F(RecipeTypingTest, TypesARecipeFromEmptyToReadyAndFindsItAgainInThePackage
     EXPECT_EQ(model->session().project().recipeVersions.size(), 4u);
 }
 
+TEST_F(RecipeViewTest, ScreenshotsOfTheStagesOfANewRecipe) {
+    openEditor();
+    ASSERT_NE(wizard(), nullptr);
+    screenshot("recipe-details-empty");
+    for (Stage stage : WizardStages::primaryWorkflow()) {
+        if (stage == Stage::details) continue;
+        goTo(stage);
+        screenshot("recipe-" + WizardStages::title(stage).toLower().toStdString() + "-empty");
+    }
+}
+
 }  // namespace

@@ -47,6 +47,7 @@ protected:
 
 TEST_F(RecipesWorkspaceTest, EditorWithoutAProjectFallsBackToTheLibrary) {
     start();
+    window->resize(1280, 800);
     click("sidebar.row.recipe");
     ASSERT_NE(recipes(), nullptr);
     EXPECT_EQ(picker()->titles(), (QStringList{"Recipe Library", "Recipe Editor"}));

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QProcess>
 
 #include <fstream>
 #include <iterator>
@@ -201,20 +202,49 @@ std::map<std::string, std::string> desktopEntry(const std::filesystem::path& fil
     return out;
 }
 
-// The desktop entry starts the program with the packages it is given and
-// claims the package type that the MIME declaration defines.
-TEST(ShellDesktopEntry, OpensTheDeclaredPackageType) {
-    std::filesystem::path resources = std::filesystem::path(OVENQUILL_SOURCE_DIR) / "resources";
-    auto entry = desktopEntry(resources / "ovenquill.desktop");
-    EXPECT_EQ(entry["Type"], "Application");
-    EXPECT_EQ(entry["Name"], "Brasswick Studio");
-    EXPECT_EQ(entry["Exec"], "ovenquill %F");
-    EXPECT_EQ(entry["MimeType"], "application/x-ovenquill-project;");
+struct ToolRun {
+    int exitCode = -1;
+    std::string output;  // standard output and error together
+};
 
-    std::ifstream mime(resources / "ovenquill-mime.xml");
-    std::string xml((std::istreambuf_iterator<char>(mime)), std::istreambuf_iterator<char>());
-    EXPECT_NE(xml.find("<mime-type type=\"application/x-ovenquill-project\">"), std::string::npos);
-    EXPECT_NE(xml.find("<glob pattern=\"*.ovenquill\"/>"), std::string::npos);
+ToolRun runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    ToolRun run;
+    if (!process.waitForStarted() || !process.waitForFinished(60000)) {
+        run.output = program.toStdString() + " could not be run (scripts/install-deps.sh installs it)";
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.output = process.readAll().toStdString();
+    return run;
+}
+
+// The desktop files pass the desktop's own validators; the entry opens the
+// packages it is given and claims the package type the MIME declaration
+// defines.
+TEST(ShellDesktopEntry, PassesTheDesktopValidators) {
+    std::filesystem::path resources = std::filesystem::path(OVENQUILL_SOURCE_DIR) / "resources";
+    QString desktopFile = QString::fromStdString((resources / "ovenquill.desktop").string());
+    QString mimeFile = QString::fromStdString((resources / "ovenquill-mime.xml").string());
+
+    ToolRun desktop = runTool("desktop-file-validate", {desktopFile});
+    EXPECT_EQ(desktop.exitCode, 0) << desktop.output;
+    EXPECT_EQ(desktop.output, "");
+    ToolRun xml = runTool("xmllint", {"--noout", mimeFile});
+    EXPECT_EQ(xml.exitCode, 0) << xml.output;
+
+    // The declaration builds a MIME database holding the type the entry names.
+    TestFolder root;
+    std::filesystem::create_directories(root.path() / "mime" / "packages");
+    std::filesystem::copy_file(resources / "ovenquill-mime.xml", root.path() / "mime" / "packages" / "ovenquill.xml");
+    ToolRun database = runTool("update-mime-database", {QString::fromStdString((root.path() / "mime").string())});
+    EXPECT_EQ(database.exitCode, 0) << database.output;
+    auto entry = desktopEntry(resources / "ovenquill.desktop");
+    EXPECT_TRUE(entry["Exec"].ends_with(" %F"));
+    std::string mimeType = entry["MimeType"].substr(0, entry["MimeType"].find(';'));
+    EXPECT_TRUE(std::filesystem::is_regular_file(root.path() / "mime" / (mimeType + ".xml"))) << mimeType;
     EXPECT_TRUE(std::filesystem::is_regular_file(resources / (entry["Icon"] + ".svg")));
 }
 

@@ -50,7 +50,7 @@ TEST_F(StudioModelTest, LibraryListsRecentThenFolderPackagesAndRewritesTheRecent
 
     // A package copied in later joins the end of the list.
     writePackage(recipes, "Zucchini.ovenquill", "Zucchini");
-    model->library().refreshLibrary();
+    refreshLibraryAndWait(*model);
     EXPECT_EQ(titles(model->library().libraryEntries()).back(), "Zucchini");
     EXPECT_EQ(storedList(StudioModel::recentProjectsKey).back(), (recipes / "Zucchini.ovenquill").string());
 }
@@ -156,7 +156,7 @@ TEST_F(StudioModelTest, MoreThanFortyActiveProjects) {
     EXPECT_EQ(entries[0].url, extra);
     EXPECT_EQ(entries[45].url.string(), paths[44]);
     // A rebuild adds the folder's packages back at the list's end.
-    model->library().refreshLibrary();
+    refreshLibraryAndWait(*model);
     recent = storedList(StudioModel::recentProjectsKey);
     ASSERT_EQ(recent.size(), 46u);
     EXPECT_EQ(recent[40], paths[39]);
@@ -231,7 +231,7 @@ TEST_F(StudioModelTest, MovingToTheTrash) {
     fs::path package = *model->session().projectURL();
     model->session().openProject(other);
     storeList(StudioModel::archivedProjectPathsKey, {package.string()});
-    model->library().refreshLibrary();
+    refreshLibraryAndWait(*model);
     const RecipeLibraryEntry* curry = entryTitled(model->library().archivedLibraryEntries(), "Curry");
     ASSERT_TRUE(curry);
 
@@ -315,12 +315,12 @@ TEST_F(StudioModelTest, LibraryNoticesChangedPackagesOnDisk) {
     changed.recipe.title = "Pea Soup";
     ProjectPackageStore::save(changed, package);
     ExportCompletionStatus::setPublished(true, changed.identity.id, package);
-    model->library().refreshLibrary();
+    refreshLibraryAndWait(*model);
     EXPECT_EQ(titles(model->library().libraryEntries()), std::vector<std::string>{"Pea Soup"});
     EXPECT_TRUE(model->library().libraryEntries().front().hasPublishedExport);
 
     writeTestFile(package / "project.json", "{}");
-    model->library().refreshLibrary();
+    refreshLibraryAndWait(*model);
     EXPECT_TRUE(model->library().libraryEntries().empty());
 }
 
@@ -363,3 +363,59 @@ TEST_F(StudioModelTest, CardPictures) {
     recipe.featuredImage = RecipeImageAsset(Text("media/recipe-images/linked.jpg"), 0.5, 0.5, 1);
     EXPECT_EQ(model->library().libraryImageURL(entry), package / "media/method-images/first.jpg");
 }
+
+namespace ovenquill {
+
+// --- Rebuilding off the main thread -------------------------------------------
+
+TEST_F(StudioModelTest, StartUpDoesNotWaitForTheLibrary) {
+    writePackage(projectsFolder / "Recipes", "Soup.ovenquill", "Soup");
+    storeString(StudioModel::projectsFolderKey, projectsFolder.string());
+    StudioModel model(env);
+    // The model is ready at once; its library arrives from a job.
+    EXPECT_TRUE(model.library().isRefreshingLibrary());
+    EXPECT_TRUE(model.isBusy());
+    EXPECT_TRUE(model.library().libraryEntries().empty());
+    waitForLibrary(model);
+    EXPECT_EQ(titles(model.library().libraryEntries()), std::vector<std::string>{"Soup"});
+    EXPECT_FALSE(model.isBusy());
+}
+
+TEST_F(StudioModelTest, TheNewestRebuildWins) {
+    writePackage(projectsFolder / "Recipes", "Soup.ovenquill", "Soup");
+    storeString(StudioModel::projectsFolderKey, projectsFolder.string());
+    auto model = makeModel();
+    writePackage(projectsFolder / "Recipes", "Stew.ovenquill", "Stew");
+    StudioJob* first = model->library().refreshLibrary();
+    QSignalSpy firstCancelled(first, &StudioJob::cancelled);
+    model->library().refreshLibrary();
+    EXPECT_EQ(firstCancelled.count(), 1);
+    EXPECT_EQ(model->jobs().size(), 1u);
+    waitForLibrary(*model);
+    EXPECT_EQ(titles(model->library().libraryEntries()), (std::vector<std::string>{"Soup", "Stew"}));
+}
+
+TEST_F(StudioModelTest, WorkDoneDuringARebuildIsNotUndoneByIt) {
+    fs::path soup = writePackage(projectsFolder / "Recipes", "Soup.ovenquill", "Soup");
+    fs::path stew = writePackage(projectsFolder / "Recipes", "Stew.ovenquill", "Stew");
+    storeString(StudioModel::projectsFolderKey, projectsFolder.string());
+    auto model = makeModel();
+    model->session().openProject(soup);
+
+    // A save while a rebuild runs: the rebuild may have read the old file.
+    model->library().refreshLibrary();
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.title = "Pea Soup"; });
+    ASSERT_TRUE(model->session().save(false));
+    // An archive while a rebuild runs: the rebuild starts again.
+    model->library().refreshLibrary();
+    RecipeLibraryEntry stewEntry = model->library().libraryEntries().back();
+    ASSERT_EQ(stewEntry.url, stew);
+    model->library().archiveLibraryEntry(stewEntry);
+    waitForLibrary(*model);
+
+    EXPECT_EQ(titles(model->library().libraryEntries()), std::vector<std::string>{"Pea Soup"});
+    EXPECT_EQ(titles(model->library().archivedLibraryEntries()), std::vector<std::string>{"Stew"});
+    EXPECT_EQ(storedList(StudioModel::recentProjectsKey), std::vector<std::string>{soup.string()});
+}
+
+}  // namespace ovenquill

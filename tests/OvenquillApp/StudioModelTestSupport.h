@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -114,7 +115,33 @@ protected:
         fileManager->trashFolder = root.path() / "Trash";
     }
 
-    std::unique_ptr<StudioModel> makeModel() { return std::make_unique<StudioModel>(env); }
+    // A model whose first library rebuild is done.
+    std::unique_ptr<StudioModel> makeModel() {
+        auto model = std::make_unique<StudioModel>(env);
+        waitForLibrary(*model);
+        return model;
+    }
+
+    // Waits for the running library rebuild, if any, to put its lists in place.
+    static void waitForLibrary(StudioModel& model) {
+        if (!model.library().isRefreshingLibrary()) return;
+        QSignalSpy refreshed(&model.library(), &RecipeLibrary::libraryRefreshed);
+        EXPECT_TRUE(refreshed.wait(20000));
+    }
+    // Waits until no job of the model runs.
+    static void waitForJobs(StudioModel& model) {
+        QSignalSpy changed(&model, &StudioModel::isBusyChanged);
+        while (model.isBusy()) {
+            if (!changed.wait(20000)) {
+                ADD_FAILURE() << "the model's jobs did not end";
+                return;
+            }
+        }
+    }
+    static void refreshLibraryAndWait(StudioModel& model) {
+        model.library().refreshLibrary();
+        waitForLibrary(model);
+    }
 
     // The user defaults as another reader sees them.
     std::unique_ptr<QSettings> defaults() {

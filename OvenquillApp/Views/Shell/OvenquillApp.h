@@ -29,8 +29,17 @@ public:
     // reported on standard error and ignored.
     void start(const QStringList& arguments);
 
-    // Shows the window, starts with the arguments and runs the event loop
-    // until the program ends; the result is the exit status.
+    // Shows the window in front (restored when minimised) and opens the
+    // packages a later launch handed over.
+    void bringToFront(const QStringList& packages);
+
+    // The launch arguments that name packages; unknown options are left
+    // out (and reported on standard error when asked).
+    static QStringList packageArguments(const QStringList& arguments, bool reportUnknown);
+
+    // Hands the packages to an instance already running for this user and
+    // ends; otherwise shows the window, starts with the arguments and runs
+    // the event loop until the program ends. The result is the exit status.
     static int main(int argc, char** argv);
 
 private:

@@ -277,7 +277,7 @@ QWidget* VideoStudioWorkspace::makeOverview() {
     scroll->setObjectName("hub.overview");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
     fillBackground(content, BrasswickBrand::workspaceBackground());

@@ -1,0 +1,209 @@
+// Recording from the synthetic camera: 60 s of 1080p30 with sound through the
+// capture controller, and the same pipeline run by gst-launch-1.0 in the same
+// run as the reference. Reports frames missing from the take (late or dropped
+// pictures; the goal is none) and CPU seconds per recorded second, ours and
+// the reference's, with their ratio (the goal is at most 1.1).
+//
+// OVENQUILL_CAPTURE_BENCH_SECONDS shortens the recording for a quick look.
+
+#include "OvenquillApp/Capture/CaptureController.h"
+#include "OvenquillApp/Capture/GstCaptureBackend.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace ovenquill;
+namespace fs = std::filesystem;
+
+constexpr int frameRate = 30;
+
+int recordingSeconds() {
+    const char* text = std::getenv("OVENQUILL_CAPTURE_BENCH_SECONDS");
+    int seconds = text ? std::atoi(text) : 60;
+    return seconds > 0 ? seconds : 60;
+}
+
+double cpuSeconds(const rusage& usage) {
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+double selfCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return cpuSeconds(usage);
+}
+
+struct TakeFacts {
+    double duration = 0;
+    long long frames = 0;
+    long long gaps = 0;  // pictures missing between consecutive frames
+};
+
+// Counts the video frames of a take and the holes in their timing.
+TakeFacts inspect(const fs::path& file) {
+    TakeFacts facts;
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, file.c_str(), nullptr, nullptr) < 0) return facts;
+    if (avformat_find_stream_info(context, nullptr) < 0) {
+        avformat_close_input(&context);
+        return facts;
+    }
+    int video = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (context->duration > 0) facts.duration = double(context->duration) / AV_TIME_BASE;
+    std::vector<double> times;
+    AVPacket* packet = av_packet_alloc();
+    while (video >= 0 && av_read_frame(context, packet) >= 0) {
+        if (packet->stream_index == video && packet->pts != AV_NOPTS_VALUE) {
+            times.push_back(packet->pts * av_q2d(context->streams[video]->time_base));
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&context);
+    std::sort(times.begin(), times.end());
+    facts.frames = static_cast<long long>(times.size());
+    for (size_t i = 1; i < times.size(); ++i) {
+        long long missing = std::llround((times[i] - times[i - 1]) * frameRate) - 1;
+        if (missing > 0) facts.gaps += missing;
+    }
+    return facts;
+}
+
+double& ovenquillCpuPerSecond() {
+    static double value = 0;
+    return value;
+}
+
+void recordWithController(benchmark::State& state) {
+    const int seconds = recordingSeconds();
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        auto catalog = SyntheticDeviceCatalog::standard();
+        CaptureController controller(std::make_shared<GstCaptureBackend>(catalog), folder.filePath("settings.ini"));
+        controller.setSelectedResolution(CaptureResolution::hd1080);
+        controller.setSelectedFrameRate(frameRate);
+        controller.selectMicrophone(std::string("synthetic-microphone-1"));
+        auto spin = [](const std::function<bool()>& done) {
+            QDeadlineTimer deadline(std::chrono::minutes(5));
+            while (!done() && !deadline.hasExpired()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                QThread::msleep(5);
+            }
+        };
+        spin([&] { return controller.state() == CaptureState::idle; });
+        bool configured = false;
+        controller.configure([&] { configured = true; });
+        spin([&] { return configured; });
+        if (controller.state() != CaptureState::live) {
+            state.SkipWithError("the synthetic camera did not go live");
+            return;
+        }
+        fs::path take = fs::path(folder.path().toStdString()) / "take.mov";
+        std::optional<CaptureResult<fs::path>> result;
+        double cpuBefore = selfCpuSeconds();
+        long long startFrames = catalog->framesDelivered("synthetic-camera-1");
+        controller.startRecording(take, [&](const CaptureResult<fs::path>& r) { result = r; });
+        spin([&] { return result.has_value() || catalog->framesDelivered("synthetic-camera-1") >= startFrames + seconds * frameRate; });
+        controller.stopRecording();
+        spin([&] { return result.has_value(); });
+        double cpu = selfCpuSeconds() - cpuBefore;
+        if (!result || !result->ok()) {
+            state.SkipWithError("the take failed");
+            return;
+        }
+        TakeFacts facts = inspect(take);
+        long long expected = std::llround(facts.duration * frameRate);
+        state.counters["recorded_s"] = facts.duration;
+        state.counters["frames"] = static_cast<double>(facts.frames);
+        state.counters["missing_frames"] = static_cast<double>(std::max(expected - facts.frames, facts.gaps));
+        state.counters["cpu_s_per_recorded_s"] = facts.duration > 0 ? cpu / facts.duration : 0;
+        state.SetIterationTime(facts.duration);
+        ovenquillCpuPerSecond() = facts.duration > 0 ? cpu / facts.duration : 0;
+    }
+}
+
+// The same pipeline as the controller's live session with a take linked:
+// camera → tee → preview (scaled, into a sink) and → H.264 → QuickTime in
+// fragments; microphone → tee → AAC → the same file.
+std::string referencePipeline(const fs::path& file, int seconds) {
+    std::string video = GstCaptureBackend::videoEncoderDescription(1920, 1080, frameRate);
+    std::string audio = GstCaptureBackend::audioEncoderDescription();
+    return "videotestsrc is-live=true pattern=smpte num-buffers=" + std::to_string(seconds * frameRate) +
+           " ! capsfilter caps=video/x-raw,format=I420,pixel-aspect-ratio=1/1,width=1920,height=1080,framerate=30/1"
+           " ! tee name=v allow-not-linked=true"
+           " v. ! queue leaky=downstream max-size-buffers=2 max-size-bytes=0 max-size-time=0 ! videoscale ! videoconvert"
+           " ! capsfilter caps=video/x-raw,format=BGRx,pixel-aspect-ratio=1/1,width=960,height=540 ! fakesink sync=false"
+           " v. ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! " + video +
+           " ! qtmux name=mux fragment-duration=1000 ! filesink location=" + file.string() +
+           " audiotestsrc is-live=true samplesperbuffer=480 wave=sine volume=0.5 num-buffers=" + std::to_string(seconds * 100) +
+           " ! capsfilter caps=audio/x-raw,layout=interleaved,format=S16LE,rate=48000,channels=2"
+           " ! tee name=a allow-not-linked=true a. ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! " +
+           audio + " ! mux.";
+}
+
+void recordWithGstLaunch(benchmark::State& state) {
+    const int seconds = recordingSeconds();
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        fs::path take = fs::path(folder.path().toStdString()) / "reference.mov";
+        std::string command = "exec gst-launch-1.0 -q -e " + referencePipeline(take, seconds) + " >/dev/null 2>&1";
+        pid_t child = fork();
+        if (child == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("gst-launch-1.0 failed");
+            return;
+        }
+        TakeFacts facts = inspect(take);
+        double cpu = cpuSeconds(usage);
+        long long expected = std::llround(facts.duration * frameRate);
+        state.counters["recorded_s"] = facts.duration;
+        state.counters["frames"] = static_cast<double>(facts.frames);
+        state.counters["missing_frames"] = static_cast<double>(std::max(expected - facts.frames, facts.gaps));
+        double perSecond = facts.duration > 0 ? cpu / facts.duration : 0;
+        state.counters["cpu_s_per_recorded_s"] = perSecond;
+        if (perSecond > 0 && ovenquillCpuPerSecond() > 0) state.counters["ours_over_reference"] = ovenquillCpuPerSecond() / perSecond;
+        state.SetIterationTime(facts.duration);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ensureGStreamer();
+    benchmark::RegisterBenchmark("Capture/1080p30WithSound/Controller", recordWithController)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("Capture/1080p30WithSound/GstLaunchReference", recordWithGstLaunch)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
