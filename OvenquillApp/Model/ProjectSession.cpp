@@ -147,6 +147,15 @@ bool ProjectSession::isStillOpen(const OpenProjectToken& token) const {
            standardizedFolder(*projectURL_) == standardizedFolder(token.packageURL);
 }
 
+std::optional<fs::path> ProjectSession::mediaURL(const Take& take) const {
+    if (!projectURL_) return std::nullopt;
+    try {
+        return ProjectPackageStore::resolve(take.relativeMediaPath.str(), *projectURL_);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 bool ProjectSession::isOpenPackage(const fs::path& url) const {
     return projectURL_ && standardizedFolder(*projectURL_) == standardizedFolder(url);
 }

@@ -80,6 +80,10 @@ public:
     bool isStillOpen(const OpenProjectToken& token) const;
     // Whether the given package folder is the open project's.
     bool isOpenPackage(const std::filesystem::path& url) const;
+    // The take's movie inside the open package (the package store's
+    // safe-path rule); nothing while no package is open or when the path is
+    // refused. Whether the file exists is not checked.
+    std::optional<std::filesystem::path> mediaURL(const Take& take) const;
 
     // Notices about interrupted recordings of the open project.
     const std::vector<RecordingRecoveryNotice>& recordingRecoveryNotices() const { return recordingRecoveryNotices_; }

@@ -101,10 +101,10 @@ TEST_F(ShellTest, SidebarRowsSwitchTheWorkspace) {
         EXPECT_EQ(view().currentWorkspace()->property("workspace").toString().toStdString(), enumTitle);
     }
     // Workspaces that are not built yet show a plain placeholder.
-    click("sidebar.row.analytics");
+    click("sidebar.row.publishing");
     auto* placeholder = currentAs<WorkspacePlaceholder>(*this);
     ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->title(), "Analytics");
+    EXPECT_EQ(placeholder->title(), "Publishing");
 }
 
 TEST_F(ShellTest, RecipesRowReloadsTheLibraryAndShowsItsLibraryPage) {
@@ -301,7 +301,7 @@ TEST_F(ShellTest, NewRecipeOpensTheSheetOnceFromAnyWorkspace) {
     EXPECT_EQ(view().newRecipeSheet(), sheet.data());
     EXPECT_EQ(window->findChildren<QDialog*>("sheet.newRecipe").size(), 1);
     // Closing the sheet clears the flag.
-    QTest::mouseClick(sheet->findChild<QPushButton*>("sheet.close"), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>("sheet.cancel"), Qt::LeftButton);
     settle();
     EXPECT_FALSE(model->navigation().isPresentingNewRecipeSetup());
     EXPECT_TRUE(sheet.isNull());

@@ -1,5 +1,7 @@
 #include "OvenquillApp/Views/Recipes/RecipesWorkspace.h"
 
+#include "OvenquillApp/Views/Library/RecipeLibraryWorkspace.h"
+
 #include "OvenquillApp/Views/Recipes/RecipeSymbols.h"
 #include "OvenquillApp/Views/Recipes/RecipeVersionViews.h"
 #include "OvenquillApp/Views/Recipes/RecipeWizardWorkspace.h"
@@ -105,8 +107,7 @@ void RecipesWorkspace::showPage() {
         body_->addWidget(bar_);
         page_ = new RecipeWizardWorkspace(model_, this);
     } else {
-        auto* library = new WorkspacePlaceholder("books.vertical", "Recipe Library", this);
-        library->setObjectName("recipes.library");
+        auto* library = new RecipeLibraryWorkspace(model_, searchText_, this);
         page_ = library;
         if (fallback) {
             // The editor was chosen without an open project: this library
@@ -120,7 +121,10 @@ void RecipesWorkspace::showPage() {
     body_->addWidget(page_, 1);
 }
 
-void RecipesWorkspace::setSearchText(const QString& text) { searchText_ = text; }
+void RecipesWorkspace::setSearchText(const QString& text) {
+    searchText_ = text;
+    if (auto* library = qobject_cast<RecipeLibraryWorkspace*>(page_.data())) library->setSearchText(text);
+}
 
 void RecipesWorkspace::showReadiness() {
     if (readinessSheet_) return;

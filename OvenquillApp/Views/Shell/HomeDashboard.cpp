@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Shell/HomeDashboard.h"
 
+#include "OvenquillApp/Views/Library/RecipeLibraryCard.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/EmptyDashboardCard.h"
@@ -217,56 +218,6 @@ ButtonBox* quickActionCard(const QString& title, const QString& detail, const QS
     return card;
 }
 
-// Stands in for the recipe library's project card until that card is built:
-// the title, the stage badge, and a tap that opens the project.
-ButtonBox* libraryCardStandIn(StudioModel& model, const RecipeLibraryEntry& entry, QWidget* parent) {
-    DashboardStage stage = entry.hasPublishedExport               ? DashboardStage::published
-                           : !entry.project.editDecisions.empty() ? DashboardStage::editing
-                           : !entry.project.takes.empty()         ? DashboardStage::filming
-                           : entry.project.isRecipeReadyToFilm()  ? DashboardStage::readyToFilm
-                                                                  : DashboardStage::draft;
-    bool isCurrent = model.session().projectURL() && samePackage(*model.session().projectURL(), entry.url);
-    auto* card = new ButtonBox(parent);
-    card->setObjectName("dashboard.card");
-    QString title = qstr(entry.project.recipe.title.str());
-    card->setText(title);
-    card->setAccessibleName(title);
-    card->setFill(Qt::white);
-    card->setStroke(isCurrent ? withOpacity(BrasswickBrand::orange(), 0.65) : BrasswickBrand::border(), isCurrent ? 1.5 : 1);
-    card->setCornerRadius(12);
-    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(13, 13, 13, 13);
-    column->setSpacing(7);
-    auto* titleLabel = new ElidedLabel(title, textStyleFont(TextStyle::headline), SystemColors::primaryText(), card);
-    ButtonBox::passClicksThrough(titleLabel);
-    column->addWidget(titleLabel);
-    auto* packageLabel = new ElidedLabel(QString::fromStdString(entry.url.filename().string()), textStyleFont(TextStyle::caption),
-                                         SystemColors::secondaryText(), card);
-    ButtonBox::passClicksThrough(packageLabel);
-    column->addWidget(packageLabel);
-    auto* badgeRow = new QHBoxLayout;
-    QColor tint = dashboardStageTint(stage);
-    auto* badge = new RoundedBox(withOpacity(tint, 0.12), Qt::transparent, 10, card);
-    badge->setObjectName("dashboard.card.stage");
-    badge->setProperty("stage", dashboardStageLabel(stage));
-    auto* badgeLayout = new QHBoxLayout(badge);
-    badgeLayout->setContentsMargins(9, 5, 9, 5);
-    badgeLayout->setSpacing(5);
-    auto* badgeSymbol = new SymbolView(dashboardStageSymbol(stage), tint, 11, badge);
-    badgeSymbol->setFixedSize(12, 12);
-    badgeLayout->addWidget(badgeSymbol);
-    badgeLayout->addWidget(makePlainLabel(dashboardStageLabel(stage), textStyleFont(TextStyle::caption, QFont::DemiBold), tint, badge));
-    ButtonBox::passClicksThrough(badge);
-    badgeRow->addWidget(badge);
-    badgeRow->addStretch(1);
-    column->addLayout(badgeRow);
-    column->addStretch(1);
-    fs::path url = entry.url;
-    QObject::connect(card, &QAbstractButton::clicked, card, [&model, url] { model.session().openProject(url); });
-    return card;
-}
-
 }  // namespace
 
 DashboardWorkspace::DashboardWorkspace(StudioModel& model, const QString& searchText, const LastExport& lastExport,
@@ -436,7 +387,9 @@ void DashboardWorkspace::rebuildContinueWorking() {
         row->setSpacing(14);
         row->setAlignment(Qt::AlignTop);
         for (std::size_t i = 0; i < std::min<std::size_t>(3, filtered.size()); ++i) {
-            row->addWidget(libraryCardStandIn(model_, *filtered[i], continueContent_), 1, Qt::AlignTop);
+            auto* card = new RecipeLibraryCard(model_, *filtered[i], continueContent_);
+            card->setObjectName("dashboard.card");
+            row->addWidget(card, 1, Qt::AlignTop);
         }
     } else {
         continueContent_ = new EmptyDashboardCard("fork.knife", "Create your first recipe",

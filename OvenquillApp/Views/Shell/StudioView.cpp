@@ -1,5 +1,7 @@
 #include "OvenquillApp/Views/Shell/StudioView.h"
 
+#include "OvenquillApp/Views/Overview/AnalyticsWorkspace.h"
+#include "OvenquillApp/Views/Overview/MediaLibraryWorkspace.h"
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Capture/GstCaptureBackend.h"
 #include "OvenquillApp/Views/Recipes/RecipesWorkspace.h"
@@ -13,6 +15,8 @@
 #include "OvenquillApp/Views/Shell/TopBar.h"
 #include "OvenquillApp/Views/Shell/VideoStudioHub.h"
 #include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
+#include "OvenquillApp/Views/Sheets/ImportRecipeSheet.h"
+#include "OvenquillApp/Views/Sheets/NewRecipeSetupSheet.h"
 
 #include <QDialog>
 #include <QDir>
@@ -44,28 +48,6 @@ QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), st
 QString workspaceTitle(Workspace workspace) {
     auto title = enumString(workspace);
     return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
-}
-
-// Stands in for a sheet of the window that is not part of the build yet.
-QDialog* makePlaceholderSheet(const QString& objectName, const QString& title, QWidget* parent) {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(objectName);
-    dialog->setWindowTitle(title);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 22, 24, 18);
-    column->setSpacing(12);
-    column->addWidget(makePlainLabel(title, textStyleFont(TextStyle::title2, QFont::Bold), SystemColors::primaryText(), dialog));
-    column->addWidget(makePlainLabel(WorkspacePlaceholder::message, textStyleFont(TextStyle::body),
-                                     SystemColors::secondaryText(), dialog));
-    auto* close = new QPushButton("Close", dialog);
-    close->setObjectName("sheet.close");
-    close->setDefault(true);
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
-    column->addWidget(close, 0, Qt::AlignRight);
-    dialog->resize(460, 160);
-    return dialog;
 }
 
 }  // namespace
@@ -173,9 +155,9 @@ void StudioView::showSelectedWorkspace() {
     case Workspace::video: view = new VideoStudioWorkspace(model_); break;
     case Workspace::recipe: view = new RecipesWorkspace(model_, searchText_); break;
     case Workspace::settings: view = new SettingsWorkspace(model_); break;
+    case Workspace::media: view = new MediaLibraryWorkspace(model_); break;
+    case Workspace::analytics: view = new AnalyticsWorkspace(model_); break;
     case Workspace::publishing:
-    case Workspace::media:
-    case Workspace::analytics:
         view = new WorkspacePlaceholder(workspaceSymbol(selected), workspaceTitle(selected));
         break;
     }
@@ -237,7 +219,8 @@ void StudioView::syncNewRecipeSheet() {
         return;
     }
     if (newRecipeSheet_) return;
-    auto* sheet = makePlaceholderSheet("sheet.newRecipe", "New Recipe", window());
+    auto* sheet = new NewRecipeSetupSheet(model_, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (newRecipeSheet_ == sheet) model_.navigation().setPresentingNewRecipeSetup(false);
     });
@@ -254,7 +237,8 @@ void StudioView::syncImportSheet() {
         return;
     }
     if (importSheet_) return;
-    auto* sheet = makePlaceholderSheet("sheet.importRecipe", "Import Recipe", window());
+    auto* sheet = new ImportRecipeSheet(model_, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (importSheet_ == sheet) model_.navigation().setPresentingRecipeImport(false);
     });

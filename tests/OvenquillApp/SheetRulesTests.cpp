@@ -1,0 +1,109 @@
+#include "OvenquillApp/Views/Sheets/IdentifierDisplayName.h"
+#include "OvenquillApp/Views/Sheets/SheetRules.h"
+
+#include "OvenquillCore/ProjectPackageStore.h"
+
+#include <gtest/gtest.h>
+
+namespace ovenquill {
+namespace {
+
+namespace fs = std::filesystem;
+using sheets::ImportProjectDestination;
+
+TEST(DisplayName, IdentifiersBecomeCapitalisedWords) {
+    struct Case {
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"closeUp", "Close Up"},
+        {"extremeCloseUp", "Extreme Close Up"},
+        {"overhead", "Overhead"},
+        {"callToAction", "Call To Action"},
+        {"CloseUp", "Close Up"},     // a leading capital gets no space
+        {"ABC", "A B C"},            // every capital starts a word
+        {"a B", "A  B"},             // a space before a capital is doubled
+        {"", ""},
+        {"hello world", "Hello World"},
+        {"étéChaud", "Été Chaud"},  // "étéChaud": accented letters case-map
+        {"étude", "Étude"},                     // a combining accent stays with its letter
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(display(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
+    }
+}
+
+TEST(NewRecipeSheetRules, PreviewNeedsAFolderAndANonBlankName) {
+    fs::path folder = "/home/cook/Projects";
+    EXPECT_FALSE(sheets::packagePreview("Madras", std::nullopt));
+    EXPECT_FALSE(sheets::packagePreview("", folder));
+    EXPECT_FALSE(sheets::packagePreview(" \n\t ", folder));
+    EXPECT_EQ(sheets::packagePreview("  Vegan Madras \n", folder), ProjectPackageStore::projectURL("Vegan Madras", folder));
+    EXPECT_EQ(sheets::packagePreview("Vegan Madras", folder)->parent_path(), fs::path("/home/cook/Projects/Recipes"));
+    // A folder already named Recipes (any case) holds the packages itself.
+    EXPECT_EQ(sheets::packagePreview("Vegan Madras", fs::path("/home/cook/RECIPES"))->parent_path(),
+              fs::path("/home/cook/RECIPES"));
+    EXPECT_EQ(sheets::folderButtonTitle(false), QString::fromUtf8("Choose…"));
+    EXPECT_EQ(sheets::folderButtonTitle(true), QString::fromUtf8("Change…"));
+}
+
+TEST(ImportSheetRules, DestinationReadinessAndButtonTitle) {
+    struct Case {
+        ImportProjectDestination destination;
+        bool open, folder;
+        const char* name;
+        bool ready;
+        const char* title;
+    };
+    const Case cases[] = {
+        {ImportProjectDestination::currentProject, true, false, "", true, "Replace Current Recipe"},
+        // With no project open the sheet acts as for a new project.
+        {ImportProjectDestination::currentProject, false, true, "Tart", true, "Create Project & Import"},
+        {ImportProjectDestination::currentProject, false, false, "Tart", false, "Create Project & Import"},
+        {ImportProjectDestination::newProject, true, true, "Tart", true, "Create Project & Import"},
+        {ImportProjectDestination::newProject, true, true, "   ", false, "Create Project & Import"},
+        {ImportProjectDestination::newProject, false, false, "Tart", false, "Create Project & Import"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sheets::destinationIsReady(c.destination, c.open, c.folder, c.name), c.ready) << c.name;
+        EXPECT_EQ(sheets::mainButtonTitle(c.destination, c.open), c.title);
+    }
+    EXPECT_EQ(sheets::title(ImportProjectDestination::newProject), "New Project");
+    EXPECT_EQ(sheets::title(ImportProjectDestination::currentProject), "Current Project");
+}
+
+TEST(ImportSheetRules, NewProjectNameAndCounts) {
+    EXPECT_EQ(sheets::newProjectName("Imported Recipe", QString("Lemon Tart")), "Lemon Tart");
+    EXPECT_EQ(sheets::newProjectName("Imported Recipe", std::nullopt), "Imported Recipe");
+    EXPECT_EQ(sheets::newProjectName("Sunday Tart", QString("Lemon Tart")), "Sunday Tart");
+    EXPECT_EQ(sheets::newProjectName("", QString("Lemon Tart")), "");
+
+    EXPECT_EQ(sheets::ingredientCountText(1), "1 ingredients");
+    EXPECT_EQ(sheets::stepCountText(0), "0 method steps");
+    RecipeTimes none;
+    EXPECT_FALSE(sheets::totalTimeText(none));
+    RecipeTimes zero;
+    zero.preparationMinutes = 0;
+    EXPECT_EQ(sheets::totalTimeText(zero), QString("0 min"));
+    RecipeTimes some;
+    some.preparationMinutes = 15;
+    some.cookingMinutes = 40;
+    EXPECT_EQ(sheets::totalTimeText(some), QString("55 min"));
+
+    EXPECT_EQ(sheets::rightsBasisLabel(ImportRightsBasis::ownedByUser), "I own this recipe and its media");
+    EXPECT_EQ(sheets::rightsBasisLabel(ImportRightsBasis::permissionOrLicence), "I have permission or a licence");
+    EXPECT_EQ(sheets::rightsBasisLabel(ImportRightsBasis::personalReferenceOnly), "Personal reference only");
+}
+
+TEST(ImportSheetRules, OnlyWebAddressesAreOfferedAsLinks) {
+    EXPECT_TRUE(sheets::isWebLink("https://example.com/recipes/tart"));
+    EXPECT_TRUE(sheets::isWebLink("HTTP://example.com/"));
+    EXPECT_FALSE(sheets::isWebLink("file:///etc/passwd"));
+    EXPECT_FALSE(sheets::isWebLink("javascript:alert(1)"));
+    EXPECT_FALSE(sheets::isWebLink("https://"));
+    EXPECT_FALSE(sheets::isWebLink(""));
+}
+
+}  // namespace
+}  // namespace ovenquill
