@@ -226,9 +226,7 @@ bool ProjectSession::closeCurrentProjectToLibrary() {
 
 void ProjectSession::recoverInterruptedRecordings(const fs::path& url) {
     if (!isOpenPackage(url)) return;
-    // The scan for pending-recording markers and the takes and notices made
-    // from them belong to the filming part; until it exists opening a
-    // package recovers nothing.
+    model_.filming().recoverInterruptedRecordings(url);
 }
 
 }  // namespace ovenquill

@@ -100,6 +100,7 @@ private:
     friend class StudioModel;
     friend class RecipeLibrary;
     friend class RecipeImport;
+    friend class FilmingActions;
     friend struct StudioModelTestAccess;
 
     void setProject(ProductionProject value) {

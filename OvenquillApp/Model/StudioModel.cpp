@@ -49,7 +49,9 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject* parent)
       presetCatalog_(std::make_unique<PresetCatalog>(*this)),
       recipeImport_(std::make_unique<RecipeImport>(*this)),
       recipeActions_(std::make_unique<RecipeActions>(*this)),
-      support_(std::make_unique<SupportActions>(*this)) {
+      support_(std::make_unique<SupportActions>(*this)),
+      filming_(std::make_unique<FilmingActions>(*this)),
+      timeline_(std::make_unique<TimelineActions>(*this)) {
     migrateLegacyPreferencesIfNeeded(*settings_, environment_);
     library_->restoreProjectsFolder();
     presetCatalog_->reloadPresets();

@@ -41,6 +41,13 @@
 //                                     revealCrashReports,
 //                                     diagnosticReportsURL, supportAppVersion,
 //                                     supportAppBuild, recentCrashReports
+//   filming()        FilmingActions   the filming plan, each shot's camera and
+//                                     framing, take file names, registering,
+//                                     importing and recovering takes,
+//                                     recording failures
+//   timeline()       TimelineActions  timeline slots, clip trims, cuts,
+//                                     reframes and motion, take choice,
+//                                     transitions
 //   the model itself                  statusMessage, errorMessage,
 //                                     dismissError, isBusy, startJob, jobs,
 //                                     settings, environment
@@ -61,6 +68,7 @@
 // user's input sets only errorMessage (refuse()); a request that cannot run in
 // the current state sets only statusMessage.
 
+#include "OvenquillApp/Model/FilmingActions.h"
 #include "OvenquillApp/Model/PresetCatalog.h"
 #include "OvenquillApp/Model/ProjectSession.h"
 #include "OvenquillApp/Model/RecipeActions.h"
@@ -68,6 +76,7 @@
 #include "OvenquillApp/Model/RecipeLibrary.h"
 #include "OvenquillApp/Model/ShellNavigation.h"
 #include "OvenquillApp/Model/StudioJob.h"
+#include "OvenquillApp/Model/TimelineActions.h"
 #include "OvenquillApp/Support/SupportActions.h"
 
 // moc cannot parse the C++20 headers below; it needs none of their types.
@@ -141,6 +150,10 @@ public:
     const RecipeActions& recipeActions() const { return *recipeActions_; }
     SupportActions& support() { return *support_; }
     const SupportActions& support() const { return *support_; }
+    FilmingActions& filming() { return *filming_; }
+    const FilmingActions& filming() const { return *filming_; }
+    TimelineActions& timeline() { return *timeline_; }
+    const TimelineActions& timeline() const { return *timeline_; }
 
     // --- Messages ------------------------------------------------------------
 
@@ -209,6 +222,8 @@ private:
     friend class RecipeImport;
     friend class RecipeActions;
     friend class SupportActions;
+    friend class FilmingActions;
+    friend class TimelineActions;
     friend struct StudioModelTestAccess;
 
     template <class T, class U>
@@ -257,6 +272,8 @@ private:
     std::unique_ptr<RecipeImport> recipeImport_;
     std::unique_ptr<RecipeActions> recipeActions_;
     std::unique_ptr<SupportActions> support_;
+    std::unique_ptr<FilmingActions> filming_;
+    std::unique_ptr<TimelineActions> timeline_;
 };
 
 template <class T>

@@ -1,0 +1,160 @@
+#pragma once
+
+// Filming and takes: the filming plan of the open project (syncing it with
+// the recipe, rebuilding it, custom shots, order, orphaned shots, reference
+// photos), each shot's camera and framing, the names of take files, and every
+// take that enters the project: registered after a recording, imported from a
+// file the user chose, or recovered after a recording was cut off.
+//
+// Waiting work (probing, hashing, copying) runs as open-project jobs: a result
+// for a project that is no longer open is dropped, and any file the work made
+// is removed.
+
+#include "OvenquillApp/Model/StudioModelPart.h"
+
+#ifndef Q_MOC_RUN
+#include "OvenquillCore/Project.h"
+#include "OvenquillApp/Model/RecordingRecoveryNotice.h"
+#include "OvenquillCore/RecordingRecovery.h"
+#endif
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace ovenquill {
+
+class StudioJob;
+class JobProgress;
+struct OpenProjectToken;
+
+// A media file that is not a usable take: empty, not a video, without a
+// positive duration. The text names the file.
+class TakeFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What measuring and hashing a movie file found.
+struct MeasuredTake {
+    double durationSeconds = 0;
+    std::string sha256;
+};
+
+class FilmingActions final : public StudioModelPart {
+    Q_OBJECT
+
+public:
+    explicit FilmingActions(StudioModel& model) : StudioModelPart(model) {}
+
+    // --- The filming plan --------------------------------------------------
+
+    void syncShotPlanWithRecipe();
+    // Seeds the plan anew from the recipe. Shots that match a new one (the
+    // same method step, or the same role for the hook, ingredients, finished
+    // dish and outro) keep their ids, so their takes and clips stay linked;
+    // timeline slots and clips of shots that are gone are removed.
+    void rebuildShotPlan();
+    void addShot();
+    void moveShot(const Uuid& id, int offset);
+    void keepShotAsCustom(const Uuid& id);
+    void removeShot(const Uuid& id);
+    bool isOrphanedRecipeShot(const Shot& shot) const;
+    std::optional<std::filesystem::path> shotReferenceImageURL(const Shot& shot) const;
+
+    // The values of a shot added to the plan by hand.
+    static Shot newCustomShot();
+
+    // --- Camera and framing of a shot -------------------------------------
+
+    static constexpr double maximumDigitalZoom = 2.5;
+    static constexpr double maximumStraighteningDegrees = 5;
+    // The zoom at which a 16:9 or 9:16 picture turned by the angle still
+    // covers a frame of its own shape.
+    static double coverZoom(double degrees);
+
+    void assignCamera(const std::optional<std::string>& deviceID, const Uuid& shotID);
+    // A value that is not finite counts as not given.
+    void updateShotCameraFraming(const Uuid& shotID, std::optional<double> zoomFactor,
+                                 std::optional<double> rotationDegrees, bool persist);
+    void resetShotCameraFraming(const Uuid& shotID);
+
+    // --- Take files -------------------------------------------------------
+
+    // The next take file to record for the shot, after the capture
+    // readiness check; creates the shot's take folder. Throws.
+    std::filesystem::path nextRecordingURL(const Shot& shot) const;
+    // The next imported take file of the shot ("mov", "mp4" or "m4v", from
+    // the source's extension); creates the take folder. Throws.
+    std::filesystem::path nextImportedTakeURL(const Shot& shot, std::string_view sourceExtension) const;
+
+    // The recipe context of a shot at this moment, kept with its takes.
+    CaptureContextSnapshot captureContext(const Shot& shot) const;
+
+    // Checks that a file is a non-empty movie with a video track (a cover
+    // picture does not count) and a positive duration, and returns the
+    // duration in seconds. Runs off the main thread. Throws TakeFileError or
+    // the file system's error.
+    static double validatedRecordingDuration(const std::filesystem::path& file);
+
+    // --- Registering, importing and recovering takes ----------------------
+
+    // Measures and hashes a finished movie of the package off the main thread
+    // and makes it the shot's selected take, saved at once; then completes
+    // the marker. `done` gets whether the take was registered and saved.
+    // Nothing is written when the project was closed or switched meanwhile.
+    StudioJob* registerRecording(const std::filesystem::path& media, const Shot& shot,
+                                 const ResolvedCaptureSettings& captureSettings,
+                                 const std::optional<PendingRecording>& pendingRecording, std::string statusVerb,
+                                 std::function<void(bool)> done = {});
+
+    // After the capture controller reported a failed recording.
+    void handleRecordingFailure(const PendingRecording& pendingRecording, const std::string& errorDescription);
+
+    // Asks for a movie file and imports it as a take of the shot.
+    void presentTakeImportPanel(const Shot& shot);
+    // Copies the file into the shot's take folder (copy and hash in one
+    // pass, under a hidden name), checks the copy, moves it into place
+    // without replacing anything and registers it. Any failure removes the
+    // copy and leaves the project as it was.
+    StudioJob* importTake(const std::filesystem::path& source, const Shot& shot, std::function<void(bool)> done = {});
+
+    // Turns recordings an interruption left in the package into takes;
+    // lists what needs the user's attention. Acts only while that package
+    // is open. `done` runs when the run has ended, whatever happened.
+    void recoverInterruptedRecordings(const std::filesystem::path& url, std::function<void()> done = {});
+
+    // The notice for a marker file the recovery scan could not read.
+    static RecordingRecoveryNotice unreadableMarkerNotice(const std::string& markerRelativePath,
+                                                          const std::filesystem::path& packageURL);
+
+    // Copies `source` to `destination` (created new, never replacing) and
+    // returns the SHA-256 of the bytes copied, reading the source once.
+    // On failure or a stop the partial destination is removed.
+    static std::string copyAndHash(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                   std::stop_token stop = {}, const JobProgress* progress = nullptr);
+
+signals:
+    // A recovery run has ended, whatever it found.
+    void recoveryFinished();
+
+private:
+    Shot* findShot(ProductionProject& project, const Uuid& id) const;
+    // The shot's take folder in the open package, created when asked.
+    std::filesystem::path takeFolder(const Shot& shot, bool create = true) const;
+    // The first take file of the pattern in the folder with nothing at it.
+    std::filesystem::path firstFreeTakeName(const std::filesystem::path& folder, const Uuid& shotID,
+                                            const std::string& pattern) const;
+    // Adds the measured take to the open project and writes it; the project
+    // stays as it was when the write fails. True on success.
+    bool addMeasuredTake(const std::filesystem::path& media, const Shot& shot,
+                         const ResolvedCaptureSettings& captureSettings,
+                         const std::optional<PendingRecording>& pendingRecording, const MeasuredTake& measured,
+                         Take* added);
+};
+
+}  // namespace ovenquill
