@@ -13,36 +13,10 @@ namespace {
 
 using Drawing = SymbolIcons::Drawing;
 
-QPainterPath circle(double cx, double cy, double r) {
-    QPainterPath p;
-    p.addEllipse(QPointF(cx, cy), r, r);
-    return p;
-}
-
-QPainterPath rounded(double x0, double y0, double x1, double y1, double r) {
-    QPainterPath p;
-    p.addRoundedRect(QRectF(QPointF(x0, y0), QPointF(x1, y1)), r, r);
-    return p;
-}
-
-QPainterPath line(std::initializer_list<QPointF> points, bool closed = false) {
-    QPainterPath p;
-    bool first = true;
-    for (const auto& pt : points) {
-        if (first) p.moveTo(pt); else p.lineTo(pt);
-        first = false;
-    }
-    if (closed) p.closeSubpath();
-    return p;
-}
-
-QPainterPath outline(const QPainterPath& path, double width) {
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(path);
-}
+using SymbolPaths::circle;
+using SymbolPaths::line;
+using SymbolPaths::outline;
+using SymbolPaths::rounded;
 
 // A sheet of paper with a folded corner.
 QPainterPath page() { return line({{6, 2.5}, {14, 2.5}, {19, 7.5}, {19, 21.5}, {6, 21.5}}, true); }

@@ -13,14 +13,7 @@
 
 namespace ovenquill {
 
-namespace {
-
-// A symbol on a 24 × 24 grid: lines drawn with a round pen, and shapes filled.
-struct Glyph {
-    QPainterPath stroke;
-    QPainterPath fill;
-    double lineWidth = 1.8;
-};
+namespace SymbolPaths {
 
 QPainterPath circle(double cx, double cy, double r) {
     QPainterPath p;
@@ -28,13 +21,13 @@ QPainterPath circle(double cx, double cy, double r) {
     return p;
 }
 
-QPainterPath roundedRect(double x0, double y0, double x1, double y1, double r) {
+QPainterPath rounded(double x0, double y0, double x1, double y1, double r) {
     QPainterPath p;
     p.addRoundedRect(QRectF(QPointF(x0, y0), QPointF(x1, y1)), r, r);
     return p;
 }
 
-QPainterPath polyline(std::initializer_list<QPointF> points, bool closed = false) {
+QPainterPath line(std::initializer_list<QPointF> points, bool closed) {
     QPainterPath p;
     bool first = true;
     for (const auto& pt : points) {
@@ -45,8 +38,7 @@ QPainterPath polyline(std::initializer_list<QPointF> points, bool closed = false
     return p;
 }
 
-// The outline of a line path at a width, for cutting details out of a fill.
-QPainterPath strokeShape(const QPainterPath& path, double width) {
+QPainterPath outline(const QPainterPath& path, double width) {
     QPainterPathStroker stroker;
     stroker.setWidth(width);
     stroker.setCapStyle(Qt::RoundCap);
@@ -54,58 +46,71 @@ QPainterPath strokeShape(const QPainterPath& path, double width) {
     return stroker.createStroke(path);
 }
 
+}  // namespace SymbolPaths
+
+namespace {
+
+// A symbol on a 24 × 24 grid: lines drawn with a round pen, and shapes filled.
+struct Glyph {
+    QPainterPath stroke;
+    QPainterPath fill;
+    double lineWidth = 1.8;
+};
+
+using SymbolPaths::circle;
+
 using GlyphMaker = std::function<Glyph()>;
 
 const std::map<QString, GlyphMaker>& glyphs() {
     static const std::map<QString, GlyphMaker> table = {
         {"house", [] {
              Glyph g;
-             g.stroke.addPath(polyline({{3, 11.5}, {12, 3.5}, {21, 11.5}}));
-             g.stroke.addPath(polyline({{5.5, 9.5}, {5.5, 20.5}, {18.5, 20.5}, {18.5, 9.5}}));
-             g.stroke.addPath(polyline({{10, 20.5}, {10, 14.5}, {14, 14.5}, {14, 20.5}}));
+             g.stroke.addPath(SymbolPaths::line({{3, 11.5}, {12, 3.5}, {21, 11.5}}));
+             g.stroke.addPath(SymbolPaths::line({{5.5, 9.5}, {5.5, 20.5}, {18.5, 20.5}, {18.5, 9.5}}));
+             g.stroke.addPath(SymbolPaths::line({{10, 20.5}, {10, 14.5}, {14, 14.5}, {14, 20.5}}));
              return g;
          }},
         {"doc.text", [] {
              Glyph g;
-             g.stroke.addPath(polyline({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}, true));
-             g.stroke.addPath(polyline({{14, 3}, {14, 8}, {19, 8}}));
-             for (double y : {12.0, 15.0, 18.0}) g.stroke.addPath(polyline({{9, y}, {16, y}}));
+             g.stroke.addPath(SymbolPaths::line({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}, true));
+             g.stroke.addPath(SymbolPaths::line({{14, 3}, {14, 8}, {19, 8}}));
+             for (double y : {12.0, 15.0, 18.0}) g.stroke.addPath(SymbolPaths::line({{9, y}, {16, y}}));
              return g;
          }},
         {"doc.text.fill", [] {
              Glyph g;
-             QPainterPath page = polyline({{5.5, 2.5}, {14, 2.5}, {19.5, 8}, {19.5, 21.5}, {5.5, 21.5}}, true);
+             QPainterPath page = SymbolPaths::line({{5.5, 2.5}, {14, 2.5}, {19.5, 8}, {19.5, 21.5}, {5.5, 21.5}}, true);
              QPainterPath lines;
-             for (double y : {12.0, 15.0, 18.0}) lines.addPath(polyline({{9, y}, {16, y}}));
-             lines.addPath(polyline({{14, 2.5}, {14, 8}, {19.5, 8}}));
-             g.fill = page.subtracted(strokeShape(lines, 1.5));
+             for (double y : {12.0, 15.0, 18.0}) lines.addPath(SymbolPaths::line({{9, y}, {16, y}}));
+             lines.addPath(SymbolPaths::line({{14, 2.5}, {14, 8}, {19.5, 8}}));
+             g.fill = page.subtracted(SymbolPaths::outline(lines, 1.5));
              return g;
          }},
         {"play.rectangle", [] {
              Glyph g;
-             g.stroke = roundedRect(3, 5, 21, 19, 3);
-             g.fill = polyline({{10, 8.8}, {10, 15.2}, {15.6, 12}}, true);
+             g.stroke = SymbolPaths::rounded(3, 5, 21, 19, 3);
+             g.fill = SymbolPaths::line({{10, 8.8}, {10, 15.2}, {15.6, 12}}, true);
              return g;
          }},
         {"paperplane", [] {
              Glyph g;
-             g.stroke.addPath(polyline({{3, 11}, {21, 3}, {14, 21}, {11, 13}}, true));
-             g.stroke.addPath(polyline({{11, 13}, {21, 3}}));
+             g.stroke.addPath(SymbolPaths::line({{3, 11}, {21, 3}, {14, 21}, {11, 13}}, true));
+             g.stroke.addPath(SymbolPaths::line({{11, 13}, {21, 3}}));
              return g;
          }},
         {"photo.on.rectangle.angled", [] {
              Glyph g;
-             g.stroke.addPath(polyline({{6.5, 6.5}, {19.5, 3.5}, {22, 15}, {19.5, 15.6}}));
-             g.stroke.addPath(roundedRect(2.5, 8, 17.5, 20.5, 2));
-             g.stroke.addPath(polyline({{3.5, 18.5}, {8.5, 13.5}, {11.5, 16.5}, {13.5, 14.5}, {17, 18}}));
+             g.stroke.addPath(SymbolPaths::line({{6.5, 6.5}, {19.5, 3.5}, {22, 15}, {19.5, 15.6}}));
+             g.stroke.addPath(SymbolPaths::rounded(2.5, 8, 17.5, 20.5, 2));
+             g.stroke.addPath(SymbolPaths::line({{3.5, 18.5}, {8.5, 13.5}, {11.5, 16.5}, {13.5, 14.5}, {17, 18}}));
              g.fill = circle(13.3, 11.6, 1.4);
              return g;
          }},
         {"chart.bar", [] {
              Glyph g;
-             g.stroke.addPath(roundedRect(3.5, 13, 7.5, 20.5, 1));
-             g.stroke.addPath(roundedRect(10, 8, 14, 20.5, 1));
-             g.stroke.addPath(roundedRect(16.5, 3.5, 20.5, 20.5, 1));
+             g.stroke.addPath(SymbolPaths::rounded(3.5, 13, 7.5, 20.5, 1));
+             g.stroke.addPath(SymbolPaths::rounded(10, 8, 14, 20.5, 1));
+             g.stroke.addPath(SymbolPaths::rounded(16.5, 3.5, 20.5, 20.5, 1));
              return g;
          }},
         {"gearshape", [] {
@@ -113,25 +118,25 @@ const std::map<QString, GlyphMaker>& glyphs() {
              QPainterPath teeth;
              for (int i = 0; i < 8; ++i) {
                  double a = i * M_PI / 4;
-                 teeth.addPath(polyline({{12 + 6.5 * std::cos(a), 12 + 6.5 * std::sin(a)},
+                 teeth.addPath(SymbolPaths::line({{12 + 6.5 * std::cos(a), 12 + 6.5 * std::sin(a)},
                                          {12 + 9.3 * std::cos(a), 12 + 9.3 * std::sin(a)}}));
              }
-             QPainterPath ring = circle(12, 12, 7.4).united(strokeShape(teeth, 3.2));
+             QPainterPath ring = circle(12, 12, 7.4).united(SymbolPaths::outline(teeth, 3.2));
              g.fill = ring.subtracted(circle(12, 12, 3.2));
              return g;
          }},
         {"plus", [] {
              Glyph g;
-             g.stroke.addPath(polyline({{12, 5}, {12, 19}}));
-             g.stroke.addPath(polyline({{5, 12}, {19, 12}}));
+             g.stroke.addPath(SymbolPaths::line({{12, 5}, {12, 19}}));
+             g.stroke.addPath(SymbolPaths::line({{5, 12}, {19, 12}}));
              g.lineWidth = 2.1;
              return g;
          }},
         {"square.and.arrow.down", [] {
              Glyph g;
-             g.stroke.addPath(polyline({{8, 9}, {5, 9}, {5, 21}, {19, 21}, {19, 9}, {16, 9}}));
-             g.stroke.addPath(polyline({{12, 3}, {12, 15}}));
-             g.stroke.addPath(polyline({{8.5, 11.5}, {12, 15}, {15.5, 11.5}}));
+             g.stroke.addPath(SymbolPaths::line({{8, 9}, {5, 9}, {5, 21}, {19, 21}, {19, 9}, {16, 9}}));
+             g.stroke.addPath(SymbolPaths::line({{12, 3}, {12, 15}}));
+             g.stroke.addPath(SymbolPaths::line({{8.5, 11.5}, {12, 15}, {15.5, 11.5}}));
              return g;
          }},
         {"leaf.fill", [] {
@@ -141,7 +146,7 @@ const std::map<QString, GlyphMaker>& glyphs() {
              leaf.cubicTo(3.5, 9, 11, 3.5, 20.5, 3.5);
              leaf.cubicTo(20.5, 13, 14.5, 20.5, 4.5, 19.5);
              leaf.closeSubpath();
-             g.fill = leaf.subtracted(strokeShape(polyline({{6.5, 17.5}, {15, 9}}), 1.4));
+             g.fill = leaf.subtracted(SymbolPaths::outline(SymbolPaths::line({{6.5, 17.5}, {15, 9}}), 1.4));
              return g;
          }},
         {"leaf", [] {
@@ -152,43 +157,43 @@ const std::map<QString, GlyphMaker>& glyphs() {
              leaf.cubicTo(20.5, 13, 14.5, 20.5, 4.5, 19.5);
              leaf.closeSubpath();
              g.stroke.addPath(leaf);
-             g.stroke.addPath(polyline({{6.5, 17.5}, {15, 9}}));
+             g.stroke.addPath(SymbolPaths::line({{6.5, 17.5}, {15, 9}}));
              return g;
          }},
         {"magnifyingglass", [] {
              Glyph g;
              g.stroke.addPath(circle(10.5, 10.5, 6.2));
-             g.stroke.addPath(polyline({{15.2, 15.2}, {20.5, 20.5}}));
+             g.stroke.addPath(SymbolPaths::line({{15.2, 15.2}, {20.5, 20.5}}));
              g.lineWidth = 2.0;
              return g;
          }},
         {"folder", [] {
              Glyph g;
-             g.stroke = polyline({{3, 5.5}, {9, 5.5}, {11, 8}, {21, 8}, {21, 19.5}, {3, 19.5}}, true);
-             g.stroke.addPath(polyline({{3, 10.5}, {21, 10.5}}));
+             g.stroke = SymbolPaths::line({{3, 5.5}, {9, 5.5}, {11, 8}, {21, 8}, {21, 19.5}, {3, 19.5}}, true);
+             g.stroke.addPath(SymbolPaths::line({{3, 10.5}, {21, 10.5}}));
              return g;
          }},
         // The settings pages' symbols.
         {"folder.badge.gearshape", [] {
              Glyph g;
-             g.stroke = polyline({{3, 5.5}, {9, 5.5}, {11, 8}, {21, 8}, {21, 12}}, false);
-             g.stroke.addPath(polyline({{12.5, 19.5}, {3, 19.5}, {3, 5.5}}));
+             g.stroke = SymbolPaths::line({{3, 5.5}, {9, 5.5}, {11, 8}, {21, 8}, {21, 12}}, false);
+             g.stroke.addPath(SymbolPaths::line({{12.5, 19.5}, {3, 19.5}, {3, 5.5}}));
              g.stroke.addPath(circle(18, 18, 2.6));
              for (int i = 0; i < 8; ++i) {
                  double a = i * M_PI / 4;
-                 g.stroke.addPath(polyline({{18 + 3.6 * std::cos(a), 18 + 3.6 * std::sin(a)},
+                 g.stroke.addPath(SymbolPaths::line({{18 + 3.6 * std::cos(a), 18 + 3.6 * std::sin(a)},
                                             {18 + 4.6 * std::cos(a), 18 + 4.6 * std::sin(a)}}));
              }
              return g;
          }},
         {"doc.badge.gearshape", [] {
              Glyph g;
-             g.stroke.addPath(polyline({{12, 21}, {5, 21}, {5, 3}, {13, 3}, {18, 8}, {18, 11.5}}));
-             g.stroke.addPath(polyline({{13, 3}, {13, 8}, {18, 8}}));
+             g.stroke.addPath(SymbolPaths::line({{12, 21}, {5, 21}, {5, 3}, {13, 3}, {18, 8}, {18, 11.5}}));
+             g.stroke.addPath(SymbolPaths::line({{13, 3}, {13, 8}, {18, 8}}));
              g.stroke.addPath(circle(17.5, 17.5, 2.6));
              for (int i = 0; i < 8; ++i) {
                  double a = i * M_PI / 4;
-                 g.stroke.addPath(polyline({{17.5 + 3.6 * std::cos(a), 17.5 + 3.6 * std::sin(a)},
+                 g.stroke.addPath(SymbolPaths::line({{17.5 + 3.6 * std::cos(a), 17.5 + 3.6 * std::sin(a)},
                                             {17.5 + 4.6 * std::cos(a), 17.5 + 4.6 * std::sin(a)}}));
              }
              return g;
@@ -196,45 +201,45 @@ const std::map<QString, GlyphMaker>& glyphs() {
         {"xmark.circle", [] {
              Glyph g;
              g.stroke.addPath(circle(12, 12, 9));
-             g.stroke.addPath(polyline({{8.8, 8.8}, {15.2, 15.2}}));
-             g.stroke.addPath(polyline({{15.2, 8.8}, {8.8, 15.2}}));
+             g.stroke.addPath(SymbolPaths::line({{8.8, 8.8}, {15.2, 15.2}}));
+             g.stroke.addPath(SymbolPaths::line({{15.2, 8.8}, {8.8, 15.2}}));
              return g;
          }},
         {"checkmark.circle.fill", [] {
              Glyph g;
-             g.fill = circle(12, 12, 10).subtracted(strokeShape(polyline({{7.5, 12.3}, {10.6, 15.3}, {16.5, 9}}), 2.2));
+             g.fill = circle(12, 12, 10).subtracted(SymbolPaths::outline(SymbolPaths::line({{7.5, 12.3}, {10.6, 15.3}, {16.5, 9}}), 2.2));
              return g;
          }},
         {"envelope.fill", [] {
              Glyph g;
-             g.fill = roundedRect(2.5, 5, 21.5, 19, 2.2)
-                          .subtracted(strokeShape(polyline({{3.5, 6.5}, {12, 13.2}, {20.5, 6.5}}), 1.6));
+             g.fill = SymbolPaths::rounded(2.5, 5, 21.5, 19, 2.2)
+                          .subtracted(SymbolPaths::outline(SymbolPaths::line({{3.5, 6.5}, {12, 13.2}, {20.5, 6.5}}), 1.6));
              return g;
          }},
         {"shippingbox.fill", [] {
              Glyph g;
-             QPainterPath box = polyline({{12, 2.5}, {21, 7}, {21, 17.5}, {12, 22}, {3, 17.5}, {3, 7}}, true);
-             QPainterPath edges = polyline({{3, 7}, {12, 11.5}, {21, 7}});
-             edges.addPath(polyline({{12, 11.5}, {12, 22}}));
-             edges.addPath(polyline({{7.5, 4.8}, {16.5, 9.3}}));
-             g.fill = box.subtracted(strokeShape(edges, 1.4));
+             QPainterPath box = SymbolPaths::line({{12, 2.5}, {21, 7}, {21, 17.5}, {12, 22}, {3, 17.5}, {3, 7}}, true);
+             QPainterPath edges = SymbolPaths::line({{3, 7}, {12, 11.5}, {21, 7}});
+             edges.addPath(SymbolPaths::line({{12, 11.5}, {12, 22}}));
+             edges.addPath(SymbolPaths::line({{7.5, 4.8}, {16.5, 9.3}}));
+             g.fill = box.subtracted(SymbolPaths::outline(edges, 1.4));
              return g;
          }},
         {"externaldrive.fill", [] {
              Glyph g;
-             g.fill = roundedRect(2.5, 7, 21.5, 17, 3)
+             g.fill = SymbolPaths::rounded(2.5, 7, 21.5, 17, 3)
                           .subtracted(circle(17.5, 12, 1.4))
-                          .subtracted(strokeShape(polyline({{6, 12}, {12, 12}}), 1.4));
+                          .subtracted(SymbolPaths::outline(SymbolPaths::line({{6, 12}, {12, 12}}), 1.4));
              return g;
          }},
         {"waveform.path.ecg", [] {
              Glyph g;
-             g.stroke = polyline({{2, 12.5}, {6.5, 12.5}, {8.5, 8}, {11.5, 18}, {14.5, 4}, {16.8, 12.5}, {22, 12.5}});
+             g.stroke = SymbolPaths::line({{2, 12.5}, {6.5, 12.5}, {8.5, 8}, {11.5, 18}, {14.5, 4}, {16.8, 12.5}, {22, 12.5}});
              return g;
          }},
         {"fork.knife", [] {
              Glyph g;
-             g.stroke.addPath(polyline({{8, 3}, {8, 21}}));
+             g.stroke.addPath(SymbolPaths::line({{8, 3}, {8, 21}}));
              QPainterPath tines;
              tines.moveTo(5, 3);
              tines.lineTo(5, 8);
@@ -250,14 +255,14 @@ const std::map<QString, GlyphMaker>& glyphs() {
          }},
         {"video.fill", [] {
              Glyph g;
-             g.fill.addPath(roundedRect(2, 6.5, 15.5, 17.5, 2.5));
-             g.fill.addPath(polyline({{16.5, 11}, {22, 7}, {22, 17}, {16.5, 13}}, true));
+             g.fill.addPath(SymbolPaths::rounded(2, 6.5, 15.5, 17.5, 2.5));
+             g.fill.addPath(SymbolPaths::line({{16.5, 11}, {22, 7}, {22, 17}, {16.5, 13}}, true));
              return g;
          }},
         {"video", [] {
              Glyph g;
-             g.stroke.addPath(roundedRect(2.5, 7, 15, 17, 2.5));
-             g.stroke.addPath(polyline({{15, 11}, {21.5, 7.5}, {21.5, 16.5}, {15, 13}}));
+             g.stroke.addPath(SymbolPaths::rounded(2.5, 7, 15, 17, 2.5));
+             g.stroke.addPath(SymbolPaths::line({{15, 11}, {21.5, 7.5}, {21.5, 16.5}, {15, 13}}));
              return g;
          }},
         {"record.circle.fill", [] {
@@ -267,9 +272,9 @@ const std::map<QString, GlyphMaker>& glyphs() {
          }},
         {"square.and.pencil", [] {
              Glyph g;
-             g.stroke.addPath(polyline({{12.5, 4.5}, {5, 4.5}, {5, 19.5}, {20, 19.5}, {20, 12}}));
-             g.stroke.addPath(polyline({{10, 14}, {19.5, 4.5}}));
-             g.fill = polyline({{8.6, 15.4}, {9.3, 12.9}, {11.1, 14.7}}, true);
+             g.stroke.addPath(SymbolPaths::line({{12.5, 4.5}, {5, 4.5}, {5, 19.5}, {20, 19.5}, {20, 12}}));
+             g.stroke.addPath(SymbolPaths::line({{10, 14}, {19.5, 4.5}}));
+             g.fill = SymbolPaths::line({{8.6, 15.4}, {9.3, 12.9}, {11.1, 14.7}}, true);
              g.lineWidth = 1.9;
              return g;
          }},
@@ -278,63 +283,63 @@ const std::map<QString, GlyphMaker>& glyphs() {
              QPainterPath cloud = circle(8, 14, 4.6)
                                       .united(circle(13, 10.5, 5.7))
                                       .united(circle(17.8, 14.3, 4.1))
-                                      .united(roundedRect(8, 13, 17.8, 18.4, 0));
-             QPainterPath arrow = polyline({{12.8, 17.2}, {12.8, 10.2}});
-             arrow.addPath(polyline({{10.2, 12.8}, {12.8, 10.2}, {15.4, 12.8}}));
-             g.fill = cloud.subtracted(strokeShape(arrow, 1.6));
+                                      .united(SymbolPaths::rounded(8, 13, 17.8, 18.4, 0));
+             QPainterPath arrow = SymbolPaths::line({{12.8, 17.2}, {12.8, 10.2}});
+             arrow.addPath(SymbolPaths::line({{10.2, 12.8}, {12.8, 10.2}, {15.4, 12.8}}));
+             g.fill = cloud.subtracted(SymbolPaths::outline(arrow, 1.6));
              return g;
          }},
         {"arrow.right", [] {
              Glyph g;
-             g.stroke.addPath(polyline({{4.5, 12}, {19, 12}}));
-             g.stroke.addPath(polyline({{13, 6}, {19, 12}, {13, 18}}));
+             g.stroke.addPath(SymbolPaths::line({{4.5, 12}, {19, 12}}));
+             g.stroke.addPath(SymbolPaths::line({{13, 6}, {19, 12}, {13, 18}}));
              g.lineWidth = 2.0;
              return g;
          }},
         {"arrow.left", [] {
              Glyph g;
-             g.stroke.addPath(polyline({{19.5, 12}, {5, 12}}));
-             g.stroke.addPath(polyline({{11, 6}, {5, 12}, {11, 18}}));
+             g.stroke.addPath(SymbolPaths::line({{19.5, 12}, {5, 12}}));
+             g.stroke.addPath(SymbolPaths::line({{11, 6}, {5, 12}, {11, 18}}));
              g.lineWidth = 2.0;
              return g;
          }},
         {"chevron.left", [] {
              Glyph g;
-             g.stroke = polyline({{15, 4.5}, {7.5, 12}, {15, 19.5}});
+             g.stroke = SymbolPaths::line({{15, 4.5}, {7.5, 12}, {15, 19.5}});
              g.lineWidth = 2.2;
              return g;
          }},
         {"chevron.right", [] {
              Glyph g;
-             g.stroke = polyline({{9, 4.5}, {16.5, 12}, {9, 19.5}});
+             g.stroke = SymbolPaths::line({{9, 4.5}, {16.5, 12}, {9, 19.5}});
              g.lineWidth = 2.2;
              return g;
          }},
         {"video.badge.plus", [] {
              Glyph g;
-             g.stroke.addPath(roundedRect(2, 8.5, 14, 18.5, 2.5));
-             g.stroke.addPath(polyline({{14, 12.2}, {19.5, 9}, {19.5, 18}, {14, 14.8}}));
-             g.stroke.addPath(polyline({{19.5, 1.5}, {19.5, 6.5}}));
-             g.stroke.addPath(polyline({{17, 4}, {22, 4}}));
+             g.stroke.addPath(SymbolPaths::rounded(2, 8.5, 14, 18.5, 2.5));
+             g.stroke.addPath(SymbolPaths::line({{14, 12.2}, {19.5, 9}, {19.5, 18}, {14, 14.8}}));
+             g.stroke.addPath(SymbolPaths::line({{19.5, 1.5}, {19.5, 6.5}}));
+             g.stroke.addPath(SymbolPaths::line({{17, 4}, {22, 4}}));
              return g;
          }},
         {"books.vertical", [] {
              Glyph g;
-             g.stroke.addPath(roundedRect(3, 4, 7.5, 20.5, 1));
-             g.stroke.addPath(roundedRect(9.5, 4, 14, 20.5, 1));
-             g.stroke.addPath(polyline({{15.3, 5}, {18.8, 4.2}, {22, 19.2}, {18.5, 20}}, true));
-             g.stroke.addPath(polyline({{3, 7.5}, {7.5, 7.5}}));
-             g.stroke.addPath(polyline({{9.5, 7.5}, {14, 7.5}}));
-             g.stroke.addPath(polyline({{3, 17}, {7.5, 17}}));
-             g.stroke.addPath(polyline({{9.5, 17}, {14, 17}}));
+             g.stroke.addPath(SymbolPaths::rounded(3, 4, 7.5, 20.5, 1));
+             g.stroke.addPath(SymbolPaths::rounded(9.5, 4, 14, 20.5, 1));
+             g.stroke.addPath(SymbolPaths::line({{15.3, 5}, {18.8, 4.2}, {22, 19.2}, {18.5, 20}}, true));
+             g.stroke.addPath(SymbolPaths::line({{3, 7.5}, {7.5, 7.5}}));
+             g.stroke.addPath(SymbolPaths::line({{9.5, 7.5}, {14, 7.5}}));
+             g.stroke.addPath(SymbolPaths::line({{3, 17}, {7.5, 17}}));
+             g.stroke.addPath(SymbolPaths::line({{9.5, 17}, {14, 17}}));
              return g;
          }},
         {"list.bullet.rectangle", [] {
              Glyph g;
-             g.stroke.addPath(roundedRect(2.5, 4, 21.5, 20, 3));
+             g.stroke.addPath(SymbolPaths::rounded(2.5, 4, 21.5, 20, 3));
              for (double y : {8.7, 12.0, 15.3}) {
                  g.fill.addPath(circle(7, y, 1.1));
-                 g.stroke.addPath(polyline({{10, y}, {17.5, y}}));
+                 g.stroke.addPath(SymbolPaths::line({{10, y}, {17.5, y}}));
              }
              g.lineWidth = 1.6;
              return g;
@@ -343,7 +348,7 @@ const std::map<QString, GlyphMaker>& glyphs() {
              Glyph g;
              for (double y : {6.0, 12.0, 18.0}) {
                  g.fill.addPath(circle(5, y, 1.4));
-                 g.stroke.addPath(polyline({{9.5, y}, {20, y}}));
+                 g.stroke.addPath(SymbolPaths::line({{9.5, y}, {20, y}}));
              }
              return g;
          }},
@@ -351,15 +356,15 @@ const std::map<QString, GlyphMaker>& glyphs() {
              Glyph g;
              g.stroke.addPath(circle(6.5, 17.5, 3));
              g.stroke.addPath(circle(17.5, 17.5, 3));
-             g.stroke.addPath(polyline({{8.4, 15.2}, {17.5, 3.5}}));
-             g.stroke.addPath(polyline({{15.6, 15.2}, {6.5, 3.5}}));
+             g.stroke.addPath(SymbolPaths::line({{8.4, 15.2}, {17.5, 3.5}}));
+             g.stroke.addPath(SymbolPaths::line({{15.6, 15.2}, {6.5, 3.5}}));
              return g;
          }},
         {"waveform", [] {
              Glyph g;
              const double xs[] = {3.5, 7, 10.5, 14, 17.5, 21};
              const double hs[] = {4, 10, 17, 8, 13, 5};
-             for (int i = 0; i < 6; ++i) g.stroke.addPath(polyline({{xs[i], 12 - hs[i] / 2}, {xs[i], 12 + hs[i] / 2}}));
+             for (int i = 0; i < 6; ++i) g.stroke.addPath(SymbolPaths::line({{xs[i], 12 - hs[i] / 2}, {xs[i], 12 + hs[i] / 2}}));
              g.lineWidth = 2.0;
              return g;
          }},
@@ -388,19 +393,19 @@ const std::map<QString, GlyphMaker>& glyphs() {
                  if (i == 0) seal.moveTo(pt); else seal.lineTo(pt);
              }
              seal.closeSubpath();
-             g.fill = seal.subtracted(strokeShape(polyline({{7.8, 12.3}, {10.8, 15.2}, {16.3, 9}}), 1.9));
+             g.fill = seal.subtracted(SymbolPaths::outline(SymbolPaths::line({{7.8, 12.3}, {10.8, 15.2}, {16.3, 9}}), 1.9));
              return g;
          }},
         {"checkmark", [] {
              Glyph g;
-             g.stroke = polyline({{4.5, 12.5}, {9.5, 17.5}, {19.5, 6.5}});
+             g.stroke = SymbolPaths::line({{4.5, 12.5}, {9.5, 17.5}, {19.5, 6.5}});
              g.lineWidth = 2.2;
              return g;
          }},
         {"xmark", [] {
              Glyph g;
-             g.stroke.addPath(polyline({{6, 6}, {18, 18}}));
-             g.stroke.addPath(polyline({{18, 6}, {6, 18}}));
+             g.stroke.addPath(SymbolPaths::line({{6, 6}, {18, 18}}));
+             g.stroke.addPath(SymbolPaths::line({{18, 6}, {6, 18}}));
              g.lineWidth = 2.1;
              return g;
          }},
@@ -411,9 +416,9 @@ const std::map<QString, GlyphMaker>& glyphs() {
          }},
         {"exclamationmark.triangle.fill", [] {
              Glyph g;
-             QPainterPath tri = polyline({{12, 2.5}, {22.5, 20.5}, {1.5, 20.5}}, true);
-             QPainterPath mark = strokeShape(polyline({{12, 8.5}, {12, 14}}), 2.2).united(circle(12, 17.3, 1.3));
-             g.fill = strokeShape(tri, 1.5).united(tri).subtracted(mark);
+             QPainterPath tri = SymbolPaths::line({{12, 2.5}, {22.5, 20.5}, {1.5, 20.5}}, true);
+             QPainterPath mark = SymbolPaths::outline(SymbolPaths::line({{12, 8.5}, {12, 14}}), 2.2).united(circle(12, 17.3, 1.3));
+             g.fill = SymbolPaths::outline(tri, 1.5).united(tri).subtracted(mark);
              return g;
          }},
     };

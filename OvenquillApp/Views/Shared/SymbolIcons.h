@@ -12,8 +12,19 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 
 namespace ovenquill {
+
+// Path pieces the symbol drawings are made of, on their 24 × 24 grid.
+namespace SymbolPaths {
+QPainterPath circle(double cx, double cy, double r);
+QPainterPath rounded(double x0, double y0, double x1, double y1, double r);
+// Straight segments through the points, closed when asked.
+QPainterPath line(std::initializer_list<QPointF> points, bool closed = false);
+// The outline of a line path at a width, for cutting details out of a fill.
+QPainterPath outline(const QPainterPath& path, double width);
+}  // namespace SymbolPaths
 
 class SymbolIcons {
 public:
