@@ -146,6 +146,8 @@ void Reference_DecodeEveryPhotoFullSize(benchmark::State& state) {
 
 // Builds the page at the window's size and paints it once.
 std::unique_ptr<RecipeLibraryWorkspace> firstPaint(StudioModel& model) {
+    // The library is rebuilt on a worker; the first paint that counts shows its cards.
+    while (model.library().isRefreshingLibrary()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     auto page = std::make_unique<RecipeLibraryWorkspace>(model, QString());
     page->resize(windowArea);
     page->show();
@@ -174,7 +176,10 @@ void Workspace_FirstPaintCold(benchmark::State& state) {
         auto start = Clock::now();
         auto page = firstPaint(*model);  // the library is rebuilt here; its package cache is new
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        if (page->activeCards().size() != packageCount) state.SkipWithError("library incomplete");
+        if (page->activeCards().size() != packageCount) {
+            state.SkipWithError("library incomplete");
+            break;
+        }
         state.PauseTiming();
         page.reset();
         CardArtworkCache::shared().waitForIdle();
@@ -195,7 +200,10 @@ void Workspace_FirstPaintWarm(benchmark::State& state) {
         auto start = Clock::now();
         auto page = firstPaint(model);
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        if (!visiblePhotosShown(*page)) state.SkipWithError("warm cache missed");
+        if (!visiblePhotosShown(*page)) {
+            state.SkipWithError("warm cache missed");
+            break;
+        }
     }
     report(state, seconds);
 }
