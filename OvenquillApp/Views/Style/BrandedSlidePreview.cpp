@@ -56,20 +56,38 @@ QRectF SlidePreviewRules::fittedRect(const QSizeF& still, const QRectF& bounds) 
 
 // --- Cache -------------------------------------------------------------------
 
-SlideStillCache& SlideStillCache::shared() {
+namespace {
+
+QPointer<SlideStillCache>& sharedCache() {
     static QPointer<SlideStillCache> cache;
-    if (!cache) cache = new SlideStillCache(QCoreApplication::instance());
+    return cache;
+}
+
+}  // namespace
+
+SlideStillCache& SlideStillCache::shared() {
+    QPointer<SlideStillCache>& cache = sharedCache();
+    if (!cache) {
+        cache = new SlideStillCache(QCoreApplication::instance());
+        // Renders draw text: they must end while the application's fonts
+        // are still there, however the application ends.
+        qAddPostRoutine([] {
+            if (SlideStillCache* running = sharedCache().data()) running->waitForRenders();
+        });
+    }
     return *cache;
+}
+
+void SlideStillCache::waitForRenders() {
+    pool_->clear();
+    pool_->waitForDone();
 }
 
 SlideStillCache::SlideStillCache(QObject* parent) : QObject(parent), pool_(new QThreadPool(this)) {
     // Two slides (intro and outro) render side by side; more would only
     // compete with the export and the other jobs.
     pool_->setMaxThreadCount(2);
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
-        pool_->clear();
-        pool_->waitForDone();
-    });
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &SlideStillCache::waitForRenders);
 }
 
 std::optional<QImage> SlideStillCache::find(const QString& key) {

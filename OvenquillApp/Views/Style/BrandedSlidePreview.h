@@ -59,6 +59,9 @@ public:
                  VideoAspect aspect, const std::optional<std::filesystem::path>& package);
     bool isRendering(const QString& key) const { return rendering_.count(key) > 0; }
 
+    // At shutdown: drops the renders not started and waits for the running
+    // ones.
+    void waitForRenders();
     // Forgets every still (tests).
     void clear();
     std::size_t byteCount() const { return bytes_; }
