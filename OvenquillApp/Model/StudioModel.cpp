@@ -51,7 +51,8 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject* parent)
       recipeActions_(std::make_unique<RecipeActions>(*this)),
       support_(std::make_unique<SupportActions>(*this)),
       filming_(std::make_unique<FilmingActions>(*this)),
-      timeline_(std::make_unique<TimelineActions>(*this)) {
+      timeline_(std::make_unique<TimelineActions>(*this)),
+      exporting_(std::make_unique<ExportActions>(*this)) {
     migrateLegacyPreferencesIfNeeded(*settings_, environment_);
     library_->restoreProjectsFolder();
     presetCatalog_->reloadPresets();

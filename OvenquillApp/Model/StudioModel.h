@@ -48,6 +48,10 @@
 //   timeline()       TimelineActions  timeline slots, clip trims, cuts,
 //                                     reframes and motion, take choice,
 //                                     transitions
+//   exporting()      ExportActions    exportReadiness, presentExportPanel,
+//                                     cancelExport, setExportAspect,
+//                                     exportProgress, isExporting,
+//                                     lastExportURL
 //   the model itself                  statusMessage, errorMessage,
 //                                     dismissError, isBusy, startJob, jobs,
 //                                     settings, environment
@@ -68,6 +72,7 @@
 // user's input sets only errorMessage (refuse()); a request that cannot run in
 // the current state sets only statusMessage.
 
+#include "OvenquillApp/Model/ExportActions.h"
 #include "OvenquillApp/Model/FilmingActions.h"
 #include "OvenquillApp/Model/PresetCatalog.h"
 #include "OvenquillApp/Model/ProjectSession.h"
@@ -154,6 +159,8 @@ public:
     const FilmingActions& filming() const { return *filming_; }
     TimelineActions& timeline() { return *timeline_; }
     const TimelineActions& timeline() const { return *timeline_; }
+    ExportActions& exporting() { return *exporting_; }
+    const ExportActions& exporting() const { return *exporting_; }
 
     // --- Messages ------------------------------------------------------------
 
@@ -196,12 +203,6 @@ public:
                         std::function<T(std::stop_token, const JobProgress&)> work,
                         std::function<void(T)> deliver);
 
-    // --- Production results ---------------------------------------------------
-
-    // The publishing pack the last export wrote. It moves to the export part
-    // when that part is built.
-    const std::optional<std::filesystem::path>& lastExportURL() const { return lastExportURL_; }
-
     // --- Environment ---------------------------------------------------------
 
     StudioSettings& settings() { return *settings_; }
@@ -213,7 +214,6 @@ signals:
     void isBusyChanged();
     // A job started or ended.
     void jobsChanged();
-    void lastExportURLChanged();
 
 private:
     friend class ProjectSession;
@@ -224,6 +224,7 @@ private:
     friend class SupportActions;
     friend class FilmingActions;
     friend class TimelineActions;
+    friend class ExportActions;
     friend struct StudioModelTestAccess;
 
     template <class T, class U>
@@ -238,10 +239,6 @@ private:
     }
     void setErrorMessage(std::optional<std::string> value) {
         assign(errorMessage_, std::move(value), &StudioModel::errorMessageChanged);
-    }
-
-    void setLastExportURL(std::optional<std::filesystem::path> value) {
-        assign(lastExportURL_, std::move(value), &StudioModel::lastExportURLChanged);
     }
 
     // Registers a job (counted by isBusy until it ends), with the
@@ -263,7 +260,6 @@ private:
     std::string statusMessage_ = std::string(initialStatus);
     std::optional<std::string> errorMessage_;
     std::vector<QPointer<StudioJob>> jobs_;
-    std::optional<std::filesystem::path> lastExportURL_;
 
     std::unique_ptr<ShellNavigation> navigation_;
     std::unique_ptr<ProjectSession> session_;
@@ -274,6 +270,7 @@ private:
     std::unique_ptr<SupportActions> support_;
     std::unique_ptr<FilmingActions> filming_;
     std::unique_ptr<TimelineActions> timeline_;
+    std::unique_ptr<ExportActions> exporting_;
 };
 
 template <class T>
