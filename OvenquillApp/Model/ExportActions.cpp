@@ -46,18 +46,6 @@ ExportActions::~ExportActions() {
     stop_.request_stop();
 }
 
-ReadinessReport ExportActions::exportReadiness() const {
-    const ProjectSession& session = model_.session();
-    const std::string& presetID = session.project().style.presetID.str();
-    bool presetAvailable = false;
-    for (const VisualPreset& preset : model_.presetCatalog().presets())
-        presetAvailable = presetAvailable || preset.id.str() == presetID;
-    const ReadinessFileSystem& fileSystem =
-        readinessFileSystem_ ? *readinessFileSystem_ : ReadinessFileSystem::standard();
-    return ProductionReadiness::exportProject(session.project(), session.projectURL(), presetAvailable, std::nullopt,
-                                              fileSystem);
-}
-
 fs::path ExportActions::packFolder(const fs::path& chosenFolder, std::string_view slug, int64_t unixSeconds) {
     // One plain file name whatever the stored slug holds: no separators,
     // never "." or "..".
@@ -77,12 +65,12 @@ std::string ExportActions::renderingStatus(std::size_t formats) {
 
 void ExportActions::presentExportPanel() {
     if (running_ || model_.recipeImport().importInProgress()) return;
-    const ReadinessReport readiness = exportReadiness();
+    const ReadinessReport readiness = model_.exportCheck().exportReadiness();
     if (!readiness.isReady()) {
         model_.fail(ReadinessError(readiness).what());
         return;
     }
-    if (!model_.session().projectURL() || !model_.presetCatalog().selectedPreset()) return;
+    if (!model_.session().projectURL() || !model_.exportCheck().selectedPreset()) return;
     if (!model_.environment().panels) return;
     OpenPanelRequest request;
     request.title = std::string(panelTitle);
@@ -96,9 +84,7 @@ void ExportActions::presentExportPanel() {
 }
 
 void ExportActions::startExport(const fs::path& chosenFolder) {
-    const ReadinessFileSystem& fileSystem =
-        readinessFileSystem_ ? *readinessFileSystem_ : ReadinessFileSystem::standard();
-    const ReadinessReport destination = ProductionReadiness::exportDestination(chosenFolder, std::nullopt, fileSystem);
+    const ReadinessReport destination = model_.exportCheck().exportDestinationReadiness(chosenFolder);
     if (!destination.isReady()) {
         model_.fail(ReadinessError(destination).what());
         return;
@@ -112,7 +98,7 @@ void ExportActions::startExport(const fs::path& chosenFolder) {
     // first, so the manifest matches the package.
     if (!model_.session().flushAutosave()) return;
     const std::optional<fs::path> package = model_.session().projectURL();
-    const VisualPreset* selected = model_.presetCatalog().selectedPreset();
+    const VisualPreset* selected = model_.exportCheck().selectedPreset();
     if (!package || !selected) return;
     const ProductionProject project = model_.session().project();
     const VisualPreset preset = *selected;

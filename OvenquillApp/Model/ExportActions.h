@@ -55,10 +55,7 @@ public:
     // Whether an export runs (from its start until its outcome is shown).
     bool isExporting() const { return running_; }
 
-    // Whether the open project can be exported now.
-    ReadinessReport exportReadiness() const;
-
-    // Checks readiness, asks for a folder, checks it, names the pack folder
+    // Checks readiness (exportCheck()), asks for a folder, checks it, names the pack folder
     // and starts the export. Does nothing while an export or an import runs.
     void presentExportPanel();
     // Asks the running export to stop; the outcome follows when it has.
@@ -77,8 +74,6 @@ public:
 
     // What the exporter uses to make pictures (tests).
     void setServices(PublishingPackServices services) { services_ = std::move(services); }
-    // Where readiness measures free space (tests).
-    void setReadinessFileSystem(const ReadinessFileSystem* fileSystem) { readinessFileSystem_ = fileSystem; }
 
 signals:
     void exportProgressChanged();
@@ -112,7 +107,6 @@ private:
     QPointer<StudioJob> job_;
     std::shared_ptr<Channel> channel_;
     PublishingPackServices services_;
-    const ReadinessFileSystem* readinessFileSystem_ = nullptr;
 };
 
 }  // namespace ovenquill

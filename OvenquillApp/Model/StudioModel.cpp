@@ -52,6 +52,10 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject* parent)
       support_(std::make_unique<SupportActions>(*this)),
       filming_(std::make_unique<FilmingActions>(*this)),
       timeline_(std::make_unique<TimelineActions>(*this)),
+      soundtrack_(std::make_unique<SoundtrackActions>(*this)),
+      musicRights_(std::make_unique<MusicRightsActions>(*this)),
+      slides_(std::make_unique<SlideDesignActions>(*this)),
+      exportCheck_(std::make_unique<ExportReadinessCheck>(*this)),
       exporting_(std::make_unique<ExportActions>(*this)) {
     migrateLegacyPreferencesIfNeeded(*settings_, environment_);
     library_->restoreProjectsFolder();

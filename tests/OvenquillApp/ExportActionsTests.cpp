@@ -34,7 +34,7 @@ protected:
         FilmingTest::SetUp();
         chosen = root.path() / "Exports";
         fs::create_directories(chosen);
-        exporting().setReadinessFileSystem(&roomy);
+        model->exportCheck().setFileSystem(&roomy);
         PublishingPackServices services;
         services.renderVideo = [this](const RenderPlan&, const RenderTarget& target, const VisualPreset&,
                                       const fs::path&, const fs::path& output, std::stop_token stop,
@@ -59,7 +59,8 @@ protected:
             p.exportSettings.videoAspects = {VideoAspect::vertical9x16, VideoAspect::square1x1};
         });
         ASSERT_TRUE(model->session().save(false));
-        ASSERT_TRUE(exporting().exportReadiness().isReady()) << ReadinessError(exporting().exportReadiness()).what();
+        ASSERT_TRUE(model->exportCheck().exportReadiness().isReady())
+            << ReadinessError(model->exportCheck().exportReadiness()).what();
     }
 
     ExportActions& exporting() { return model->exporting(); }
