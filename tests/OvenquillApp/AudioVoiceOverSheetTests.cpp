@@ -125,7 +125,6 @@ TEST_F(VoiceOverSheet, RecordsAgainstThePictureAndAddsTheTrack) {
     EXPECT_TRUE(in<QCheckBox>(sheet, "voiceover.mute")->isChecked());
     auto* picture = in<VoiceOverPictureView>(sheet, "voiceover.picture");
     EXPECT_EQ(picture->label(), QString::fromStdString(first.title.str()).toUpper() + QString::fromUtf8(" \u00b7 PICTURE EDIT"));
-#if __has_include("OvenquillApp/Playback/PreviewPlaybackEngine.h")
     // The trimmed picture: 3 s of the 4 s take.
     EXPECT_NEAR(sheet->pictureDuration(), 3.0, 0.05);
     EXPECT_EQ(picture->content(), VoiceOverPictureView::Content::picture);
@@ -133,8 +132,7 @@ TEST_F(VoiceOverSheet, RecordsAgainstThePictureAndAddsTheTrack) {
     sheet->seekPicture(10);
     EXPECT_NEAR(sheet->picturePlayhead(), sheet->pictureDuration(), 1e-9);
     clickIn(sheet, "voiceover.back");
-    EXPECT_NEAR(sheet->picturePlayhead(), sheet->pictureDuration() - 5 < 0 ? 0 : sheet->pictureDuration() - 5, 1e-9);
-#endif
+    EXPECT_NEAR(sheet->picturePlayhead(), 0, 1e-9);
 
     record(sheet, 2.0);
     EXPECT_EQ(in<QLabel>(sheet, "voiceover.status")->text(), "Recording ready to preview or add");

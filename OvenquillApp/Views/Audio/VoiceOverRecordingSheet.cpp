@@ -2,6 +2,7 @@
 
 #include "OvenquillApp/Capture/GstCaptureBackend.h"
 #include "OvenquillApp/Capture/VoiceOverRecorder.h"
+#include "OvenquillApp/Playback/PreviewPlaybackEngine.h"
 #include "OvenquillApp/Views/Audio/AudioControls.h"
 #include "OvenquillApp/Views/Audio/AudioSymbols.h"
 #include "OvenquillApp/Views/Audio/AudioTime.h"
@@ -14,10 +15,6 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
-#if __has_include("OvenquillApp/Playback/PreviewPlaybackEngine.h")
-#include "OvenquillApp/Playback/PreviewPlaybackEngine.h"
-#define OVENQUILL_VOICEOVER_PICTURE 1
-#endif
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -311,9 +308,7 @@ VoiceOverRecordingSheet::VoiceOverRecordingSheet(StudioModel& model, QWidget* pa
     connect(mute_, &QCheckBox::toggled, this, [this](bool on) {
         if (on == muteCameraSound_) return;
         muteCameraSound_ = on;
-#ifdef OVENQUILL_VOICEOVER_PICTURE
         if (engine_) engine_->setMuted(on);
-#endif
     });
     bar->addWidget(mute_);
     panelColumn->addWidget(transport);
@@ -434,11 +429,7 @@ VoiceOverRecordingSheet::~VoiceOverRecordingSheet() {
 }
 
 bool VoiceOverRecordingSheet::hasPicture() const {
-#ifdef OVENQUILL_VOICEOVER_PICTURE
     return engine_ != nullptr && engine_->hasPlayer();
-#else
-    return false;
-#endif
 }
 
 bool VoiceOverRecordingSheet::canClose() const { return recorder_->state() != State::recording && !isAdding_; }
@@ -476,7 +467,6 @@ void VoiceOverRecordingSheet::selectShot(const std::optional<Uuid>& shotID) {
 }
 
 void VoiceOverRecordingSheet::releasePicturePlayer() {
-#ifdef OVENQUILL_VOICEOVER_PICTURE
     // The old picture is dropped with its player, so it can never play on
     // unseen (or be heard) after the shot changed.
     if (engine_) {
@@ -485,7 +475,6 @@ void VoiceOverRecordingSheet::releasePicturePlayer() {
         engine_->deleteLater();
         engine_ = nullptr;
     }
-#endif
     picture_->setContent(VoiceOverPictureView::Content::loading);
 }
 
@@ -521,7 +510,6 @@ void VoiceOverRecordingSheet::preparePicturePreview() {
             ranges = voiceOverKeptRanges(*decision);
         }
     }
-#ifdef OVENQUILL_VOICEOVER_PICTURE
     if (file && !ranges.empty()) {
         std::vector<ClipPreviewRange> kept;
         for (const auto& [from, to] : ranges) kept.push_back({from.seconds(), to.seconds()});
@@ -554,9 +542,6 @@ void VoiceOverRecordingSheet::preparePicturePreview() {
         engine->makeAsset(revision, *file, kept);
         return;
     }
-#else
-    (void)file;
-#endif
     // No package, no shot, no chosen take or nothing left of it: no picture.
     QTimer::singleShot(0, this, [this, revision] {
         if (revision == pictureRevision_) finishPreparation(0);
@@ -566,9 +551,7 @@ void VoiceOverRecordingSheet::preparePicturePreview() {
 void VoiceOverRecordingSheet::seekPicture(double seconds) {
     const double target = clampedPlayhead(seconds, pictureDuration_);
     picturePlayhead_ = target;
-#ifdef OVENQUILL_VOICEOVER_PICTURE
     if (engine_ && pictureDuration_ > 0) engine_->seekQuietly(target);
-#endif
     // The recording's preview follows, no further than its own length (the
     // recorder clamps); a paused preview starts from here next time.
     if (recorder_->state() == State::playing) recorder_->startPlayback(target);
@@ -579,17 +562,13 @@ void VoiceOverRecordingSheet::playPicture() {
     // Without a picture there is nothing to play: never an earlier one.
     if (pictureDuration_ <= 0) return;
     if (picturePlayhead_ >= pictureDuration_ - 0.05) seekPicture(0);
-#ifdef OVENQUILL_VOICEOVER_PICTURE
     if (engine_) engine_->play();
-#endif
     pictureIsPlaying_ = true;
     refresh();
 }
 
 void VoiceOverRecordingSheet::pausePicture() {
-#ifdef OVENQUILL_VOICEOVER_PICTURE
     if (engine_) engine_->pause();
-#endif
     if (pictureIsPlaying_) {
         pictureIsPlaying_ = false;
         refresh();
@@ -597,12 +576,10 @@ void VoiceOverRecordingSheet::pausePicture() {
 }
 
 void VoiceOverRecordingSheet::poll() {
-#ifdef OVENQUILL_VOICEOVER_PICTURE
     if (engine_ && engine_->hasPlayer() && pictureDuration_ > 0) {
         double time = engine_->currentTime();
         if (std::isfinite(time)) picturePlayhead_ = clampedPlayhead(time, pictureDuration_);
     }
-#endif
     if (pictureDuration_ > 0 && pictureIsPlaying_ && picturePlayhead_ >= pictureDuration_ - 0.05) pictureIsPlaying_ = false;
     refresh();
 }
