@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QUrl>
 
+#include <fstream>
+
 namespace ovenquill {
 namespace {
 
@@ -310,6 +312,19 @@ TEST_F(AudioStudioTest, PreviewNeverShowsPlayingAfterTheFileEnded) {
     EXPECT_LT(c->preview()->currentTime(), 0.2);
     clickIn(c, "audio.track.play");
     EXPECT_FALSE(c->isPlaying());
+
+    // A file that cannot be played never shows as playing.
+    addMusic(toneFile("Broken.wav", 1));
+    ProjectAudioTrackCard* broken = card(1);
+    ASSERT_NE(broken, nullptr);
+    {
+        std::ofstream damaged(package / project().audioTracks.at(1).relativePath.str(), std::ios::trunc);
+        damaged << "not sound";
+    }
+    clickIn(mix()->musicLibrary(), "audio.library.done");
+    clickIn(broken, "audio.track.play");
+    EXPECT_FALSE(broken->isPlaying());
+    EXPECT_EQ(in<QToolButton>(broken, "audio.track.play")->property("symbol").toString(), "play.fill");
 }
 
 TEST_F(AudioStudioTest, LicenceEditorChecksWhatItSavesAndKeepsReceipts) {
