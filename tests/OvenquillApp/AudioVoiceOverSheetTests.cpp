@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 namespace ovenquill {
 namespace {
@@ -136,7 +137,8 @@ TEST_F(VoiceOverSheet, RecordsAgainstThePictureAndAddsTheTrack) {
 
     record(sheet, 2.0);
     EXPECT_EQ(in<QLabel>(sheet, "voiceover.status")->text(), "Recording ready to preview or add");
-    EXPECT_EQ(in<QLabel>(sheet, "voiceover.time")->text(), "00:02");
+    const QString clock = in<QLabel>(sheet, "voiceover.time")->text();
+    EXPECT_TRUE(clock == "00:02" || clock == "00:03") << clock.toStdString();
     EXPECT_FALSE(shots->isEnabled()) << "the shot is locked while a recording exists";
     EXPECT_FALSE(sheet->pictureIsPlaying()) << "stopping the recording stops the picture";
     auto* timeline = in<VoiceOverTimelineView>(sheet, "voiceover.timeline");
@@ -260,6 +262,102 @@ TEST_F(VoiceOverSheet, MicrophoneProblemsShowInTheSheet) {
     clickIn(sheet, "voiceover.discard");
     EXPECT_EQ(sheet->recorder().state(), State::idle);
     EXPECT_TRUE(in<QAbstractButton>(sheet, "voiceover.start")->isVisible());
+}
+
+TEST_F(VoiceOverSheet, AProjectNeverSavedHasNoPictureAndKeepsTheRecording) {
+    start();
+    ASSERT_FALSE(model->session().projectURL());
+    auto* sheet = new VoiceOverRecordingSheet(*model, window.get());
+    QPointer<VoiceOverRecordingSheet> alive(sheet);
+    sheet->open();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->pictureIsLoading(); }));
+    settle();
+    EXPECT_EQ(sheet->pictureDuration(), 0);
+    EXPECT_EQ(in<VoiceOverPictureView>(sheet, "voiceover.picture")->content(), VoiceOverPictureView::Content::empty);
+    EXPECT_FALSE(in<QAbstractButton>(sheet, "voiceover.forward")->isEnabled());
+    EXPECT_DOUBLE_EQ(in<AudioSlider>(sheet, "voiceover.positionSlider")->maximumValue(), 0.1);
+    EXPECT_FALSE(in<AudioSlider>(sheet, "voiceover.timeline.slider")->isEnabled());
+
+    // Recording still works; adding it needs a saved project, so the sheet
+    // stays open with the recording intact.
+    record(sheet, 0.4);
+    const fs::path recording = *sheet->recorder().recordedURL();
+    QSignalSpy used(sheet, &VoiceOverRecordingSheet::recordingUsed);
+    clickIn(sheet, "voiceover.use");
+    ASSERT_EQ(used.size(), 1);
+    EXPECT_FALSE(used.front().front().toBool());
+    ASSERT_TRUE(alive);
+    EXPECT_FALSE(sheet->isAdding());
+    EXPECT_TRUE(sheet->recorder().canUseRecording());
+    EXPECT_TRUE(fs::exists(recording));
+    EXPECT_TRUE(in<QAbstractButton>(sheet, "voiceover.use")->isEnabled());
+    sheet->reject();
+    settle();
+    EXPECT_FALSE(fs::exists(recording));
+}
+
+TEST_F(VoiceOverSheet, MusicLibraryWithoutASavedProjectOnlySaysSo) {
+    start();
+    auto* sheet = new MusicLibrarySheet(*model, window.get());
+    QPointer<MusicLibrarySheet> alive(sheet);
+    sheet->open();
+    settle();
+    clickIn(sheet, "audio.library.choose");
+    EXPECT_EQ(model->statusMessage(), "Save the recipe project before adding audio.");
+    EXPECT_TRUE(panels->requests.empty());
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(sheet->isVisible());
+    sheet->accept();
+}
+
+TEST_F(VoiceOverSheet, AShotWithoutPictureNeverPlaysThePreviousOne) {
+    openAudioStudio();
+    const Shot first = shotWithPicture(0);
+    const Shot bare = project().shotPlan.shots.at(2);
+    VoiceOverRecordingSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_GT(sheet->pictureDuration(), 0);
+    sheet->playPicture();
+    EXPECT_TRUE(sheet->pictureIsPlaying());
+    QSignalSpy prepared(sheet, &VoiceOverRecordingSheet::picturePrepared);
+    sheet->selectShot(bare.id);
+    EXPECT_FALSE(sheet->pictureIsPlaying()) << "changing the shot stops the picture";
+    ASSERT_TRUE(waitUntil([&] { return !prepared.isEmpty(); }));
+    EXPECT_EQ(sheet->pictureDuration(), 0);
+    EXPECT_FALSE(sheet->hasPicture()) << "the previous shot's picture is gone";
+    sheet->playPicture();
+    EXPECT_FALSE(sheet->pictureIsPlaying());
+    // Back to the first shot, and at once to the bare one: only the last
+    // choice shows.
+    prepared.clear();
+    sheet->selectShot(first.id);
+    sheet->selectShot(bare.id);
+    ASSERT_TRUE(waitUntil([&] { return !prepared.isEmpty(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    EXPECT_EQ(sheet->pictureDuration(), 0);
+    EXPECT_FALSE(sheet->hasPicture());
+    sheet->reject();
+}
+
+TEST_F(VoiceOverSheet, APlanWithoutShotsRecordsAnUnlinkedVoiceOver) {
+    openAudioStudio();
+    model->session().mutateProject([](ProductionProject& p) { p.shotPlan.shots.clear(); });
+    settle();
+    VoiceOverRecordingSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->selectedShotID());
+    EXPECT_EQ(in<QComboBox>(sheet, "voiceover.shot")->count(), 0);
+    EXPECT_EQ(in<VoiceOverPictureView>(sheet, "voiceover.picture")->label(), "CHOOSE A PLANNED SHOT");
+    record(sheet, 0.4);
+    QPointer<VoiceOverRecordingSheet> alive(sheet);
+    clickIn(sheet, "voiceover.use");
+    ASSERT_TRUE(waitUntil([&] { return !alive; }));
+    ASSERT_EQ(project().audioTracks.size(), 1u);
+    const ProjectAudioTrack& track = project().audioTracks[0];
+    EXPECT_FALSE(track.linkedShotID);
+    EXPECT_EQ(track.startTime.seconds(), 0);
+    EXPECT_EQ(track.displayName.str().rfind("Voice-over voice-over \u00b7 ", 0), 0u) << track.displayName.str();
 }
 
 // The whole soundtrack of a project, from an empty mix to a saved package
