@@ -22,7 +22,6 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
-#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -132,12 +131,6 @@ public:
     static RecordingRecoveryNotice unreadableMarkerNotice(const std::string& markerRelativePath,
                                                           const std::filesystem::path& packageURL);
 
-    // Copies `source` to `destination` (created new, never replacing) and
-    // returns the SHA-256 of the bytes copied, reading the source once.
-    // On failure or a stop the partial destination is removed.
-    static std::string copyAndHash(const std::filesystem::path& source, const std::filesystem::path& destination,
-                                   std::stop_token stop = {}, const JobProgress* progress = nullptr);
-
 signals:
     // A recovery run has ended, whatever it found.
     void recoveryFinished();
@@ -146,6 +139,9 @@ private:
     Shot* findShot(ProductionProject& project, const Uuid& id) const;
     // The shot's take folder in the open package, created when asked.
     std::filesystem::path takeFolder(const Shot& shot, bool create = true) const;
+    // Creates the missing folders from the package down to `folder`, never
+    // the package itself: a package deleted meanwhile is not made again.
+    static void createFolderInPackage(const std::filesystem::path& folder, const std::filesystem::path& package);
     // The first take file of the pattern in the folder with nothing at it.
     std::filesystem::path firstFreeTakeName(const std::filesystem::path& folder, const Uuid& shotID,
                                             const std::string& pattern) const;
