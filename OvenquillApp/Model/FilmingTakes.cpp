@@ -89,7 +89,10 @@ double FilmingActions::validatedRecordingDuration(const fs::path& file) {
         throw TakeFileError(quoted(file) + " is not a playable movie: " + error.problem() + ".");
     }
     if (!info.video) throw TakeFileError(quoted(file) + " has no video track, so it cannot be used as a take.");
-    if (!std::isfinite(info.duration) || info.duration <= 0) {
+    // A length that a take cannot store (a damaged header can claim
+    // millions of years) counts as none.
+    constexpr double longestStorableSeconds = 1e15;
+    if (!std::isfinite(info.duration) || info.duration <= 0 || info.duration > longestStorableSeconds) {
         throw TakeFileError(quoted(file) + " has no playable duration, so it cannot be used as a take.");
     }
     return info.duration;

@@ -301,6 +301,22 @@ TEST_F(TakeRegistrationTest, AnImportedMovieIsCopiedNamedAndRegisteredAndTheSour
     for (const std::string& file : mediaFiles()) EXPECT_EQ(file.find(".importing-"), std::string::npos) << file;
 }
 
+TEST_F(TakeRegistrationTest, AnImportNeverReplacesWhatIsAlreadyAtATakeName) {
+    Shot hook = shotTitled("Hook");
+    fs::path folder = package / "media/originals/step-001-hook";
+    // Names taken by a file no take refers to and by a dangling link.
+    writeBytes(folder / "take-001-imported.mov", "not ours");
+    fs::create_symlink(folder / "gone.mov", folder / "take-002-imported.mov");
+    fs::path source = root.path() / "in/clip.mov";
+    recordTestMovie(source, 10);
+    ASSERT_TRUE(importAndWait(source, hook));
+    EXPECT_EQ(project().takes.back().relativeMediaPath.str(), "media/originals/step-001-hook/take-003-imported.mov");
+    std::ifstream in(folder / "take-001-imported.mov", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not ours");
+    EXPECT_TRUE(fs::is_symlink(folder / "take-002-imported.mov"));
+    EXPECT_FALSE(fs::exists(folder / "gone.mov"));
+}
+
 TEST_F(TakeRegistrationTest, BadImportsLeaveNoFileAndTheProjectUnchanged) {
     Shot hook = shotTitled("Hook");
     fs::path good = root.path() / "in/good.mov";
