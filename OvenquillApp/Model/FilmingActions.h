@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -130,6 +131,12 @@ public:
     // The notice for a marker file the recovery scan could not read.
     static RecordingRecoveryNotice unreadableMarkerNotice(const std::string& markerRelativePath,
                                                           const std::filesystem::path& packageURL);
+
+    // Copies `source` to `destination` (created new, never replacing) and
+    // returns the SHA-256 of the bytes copied, reading the source once.
+    // On failure or a stop the partial destination is removed.
+    static std::string copyAndHash(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                   std::stop_token stop = {}, const JobProgress* progress = nullptr);
 
 signals:
     // A recovery run has ended, whatever it found.

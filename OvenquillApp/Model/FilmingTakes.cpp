@@ -98,6 +98,13 @@ double FilmingActions::validatedRecordingDuration(const fs::path& file) {
     return info.duration;
 }
 
+std::string FilmingActions::copyAndHash(const fs::path& source, const fs::path& destination, std::stop_token stop,
+                                        const JobProgress* progress) {
+    FileIntegrity::Progress report;
+    if (progress) report = [progress](double fraction) { progress->report(fraction); };
+    return FileIntegrity::copyAndSha256(source, destination, std::move(stop), report);
+}
+
 // --- Registration ----------------------------------------------------------------------
 
 bool FilmingActions::addMeasuredTake(const fs::path& media, const Shot& shot,
