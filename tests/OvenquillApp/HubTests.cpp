@@ -57,7 +57,8 @@ protected:
     VideoStudioWorkspace* hub() { return qobject_cast<VideoStudioWorkspace*>(view().currentWorkspace()); }
     SegmentedPicker* picker() { return hub()->findChild<SegmentedPicker*>("hub.picker"); }
     QWidget* page() {
-        for (const char* name : {"hub.noProject", "hub.overview", "workspace.placeholder"}) {
+        for (const char* name : {"hub.noProject", "hub.overview", "plan.workspace", "record.workspace",
+                                 "workspace.placeholder"}) {
             if (auto* w = hub()->findChild<QWidget*>(name); w && w->isVisibleTo(hub())) return w;
         }
         return nullptr;
@@ -128,15 +129,20 @@ TEST_F(HubTest, OverviewCountsTheProjectAndItsCardsOpenSections) {
     EXPECT_EQ(cardStatus("Style"), QString::fromStdString(model->presetCatalog().selectedPreset()->name.str()));
     EXPECT_EQ(hub()->findChild<QWidget*>("hub.card.Record")->property("tint").value<QColor>(), SystemColors::red());
 
-    const std::pair<const char*, Section> cards[] = {
-        {"hub.card.Filming Plan", Section::plan}, {"hub.card.Record", Section::record}, {"hub.card.Edit", Section::edit},
-        {"hub.card.Audio", Section::audio},       {"hub.card.Style", Section::style},
+    const std::tuple<const char*, Section, const char*> cards[] = {
+        {"hub.card.Filming Plan", Section::plan, "plan.workspace"},
+        {"hub.card.Record", Section::record, "record.workspace"},
+        {"hub.card.Edit", Section::edit, nullptr},
+        {"hub.card.Audio", Section::audio, nullptr},
+        {"hub.card.Style", Section::style, nullptr},
     };
-    for (auto [card, section] : cards) {
+    for (auto [card, section, pageName] : cards) {
         click(card);
         EXPECT_EQ(hub()->section(), section) << card;
         ASSERT_NE(page(), nullptr);
-        EXPECT_EQ(page()->objectName(), "workspace.placeholder") << card;
+        if (pageName) {
+            EXPECT_EQ(page()->objectName(), pageName) << card;
+        }
         click("hub.back");
         EXPECT_EQ(hub()->section(), Section::overview);
     }

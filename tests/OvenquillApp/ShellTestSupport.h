@@ -5,6 +5,7 @@
 // object name and to write library packages straight to disk.
 
 #include "OvenquillApp/StudioModelTestSupport.h"
+#include "OvenquillApp/Capture/GstCaptureBackend.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shell/MainWindow.h"
 #include "OvenquillApp/Views/Shell/StudioView.h"
@@ -28,6 +29,8 @@ public:
         storeString(StudioModel::projectsFolderKey, projectsFolder.string());
         model = makeModel();
         window = std::make_unique<MainWindow>(*model);
+        // Pages that capture run on synthetic devices, never the machine's own.
+        view().setCaptureBackend(std::make_shared<GstCaptureBackend>(SyntheticDeviceCatalog::standard()));
         window->show();
         settle();
     }
