@@ -57,9 +57,12 @@ protected:
     VideoStudioWorkspace* hub() { return qobject_cast<VideoStudioWorkspace*>(view().currentWorkspace()); }
     SegmentedPicker* picker() { return hub()->findChild<SegmentedPicker*>("hub.picker"); }
     QWidget* page() {
-        for (const char* name : {"hub.noProject", "hub.overview", "plan.workspace", "record.workspace",
-                                 "workspace.placeholder"}) {
+        for (const char* name : {"hub.noProject", "hub.overview", "workspace.placeholder"}) {
             if (auto* w = hub()->findChild<QWidget*>(name); w && w->isVisibleTo(hub())) return w;
+        }
+        // A section's own page carries the section's title.
+        for (auto* w : hub()->findChildren<QWidget*>()) {
+            if (w->property("section").isValid() && w->isVisibleTo(hub())) return w;
         }
         return nullptr;
     }
@@ -129,20 +132,15 @@ TEST_F(HubTest, OverviewCountsTheProjectAndItsCardsOpenSections) {
     EXPECT_EQ(cardStatus("Style"), QString::fromStdString(model->presetCatalog().selectedPreset()->name.str()));
     EXPECT_EQ(hub()->findChild<QWidget*>("hub.card.Record")->property("tint").value<QColor>(), SystemColors::red());
 
-    const std::tuple<const char*, Section, const char*> cards[] = {
-        {"hub.card.Filming Plan", Section::plan, "plan.workspace"},
-        {"hub.card.Record", Section::record, "record.workspace"},
-        {"hub.card.Edit", Section::edit, nullptr},
-        {"hub.card.Audio", Section::audio, nullptr},
-        {"hub.card.Style", Section::style, nullptr},
+    const std::pair<const char*, Section> cards[] = {
+        {"hub.card.Filming Plan", Section::plan}, {"hub.card.Record", Section::record}, {"hub.card.Edit", Section::edit},
+        {"hub.card.Audio", Section::audio},       {"hub.card.Style", Section::style},
     };
-    for (auto [card, section, pageName] : cards) {
+    for (auto [card, section] : cards) {
         click(card);
         EXPECT_EQ(hub()->section(), section) << card;
         ASSERT_NE(page(), nullptr);
-        if (pageName) {
-            EXPECT_EQ(page()->objectName(), pageName) << card;
-        }
+        EXPECT_EQ(page()->property("section").toString(), QString::fromUtf8(enumString(section).data())) << card;
         click("hub.back");
         EXPECT_EQ(hub()->section(), Section::overview);
     }
