@@ -20,9 +20,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QToolButton>
+
+#include <fstream>
 
 #include <sys/stat.h>
 
@@ -172,6 +175,8 @@ TEST_F(FilmingViewTest, PlanSetUpRecordTakesAndTheFinishedDishPhoto) {
     EXPECT_EQ(button("record.preview")->title(), "Stop Preview");
     EXPECT_EQ(button("record.recordTake")->toolTip(), "Record a new take for the selected shot");
     EXPECT_EQ(text("record.status.state"), "Live");
+    long long shown = capture().previewFrames().frameCount();
+    ASSERT_TRUE(waitUntil([&] { return capture().previewFrames().frameCount() > shown + 3; }));
     screenshot("filming-record");
 
     // Take 1 with the advance off stays on the shot; take 2 with it on moves on.
@@ -372,6 +377,18 @@ TEST_F(FilmingViewTest, FramingModeSheetEditsTheShotAndSavesOnRelease) {
     EXPECT_EQ(subtitle->text(), QString::fromStdString(selected().title.str()) + QString::fromUtf8(" · ") +
                                     FilmingRules::display(selected().framing) + QString::fromUtf8(" · ") +
                                     FilmingRules::display(selected().orientation));
+    sheet->resize(1050, 700);
+    settle();
+    {
+        QPixmap shotImage = window->grab();
+        QPainter painter(&shotImage);
+        painter.fillRect(QRect(QPoint(0, 0), shotImage.size() / shotImage.devicePixelRatio()), QColor(0, 0, 0, 60));
+        painter.drawPixmap(QPoint((1280 - 1050) / 2, 40), sheet->grab());
+        painter.end();
+        fs::create_directories(fs::current_path() / "screenshots");
+        EXPECT_TRUE(shotImage.save(
+            QString::fromStdString((fs::current_path() / "screenshots" / "filming-framing-mode-1280x800.png").string())));
+    }
     auto* start = sheet->findChild<BrandButton*>("framing.sheet.start");
     EXPECT_TRUE(start->isVisible());
     EXPECT_EQ(start->title(), "Start Preview");
@@ -526,6 +543,53 @@ TEST_F(FilmingViewTest, ThePlanPageWithoutShotsAndItsCardMenu) {
     plan()->rebuildConfirmation()->findChild<QAbstractButton*>("plan.rebuildConfirmation.cancel")->click();
     settle();
     EXPECT_EQ(shots().size(), 2u);
+}
+
+
+// A step photo that is missing or not an image falls back to the featured
+// image, then to the purpose symbol; a real photo is shown.
+TEST_F(FilmingViewTest, ReferencePicturesFallBackWhenAPhotoIsMissingOrNotAnImage) {
+    openProjectWithSteps();
+    ASSERT_FALSE(shots().empty());
+    fs::path package = *model->session().projectURL();
+    fs::create_directories(package / "media/photos");
+    {
+        std::ofstream(package / "media/photos/not-a-photo.jpg") << "this is not a picture";
+        QImage photo(64, 48, QImage::Format_RGB32);
+        photo.fill(QColor(200, 80, 20));
+        ASSERT_TRUE(photo.save(QString::fromStdString((package / "media/photos/real.png").string())));
+    }
+    Uuid stepShot;
+    for (const Shot& shot : shots()) {
+        if (shot.instructionStepID) stepShot = shot.id;
+    }
+    auto setStepPhoto = [&](const std::optional<std::string>& path) {
+        model->session().mutateProject([&](ProductionProject& p) {
+            for (Shot& shot : p.shotPlan.shots) {
+                if (shot.id != stepShot) continue;
+                for (auto& section : p.recipe.instructionSections) {
+                    for (auto& step : section.steps) {
+                        if (step.id == *shot.instructionStepID) {
+                            step.imageRelativePath = path ? std::optional<Text>(Text(*path)) : std::nullopt;
+                        }
+                    }
+                }
+            }
+        });
+        settle();
+    };
+    showSection(Section::plan);
+    ASSERT_NE(plan(), nullptr);
+    auto reference = [&] { return plan()->card(stepShot)->findChild<ShotReferenceView*>("plan.card.reference"); };
+
+    setStepPhoto("media/photos/missing.jpg");
+    EXPECT_FALSE(reference()->showsPicture());
+    EXPECT_EQ(reference()->property("symbol").toString(), "frying.pan.fill");
+    setStepPhoto("media/photos/not-a-photo.jpg");
+    EXPECT_FALSE(reference()->showsPicture());
+    EXPECT_EQ(reference()->property("symbol").toString(), "frying.pan.fill");
+    setStepPhoto("media/photos/real.png");
+    EXPECT_TRUE(reference()->showsPicture());
 }
 
 }  // namespace

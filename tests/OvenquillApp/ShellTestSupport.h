@@ -29,8 +29,10 @@ public:
         storeString(StudioModel::projectsFolderKey, projectsFolder.string());
         model = makeModel();
         window = std::make_unique<MainWindow>(*model);
-        // Pages that capture run on synthetic devices, never the machine's own.
-        view().setCaptureBackend(std::make_shared<GstCaptureBackend>(SyntheticDeviceCatalog::standard()));
+        // Pages that capture see a machine without camera or microphone, never
+        // this machine's own devices; tests that film give their own.
+        view().setCaptureBackend(std::make_shared<GstCaptureBackend>(std::make_shared<SyntheticDeviceCatalog>(
+            std::vector<SyntheticCamera>{}, std::vector<SyntheticMicrophone>{})));
         window->show();
         settle();
     }

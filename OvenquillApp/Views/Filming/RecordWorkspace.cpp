@@ -275,6 +275,8 @@ RecordWorkspace::RecordWorkspace(StudioModel& model, CaptureController& capture,
 }
 
 RecordWorkspace::~RecordWorkspace() {
+    // The framing sheet edits through this page: it goes with it.
+    delete framingMode_.data();
     // Stops the camera once the event loop has run the work already queued,
     // unless a take records (the controller decides).
     QPointer<CaptureController> capture(&capture_);
@@ -394,10 +396,11 @@ QWidget* RecordWorkspace::buildControls() {
         // Kept at once, so the choice survives a quit before the next start.
         capture_.savePreferences();
     });
-    guides->addStretch(1);
     auto* guideNote = makePlainLabel(QString::fromUtf8("Framing guides affect the preview only\u2014not the recording."),
                                      caption, secondary, content);
-    guides->addWidget(guideNote);
+    guideNote->setWordWrap(true);
+    guideNote->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    guides->addWidget(guideNote, 1);
     column->addLayout(guides);
 
     // 5. Zoom and straighten.
@@ -411,7 +414,10 @@ QWidget* RecordWorkspace::buildControls() {
     zoomSlider_ = new QSlider(Qt::Horizontal, content);
     zoomSlider_->setObjectName("record.zoom");
     zoomSlider_->setRange(0, FilmingRules::zoomSliderMaximum);
-    zoomSlider_->setFixedWidth(180);
+    // 180 wide where the window allows, narrower rather than cut off.
+    zoomSlider_->setMinimumWidth(100);
+    zoomSlider_->setMaximumWidth(180);
+    zoomSlider_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     framing->addWidget(zoomSlider_);
     zoomValue_ = makePlainLabel(QString(), digits, SystemColors::primaryText(), content);
     zoomValue_->setObjectName("record.zoom.value");
@@ -424,7 +430,10 @@ QWidget* RecordWorkspace::buildControls() {
     angleSlider_ = new QSlider(Qt::Horizontal, content);
     angleSlider_->setObjectName("record.straighten");
     angleSlider_->setRange(-FilmingRules::angleSliderMaximum, FilmingRules::angleSliderMaximum);
-    angleSlider_->setFixedWidth(180);
+    // 180 wide where the window allows, narrower rather than cut off.
+    angleSlider_->setMinimumWidth(100);
+    angleSlider_->setMaximumWidth(180);
+    angleSlider_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     framing->addWidget(angleSlider_);
     angleValue_ = makePlainLabel(QString(), digits, SystemColors::primaryText(), content);
     angleValue_->setObjectName("record.straighten.value");
@@ -501,7 +510,8 @@ QWidget* RecordWorkspace::buildControls() {
     audio_->setObjectName("record.audio");
     audio_->setAccessibleName("Audio");
     audio_->setMaximumWidth(320);
-    audio_->setMinimumWidth(180);
+    audio_->setMinimumWidth(130);
+    audio_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(audio_, &QComboBox::activated, this, [this](int index) {
         QString id = audio_->itemData(index).toString();
         capture_.selectMicrophone(id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString()));

@@ -124,8 +124,8 @@ struct StableCapturePlayback::Player {
 StableCapturePlayback::StableCapturePlayback(QWidget* parent) : QWidget(parent) {
     registerFilmingSymbols();
     setObjectName("capture.devices.playback");
-    setMinimumHeight(120);
-    setMaximumHeight(230);
+    // 16:9 at most 230 high, at the leading edge.
+    setFixedHeight(230);
     play_ = new BrandButton("Play", "play.fill", BrandButton::Kind::borderedProminent, withOpacity(Qt::black, 0.6), this);
     play_->setObjectName("capture.devices.playback.play");
     connect(play_, &QAbstractButton::clicked, this, [this] {
