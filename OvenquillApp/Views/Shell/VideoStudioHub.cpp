@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Shell/VideoStudioHub.h"
 
+#include "OvenquillApp/Views/Audio/AudioWorkspace.h"
 #include "OvenquillApp/Views/Filming/RecordWorkspace.h"
 #include "OvenquillApp/Views/Filming/ShotPlanWorkspace.h"
 #include "OvenquillApp/Views/Shared/AdaptiveGridLayout.h"
@@ -237,7 +238,7 @@ void VideoStudioWorkspace::rebuildPage() {
         case Section::plan: page_ = makeFilmingPage(Section::plan); break;
         case Section::record: page_ = makeFilmingPage(Section::record); break;
         case Section::edit: page_ = new WorkspacePlaceholder("scissors", "Edit"); break;
-        case Section::audio: page_ = new WorkspacePlaceholder("waveform", "Audio"); break;
+        case Section::audio: page_ = new AudioWorkspace(model_); break;
         case Section::style: page_ = new StyleWorkspace(model_); break;
         }
         page_->setProperty("section", sectionTitle(section_));
