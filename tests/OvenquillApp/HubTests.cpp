@@ -60,6 +60,10 @@ protected:
         for (const char* name : {"hub.noProject", "hub.overview", "workspace.placeholder"}) {
             if (auto* w = hub()->findChild<QWidget*>(name); w && w->isVisibleTo(hub())) return w;
         }
+        // A section's own page carries the section's title.
+        for (auto* w : hub()->findChildren<QWidget*>()) {
+            if (w->property("section").isValid() && w->isVisibleTo(hub())) return w;
+        }
         return nullptr;
     }
     QString cardStatus(const QString& title) {
@@ -136,7 +140,7 @@ TEST_F(HubTest, OverviewCountsTheProjectAndItsCardsOpenSections) {
         click(card);
         EXPECT_EQ(hub()->section(), section) << card;
         ASSERT_NE(page(), nullptr);
-        EXPECT_EQ(page()->objectName(), "workspace.placeholder") << card;
+        EXPECT_EQ(page()->property("section").toString(), QString::fromUtf8(enumString(section).data())) << card;
         click("hub.back");
         EXPECT_EQ(hub()->section(), Section::overview);
     }

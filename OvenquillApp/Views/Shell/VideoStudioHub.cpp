@@ -8,6 +8,7 @@
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
+#include "OvenquillApp/Views/Style/StyleWorkspace.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -232,7 +233,7 @@ void VideoStudioWorkspace::rebuildPage() {
         case Section::record: page_ = new WorkspacePlaceholder("record.circle.fill", "Record"); break;
         case Section::edit: page_ = new WorkspacePlaceholder("scissors", "Edit"); break;
         case Section::audio: page_ = new WorkspacePlaceholder("waveform", "Audio"); break;
-        case Section::style: page_ = new WorkspacePlaceholder("paintpalette.fill", "Style"); break;
+        case Section::style: page_ = new StyleWorkspace(model_); break;
         }
         page_->setProperty("section", sectionTitle(section_));
     }

@@ -1,0 +1,238 @@
+#include "OvenquillApp/Views/Audio/AudioTrackWaveform.h"
+
+#include "OvenquillApp/Views/Audio/AudioTime.h"
+#include "OvenquillApp/Views/Shared/BrasswickBrand.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRunnable>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <list>
+#include <string>
+#include <system_error>
+#include <tuple>
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file as it stands: a changed file (new size or time) is a new key.
+struct CacheKey {
+    std::string path;
+    uintmax_t size = 0;
+    int64_t modified = 0;
+    int target = 0;
+    friend bool operator==(const CacheKey&, const CacheKey&) = default;
+};
+
+std::optional<CacheKey> cacheKey(const fs::path& file, int target) {
+    std::error_code ec;
+    CacheKey key;
+    key.path = file.lexically_normal().string();
+    key.size = fs::file_size(file, ec);
+    if (ec) return std::nullopt;
+    auto time = fs::last_write_time(file, ec);
+    if (ec) return std::nullopt;
+    key.modified = static_cast<int64_t>(time.time_since_epoch().count());
+    key.target = target;
+    return key;
+}
+
+// The outlines loaded last, newest first; used on the GUI thread only.
+class WaveformCache {
+public:
+    static constexpr std::size_t limit = 48;
+    static WaveformCache& shared() {
+        static WaveformCache cache;
+        return cache;
+    }
+    std::optional<WaveformSamples> find(const CacheKey& key) {
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->first == key) {
+                entries_.splice(entries_.begin(), entries_, it);
+                return entries_.front().second;
+            }
+        }
+        return std::nullopt;
+    }
+    void store(const CacheKey& key, const WaveformSamples& samples) {
+        entries_.remove_if([&](const auto& entry) { return entry.first == key; });
+        entries_.emplace_front(key, samples);
+        while (entries_.size() > limit) entries_.pop_back();
+    }
+    void clear() { entries_.clear(); }
+
+private:
+    std::list<std::pair<CacheKey, WaveformSamples>> entries_;
+};
+
+}  // namespace
+
+int waveformBarTarget(double width) {
+    if (!std::isfinite(width)) return 1;
+    // n bars of at least 1 point with 2 points between them: 3n − 2 ≤ W − 16.
+    double fit = std::floor((width - 16 + 2) / 3);
+    return static_cast<int>(std::clamp(fit, 1.0, static_cast<double>(waveformMaximumBars)));
+}
+
+WaveformGeometry waveformGeometry(const WaveformSamples& samples, const ProjectAudioTrack& track,
+                                  double timelineDuration, QSizeF size) {
+    WaveformGeometry geometry;
+    const double width = size.width();
+    const double height = size.height();
+    const double t = std::max(std::isfinite(timelineDuration) ? timelineDuration : 0.0, 0.1);
+    auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    const double start = finite(track.startTime.seconds());
+    const double shift = start / t * width;
+    const std::size_t n = samples.values.size();
+    if (n > 0) {
+        double fraction = std::clamp(finite(samples.coveredFraction), 0.0, 1.0);
+        double row = std::max(0.0, width - 16) * fraction;
+        double barWidth = std::max(0.0, (row - 2.0 * static_cast<double>(n - 1)) / static_cast<double>(n));
+        for (std::size_t i = 0; i < n; ++i) {
+            double barHeight = std::clamp(finite(samples.values[i]), 0.0, 1.0) * 52 + 3;
+            double x = 8 + shift + static_cast<double>(i) * (barWidth + 2);
+            geometry.bars.emplace_back(x, (height - barHeight) / 2, barWidth, barHeight);
+        }
+    }
+    const double trimIn = track.trimIn ? finite(track.trimIn->seconds()) : 0;
+    if (track.cuts) {
+        for (const ClipCut& cut : *track.cuts) {
+            double x = (start + finite(cut.start.seconds()) - trimIn) / t * width;
+            double w = std::max(1.0, finite(cut.end.seconds() - cut.start.seconds()) / t * width);
+            geometry.cuts.emplace_back(x, 0, w, height);
+        }
+    }
+    geometry.label = audioClock(start) + QString::fromUtf8("  \u00b7  source ") + audioClock(track.duration.seconds());
+    return geometry;
+}
+
+AudioTrackWaveform::AudioTrackWaveform(QWidget* parent) : QWidget(parent) {
+    setMinimumHeight(76);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(76);
+}
+
+AudioTrackWaveform::~AudioTrackWaveform() {
+    if (running_) running_->request_stop();
+}
+
+void AudioTrackWaveform::clearCache() { WaveformCache::shared().clear(); }
+
+void AudioTrackWaveform::setTrack(const std::optional<fs::path>& url, const ProjectAudioTrack& track,
+                                  double timelineDuration) {
+    bool drawChanged = !(track == track_) || timelineDuration != timelineDuration_;
+    track_ = track;
+    timelineDuration_ = timelineDuration;
+    if (url != url_) {
+        url_ = url;
+        requestLoad();
+    }
+    if (drawChanged) update();
+}
+
+void AudioTrackWaveform::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (waveformBarTarget(width()) != requestedTarget_) requestLoad();
+}
+
+void AudioTrackWaveform::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (requestedURL_ != url_ || waveformBarTarget(width()) != requestedTarget_) requestLoad();
+}
+
+void AudioTrackWaveform::requestLoad() {
+    // A newer request always wins: the older load is stopped and its result,
+    // should it still arrive, is dropped by the generation.
+    ++generation_;
+    if (running_) {
+        running_->request_stop();
+        running_.reset();
+    }
+    requestedURL_ = url_;
+    requestedTarget_ = waveformBarTarget(width());
+    if (!url_) {
+        loading_ = false;
+        if (!samples_.values.empty()) {
+            samples_ = {};
+            update();
+        }
+        emit samplesLoaded();
+        return;
+    }
+    const int target = requestedTarget_;
+    std::optional<CacheKey> key = cacheKey(*url_, target);
+    if (key) {
+        if (auto cached = WaveformCache::shared().find(*key)) {
+            loading_ = false;
+            samples_ = *cached;
+            update();
+            emit samplesLoaded();
+            return;
+        }
+    }
+    if (!isVisible()) return;  // loaded when shown
+    loading_ = true;
+    auto stop = std::make_shared<std::stop_source>();
+    running_ = stop;
+    const uint64_t generation = generation_;
+    QPointer<AudioTrackWaveform> self(this);
+    fs::path file = *url_;
+    QThreadPool::globalInstance()->start(
+        [self, stop, generation, file, target, key] {
+            WaveformSamples result = loadWaveformSamples(file, target, stop->get_token());
+            if (stop->stop_requested()) return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, generation, result, key] {
+                    if (key) WaveformCache::shared().store(*key, result);
+                    if (!self || self->generation_ != generation) return;
+                    self->loading_ = false;
+                    self->running_.reset();
+                    self->samples_ = result;
+                    self->update();
+                    emit self->samplesLoaded();
+                },
+                Qt::QueuedConnection);
+        },
+        -1);
+    // Relabel the strip's own state only; the bars of the previous file stay
+    // until the new ones arrive.
+    update();
+}
+
+void AudioTrackWaveform::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, 7, 7);
+    painter.fillPath(shape, QColor(0, 0, 0, static_cast<int>(0.86 * 255)));
+    painter.setClipPath(shape);
+    WaveformGeometry geometry = waveformGeometry(samples_, track_, timelineDuration_, bounds.size());
+    QColor bar = track_.role == ProjectAudioRole::music ? BrasswickBrand::purple() : BrasswickBrand::orange();
+    bar.setAlphaF(0.9f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(bar);
+    for (const QRectF& r : geometry.bars) {
+        double radius = std::min(r.width(), r.height()) / 2;
+        painter.drawRoundedRect(r, radius, radius);
+    }
+    painter.setBrush(withOpacity(SystemColors::red(), 0.42));
+    for (const QRectF& r : geometry.cuts) painter.drawRect(r);
+    QFont font = textStyleFont(TextStyle::caption2);
+    painter.setFont(font);
+    painter.setPen(QColor(255, 255, 255, static_cast<int>(0.72 * 255)));
+    painter.drawText(bounds.adjusted(7, 7, -7, -7), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, geometry.label);
+}
+
+}  // namespace ovenquill

@@ -1,0 +1,287 @@
+// The branded slide preview, the installed font picker and the style page.
+
+#include "OvenquillApp/StyleViewTestSupport.h"
+#include "OvenquillApp/Views/Shared/BrandButton.h"
+#include "OvenquillApp/Views/Shell/VideoStudioHub.h"
+#include "OvenquillApp/Views/Style/InstalledSlideFontPicker.h"
+#include "OvenquillApp/Views/Style/StyleWorkspace.h"
+#include "OvenquillExport/PresetFonts.h"
+#include "OvenquillExport/RenderPlanner.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace ovenquill {
+namespace {
+
+using ovenquill::testing::soundPreset;
+
+RenderPlan slidePlan() {
+    RenderPlan plan;
+    plan.introTitle = Text("WEEKNIGHT DAL");
+    plan.outroTitle = Text("brasswick.example");
+    return plan;
+}
+
+TEST(SlidePreviewRules, IdentityFollowsBothSlidesTextsAndDesignsButNotDurationsOrOtherPresetFields) {
+    const VisualPreset preset = soundPreset();
+    const RenderPlan base = slidePlan();
+    const QString intro = SlidePreviewRules::previewIdentity(base, preset, BrandedSlideKind::intro, VideoAspect::landscape16x9);
+    EXPECT_EQ(intro, SlidePreviewRules::previewIdentity(base, preset, BrandedSlideKind::intro, VideoAspect::landscape16x9));
+    EXPECT_TRUE(intro.startsWith("intro|16:9|com.example.sunday|2.1.0|WEEKNIGHT DAL||brasswick.example||"));
+
+    struct Case {
+        const char* what;
+        std::function<void(RenderPlan&, VisualPreset&)> change;
+        bool changes;
+    };
+    BrandedSlideDesign moved;
+    moved.contentOffsetX = 0.1;
+    const std::vector<Case> cases = {
+        {"outro title", [](RenderPlan& p, VisualPreset&) { p.outroTitle = Text("other"); }, true},
+        {"outro subtitle", [](RenderPlan& p, VisualPreset&) { p.outroSubtitle = Text("Cook along"); }, true},
+        {"intro subtitle", [](RenderPlan& p, VisualPreset&) { p.introSubtitle = Text(""); }, false},
+        {"outro design", [moved](RenderPlan& p, VisualPreset&) { p.outroDesign = moved; }, true},
+        {"intro design", [moved](RenderPlan& p, VisualPreset&) { p.introDesign = moved; }, true},
+        {"neutral design", [](RenderPlan& p, VisualPreset&) { p.introDesign = BrandedSlideDesign{}; }, true},
+        {"preset version", [](RenderPlan&, VisualPreset& v) { v.version = Text("2.1.1"); }, true},
+        {"preset id", [](RenderPlan&, VisualPreset& v) { v.id = Text("com.example.other"); }, true},
+        {"durations", [](RenderPlan& p, VisualPreset&) { p.introDurationSeconds = 9; p.outroDurationSeconds = 1; }, false},
+        {"preset name", [](RenderPlan&, VisualPreset& v) { v.name = Text("Renamed"); }, false},
+    };
+    for (const Case& c : cases) {
+        RenderPlan plan = base;
+        VisualPreset changed = preset;
+        c.change(plan, changed);
+        // An empty intro subtitle reads like an absent one; the renderer draws both alike.
+        EXPECT_EQ(SlidePreviewRules::previewIdentity(plan, changed, BrandedSlideKind::intro, VideoAspect::landscape16x9) != intro,
+                  c.changes)
+            << c.what;
+    }
+    EXPECT_NE(SlidePreviewRules::previewIdentity(base, preset, BrandedSlideKind::outro, VideoAspect::landscape16x9), intro);
+    EXPECT_NE(SlidePreviewRules::previewIdentity(base, preset, BrandedSlideKind::intro, VideoAspect::square1x1), intro);
+    // The package is part of the cache key only.
+    EXPECT_NE(SlidePreviewRules::cacheKey(intro, std::filesystem::path("/a/x.ovenquill")),
+              SlidePreviewRules::cacheKey(intro, std::filesystem::path("/b/x.ovenquill")));
+}
+
+TEST(SlidePreviewRules, StillsAreFittedCentredWithBlackBars) {
+    struct Case {
+        QSizeF still;
+        QRectF bounds;
+        QRectF expected;
+    };
+    const std::vector<Case> cases = {
+        {{1920, 1080}, {0, 0, 136, 58}, {(136 - 58 * 16.0 / 9) / 2, 0, 58 * 16.0 / 9, 58}},
+        {{1080, 1920}, {0, 0, 100, 100}, {50 - 28.125, 0, 56.25, 100}},
+        {{1080, 1080}, {10, 10, 200, 100}, {60, 10, 100, 100}},
+        {{0, 1080}, {0, 0, 100, 100}, {}},
+        {{1080, 1080}, {0, 0, 0, 100}, {}},
+    };
+    for (const Case& c : cases) {
+        QRectF got = SlidePreviewRules::fittedRect(c.still, c.bounds);
+        EXPECT_NEAR(got.x(), c.expected.x(), 1e-9);
+        EXPECT_NEAR(got.y(), c.expected.y(), 1e-9);
+        EXPECT_NEAR(got.width(), c.expected.width(), 1e-9);
+        EXPECT_NEAR(got.height(), c.expected.height(), 1e-9);
+    }
+}
+
+TEST_F(StyleViewTest, PreviewRendersAtFullSizeAndKeepsTheLastStillUntilTheNewOneIsReady) {
+    SlideStillCache::shared().clear();
+    const VisualPreset preset = soundPreset();
+    BrandedSlidePreview preview;
+    preview.resize(136, 58);
+    RenderPlan plan = slidePlan();
+    preview.setSlide(plan, preset, BrandedSlideKind::intro, VideoAspect::landscape16x9, std::nullopt);
+    EXPECT_FALSE(preview.isCurrent());
+    EXPECT_TRUE(preview.still().isNull());
+    ASSERT_TRUE(waitForStill(&preview));
+    EXPECT_EQ(preview.still().size(), QSize(1920, 1080)) << "requested at the aspect's full size, not the card's";
+    const QImage first = preview.still();
+    // A letterboxed card: black bars above and below nothing, beside the still.
+    QImage drawn = preview.grab().toImage();
+    EXPECT_EQ(QColor(drawn.pixel(0, 29)), QColor(Qt::black));
+
+    plan.outroTitle = Text("another closing line");
+    preview.setSlide(plan, preset, BrandedSlideKind::intro, VideoAspect::landscape16x9, std::nullopt);
+    EXPECT_FALSE(preview.isCurrent());
+    EXPECT_EQ(preview.still(), first) << "the last still stays on screen";
+    ASSERT_TRUE(waitForStill(&preview));
+    EXPECT_EQ(preview.shownIdentity(), preview.previewIdentity());
+
+    // Back to the first values: served from the cache at once.
+    std::size_t renders = SlideStillCache::shared().renderCount();
+    plan.outroTitle = Text("brasswick.example");
+    preview.setSlide(plan, preset, BrandedSlideKind::intro, VideoAspect::landscape16x9, std::nullopt);
+    EXPECT_TRUE(preview.isCurrent());
+    EXPECT_EQ(SlideStillCache::shared().renderCount(), renders);
+}
+
+TEST_F(StyleViewTest, PreviewCoalescesAQuickRunOfChangesIntoTheNewest) {
+    SlideStillCache::shared().clear();
+    const VisualPreset preset = soundPreset();
+    BrandedSlidePreview preview;
+    RenderPlan plan = slidePlan();
+    std::size_t before = SlideStillCache::shared().renderCount();
+    BrandedSlideDesign design;
+    for (int step = 0; step <= 40; ++step) {
+        design.titleScale = 0.65 + step * 0.02;
+        plan.introDesign = design;
+        preview.setSlide(plan, preset, BrandedSlideKind::intro, VideoAspect::vertical9x16, std::nullopt);
+    }
+    ASSERT_TRUE(waitForStill(&preview));
+    EXPECT_LE(SlideStillCache::shared().renderCount() - before, 2u) << "the first and the newest only";
+    EXPECT_EQ(preview.shownIdentity(),
+              SlidePreviewRules::previewIdentity(plan, preset, BrandedSlideKind::intro, VideoAspect::vertical9x16));
+    EXPECT_EQ(preview.still().size(), QSize(1080, 1920));
+}
+
+TEST(InstalledFonts, SortByCodePointAndFilterIgnoringCase) {
+    std::vector<QString> names{"avenir-Light", "Zapfino", "Avenir-Black", QString::fromUtf8("Émigre"), "Lato Bold", "Lato-Regular"};
+    std::sort(names.begin(), names.end(), InstalledFonts::lessByCodePoint);
+    EXPECT_EQ(names, (std::vector<QString>{"Avenir-Black", "Lato Bold", "Lato-Regular", "Zapfino", "avenir-Light",
+                                           QString::fromUtf8("Émigre")}));
+    // A decomposed É sorts as the composed one.
+    EXPECT_FALSE(InstalledFonts::lessByCodePoint(QString::fromUtf8("E\u0301migre"), QString::fromUtf8("Émigre")));
+    EXPECT_FALSE(InstalledFonts::lessByCodePoint(QString::fromUtf8("Émigre"), QString::fromUtf8("E\u0301migre")));
+
+    struct Case {
+        QString query;
+        std::vector<QString> expected;
+    };
+    const std::vector<Case> cases = {
+        {"", names},
+        {"bold", {"Lato Bold"}},
+        {"AVENIR", {"Avenir-Black", "avenir-Light"}},
+        {" ", {"Lato Bold"}},
+        {"lato ", {"Lato Bold"}},
+        {"nothing like it", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(InstalledFonts::filtered(names, c.query), c.expected) << c.query.toStdString();
+}
+
+TEST_F(StyleViewTest, FontPickerListsInstalledFacesByTheNamesTheRendererFinds) {
+    std::vector<QString> chosen;
+    InstalledSlideFontPicker picker([&](const QString& name) { chosen.push_back(name); });
+    ASSERT_FALSE(picker.fonts().empty());
+    QStringList all = picker.shownNames();
+    ASSERT_EQ(static_cast<std::size_t>(all.size()), picker.fonts().size());
+    for (int i = 1; i < all.size(); ++i) EXPECT_TRUE(InstalledFonts::lessByCodePoint(all[i - 1], all[i]));
+    EXPECT_TRUE(PresetFonts::isKnown(all.front().toStdString()));
+    EXPECT_TRUE(PresetFonts::isKnown(all.back().toStdString()));
+
+    picker.show();
+    QTest::keyClicks(picker.searchField(), "bold");
+    QStringList bold = picker.shownNames();
+    ASSERT_FALSE(bold.isEmpty());
+    for (const QString& name : bold) EXPECT_TRUE(name.contains("bold", Qt::CaseInsensitive)) << name.toStdString();
+    for (const QString& name : all) {
+        if (name.contains("Bold")) {
+            EXPECT_TRUE(bold.contains(name)) << name.toStdString();
+        }
+    }
+    picker.searchField()->setText("no font is called this");
+    EXPECT_TRUE(picker.shownNames().isEmpty());
+    EXPECT_TRUE(picker.findChild<QWidget*>("fontPicker.cancel")->isVisible());
+    picker.searchField()->clear();
+    EXPECT_EQ(picker.shownNames(), all);
+
+    // Escape is Cancel: nothing is chosen.
+    QTest::keyClick(&picker, Qt::Key_Escape);
+    EXPECT_FALSE(picker.isVisible());
+    EXPECT_TRUE(chosen.empty());
+
+    // A click on a row hands its name on and closes.
+    picker.show();
+    QListWidget* list = picker.list();
+    QRect row = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    EXPECT_EQ(chosen, std::vector<QString>{all[1]});
+    EXPECT_FALSE(picker.isVisible());
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
+}
+
+TEST(StyleRules, BadgesMarkOnlyInstalledPresets) {
+    const std::set<std::string> local{"com.marrowby.signature", "com.example.mine"};
+    EXPECT_EQ(StyleRules::badge("com.ovenquill.included.editorial-light", local), "");
+    EXPECT_EQ(StyleRules::badge("com.marrowby.signature", local), "PERSONAL");
+    EXPECT_EQ(StyleRules::badge("com.example.mine", local), "CUSTOM");
+    EXPECT_EQ(StyleRules::badge("com.marrowby.signature", {}), "") << "the signature id as an included preset";
+}
+
+class StyleWorkspaceTest : public StyleViewTest {
+protected:
+    StyleWorkspace* openStylePage() {
+        openProject();
+        model->navigation().setSelection(ShellNavigation::Workspace::video);
+        settle();
+        auto* hub = find<VideoStudioWorkspace>("workspace.video");
+        if (!hub) return nullptr;
+        hub->setSection(VideoStudioWorkspace::Section::style);
+        settle();
+        return find<StyleWorkspace>("workspace.style");
+    }
+    QWidget* selectedMark(const std::string& id) {
+        return page->card(id)->findChild<QWidget*>("style.card.selected");
+    }
+    StyleWorkspace* page = nullptr;
+};
+
+TEST_F(StyleWorkspaceTest, CardsFollowThePresetsAndReChoosingTheCurrentStyleKeepsEveryOverride) {
+    page = openStylePage();
+    ASSERT_NE(page, nullptr);
+    const auto& presets = model->presetCatalog().presets();
+    ASSERT_GE(presets.size(), 3u);
+    const std::string first = presets[0].id.str();
+    const std::string second = presets[1].id.str();
+    EXPECT_EQ(model->session().project().style.presetID.str(), first);
+    for (const auto& preset : presets) {
+        ASSERT_NE(page->card(preset.id.str()), nullptr);
+        EXPECT_EQ(selectedMark(preset.id.str())->isVisibleTo(page), preset.id.str() == first);
+        EXPECT_EQ(page->card(preset.id.str())->findChild<QLabel*>("style.card.badge"), nullptr);
+    }
+    EXPECT_TRUE(find<BrandButton>("style.install")->isVisible());
+
+    // Slide work done on the current style.
+    BrandedSlideDesign design;
+    design.backgroundHex = Text("#0080FF");
+    design.titleScale = 1.2;
+    model->session().mutateProject([&](ProductionProject& project) {
+        project.style.introDesign = design;
+        project.style.outroTextOverride = Text("See you next week");
+        project.style.includeOutroSlide = false;
+    });
+    ASSERT_TRUE(model->session().save(false));
+    const StyleSelection before = model->session().project().style;
+
+    click(QString::fromStdString("style.card." + first));
+    EXPECT_EQ(model->session().project().style, before) << "choosing the current style again changes nothing";
+
+    click(QString::fromStdString("style.card." + second));
+    EXPECT_EQ(model->session().project().style.presetID.str(), second);
+    EXPECT_FALSE(selectedMark(first)->isVisibleTo(page));
+    EXPECT_TRUE(selectedMark(second)->isVisibleTo(page));
+
+    // Every thumbnail is a rendered still of its preset.
+    for (const auto& preset : model->presetCatalog().presets()) {
+        auto* thumbnail = page->card(preset.id.str())->findChild<BrandedSlidePreview*>("style.card.thumbnail");
+        ASSERT_TRUE(waitForStill(thumbnail)) << preset.id.str();
+        EXPECT_FALSE(thumbnail->still().isNull());
+    }
+    screenshot("style-workspace");
+}
+
+TEST_F(StyleWorkspaceTest, AProjectWhoseStyleIsNotLoadedHasNoSelectedCard) {
+    page = openStylePage();
+    ASSERT_NE(page, nullptr);
+    model->session().mutateProject([](ProductionProject& project) { project.style.presetID = Text("com.example.gone"); });
+    settle();
+    for (const auto& preset : model->presetCatalog().presets())
+        EXPECT_FALSE(selectedMark(preset.id.str())->isVisibleTo(page)) << preset.id.str();
+    EXPECT_FALSE(find<QWidget>("style.empty")->isVisibleTo(page));
+}
+
+}  // namespace
+}  // namespace ovenquill
