@@ -18,13 +18,16 @@ namespace ovenquill::testing {
 
 inline bool waitForEvents(const std::function<bool()>& condition, int timeoutMilliseconds) {
     if (condition()) return true;
-    QDeadlineTimer deadline(timeoutMilliseconds);
-    // Wakes the blocked loop once the deadline passes.
+    QDeadlineTimer deadline(timeoutMilliseconds, Qt::PreciseTimer);
+    // Wakes the blocked loop once the deadline passes; started again for
+    // what remains, so that it can never end the wait's last sleep early.
     QTimer expiry;
     expiry.setSingleShot(true);
-    expiry.start(timeoutMilliseconds);
+    expiry.setTimerType(Qt::PreciseTimer);
     while (!condition()) {
-        if (deadline.hasExpired()) return false;
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining <= 0) return false;
+        if (!expiry.isActive()) expiry.start(static_cast<int>(remaining));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
