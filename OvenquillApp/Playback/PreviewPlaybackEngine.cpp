@@ -1,0 +1,657 @@
+#include "OvenquillApp/Playback/PreviewPlaybackEngine.h"
+
+#include "OvenquillExport/FrameCompositor.h"
+#include "OvenquillExport/MediaDecoder.h"
+#include "OvenquillExport/PreviewCompositions.h"
+#include "OvenquillExport/PublishingPackError.h"
+
+#include <QIODevice>
+
+#if __has_include(<QAudioSink>)
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QMediaDevices>
+#define OVENQUILL_PREVIEW_SOUND 1
+#else
+#define OVENQUILL_PREVIEW_SOUND 0
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int sampleRate = AudioSampleReader::sampleRate;
+constexpr int channels = AudioSampleReader::channels;
+constexpr double soundAhead = 0.3;  // seconds of sound decoded ahead of the clock
+constexpr int decoderThreads = 4;
+
+double secondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// What one load plays: the file's readers and the stretches of it that play.
+struct Media {
+    std::unique_ptr<VideoFrameReader> video;
+    std::unique_ptr<AudioSampleReader> audio;
+    std::vector<ClipPreviewSource::Segment> segments;
+    VideoTrackInfo info;
+    double duration = 0;
+    double frameRate = 30;
+
+    // The time in the file shown at `t` of the player; the last picture from
+    // the end on.
+    std::optional<double> sourceTime(double t) const {
+        if (segments.empty()) return std::nullopt;
+        t = std::clamp(t, 0.0, duration);
+        for (const auto& s : segments)
+            if (t < s.timelineStart + s.duration) return s.sourceStart + (t - s.timelineStart);
+        const auto& last = segments.back();
+        return last.sourceStart + std::max(0.0, last.duration - 1e-6);
+    }
+};
+
+std::shared_ptr<Media> openMedia(const fs::path& file, const PreviewRanges& ranges) {
+    auto media = std::make_shared<Media>();
+    const std::string name = file.filename().string();
+    ClipPreviewSource source = ClipPreviewSource::make(file, ranges.value_or(std::vector<ClipPreviewRange>{}));
+    media->info = source.video();
+    media->video = std::make_unique<VideoFrameReader>(file, name, decoderThreads);
+    if (ranges) {
+        media->segments = source.segments();
+        media->duration = source.duration();
+    } else {
+        double duration = media->info.duration;
+        if (!(duration > 0)) duration = probeMedia(file, name).duration;
+        if (!std::isfinite(duration) || duration < 0) duration = 0;
+        media->duration = duration;
+        if (duration > 0) media->segments.push_back({0, 0, duration});
+    }
+    const double rate = media->info.frameRate;
+    media->frameRate = std::isfinite(rate) && rate >= 1 ? std::min(rate, 60.0) : 30.0;
+    if (source.hasAudio()) {
+        try {
+            media->audio = std::make_unique<AudioSampleReader>(file, name);
+        } catch (const MediaError&) {
+            media->audio.reset();  // the picture plays without sound
+        }
+    }
+    return media;
+}
+
+// Sound handed from the worker to the audio device: whatever is not there yet
+// plays as silence.
+class SoundFeed final : public QIODevice {
+public:
+    void push(const float* samples, std::size_t count) {
+        std::lock_guard lock(mutex_);
+        buffer_.insert(buffer_.end(), samples, samples + count);
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        buffer_.clear();
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const std::size_t wanted = static_cast<std::size_t>(maxSize) / sizeof(float);
+        auto* out = reinterpret_cast<float*>(data);
+        std::lock_guard lock(mutex_);
+        const std::size_t n = std::min(wanted, buffer_.size());
+        std::copy_n(buffer_.begin(), n, out);
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(n));
+        std::fill(out + n, out + wanted, 0.0f);
+        return static_cast<qint64>(wanted * sizeof(float));
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::mutex mutex_;
+    std::deque<float> buffer_;
+};
+
+QString errorText(const std::exception& e) { return QString::fromStdString(e.what()); }
+
+}  // namespace
+
+struct PreviewPlaybackEngine::Worker {
+    struct OpenRequest {
+        uint64_t revision = 0;
+        fs::path file;
+        PreviewRanges ranges;
+    };
+    struct SeekRequest {
+        uint64_t revision = 0;  // 0: nobody waits for it
+    };
+
+    explicit Worker(PreviewPlaybackEngine* owner) : owner(owner) { thread = std::thread([this] { run(); }); }
+    ~Worker() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    // Under the lock.
+    double position(Clock::time_point now) const {
+        if (!playing) return anchor;
+        return std::min(anchor + secondsBetween(anchorTime, now), media ? media->duration : 0.0);
+    }
+    void interrupt() {
+        ++serial;
+        nextFrameKnown = false;
+    }
+
+    void run();
+    void playStep(std::unique_lock<std::mutex>& lock);
+    void feedSound(const std::shared_ptr<Media>& media, double until);
+    bool render(const Media& media, double t, const PlayerFraming& framing, QSize output, QImage& out,
+                double& source);
+
+    PreviewPlaybackEngine* owner;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+
+    std::optional<OpenRequest> open;
+    std::optional<SeekRequest> seek;
+    bool redraw = false;
+
+    uint64_t madeRevision = 0;
+    std::shared_ptr<Media> made;
+    uint64_t installedRevision = 0;
+    std::shared_ptr<Media> media;
+
+    PlayerFraming framing;
+    QSize output;
+
+    bool playing = false;
+    double anchor = 0;  // the player's time at anchorTime
+    Clock::time_point anchorTime = Clock::now();
+    uint64_t serial = 0;  // raised by every play, pause, seek and installation
+    bool nextFrameKnown = false;
+    int64_t nextFrame = 0;
+    int presented = 0;
+    int dropped = 0;
+
+    bool soundOn = false;
+    int64_t soundCursor = 0;  // next sample to feed, on the player's time
+    SoundFeed feed;
+
+    std::thread thread;  // last: starts once everything above exists
+
+    // Worker-thread only.
+    FrameCompositor compositor;
+    QImage canvas;
+};
+
+bool PreviewPlaybackEngine::Worker::render(const Media& m, double t, const PlayerFraming& f, QSize out, QImage& image,
+                                           double& source) {
+    const QSize renderSize = PreviewFraming::renderSize({f.renderWidth, f.renderHeight});
+    double scale = 1;
+    if (out.width() > 0 && out.height() > 0)
+        scale = std::min({1.0, static_cast<double>(out.width()) / renderSize.width(),
+                          static_cast<double>(out.height()) / renderSize.height()});
+    const int w = std::max(1, static_cast<int>(std::lround(renderSize.width() * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(renderSize.height() * scale)));
+
+    VideoComposition composition;
+    composition.width = w;
+    composition.height = h;
+    composition.duration = m.duration;
+    const std::optional<double> at = m.sourceTime(t);
+    source = at.value_or(0);
+    ffmpeg::SharedFrame frame = at ? m.video->frameAt(*at) : nullptr;
+    if (!frame) {
+        compositor.compose(composition, nullptr, t, nullptr, nullptr, canvas);
+        image = canvas;
+        return true;
+    }
+    PreviewFramingInput input;
+    input.targetWidth = renderSize.width();
+    input.targetHeight = renderSize.height();
+    input.digitalZoomFactor = f.digitalZoomFactor;
+    input.rotationDegrees = f.rotationDegrees;
+    input.formatScale = f.formatScale;
+    input.formatOffsetX = f.offsetX;
+    input.formatOffsetY = f.offsetY;
+    input.motionStyle = f.motionStyle;
+    LayerPlacement layer = PreviewFraming::placement(m.info, input, m.duration);
+    const QTransform toOutput = QTransform::fromScale(static_cast<double>(w) / renderSize.width(),
+                                                      static_cast<double>(h) / renderSize.height());
+    layer.startTransform *= toOutput;
+    layer.endTransform *= toOutput;
+    FootagePlacement footage;
+    footage.pixelAspect = m.info.pixelAspect;
+    footage.layer = layer;
+    footage.viewport = QRect(0, 0, w, h);
+    composition.pieces.push_back(VideoPiece{0, m.duration, footage});
+    compositor.compose(composition, &composition.pieces.front(), std::clamp(t, 0.0, m.duration), frame.get(), nullptr,
+                       canvas);
+    image = canvas;
+    return true;
+}
+
+void PreviewPlaybackEngine::Worker::feedSound(const std::shared_ptr<Media>& m, double until) {
+    if (!m->audio) return;
+    const int64_t end = static_cast<int64_t>(std::min(until, m->duration) * sampleRate);
+    std::vector<float> chunk;
+    while (soundCursor < end) {
+        const double t = static_cast<double>(soundCursor) / sampleRate;
+        const ClipPreviewSource::Segment* segment = nullptr;
+        for (const auto& s : m->segments)
+            if (t < s.timelineStart + s.duration) {
+                segment = &s;
+                break;
+            }
+        if (!segment) break;
+        const int64_t segmentEnd =
+            static_cast<int64_t>(std::ceil((segment->timelineStart + segment->duration) * sampleRate));
+        const int count = static_cast<int>(std::clamp<int64_t>(std::min(end, segmentEnd) - soundCursor, 1, 2048));
+        const int64_t from =
+            static_cast<int64_t>(std::llround((segment->sourceStart + (t - segment->timelineStart)) * sampleRate));
+        chunk.resize(static_cast<std::size_t>(count) * channels);
+        m->audio->read(from, count, chunk.data());
+        feed.push(chunk.data(), chunk.size());
+        soundCursor += count;
+    }
+}
+
+void PreviewPlaybackEngine::Worker::run() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        if (open) {
+            OpenRequest request = std::move(*open);
+            open.reset();
+            lock.unlock();
+            std::shared_ptr<Media> opened;
+            QString failure;
+            try {
+                opened = openMedia(request.file, request.ranges);
+            } catch (const std::exception& e) {
+                failure = errorText(e);
+            }
+            lock.lock();
+            if (opened) {
+                made = opened;
+                madeRevision = request.revision;
+                const double duration = opened->duration;
+                QMetaObject::invokeMethod(
+                    owner, [o = owner, r = request.revision, duration] { emit o->assetMade(r, duration); },
+                    Qt::QueuedConnection);
+            } else {
+                QMetaObject::invokeMethod(
+                    owner, [o = owner, r = request.revision, failure] { emit o->assetFailed(r, failure); },
+                    Qt::QueuedConnection);
+            }
+            continue;
+        }
+        if ((seek || redraw) && media) {
+            const std::optional<SeekRequest> request = seek;
+            seek.reset();
+            redraw = false;
+            const std::shared_ptr<Media> m = media;
+            const uint64_t revision = installedRevision;
+            const double at = position(Clock::now());
+            const PlayerFraming f = framing;
+            const QSize out = output;
+            lock.unlock();
+            QImage image;
+            double source = 0;
+            QString failure;
+            try {
+                render(*m, at, f, out, image, source);
+            } catch (const std::exception& e) {
+                failure = errorText(e);
+            }
+            lock.lock();
+            if (failure.isEmpty()) {
+                QMetaObject::invokeMethod(
+                    owner, [o = owner, image, at, source] { o->deliverFrame(image, at, source); },
+                    Qt::QueuedConnection);
+            } else {
+                playing = false;
+                interrupt();
+                QMetaObject::invokeMethod(
+                    owner, [o = owner, revision, failure] { emit o->playbackFailed(revision, failure); },
+                    Qt::QueuedConnection);
+            }
+            if (request && request->revision != 0)
+                QMetaObject::invokeMethod(
+                    owner, [o = owner, r = request->revision, ok = failure.isEmpty()] { emit o->seekCompleted(r, ok); },
+                    Qt::QueuedConnection);
+            continue;
+        }
+        if (seek && !media) {
+            const uint64_t r = seek->revision;
+            seek.reset();
+            if (r != 0)
+                QMetaObject::invokeMethod(owner, [o = owner, r] { emit o->seekCompleted(r, false); },
+                                          Qt::QueuedConnection);
+            continue;
+        }
+        if (playing && media) {
+            playStep(lock);
+            continue;
+        }
+        redraw = false;
+        wake.wait(lock);
+    }
+}
+
+void PreviewPlaybackEngine::Worker::playStep(std::unique_lock<std::mutex>& lock) {
+    const std::shared_ptr<Media> m = media;
+    const double fps = m->frameRate;
+    const double duration = m->duration;
+    const uint64_t mark = serial;
+    const uint64_t revision = installedRevision;
+    const double now = position(Clock::now());
+    if (!nextFrameKnown) {
+        nextFrame = static_cast<int64_t>(std::floor(now * fps + 1e-6)) + 1;
+        nextFrameKnown = true;
+    }
+    const double t = std::min(static_cast<double>(nextFrame) / fps, duration);
+    const PlayerFraming f = framing;
+    const QSize out = output;
+    const bool sound = soundOn;
+    lock.unlock();
+
+    QImage image;
+    double source = 0;
+    QString failure;
+    try {
+        if (sound) feedSound(m, now + soundAhead);
+        render(*m, t, f, out, image, source);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+
+    lock.lock();
+    if (mark != serial || stopping) return;
+    if (!failure.isEmpty()) {
+        anchor = position(Clock::now());
+        playing = false;
+        interrupt();
+        QMetaObject::invokeMethod(
+            owner, [o = owner, revision, failure] { emit o->playbackFailed(revision, failure); },
+            Qt::QueuedConnection);
+        return;
+    }
+    const auto due = anchorTime + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t - anchor));
+    while (!stopping && mark == serial && !seek && !open && Clock::now() < due) wake.wait_until(lock, due);
+    if (mark != serial || stopping) return;
+    if (seek || open) {
+        // Handled first; this frame is shown after them only if still due.
+        return;
+    }
+    const double shown = position(Clock::now());
+    const int64_t current = static_cast<int64_t>(std::floor(shown * fps + 1e-6));
+    if (t < duration && current > nextFrame) {
+        dropped += static_cast<int>(current - nextFrame);
+        nextFrame = current;
+    }
+    ++presented;
+    ++nextFrame;
+    QMetaObject::invokeMethod(
+        owner, [o = owner, image, t, source] { o->deliverFrame(image, t, source); }, Qt::QueuedConnection);
+    if (t >= duration) {
+        anchor = duration;
+        playing = false;
+        interrupt();
+        QMetaObject::invokeMethod(
+            owner,
+            [o = owner] {
+                o->stopSound();
+                o->report();  // the end, reported once more now that the clock stopped
+                o->reports_.stop();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+// --- Engine (GUI thread) ---------------------------------------------------------------
+
+PreviewPlaybackEngine::PreviewPlaybackEngine(QObject* parent) : QObject(parent), worker_(std::make_unique<Worker>(this)) {
+    reports_.setInterval(1000 / 30);
+    reports_.setTimerType(Qt::PreciseTimer);
+    connect(&reports_, &QTimer::timeout, this, &PreviewPlaybackEngine::report);
+}
+
+PreviewPlaybackEngine::~PreviewPlaybackEngine() {
+    stopSound();
+    worker_.reset();
+}
+
+void PreviewPlaybackEngine::makeAsset(uint64_t loadRevision, const fs::path& file, const PreviewRanges& ranges) {
+    {
+        std::lock_guard lock(worker_->mutex);
+        worker_->open = Worker::OpenRequest{loadRevision, file, ranges};
+    }
+    worker_->wake.notify_all();
+}
+
+void PreviewPlaybackEngine::install(uint64_t loadRevision) {
+    stopSound();
+    {
+        std::lock_guard lock(worker_->mutex);
+        Worker& w = *worker_;
+        if (w.madeRevision == loadRevision && w.made) {
+            w.media = w.made;
+            w.made.reset();
+        }
+        w.installedRevision = loadRevision;
+        w.playing = false;
+        w.anchor = 0;
+        w.interrupt();
+        if (w.seek && w.seek->revision != 0) {
+            const uint64_t r = w.seek->revision;
+            QMetaObject::invokeMethod(this, [this, r] { emit seekCompleted(r, false); }, Qt::QueuedConnection);
+        }
+        w.seek.reset();
+    }
+    reporting_ = true;
+}
+
+bool PreviewPlaybackEngine::hasPlayer() const {
+    std::lock_guard lock(worker_->mutex);
+    return worker_->media != nullptr;
+}
+
+double PreviewPlaybackEngine::currentTime() const {
+    std::lock_guard lock(worker_->mutex);
+    if (!worker_->media) return std::nan("");
+    return worker_->position(Clock::now());
+}
+
+double PreviewPlaybackEngine::itemDuration() const {
+    std::lock_guard lock(worker_->mutex);
+    return worker_->media ? worker_->media->duration : 0.0;
+}
+
+bool PreviewPlaybackEngine::isPlaying() const {
+    std::lock_guard lock(worker_->mutex);
+    return worker_->playing;
+}
+
+int PreviewPlaybackEngine::presentedFrames() const {
+    std::lock_guard lock(worker_->mutex);
+    return worker_->presented;
+}
+
+int PreviewPlaybackEngine::droppedFrames() const {
+    std::lock_guard lock(worker_->mutex);
+    return worker_->dropped;
+}
+
+void PreviewPlaybackEngine::makeComposition(uint64_t compositionRevision, const PlayerFraming& framing) {
+    // The framing is worked out per frame on the worker; the request only
+    // has to answer after the caller has moved on, as a built composition would.
+    QMetaObject::invokeMethod(
+        this,
+        [this, compositionRevision, framing] {
+            pendingFramingRevision_ = compositionRevision;
+            pendingFraming_ = framing;
+            emit compositionMade(compositionRevision);
+        },
+        Qt::QueuedConnection);
+}
+
+void PreviewPlaybackEngine::applyComposition(uint64_t compositionRevision) {
+    if (compositionRevision != pendingFramingRevision_) return;
+    {
+        std::lock_guard lock(worker_->mutex);
+        worker_->framing = pendingFraming_.sanitised();
+        worker_->redraw = true;
+    }
+    worker_->wake.notify_all();
+}
+
+void PreviewPlaybackEngine::seek(uint64_t seekRevision, double seconds) {
+    {
+        std::lock_guard lock(worker_->mutex);
+        Worker& w = *worker_;
+        if (w.seek && w.seek->revision != 0) {
+            const uint64_t r = w.seek->revision;
+            QMetaObject::invokeMethod(this, [this, r] { emit seekCompleted(r, false); }, Qt::QueuedConnection);
+        }
+        const double duration = w.media ? w.media->duration : 0.0;
+        w.anchor = std::clamp(std::isfinite(seconds) ? seconds : 0.0, 0.0, duration);
+        w.anchorTime = Clock::now();
+        w.interrupt();
+        w.seek = Worker::SeekRequest{seekRevision};
+        w.feed.clear();
+        w.soundCursor = static_cast<int64_t>(w.anchor * sampleRate);
+    }
+    worker_->wake.notify_all();
+}
+
+void PreviewPlaybackEngine::seekQuietly(double seconds) { seek(0, seconds); }
+
+void PreviewPlaybackEngine::play() {
+    {
+        std::lock_guard lock(worker_->mutex);
+        Worker& w = *worker_;
+        if (!w.media || w.playing) return;
+        if (w.anchor >= w.media->duration) return;  // at the end: a seek has to come first
+        w.playing = true;
+        w.anchorTime = Clock::now();
+        w.interrupt();
+        w.feed.clear();
+        w.soundCursor = static_cast<int64_t>(w.anchor * sampleRate);
+    }
+    worker_->wake.notify_all();
+    startSound();
+    if (reporting_) reports_.start();
+}
+
+void PreviewPlaybackEngine::pause() {
+    {
+        std::lock_guard lock(worker_->mutex);
+        Worker& w = *worker_;
+        if (!w.playing) return;
+        w.anchor = w.position(Clock::now());
+        w.playing = false;
+        w.interrupt();
+    }
+    worker_->wake.notify_all();
+    stopSound();
+    reports_.stop();
+}
+
+void PreviewPlaybackEngine::stopTimeReports() {
+    reporting_ = false;
+    reports_.stop();
+}
+
+void PreviewPlaybackEngine::setOutputSize(QSize size) {
+    {
+        std::lock_guard lock(worker_->mutex);
+        if (worker_->output == size) return;
+        worker_->output = size;
+        worker_->redraw = !worker_->playing;
+    }
+    worker_->wake.notify_all();
+}
+
+void PreviewPlaybackEngine::setMuted(bool muted) {
+    if (muted_ == muted) return;
+    muted_ = muted;
+    if (muted) {
+        stopSound();
+    } else if (isPlaying()) {
+        startSound();
+    }
+}
+
+void PreviewPlaybackEngine::report() {
+    if (!reporting_) return;
+    uint64_t revision = 0;
+    {
+        std::lock_guard lock(worker_->mutex);
+        revision = worker_->installedRevision;
+    }
+    emit timeReport(revision, currentTime());
+}
+
+void PreviewPlaybackEngine::deliverFrame(const QImage& image, double seconds, double sourceSeconds) {
+    frame_ = image;
+    emit frameReady(seconds, sourceSeconds);
+}
+
+void PreviewPlaybackEngine::startSound() {
+#if OVENQUILL_PREVIEW_SOUND
+    if (muted_ || sink_) return;
+    {
+        std::lock_guard lock(worker_->mutex);
+        if (!worker_->media || !worker_->media->audio || !worker_->playing) return;
+    }
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull()) return;  // no device: the picture plays on the wall clock alone
+    QAudioFormat format;
+    format.setSampleRate(sampleRate);
+    format.setChannelCount(channels);
+    format.setSampleFormat(QAudioFormat::Float);
+    if (!device.isFormatSupported(format)) return;
+    {
+        std::lock_guard lock(worker_->mutex);
+        worker_->feed.clear();
+        worker_->soundCursor = static_cast<int64_t>(worker_->position(Clock::now()) * sampleRate);
+        worker_->soundOn = true;
+    }
+    if (!worker_->feed.isOpen()) worker_->feed.open(QIODevice::ReadOnly);
+    sink_ = new QAudioSink(device, format, this);
+    sink_->setBufferSize(sampleRate * channels * static_cast<int>(sizeof(float)) / 10);
+    sink_->start(&worker_->feed);
+#endif
+}
+
+void PreviewPlaybackEngine::stopSound() {
+#if OVENQUILL_PREVIEW_SOUND
+    {
+        std::lock_guard lock(worker_->mutex);
+        worker_->soundOn = false;
+        worker_->feed.clear();
+    }
+    if (!sink_) return;
+    sink_->stop();
+    delete sink_;
+    sink_ = nullptr;
+#endif
+}
+
+}  // namespace ovenquill
