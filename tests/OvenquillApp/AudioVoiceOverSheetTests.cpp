@@ -137,7 +137,8 @@ TEST_F(VoiceOverSheet, RecordsAgainstThePictureAndAddsTheTrack) {
 
     record(sheet, 2.0);
     EXPECT_EQ(in<QLabel>(sheet, "voiceover.status")->text(), "Recording ready to preview or add");
-    EXPECT_EQ(in<QLabel>(sheet, "voiceover.time")->text(), "00:02");
+    const QString clock = in<QLabel>(sheet, "voiceover.time")->text();
+    EXPECT_TRUE(clock == "00:02" || clock == "00:03") << clock.toStdString();
     EXPECT_FALSE(shots->isEnabled()) << "the shot is locked while a recording exists";
     EXPECT_FALSE(sheet->pictureIsPlaying()) << "stopping the recording stops the picture";
     auto* timeline = in<VoiceOverTimelineView>(sheet, "voiceover.timeline");

@@ -108,9 +108,9 @@ StudioView::StudioView(StudioModel& model, QWidget* parent) : QWidget(parent), m
     connect(&model_, &StudioModel::errorMessageChanged, this, &StudioView::syncErrorAlert);
     connect(&model_.navigation(), &ShellNavigation::isPresentingNewRecipeSetupChanged, this, &StudioView::syncNewRecipeSheet);
     connect(&model_.navigation(), &ShellNavigation::isPresentingRecipeImportChanged, this, &StudioView::syncImportSheet);
-    connect(&model_, &StudioModel::lastExportURLChanged, this, [this] {
+    connect(&model_.exporting(), &ExportActions::lastExportURLChanged, this, [this] {
         // An export finishes while the project it was made from is open.
-        lastExport_ = LastExport{model_.lastExportURL(), model_.session().projectURL()};
+        lastExport_ = LastExport{model_.exporting().lastExportURL(), model_.session().projectURL()};
         if (auto* dashboard = qobject_cast<DashboardWorkspace*>(workspace_.data())) dashboard->setLastExport(lastExport_);
     });
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -152,9 +152,13 @@ void StudioView::showSelectedWorkspace() {
     QWidget* view = nullptr;
     switch (selected) {
     case Workspace::home: view = new DashboardWorkspace(model_, searchText_, lastExport_); break;
-    case Workspace::video: view = new VideoStudioWorkspace(model_); break;
+    case Workspace::video:
+        view = new VideoStudioWorkspace(model_, [this]() -> CaptureController& { return captureController(); });
+        break;
     case Workspace::recipe: view = new RecipesWorkspace(model_, searchText_); break;
-    case Workspace::settings: view = new SettingsWorkspace(model_); break;
+    case Workspace::settings:
+        view = new SettingsWorkspace(model_, [this]() -> CaptureController& { return captureController(); });
+        break;
     case Workspace::media: view = new MediaLibraryWorkspace(model_); break;
     case Workspace::analytics: view = new AnalyticsWorkspace(model_); break;
     case Workspace::publishing:
