@@ -43,6 +43,7 @@ struct StudioModelTestAccess {
     static void setRecordingRecoveryNotices(StudioModel& model, std::vector<RecordingRecoveryNotice> notices) {
         model.session().setRecordingRecoveryNotices(std::move(notices));
     }
+    static bool closeProject(StudioModel& model) { return model.session().closeCurrentProjectToLibrary(); }
     static void setAutosaveDelay(StudioModel& model, std::unique_ptr<AutosaveDelay> delay) {
         model.session().setAutosaveDelay(std::move(delay));
     }
