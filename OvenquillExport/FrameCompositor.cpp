@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ovenquill {
 
@@ -42,6 +43,34 @@ void fillOutside(QImage& image, const QRect& area) {
     raster::fill(image, QRect(inside.right() + 1, inside.top(), all.width() - inside.right() - 1, inside.height()),
                  opaqueBlack);
 }
+
+// Black in BT.709 limited range.
+constexpr uint8_t blackLuma = 16;
+constexpr uint8_t blackChroma = 128;
+
+// Fills what lies outside [left, right) × [top, bottom) of a 4:2:0 picture
+// with black; the coordinates are even.
+void fillYuvOutside(AVFrame* frame, int left, int top, int right, int bottom) {
+    for (int plane = 0; plane < 3; ++plane) {
+        const int shift = plane == 0 ? 0 : 1;
+        const uint8_t value = plane == 0 ? blackLuma : blackChroma;
+        const int w = frame->width >> shift;
+        const int h = frame->height >> shift;
+        const int l = left >> shift, r = right >> shift, t = top >> shift, b = bottom >> shift;
+        for (int y = 0; y < h; ++y) {
+            uint8_t* line = frame->data[plane] + static_cast<std::ptrdiff_t>(y) * frame->linesize[plane];
+            if (y < t || y >= b) {
+                std::memset(line, value, static_cast<std::size_t>(w));
+                continue;
+            }
+            if (l > 0) std::memset(line, value, static_cast<std::size_t>(l));
+            if (r < w) std::memset(line + r, value, static_cast<std::size_t>(w - r));
+        }
+    }
+}
+
+// The nearest even number.
+int nearestEven(double x) { return static_cast<int>(std::lround(x / 2.0)) * 2; }
 
 }  // namespace
 
@@ -134,6 +163,65 @@ void FrameCompositor::compose(const VideoComposition& composition, const VideoPi
     else
         raster::fill(canvas, canvas.rect(), opaqueBlack);
     raster::drawTransformed(canvas, picture_, transform, opacity, viewport, true);
+}
+
+bool FrameCompositor::composeDirect(const VideoComposition& composition, const VideoPiece* piece, double seconds,
+                                    const AVFrame* source, const QImage* still, AVFrame* frame) {
+    if (!frame || frame->format != AV_PIX_FMT_YUV420P || frame->width != composition.width ||
+        frame->height != composition.height || ((frame->width | frame->height) & 1) != 0) {
+        return false;
+    }
+    if (!piece || !piece->footage || !source) {
+        fillYuvOutside(frame, 0, 0, 0, 0);
+        return true;
+    }
+    const FootagePlacement& footage = *piece->footage;
+    if (source->format != AV_PIX_FMT_YUV420P || source->color_range == AVCOL_RANGE_JPEG) return false;
+    // The colours go through unchanged only when the footage is BT.709 (or
+    // unmarked HD, which is read as BT.709).
+    const bool bt709 = source->colorspace == AVCOL_SPC_BT709 ||
+                       (source->colorspace == AVCOL_SPC_UNSPECIFIED && source->height >= 720);
+    if (!bt709 || footage.layer.ramped) return false;
+    const QRect viewport = footage.viewport & QRect(0, 0, frame->width, frame->height);
+    if (viewport.isEmpty() || ((viewport.left() | viewport.top() | viewport.width() | viewport.height()) & 1) != 0) {
+        return false;
+    }
+    const double elapsed = seconds - piece->start;
+    if (composition.transitions && still && footage.transitionDuration > 0 && footage.transitionDuration > elapsed) {
+        return false;
+    }
+    if (!composition.transitions && footage.layer.opacityAt(seconds) < 1.0) return false;
+    const QTransform placement = QTransform::fromScale(footage.pixelAspect, 1.0) * footage.layer.transformAt(seconds);
+    if (placement.type() > QTransform::TxScale || !(placement.m11() > 0) || !(placement.m22() > 0)) return false;
+    const QRectF picture = placement.mapRect(QRectF(0, 0, source->width, source->height));
+    if (!picture.contains(QRectF(viewport).adjusted(0.25, 0.25, -0.25, -0.25))) return false;
+
+    // The part of the source the picture area shows, on whole chroma samples.
+    const QRectF wanted = placement.inverted().mapRect(QRectF(viewport));
+    const int x0 = std::clamp(nearestEven(wanted.left()), 0, source->width & ~1);
+    const int x1 = std::clamp(nearestEven(wanted.right()), 0, source->width & ~1);
+    const int y0 = std::clamp(nearestEven(wanted.top()), 0, source->height & ~1);
+    const int y1 = std::clamp(nearestEven(wanted.bottom()), 0, source->height & ~1);
+    if (x1 - x0 < 2 || y1 - y0 < 2) return false;
+
+    directScaler_.reset(sws_getCachedContext(directScaler_.release(), x1 - x0, y1 - y0, AV_PIX_FMT_YUV420P,
+                                             viewport.width(), viewport.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR,
+                                             nullptr, nullptr, nullptr));
+    if (!directScaler_) return false;
+    const uint8_t* in[4] = {
+        source->data[0] + static_cast<std::ptrdiff_t>(y0) * source->linesize[0] + x0,
+        source->data[1] + static_cast<std::ptrdiff_t>(y0 / 2) * source->linesize[1] + x0 / 2,
+        source->data[2] + static_cast<std::ptrdiff_t>(y0 / 2) * source->linesize[2] + x0 / 2, nullptr};
+    uint8_t* out[4] = {
+        frame->data[0] + static_cast<std::ptrdiff_t>(viewport.top()) * frame->linesize[0] + viewport.left(),
+        frame->data[1] + static_cast<std::ptrdiff_t>(viewport.top() / 2) * frame->linesize[1] + viewport.left() / 2,
+        frame->data[2] + static_cast<std::ptrdiff_t>(viewport.top() / 2) * frame->linesize[2] + viewport.left() / 2,
+        nullptr};
+    const int inStride[4] = {source->linesize[0], source->linesize[1], source->linesize[2], 0};
+    const int outStride[4] = {frame->linesize[0], frame->linesize[1], frame->linesize[2], 0};
+    if (sws_scale(directScaler_.get(), in, inStride, 0, y1 - y0, out, outStride) <= 0) return false;
+    fillYuvOutside(frame, viewport.left(), viewport.top(), viewport.right() + 1, viewport.bottom() + 1);
+    return true;
 }
 
 QImage FrameCompositor::captureStill(const FootagePlacement& footage, const AVFrame& source) {

@@ -124,6 +124,19 @@ public:
     void compose(const VideoComposition& composition, const VideoPiece* piece, double seconds, const AVFrame* source,
                  const QImage* still, QImage& canvas);
 
+    // Draws the same frame as compose() straight into `frame`, a picture of
+    // the encoder's format (YUV 4:2:0, BT.709 limited range) at the render
+    // size, when the footage needs nothing that only the RGBA path does: a
+    // black gap, or an opaque, unblended, axis-aligned clip whose transform
+    // does not move and whose picture covers its picture area, from 8-bit
+    // 4:2:0 BT.709 limited-range footage, with the area's edges on even
+    // pixels. The decoded picture is then scaled once, without a colour
+    // conversion; its crop is rounded to whole chroma samples, which moves
+    // the picture by at most one source pixel. Returns false, leaving `frame`
+    // as it was, when the frame must be composed as an image.
+    bool composeDirect(const VideoComposition& composition, const VideoPiece* piece, double seconds,
+                       const AVFrame* source, const QImage* still, AVFrame* frame);
+
     // The still of a clip's last frame: `source` drawn with the clip's final
     // transform, cropped to its viewport (an image of the viewport's size).
     QImage captureStill(const FootagePlacement& footage, const AVFrame& source);
@@ -139,6 +152,7 @@ private:
     QTransform convert(const AVFrame& source, const QTransform& toTarget, const QRect& area);
 
     FrameConverter converter_;
+    ffmpeg::ScalerPtr directScaler_;
     QImage picture_;
     QImage incoming_;
 };

@@ -181,6 +181,14 @@ private:
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
+            // 0. A frame with nothing to paint over it that the footage can
+            //    be scaled straight into skips the picture in between.
+            FramePtr frame = spareFrame();
+            if (!options_.overlay &&
+                compositor.composeDirect(composition_, job.piece, job.time, job.source.get(), job.still.get(), frame.get())) {
+                finish(job.index, std::move(frame));
+                continue;
+            }
             // 1. The footage of output frame `job.index`: `canvas` (this
             //    thread's own, reused from frame to frame) becomes the output
             //    picture at `job.time`, premultiplied ARGB32 at the render size.
@@ -194,22 +202,30 @@ private:
             if (options_.overlay) options_.overlay->paint(canvas, job.time, options_.aspect);
             // 3. Converted straight into a pooled picture of the encoder's
             //    format, which the encoding thread writes and hands back.
-            FramePtr frame;
-            {
-                std::lock_guard lock(mutex_);
-                if (!spare_.empty()) {
-                    frame = std::move(spare_.back());
-                    spare_.pop_back();
-                }
-            }
-            if (!frame) frame = makeYuvFrame(composition_.width, composition_.height);
             converter.convert(canvas, frame.get());
-            {
-                std::lock_guard lock(mutex_);
-                finished_.emplace(job.index, std::move(frame));
-            }
-            changed_.notify_all();
+            finish(job.index, std::move(frame));
         }
+    }
+
+    // A pooled picture of the encoder's format, or a new one.
+    FramePtr spareFrame() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                FramePtr frame = std::move(spare_.back());
+                spare_.pop_back();
+                return frame;
+            }
+        }
+        return makeYuvFrame(composition_.width, composition_.height);
+    }
+
+    void finish(int64_t index, FramePtr frame) {
+        {
+            std::lock_guard lock(mutex_);
+            finished_.emplace(index, std::move(frame));
+        }
+        changed_.notify_all();
     }
 
     const VideoComposition& composition_;

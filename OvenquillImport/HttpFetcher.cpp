@@ -249,6 +249,9 @@ HttpResponse HttpFetcher::get(const HttpRequest& request, const HttpSession& ses
 
         CURLcode result = curl_easy_perform(c);
         if (result != CURLE_OK) {
+            // A stop that came first wins over whatever the broken-off
+            // transfer reported (a cut connection, a short body, a timeout).
+            if (stop.stop_requested()) throw HttpFetchError(Kind::cancelled, errorText);
             bool ourStop = result == CURLE_WRITE_ERROR && (transfer.exceeded || transfer.stoppedByUs);
             if (!ourStop) throw errorFor(result, errorText);
         }

@@ -14,6 +14,8 @@
 // Each reports the time per package ("per_package") and its ratio to the
 // reference measured in the same run ("vs_reference").
 
+#include "LibraryBenchWorld.h"
+
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillCore/ProjectPackageStore.h"
 #include "OvenquillCore/StarterProject.h"
@@ -24,10 +26,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -71,34 +71,16 @@ ProductionProject typicalProject(int n) {
 }
 
 void makeWorld() {
-    std::string pattern = (fs::temp_directory_path() / "ovenquill-library-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    benchRoot = pattern;
-    fs::path recipes = benchRoot / "Projects" / "Recipes";
+    benchRoot = bench::makeBenchRoot("library-bench");
     for (int i = 0; i < packageCount; ++i) {
-        fs::path package = recipes / ("recipe-" + std::to_string(i) + ".ovenquill");
+        fs::path package = bench::benchPackage(benchRoot, i);
         ProductionProject project = typicalProject(i);
         ProjectPackageStore::create(package, project);
         if (i % 10 == 0) ExportCompletionStatus::setPublished(true, project.identity.id, package);
     }
 }
 
-StudioEnvironment benchEnvironment() {
-    StudioEnvironment env;
-    env.settingsFile = QString::fromStdString((benchRoot / "config" / "studio.conf").string());
-    env.legacySettingsFile = QString::fromStdString((benchRoot / "config" / "legacy.conf").string());
-    env.installedPresetsFolder = benchRoot / "Presets";
-    env.loadIncludedPresets = [] { return std::vector<VisualPreset>{}; };
-    env.homeFolder = benchRoot;
-    env.panels = std::make_shared<QtPlatformPanels>();
-    env.fileManager = std::make_shared<DesktopFileManagerService>();
-    {
-        StudioSettings settings(env.settingsFile);
-        settings.setString(StudioModel::projectsFolderKey, (benchRoot / "Projects").string());
-        settings.sync();
-    }
-    return env;
-}
+StudioEnvironment benchEnvironment() { return bench::benchEnvironment(benchRoot); }
 
 void report(benchmark::State& state, double seconds, int64_t iterations) {
     double perPackage = seconds / static_cast<double>(iterations) / packageCount;
@@ -123,19 +105,13 @@ void Reference_LoadEveryPackage(benchmark::State& state) {
     report(state, seconds, state.iterations());
 }
 
-// Runs the event loop until the model's library rebuild has put its lists in
-// place.
-void waitForLibrary(StudioModel& model) {
-    while (model.library().isRefreshingLibrary()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 void StudioModel_StartUp(benchmark::State& state) {
     StudioEnvironment env = benchEnvironment();
     double seconds = 0;
     for (auto _ : state) {
         auto start = Clock::now();
         StudioModel model(env);
-        waitForLibrary(model);
+        bench::waitForLibrary(model);
         if (model.library().libraryEntries().size() != packageCount) state.SkipWithError("library incomplete");
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
@@ -144,12 +120,12 @@ void StudioModel_StartUp(benchmark::State& state) {
 
 void StudioModel_RefreshUnchanged(benchmark::State& state) {
     StudioModel model(benchEnvironment());
-    waitForLibrary(model);
+    bench::waitForLibrary(model);
     double seconds = 0;
     for (auto _ : state) {
         auto start = Clock::now();
         model.library().refreshLibrary();
-        waitForLibrary(model);
+        bench::waitForLibrary(model);
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     if (model.library().libraryEntries().size() != packageCount) state.SkipWithError("library incomplete");
@@ -158,7 +134,7 @@ void StudioModel_RefreshUnchanged(benchmark::State& state) {
 
 void StudioModel_SaveOpenProject(benchmark::State& state) {
     StudioModel model(benchEnvironment());
-    waitForLibrary(model);
+    bench::waitForLibrary(model);
     model.session().openProject(benchRoot / "Projects" / "Recipes" / "recipe-7.ovenquill");
     double seconds = 0;
     int n = 0;

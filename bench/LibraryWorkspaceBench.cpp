@@ -17,6 +17,8 @@
 // measured in the same run; the goal for first paint is below 0.10) and the
 // process's resident memory after it ("rss_mib").
 
+#include "LibraryBenchWorld.h"
+
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillApp/Views/Library/CardArtworkCache.h"
 #include "OvenquillApp/Views/Library/RecipeCardArtwork.h"
@@ -35,11 +37,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -86,13 +86,10 @@ QByteArray photoBytes() {
 }
 
 void makeWorld() {
-    std::string pattern = (fs::temp_directory_path() / "ovenquill-library-workspace-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    benchRoot = pattern;
+    benchRoot = bench::makeBenchRoot("library-workspace-bench");
     QByteArray photo = photoBytes();
-    fs::path recipes = benchRoot / "Projects" / "Recipes";
     for (int i = 0; i < packageCount; ++i) {
-        fs::path package = recipes / ("recipe-" + std::to_string(i) + ".ovenquill");
+        fs::path package = bench::benchPackage(benchRoot, i);
         ProductionProject project = makeStarterProject();
         project.recipe.title = "Recipe " + std::to_string(i);
         project.identity.title = project.recipe.title;
@@ -105,20 +102,7 @@ void makeWorld() {
     }
 }
 
-StudioEnvironment benchEnvironment() {
-    StudioEnvironment env;
-    env.settingsFile = QString::fromStdString((benchRoot / "config" / "studio.conf").string());
-    env.legacySettingsFile = QString::fromStdString((benchRoot / "config" / "legacy.conf").string());
-    env.installedPresetsFolder = benchRoot / "Presets";
-    env.loadIncludedPresets = [] { return std::vector<VisualPreset>{}; };
-    env.homeFolder = benchRoot;
-    env.panels = std::make_shared<QtPlatformPanels>();
-    env.fileManager = std::make_shared<DesktopFileManagerService>();
-    StudioSettings settings(env.settingsFile);
-    settings.setString(StudioModel::projectsFolderKey, (benchRoot / "Projects").string());
-    settings.sync();
-    return env;
-}
+StudioEnvironment benchEnvironment() { return bench::benchEnvironment(benchRoot); }
 
 void report(benchmark::State& state, double seconds) {
     double perRun = seconds / static_cast<double>(state.iterations());
@@ -147,12 +131,30 @@ void Reference_DecodeEveryPhotoFullSize(benchmark::State& state) {
 // Builds the page at the window's size and paints it once.
 std::unique_ptr<RecipeLibraryWorkspace> firstPaint(StudioModel& model) {
     // The library is rebuilt on a worker; the first paint that counts shows its cards.
-    while (model.library().isRefreshingLibrary()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench::waitForLibrary(model);
     auto page = std::make_unique<RecipeLibraryWorkspace>(model, QString());
     page->resize(windowArea);
     page->show();
     page->grab();
     return page;
+}
+
+// A new model with an empty picture cache, made outside the timing.
+std::unique_ptr<StudioModel> coldModel(benchmark::State& state, const StudioEnvironment& env) {
+    state.PauseTiming();
+    CardArtworkCache::shared().waitForIdle();
+    CardArtworkCache::shared().clear();
+    auto model = std::make_unique<StudioModel>(env);
+    state.ResumeTiming();
+    return model;
+}
+
+// Drops the page and lets its pending decodes end, outside the timing.
+void dropPage(benchmark::State& state, std::unique_ptr<RecipeLibraryWorkspace>& page) {
+    state.PauseTiming();
+    page.reset();
+    CardArtworkCache::shared().waitForIdle();
+    state.ResumeTiming();
 }
 
 bool visiblePhotosShown(RecipeLibraryWorkspace& page) {
@@ -168,11 +170,7 @@ void Workspace_FirstPaintCold(benchmark::State& state) {
     StudioEnvironment env = benchEnvironment();
     double seconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        CardArtworkCache::shared().waitForIdle();
-        CardArtworkCache::shared().clear();
-        auto model = std::make_unique<StudioModel>(env);
-        state.ResumeTiming();
+        auto model = coldModel(state, env);
         auto start = Clock::now();
         auto page = firstPaint(*model);  // the library is rebuilt here; its package cache is new
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
@@ -180,10 +178,7 @@ void Workspace_FirstPaintCold(benchmark::State& state) {
             state.SkipWithError("library incomplete");
             break;
         }
-        state.PauseTiming();
-        page.reset();
-        CardArtworkCache::shared().waitForIdle();
-        state.ResumeTiming();
+        dropPage(state, page);
     }
     report(state, seconds);
 }
@@ -212,22 +207,15 @@ void Workspace_VisiblePhotosCold(benchmark::State& state) {
     StudioEnvironment env = benchEnvironment();
     double seconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        CardArtworkCache::shared().waitForIdle();
-        CardArtworkCache::shared().clear();
-        auto model = std::make_unique<StudioModel>(env);
-        state.ResumeTiming();
+        auto model = coldModel(state, env);
         auto start = Clock::now();
         auto page = firstPaint(*model);
         while (!visiblePhotosShown(*page)) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         page->grab();
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        state.PauseTiming();
-        page.reset();
-        CardArtworkCache::shared().waitForIdle();
-        state.ResumeTiming();
+        dropPage(state, page);
     }
     report(state, seconds);
     state.counters["decoded"] = static_cast<double>(CardArtworkCache::shared().decodeCount());

@@ -10,6 +10,8 @@
 #include "OvenquillCore/StarterProject.h"
 #include "OvenquillCore/Text.h"
 
+#include <QTimer>
+
 #include <system_error>
 
 namespace ovenquill {
@@ -25,13 +27,36 @@ std::optional<Uuid> firstShotID(const ProductionProject& project) {
     return project.shotPlan.shots.front().id;
 }
 
+// The application's delay: a single-shot timer on the monotonic clock.
+class TimerAutosaveDelay final : public AutosaveDelay {
+public:
+    TimerAutosaveDelay() {
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (fire_) fire_();
+        });
+    }
+    void start(int milliseconds, std::function<void()> fire) override {
+        fire_ = std::move(fire);
+        timer_.start(milliseconds);  // restarts a running delay
+    }
+    void stop() override { timer_.stop(); }
+    bool isActive() const override { return timer_.isActive(); }
+
+private:
+    QTimer timer_;
+    std::function<void()> fire_;
+};
+
 }  // namespace
 
-ProjectSession::ProjectSession(StudioModel& model) : StudioModelPart(model), project_(makeStarterProject()) {
-    autosaveTimer_.setSingleShot(true);
-    autosaveTimer_.setInterval(autosaveDelayMilliseconds);
-    autosaveTimer_.setTimerType(Qt::PreciseTimer);  // QTimer runs on the monotonic clock
-    connect(&autosaveTimer_, &QTimer::timeout, this, &ProjectSession::autosaveTimerFired);
+ProjectSession::ProjectSession(StudioModel& model)
+    : StudioModelPart(model), project_(makeStarterProject()), autosaveDelay_(std::make_unique<TimerAutosaveDelay>()) {}
+
+void ProjectSession::setAutosaveDelay(std::unique_ptr<AutosaveDelay> delay) {
+    autosaveDelay_->stop();
+    autosaveDelay_ = std::move(delay);
 }
 
 void ProjectSession::mutateProject(const std::function<void(ProductionProject&)>& edit) {
@@ -41,7 +66,7 @@ void ProjectSession::mutateProject(const std::function<void(ProductionProject&)>
 }
 
 void ProjectSession::adoptSavedProject(ProductionProject saved) {
-    autosaveTimer_.stop();
+    autosaveDelay_->stop();
     // The baseline first, so that observers of the project see no unsaved change.
     lastSavedProject_ = saved;
     setProject(std::move(saved));
@@ -190,15 +215,16 @@ bool ProjectSession::hasUnsavedChanges() const {
 
 void ProjectSession::scheduleAutosave() {
     if (!hasUnsavedChanges()) return;
-    autosaveTimer_.start();  // restarts a running delay
+    autosaveDelay_->start(autosaveDelayMilliseconds, [this] { autosaveTimerFired(); });
 }
 
 void ProjectSession::autosaveTimerFired() {
     if (hasUnsavedChanges()) save(false);
+    emit autosaveFinished();
 }
 
 bool ProjectSession::flushAutosave() {
-    autosaveTimer_.stop();
+    autosaveDelay_->stop();
     if (hasUnsavedChanges()) save(false);
     return !hasUnsavedChanges();
 }
@@ -209,7 +235,7 @@ bool ProjectSession::flushBeforeSwitch() { return flushAutosave(); }
 
 bool ProjectSession::closeCurrentProjectToLibrary() {
     if (!flushBeforeSwitch()) return false;
-    autosaveTimer_.stop();
+    autosaveDelay_->stop();
     lastSavedProject_.reset();
     setProject(makeStarterProject());
     setProjectURL(std::nullopt);

@@ -15,10 +15,9 @@
 #include "OvenquillCore/Project.h"
 #endif
 
-#include <QTimer>
-
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -31,6 +30,18 @@ struct OpenProjectToken {
     Uuid projectID;
     std::filesystem::path packageURL;
     friend bool operator==(const OpenProjectToken&, const OpenProjectToken&) = default;
+};
+
+// The single-shot delay behind the debounced autosave. The session restarts
+// it on every change; the application runs it on a QTimer, and tests put in a
+// delay they advance themselves.
+class AutosaveDelay {
+public:
+    virtual ~AutosaveDelay() = default;
+    // (Re)starts the delay; `fire` runs once when it ends without a restart or stop.
+    virtual void start(int milliseconds, std::function<void()> fire) = 0;
+    virtual void stop() = 0;
+    virtual bool isActive() const = 0;
 };
 
 class ProjectSession final : public StudioModelPart {
@@ -67,7 +78,7 @@ public:
     // last saved copy. False when changes remain unwritten (the error shows).
     bool flushAutosave();
     // Whether an autosave delay is running.
-    bool isAutosavePending() const { return autosaveTimer_.isActive(); }
+    bool isAutosavePending() const { return autosaveDelay_->isActive(); }
     // Whether the open package lacks changes made since it was last written.
     bool hasUnsavedChanges() const;
     // Writes the open project; with confirmation, reports where. Without a
@@ -93,6 +104,9 @@ public:
 
 signals:
     void projectChanged();
+    // A pending autosave ended: the project was written, nothing needed
+    // writing, or the write failed (the error shows).
+    void autosaveFinished();
     void projectURLChanged();
     void recordingRecoveryNoticesChanged();
 
@@ -126,12 +140,14 @@ private:
     void showOpened(const ProductionProject& project, const std::filesystem::path& packageURL);
     void autosaveTimerFired();
     // Holds the autosave while a replacement of the project is written.
-    void stopAutosave() { autosaveTimer_.stop(); }
+    void stopAutosave() { autosaveDelay_->stop(); }
+    // Replaces the delay (tests); a pending autosave is dropped.
+    void setAutosaveDelay(std::unique_ptr<AutosaveDelay> delay);
 
     ProductionProject project_;
     std::optional<std::filesystem::path> projectURL_;
     std::vector<RecordingRecoveryNotice> recordingRecoveryNotices_;
-    QTimer autosaveTimer_;  // the pending debounced autosave
+    std::unique_ptr<AutosaveDelay> autosaveDelay_;  // the pending debounced autosave
     std::optional<ProductionProject> lastSavedProject_;
 };
 

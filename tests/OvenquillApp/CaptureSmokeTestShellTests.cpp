@@ -5,6 +5,7 @@
 
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Capture/GstCaptureBackend.h"
+#include "OvenquillApp/EventLoopWait.h"
 #include "OvenquillApp/Views/Shell/StudioView.h"
 
 #include <QSignalSpy>
@@ -28,7 +29,7 @@ TEST_F(ShellTest, CaptureSmokeTestWithSyntheticDevicesPassesAndQuitsWithSuccess)
     EXPECT_EQ(quit.front().front().toInt(), 0);
     EXPECT_EQ(model->statusMessage(), "Capture smoke test passed: 1280\u00D7720 at 30 fps.");
     // The camera is off again.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view().captureController().state() == CaptureState::idle; }, 10000));
+    EXPECT_TRUE(testing::waitForEvents([&] { return view().captureController().state() == CaptureState::idle; }, 10000));
 }
 
 }  // namespace

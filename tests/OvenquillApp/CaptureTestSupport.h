@@ -5,6 +5,7 @@
 
 #include "OvenquillApp/Capture/CaptureBackend.h"
 #include "OvenquillApp/Capture/CaptureController.h"
+#include "OvenquillApp/EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,7 +21,7 @@ namespace ovenquill::testing {
 // Runs the event loop until the condition holds (or a generous deadline
 // passes, which fails the calling test's next assertion).
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 30000) {
-    return QTest::qWaitFor(condition, timeoutMilliseconds);
+    return waitForEvents(condition, timeoutMilliseconds);
 }
 
 class FakeCaptureSession : public CaptureSession {

@@ -156,6 +156,19 @@ TEST_F(HubTest, OverviewCountsTheProjectAndItsCardsOpenSections) {
     EXPECT_TRUE(picker()->segment(2)->isChecked());
 }
 
+TEST_F(HubTest, ThePickerKeepsItsPlaceAndWidthWhateverIsChosen) {
+    start();
+    createOpenProject("Ramen");
+    showHub();
+    const QRect first = picker()->geometry();
+    EXPECT_GT(first.width(), 0);
+    for (int i = 0; i < picker()->titles().size(); ++i) {
+        QTest::mouseClick(picker()->segment(i), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(picker()->geometry(), first) << picker()->titles()[i].toStdString();
+    }
+}
+
 TEST_F(HubTest, EveryVisitStartsOnTheOverview) {
     start();
     createOpenProject("Gazpacho");

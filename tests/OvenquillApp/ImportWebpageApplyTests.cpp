@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <regex>
+#include <semaphore>
 
 namespace ovenquill {
 namespace {
@@ -245,9 +246,10 @@ TEST_F(ImportWebpageApply, AWebpageDraftNeedsAnOpenPackage) {
 }
 
 TEST_F(ImportWebpageApply, APhotoArrivingAfterAnotherProjectOpenedIsDropped) {
-    std::atomic<bool> release = false;
+    std::binary_semaphore arrived(0), release(0);
     server.route("/slow.jpg", [&](const Server::Request&) {
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        arrived.release();
+        release.acquire();
         return Server::Reply{200, {}, encodedPicture("jpeg")};
     });
     bool done = false;
@@ -259,7 +261,7 @@ TEST_F(ImportWebpageApply, APhotoArrivingAfterAnotherProjectOpenedIsDropped) {
     fs::path other = *model->session().projectURL();
     ProductionProject otherProject = model->session().project();
     std::string status = model->statusMessage();
-    release = true;
+    release.release();
     ASSERT_TRUE(waitUntil([&] { return done; }, 30000));
 
     EXPECT_FALSE(model->isBusy());
@@ -271,16 +273,17 @@ TEST_F(ImportWebpageApply, APhotoArrivingAfterAnotherProjectOpenedIsDropped) {
 }
 
 TEST_F(ImportWebpageApply, DestroyingTheModelDuringADownloadIsSafe) {
-    std::atomic<bool> release = false;
+    std::binary_semaphore arrived(0), release(0);
     server.route("/slow.jpg", [&](const Server::Request&) {
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        arrived.release();
+        release.acquire();
         return Server::Reply{200, {}, encodedPicture("jpeg")};
     });
     bool done = false;
     model->recipeImport().applyWebpageImport(draftWithImage(server.url("/slow.jpg")), true, [&] { done = true; });
-    ASSERT_TRUE(waitUntil([&] { return requestsFor("/slow.jpg") == 1; }));
+    ASSERT_TRUE(arrived.try_acquire_for(std::chrono::seconds(30)));
     model.reset();
-    release = true;
+    release.release();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(done);

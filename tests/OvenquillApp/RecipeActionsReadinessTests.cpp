@@ -116,7 +116,9 @@ TEST_F(RecipeActionsReadiness, MarkingReadyKeepsAVersionAndAnApprovalThatSurvive
 TEST_F(RecipeActionsReadiness, MarkingTwiceAddsNoSecondVersionButANewApproval) {
     model->recipeActions().markRecipeReadyToFilm();
     Date first = model->session().project().readyToFilmApproval->confirmedAt;
-    waitUntil([&] { return Date::now().secondsSinceReferenceDate > first.secondsSinceReferenceDate; });
+    // The clock's resolution is far below a microsecond: the next reading differs.
+    while (!(Date::now().secondsSinceReferenceDate > first.secondsSinceReferenceDate)) {
+    }
     model->recipeActions().markRecipeReadyToFilm();
     EXPECT_EQ(model->session().project().recipeVersions.size(), 1u);
     EXPECT_GT(model->session().project().readyToFilmApproval->confirmedAt, first);

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/EmptyDashboardCard.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shell/HomeDashboard.h"
@@ -9,6 +10,7 @@
 #include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
@@ -539,3 +541,37 @@ TEST_F(ShellTest, WritesAScreenshotOfTheMainWindow) {
 }
 
 }  // namespace
+
+// Only a Tab press draws a focus ring: focus that moves on by itself when a
+// page with the focus is hidden, or that follows a click, draws none.
+TEST_F(ShellTest, AFocusRingShowsOnlyAfterTheTabKey) {
+    start();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    auto ringed = [&] {
+        QStringList names;
+        for (auto* button : window->findChildren<ButtonBox*>()) {
+            if (button->showsFocusRing()) names << button->objectName();
+        }
+        return names;
+    };
+    // Qt gives focus that leaves a hidden widget the tab reason.
+    click("sidebar.row.video");
+    find<ButtonBox>("sidebar.row.media")->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(find<ButtonBox>("sidebar.row.media")->hasFocus());
+    EXPECT_EQ(ringed(), QStringList());
+    click("sidebar.row.home");
+    EXPECT_EQ(ringed(), QStringList());
+
+    // The Tab key moves the focus with a ring on the one button that has it.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Tab);
+    settle();
+    auto* focused = qobject_cast<ButtonBox*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(ringed(), QStringList{focused->objectName()});
+
+    // A click ends keyboard use: focus moving on afterwards draws no ring.
+    click("sidebar.row.settings");
+    find<ButtonBox>("sidebar.row.media")->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(ringed(), QStringList());
+}

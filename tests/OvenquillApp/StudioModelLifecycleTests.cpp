@@ -1,6 +1,5 @@
 #include "StudioModelTestSupport.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <set>
@@ -123,8 +122,8 @@ TEST_F(StudioModelTest, OpenLoadsThePackageAndShowsTheEditor) {
     EXPECT_EQ(model->statusMessage(), "Opened Bread.ovenquill.");
     EXPECT_EQ(storedList(StudioModel::recentProjectsKey), std::vector<std::string>{package.string()});
     EXPECT_EQ(StudioModelTest::titles(model->library().libraryEntries()), std::vector<std::string>{"Bread"});
-    // The recovery runs after the call and leaves the project as it is.
-    QTest::qWait(20);
+    // The recovery runs after the call (a queued call) and leaves the project as it is.
+    QCoreApplication::processEvents();
     EXPECT_EQ(model->statusMessage(), "Opened Bread.ovenquill.");
     EXPECT_EQ(model->session().project(), onDisk(package));
 }
@@ -301,29 +300,45 @@ TEST_F(StudioModelTest, AutosaveWritesOnceAfterABurstOfChanges) {
     auto model = makeModel();
     ASSERT_TRUE(model->session().createProject("Salad", projectsFolder));
     fs::path package = *model->session().projectURL();
+    auto clock = ManualAutosaveDelay::install(*model);
     SaveCounter saves(*model);
+    QSignalSpy finished(&model->session(), &ProjectSession::autosaveFinished);
 
-    QElapsedTimer clock;
-    clock.start();
-    qint64 longestGap = 0;
+    // Each change comes just before the delay would end, and restarts it.
+    const int delay = ProjectSession::autosaveDelayMilliseconds;
     for (int i = 1; i <= 5; ++i) {
-        qint64 before = clock.elapsed();
         rename(*model, "Salad " + std::to_string(i));
-        if (i < 5) QTest::qWait(200);
-        longestGap = std::max(longestGap, clock.elapsed() - before);
+        EXPECT_TRUE(model->session().isAutosavePending());
+        ManualAutosaveDelay::advance(*clock, delay - 1);
+        EXPECT_EQ(saves.count(), 0) << "after change " << i;
     }
-    EXPECT_TRUE(model->session().isAutosavePending());
-    ASSERT_TRUE(waitUntil([&] { return !model->session().isAutosavePending(); }));
+    ManualAutosaveDelay::advance(*clock, 1);
+    EXPECT_FALSE(model->session().isAutosavePending());
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(saves.count(), 1);
     EXPECT_EQ(onDisk(package).recipe.title, Text("Salad 5"));
     EXPECT_EQ(model->session().project().identity.title, Text("Salad 5"));
-    // One write, unless the machine was too slow to change things within the delay.
-    if (longestGap < ProjectSession::autosaveDelayMilliseconds) {
-        EXPECT_EQ(saves.count(), 1);
-    }
+
+    // Nothing more to write: a further tick does nothing.
+    ManualAutosaveDelay::advance(*clock, delay);
+    EXPECT_EQ(saves.count(), 1);
+}
+
+TEST_F(StudioModelTest, AutosaveRunsOnTheApplicationTimer) {
+    auto model = makeModel();
+    ASSERT_TRUE(model->session().createProject("Soup", projectsFolder));
+    fs::path package = *model->session().projectURL();
+    QSignalSpy finished(&model->session(), &ProjectSession::autosaveFinished);
+    rename(*model, "Pea Soup");
+    EXPECT_TRUE(model->session().isAutosavePending());
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(model->session().isAutosavePending());
+    EXPECT_EQ(onDisk(package).recipe.title, Text("Pea Soup"));
 }
 
 TEST_F(StudioModelTest, AutosaveWritesNothingWhenTheChangeIsUndoneOrNoPackageIsOpen) {
     auto model = makeModel();
+    auto clock = ManualAutosaveDelay::install(*model);
     // No package: nothing is scheduled and a flush writes nothing.
     rename(*model, "Nothing");
     EXPECT_FALSE(model->session().isAutosavePending());
@@ -337,7 +352,8 @@ TEST_F(StudioModelTest, AutosaveWritesNothingWhenTheChangeIsUndoneOrNoPackageIsO
     rename(*model, "Chai");
     EXPECT_TRUE(model->session().isAutosavePending());
     rename(*model, "Tea");
-    ASSERT_TRUE(waitUntil([&] { return !model->session().isAutosavePending(); }));
+    ManualAutosaveDelay::advance(*clock, ProjectSession::autosaveDelayMilliseconds);
+    EXPECT_FALSE(model->session().isAutosavePending());
     EXPECT_EQ(saves.count(), 0);
     EXPECT_EQ(readTestFile(package / "project.json"), written);
 
@@ -361,9 +377,11 @@ TEST_F(StudioModelTest, FailedAutosaveReportsAndTriesAgainOnTheNextChange) {
     auto model = makeModel();
     ASSERT_TRUE(model->session().createProject("Jam", projectsFolder));
     fs::path package = *model->session().projectURL();
+    auto clock = ManualAutosaveDelay::install(*model);
     fs::rename(package, root.path() / "aside");
     rename(*model, "Plum Jam");
-    ASSERT_TRUE(waitUntil([&] { return !model->session().isAutosavePending(); }));
+    ManualAutosaveDelay::advance(*clock, ProjectSession::autosaveDelayMilliseconds);
+    EXPECT_FALSE(model->session().isAutosavePending());
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     EXPECT_TRUE(model->errorMessage());
 
@@ -371,7 +389,8 @@ TEST_F(StudioModelTest, FailedAutosaveReportsAndTriesAgainOnTheNextChange) {
     model->dismissError();
     model->session().scheduleAutosave();
     EXPECT_TRUE(model->session().isAutosavePending());
-    ASSERT_TRUE(waitUntil([&] { return !model->session().isAutosavePending(); }));
+    ManualAutosaveDelay::advance(*clock, ProjectSession::autosaveDelayMilliseconds);
+    EXPECT_FALSE(model->session().isAutosavePending());
     EXPECT_FALSE(model->errorMessage());
     EXPECT_EQ(onDisk(package).recipe.title, Text("Plum Jam"));
 }

@@ -4,6 +4,7 @@
 // projects folder under one temporary folder, answerable open panels and a
 // file manager whose Trash is a folder of the test.
 
+#include "OvenquillApp/EventLoopWait.h"
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillCore/ProjectPackageStore.h"
 #include "OvenquillCore/StarterProject.h"
@@ -43,6 +44,50 @@ struct StudioModelTestAccess {
         model.session().setRecordingRecoveryNotices(std::move(notices));
     }
     static bool closeProject(StudioModel& model) { return model.session().closeCurrentProjectToLibrary(); }
+    static void setAutosaveDelay(StudioModel& model, std::unique_ptr<AutosaveDelay> delay) {
+        model.session().setAutosaveDelay(std::move(delay));
+    }
+};
+
+// An autosave delay on a clock the test advances: a change restarts it, and
+// it fires once the clock has gone its length past the last restart.
+class ManualAutosaveDelay final : public AutosaveDelay {
+public:
+    struct Clock {
+        long long now = 0;
+        long long due = -1;  // when the running delay ends; -1 while none runs
+        std::function<void()> fire;
+        int starts = 0;
+    };
+
+    explicit ManualAutosaveDelay(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {}
+
+    // Installs a manual delay in the model and returns its clock.
+    static std::shared_ptr<Clock> install(StudioModel& model) {
+        auto clock = std::make_shared<Clock>();
+        StudioModelTestAccess::setAutosaveDelay(model, std::make_unique<ManualAutosaveDelay>(clock));
+        return clock;
+    }
+    // Moves the clock on, firing the delay if it ends within the step.
+    static void advance(Clock& clock, long long milliseconds) {
+        clock.now += milliseconds;
+        if (clock.due >= 0 && clock.now >= clock.due) {
+            clock.due = -1;
+            auto fire = std::move(clock.fire);
+            if (fire) fire();
+        }
+    }
+
+    void start(int milliseconds, std::function<void()> fire) override {
+        clock_->due = clock_->now + milliseconds;
+        clock_->fire = std::move(fire);
+        ++clock_->starts;
+    }
+    void stop() override { clock_->due = -1; }
+    bool isActive() const override { return clock_->due >= 0; }
+
+private:
+    std::shared_ptr<Clock> clock_;
 };
 
 // A job that does nothing until it is cancelled: it keeps the model busy.
@@ -181,13 +226,7 @@ protected:
 
     // Runs the event loop until the predicate holds or the time is up.
     static bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
-        QDeadlineTimer deadline(milliseconds);
-        while (!done()) {
-            if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QTest::qWait(10);
-        }
-        return true;
+        return testing::waitForEvents(done, milliseconds);
     }
 
     static std::vector<std::string> titles(const std::vector<RecipeLibraryEntry>& entries) {

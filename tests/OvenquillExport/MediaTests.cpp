@@ -1,12 +1,15 @@
 #include "OvenquillExport/MediaDecoder.h"
 #include "OvenquillExport/CancellationError.h"
+#include "OvenquillExport/FrameCompositor.h"
 #include "OvenquillExport/Mp4Encoder.h"
 #include "OvenquillExport/support/TestMedia.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 using namespace ovenquill;
 using namespace ovenquill::testing;
@@ -272,4 +275,142 @@ TEST(Mp4Encoder, HonoursTheBitRate) {
     EXPECT_GT(high, 2'500'000);
     EXPECT_LT(high, 7'000'000);
     EXPECT_GT(high / low, 4.0);
+}
+
+namespace {
+
+ffmpeg::FramePtr yuvFrame(int width, int height) {
+    ffmpeg::FramePtr frame = ffmpeg::makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    EXPECT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+    return frame;
+}
+
+// Decoded-looking footage: a diagonal colour ramp with a dark square, as
+// BT.709 limited-range 4:2:0.
+ffmpeg::FramePtr rampFootage(int width, int height, AVColorSpace colourspace = AVCOL_SPC_BT709) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool square = x > width / 3 && x < width / 2 && y > height / 3 && y < height * 2 / 3;
+            image.setPixel(x, y, square ? qRgb(20, 20, 30) : qRgb(255 * x / width, 255 * y / height, 128));
+        }
+    }
+    ffmpeg::FramePtr frame = yuvFrame(width, height);
+    YuvConverter().convert(image, frame.get());
+    frame->colorspace = colourspace;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    return frame;
+}
+
+// A composition of one clip that scales the footage to cover `viewport` of a
+// width × height frame, centred.
+VideoComposition coverComposition(int width, int height, QRect viewport, QSize footage) {
+    VideoComposition composition;
+    composition.width = width;
+    composition.height = height;
+    composition.duration = 2;
+    VideoPiece piece;
+    piece.duration = 2;
+    FootagePlacement placement;
+    placement.file = "take.mov";
+    placement.viewport = viewport;
+    const double s = std::max(double(viewport.width()) / footage.width(), double(viewport.height()) / footage.height());
+    placement.layer.startTransform =
+        QTransform::fromScale(s, s) * QTransform::fromTranslate(viewport.left() + (viewport.width() - footage.width() * s) / 2,
+                                                                viewport.top() + (viewport.height() - footage.height() * s) / 2);
+    piece.footage = placement;
+    composition.pieces.push_back(piece);
+    return composition;
+}
+
+// The mean absolute difference of two pictures' planes.
+double meanDifference(const AVFrame& a, const AVFrame& b, int plane) {
+    const int shift = plane == 0 ? 0 : 1;
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < a.height >> shift; ++y) {
+        for (int x = 0; x < a.width >> shift; ++x) {
+            sum += std::abs(int(a.data[plane][y * a.linesize[plane] + x]) - int(b.data[plane][y * b.linesize[plane] + x]));
+            ++count;
+        }
+    }
+    return sum / count;
+}
+
+}  // namespace
+
+TEST(FrameCompositor, DrawsAPlainClipStraightIntoTheEncodersPicture) {
+    // Landscape footage into a portrait frame whose picture area stops above
+    // a footer band: the same picture as composing it as an image.
+    const QRect viewport(0, 0, 180, 256);
+    VideoComposition composition = coverComposition(180, 320, viewport, QSize(320, 180));
+    ffmpeg::FramePtr footage = rampFootage(320, 180);
+    const VideoPiece* piece = &composition.pieces[0];
+
+    FrameCompositor compositor;
+    ffmpeg::FramePtr direct = yuvFrame(180, 320);
+    ASSERT_TRUE(compositor.composeDirect(composition, piece, 0.5, footage.get(), nullptr, direct.get()));
+    QImage canvas;
+    compositor.compose(composition, piece, 0.5, footage.get(), nullptr, canvas);
+    ffmpeg::FramePtr composed = yuvFrame(180, 320);
+    YuvConverter().convert(canvas, composed.get());
+    for (int plane = 0; plane < 3; ++plane) EXPECT_LT(meanDifference(*direct, *composed, plane), 3.0) << plane;
+    // The footer band is black.
+    for (int y = 256; y < 320; y += 7) {
+        EXPECT_EQ(direct->data[0][y * direct->linesize[0] + 90], 16) << y;
+        EXPECT_EQ(direct->data[1][(y / 2) * direct->linesize[1] + 45], 128) << y;
+    }
+
+    // A black gap needs no footage.
+    ASSERT_TRUE(compositor.composeDirect(composition, nullptr, 3, nullptr, nullptr, direct.get()));
+    EXPECT_EQ(direct->data[0][100 * direct->linesize[0] + 90], 16);
+}
+
+TEST(FrameCompositor, LeavesToTheImagePathWhatOnlyItCanDraw) {
+    const QRect viewport(0, 0, 180, 256);
+    QImage still(180, 256, QImage::Format_ARGB32_Premultiplied);
+    still.fill(Qt::red);
+    struct Case {
+        const char* name;
+        std::function<void(VideoComposition&, ffmpeg::FramePtr&)> change;
+        const QImage* still = nullptr;
+    };
+    const Case cases[] = {
+        {"a moving transform",
+         [](VideoComposition& c, ffmpeg::FramePtr&) {
+             auto& layer = c.pieces[0].footage->layer;
+             layer.ramped = true;
+             layer.endTransform = layer.startTransform * QTransform::fromScale(1.2, 1.2);
+             layer.rampDuration = 2;
+         }},
+        {"a fade", [](VideoComposition& c, ffmpeg::FramePtr&) { c.pieces[0].footage->layer.opacityRamps = {{0, 1, 0, 1}}; }},
+        {"a blend from the still",
+         [](VideoComposition& c, ffmpeg::FramePtr&) {
+             c.transitions = true;
+             c.pieces[0].footage->transitionDuration = 1;
+         },
+         &still},
+        {"BT.601 footage", [](VideoComposition&, ffmpeg::FramePtr& f) { f->colorspace = AVCOL_SPC_SMPTE170M; }},
+        {"full-range footage", [](VideoComposition&, ffmpeg::FramePtr& f) { f->color_range = AVCOL_RANGE_JPEG; }},
+        {"a picture area on odd pixels",
+         [](VideoComposition& c, ffmpeg::FramePtr&) { c.pieces[0].footage->viewport = QRect(0, 0, 180, 255); }},
+        {"footage that leaves part of the area empty",
+         [](VideoComposition& c, ffmpeg::FramePtr&) {
+             c.pieces[0].footage->layer.startTransform = QTransform::fromScale(0.5, 0.5);
+         }},
+    };
+    for (const Case& c : cases) {
+        VideoComposition composition = coverComposition(180, 320, viewport, QSize(320, 180));
+        ffmpeg::FramePtr source = rampFootage(320, 180);
+        c.change(composition, source);
+        ffmpeg::FramePtr frame = yuvFrame(180, 320);
+        std::memset(frame->data[0], 77, static_cast<std::size_t>(frame->linesize[0]) * 320);
+        FrameCompositor compositor;
+        EXPECT_FALSE(compositor.composeDirect(composition, &composition.pieces[0], 0.5, source.get(), c.still, frame.get()))
+            << c.name;
+        EXPECT_EQ(frame->data[0][0], 77) << c.name;
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <semaphore>
 #include <thread>
 
 using namespace ovenquill;
@@ -168,22 +169,62 @@ TEST(HttpFetcher, NoServerMeansCannotConnect) {
 
 TEST(HttpFetcher, AStopRequestCancelsTheTransfer) {
     LoopbackHttpServer server;
-    LoopbackHttpServer::Reply slow{200, {}, std::string(1000, 'x')};
-    slow.stallAfterBodyBytes = 0;
-    server.route("/slow", slow);
+    LoopbackHttpServer::Reply stalled{200, {}, std::string(1000, 'x')};
+    stalled.stallAfterBodyBytes = 0;
+    server.route("/slow", stalled);
 
     std::stop_source stopped;
     stopped.request_stop();
     EXPECT_EQ(fetchErrorKind(requestFor(server.url("/slow")), {}, stopped.get_token()),
               HttpFetchError::Kind::cancelled);
+    EXPECT_TRUE(server.requests().empty());
 
-    std::stop_source later;
-    std::jthread stopper([&] {
-        std::this_thread::sleep_for(100ms);
-        later.request_stop();
+    // Each stop comes from the server's side at a point of the exchange; the
+    // fetch reports the stop, not what became of the broken-off transfer.
+    struct Case {
+        const char* name;
+        LoopbackHttpServer::Reply reply;
+    };
+    LoopbackHttpServer::Reply cut{200, {{"Content-Length", "1000"}}, std::string(10, 'x')};
+    cut.sendContentLength = false;  // ten bytes of a thousand, then the connection closes
+    LoopbackHttpServer::Reply empty{200, {}, ""};
+    const Case cases[] = {
+        {"while the body stalls", stalled},
+        {"before a body that is cut short", cut},
+        {"before an answer that arrives whole", empty},
+    };
+    for (const Case& c : cases) {
+        std::stop_source stop;
+        server.route("/stop", [&](const LoopbackHttpServer::Request&) {
+            stop.request_stop();
+            return c.reply;
+        });
+        try {
+            HttpResponse response = HttpFetcher::get(requestFor(server.url("/stop")), {}, stop.get_token());
+            // A complete answer may still be delivered when it was all there.
+            EXPECT_EQ(std::string(c.name), "before an answer that arrives whole");
+            EXPECT_EQ(response.statusCode, 200);
+        } catch (const HttpFetchError& error) {
+            EXPECT_EQ(error.kind(), HttpFetchError::Kind::cancelled) << c.name << ": " << error.detail();
+            EXPECT_STREQ(error.what(), "The request was cancelled.") << c.name;
+        }
+    }
+}
+
+TEST(HttpFetcher, AStopWhileTheServerHoldsTheAnswerCancels) {
+    LoopbackHttpServer server;
+    std::stop_source stop;
+    std::binary_semaphore arrived(0), release(0);
+    server.route("/held", [&](const LoopbackHttpServer::Request&) {
+        arrived.release();
+        release.acquire();
+        return LoopbackHttpServer::Reply{200, {}, "late"};
     });
-    EXPECT_EQ(fetchErrorKind(requestFor(server.url("/slow")), {}, later.get_token()),
-              HttpFetchError::Kind::cancelled);
+    std::jthread stopper([&] {
+        if (arrived.try_acquire_for(30s)) stop.request_stop();
+    });
+    EXPECT_EQ(fetchErrorKind(requestFor(server.url("/held")), {}, stop.get_token()), HttpFetchError::Kind::cancelled);
+    release.release();
 }
 
 TEST(HttpFetcher, ServesSeveralWorkerThreadsAtOnce) {

@@ -243,26 +243,14 @@ ArchivedRecipeLibraryCard::ArchivedRecipeLibraryCard(StudioModel& model, const R
     : ButtonBox(parent), model_(model), entry_(entry) {
     registerLibrarySymbols();
     setObjectName("library.archivedCard");
-    setFill(Qt::white);
     setStroke(BrasswickBrand::border());
-    setCornerRadius(12);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 1, 1, 1);
-    column->setSpacing(0);
 
     artwork_ = new RecipeCardArtwork(model_, entry_, this);
-    artwork_->setFixedHeight(142);
-    artwork_->setCornerRadius(11, false);
     artwork_->setDesaturated(true);
-    auto* overlay = new QGridLayout(artwork_);
-    overlay->setContentsMargins(10, 10, 10, 10);
     auto* badge = new CapsuleBadge("ARCHIVED", "archivebox.fill", textStyleFont(TextStyle::caption2, QFont::Bold),
                                    Qt::white, withOpacity(BrasswickBrand::charcoal(), 0.88), 8, 5, artwork_);
     badge->setObjectName("library.archivedCard.badge");
     badge->setLetterSpacing(0.6);
-    ButtonBox::passClicksThrough(badge);
-    overlay->addWidget(badge, 0, 0, Qt::AlignTop | Qt::AlignLeft);
     auto* menu = new QMenu(this);
     QAction* details = menu->addAction(SymbolIcons::icon("doc.text.magnifyingglass", SystemColors::primaryText()), "View Details");
     details->setObjectName("library.card.menu.details");
@@ -275,24 +263,11 @@ ArchivedRecipeLibraryCard::ArchivedRecipeLibraryCard(StudioModel& model, const R
     QAction* trash = menu->addAction(SymbolIcons::icon("trash", SystemColors::red()),
                                      QString::fromUtf8("Move Project & Recordings to Trash…"));
     trash->setObjectName("library.card.menu.trash");
-    overlay->addWidget(makeCardMenuButton(menu, artwork_), 0, 1, Qt::AlignTop | Qt::AlignRight);
-    overlay->setRowStretch(1, 1);
-    overlay->setColumnStretch(0, 1);
-    ButtonBox::passClicksThrough(artwork_);
-    column->addWidget(artwork_);
 
-    auto* text = new QWidget(this);
-    auto* textColumn = new QVBoxLayout(text);
-    textColumn->setContentsMargins(13, 13, 13, 13);
-    textColumn->setSpacing(8);
-    title_ = new ElidedLabel(QString(), textStyleFont(TextStyle::headline), SystemColors::primaryText(), text);
-    title_->setObjectName("library.archivedCard.title");
-    ButtonBox::passClicksThrough(title_);
-    textColumn->addWidget(title_);
-    detail_ = new LinesLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), 2, 32, text);
-    detail_->setObjectName("library.archivedCard.detail");
-    ButtonBox::passClicksThrough(detail_);
-    textColumn->addWidget(detail_);
+    LibraryCardLayout layout = layOutLibraryCard(this, artwork_, badge, menu, "library.archivedCard", "detail", 8);
+    QWidget* text = layout.text;
+    title_ = layout.title;
+    detail_ = layout.detail;
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     auto* view = new BrandButton("View Details", "eye", BrandButton::Kind::bordered, SystemColors::primaryText(), text);
@@ -305,8 +280,7 @@ ArchivedRecipeLibraryCard::ArchivedRecipeLibraryCard(StudioModel& model, const R
     restoreButton->setTitleFont(textStyleFont(TextStyle::caption, QFont::Medium));
     buttons->addWidget(restoreButton);
     buttons->addStretch(1);
-    textColumn->addLayout(buttons);
-    column->addWidget(text);
+    layout.textColumn->addLayout(buttons);
 
     StudioModel* m = &model_;
     auto restoreEntry = [this, m] {

@@ -155,17 +155,6 @@ void registerAll() {
         d.stroke.addPath(line({{12.5, 8.5}, {16, 12}, {12.5, 15.5}}));
         return d;
     });
-    SymbolIcons::add("checkmark.circle", [] {
-        Drawing d;
-        d.stroke.addPath(circle(12, 12, 9));
-        d.stroke.addPath(line({{8, 12.3}, {10.8, 15}, {16, 9.2}}));
-        return d;
-    });
-    SymbolIcons::add("checkmark.circle.fill", [] {
-        Drawing d;
-        d.fill = circle(12, 12, 10).subtracted(outline(line({{7.8, 12.3}, {10.8, 15.2}, {16.3, 9}}), 2));
-        return d;
-    });
     SymbolIcons::add("trash", [] {
         Drawing d;
         d.stroke.addPath(line({{3.5, 6}, {20.5, 6}}));

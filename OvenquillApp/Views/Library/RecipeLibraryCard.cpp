@@ -78,25 +78,13 @@ RecipeLibraryCard::RecipeLibraryCard(StudioModel& model, const RecipeLibraryEntr
     : ButtonBox(parent), model_(model), entry_(entry), now_([] { return Date::now(); }) {
     registerLibrarySymbols();
     setObjectName("library.card");
-    setFill(Qt::white);
-    setCornerRadius(12);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 1, 1, 1);
-    column->setSpacing(0);
 
     // 1. The picture with its overlays.
     artwork_ = new RecipeCardArtwork(model_, entry_, this);
-    artwork_->setFixedHeight(142);
-    artwork_->setCornerRadius(11, false);
-    auto* overlay = new QGridLayout(artwork_);
-    overlay->setContentsMargins(10, 10, 10, 10);
     openBadge_ = new CapsuleBadge("OPEN", QString(), textStyleFont(TextStyle::caption2, QFont::Bold), Qt::white,
                                   BrasswickBrand::orange(), 8, 5, artwork_);
     openBadge_->setObjectName("library.card.open");
     openBadge_->setLetterSpacing(0.6);
-    ButtonBox::passClicksThrough(openBadge_);
-    overlay->addWidget(openBadge_, 0, 0, Qt::AlignTop | Qt::AlignLeft);
 
     auto* menu = new QMenu(this);
     menu->setObjectName("library.card.actions");
@@ -107,29 +95,16 @@ RecipeLibraryCard::RecipeLibraryCard(StudioModel& model, const RecipeLibraryEntr
     menu->addSeparator();
     publishAction_ = menu->addAction(QString());
     publishAction_->setObjectName("library.card.menu.publish");
-    auto* menuButton = makeCardMenuButton(menu, artwork_);
-    overlay->addWidget(menuButton, 0, 1, Qt::AlignTop | Qt::AlignRight);
-    seal_ = new PublishedSeal(artwork_);
-    ButtonBox::passClicksThrough(seal_);
-    overlay->addWidget(seal_, 1, 1, Qt::AlignBottom | Qt::AlignRight);
-    overlay->setRowStretch(1, 1);
-    overlay->setColumnStretch(0, 1);
-    ButtonBox::passClicksThrough(artwork_);
-    column->addWidget(artwork_);
 
     // 2. The text block.
-    auto* text = new QWidget(this);
-    auto* textColumn = new QVBoxLayout(text);
-    textColumn->setContentsMargins(13, 13, 13, 13);
-    textColumn->setSpacing(7);
-    title_ = new ElidedLabel(QString(), textStyleFont(TextStyle::headline), SystemColors::primaryText(), text);
-    title_->setObjectName("library.card.title");
-    ButtonBox::passClicksThrough(title_);
-    textColumn->addWidget(title_);
-    description_ = new LinesLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), 2, 32, text);
-    description_->setObjectName("library.card.description");
-    ButtonBox::passClicksThrough(description_);
-    textColumn->addWidget(description_);
+    LibraryCardLayout layout = layOutLibraryCard(this, artwork_, openBadge_, menu, "library.card", "description", 7);
+    seal_ = new PublishedSeal(artwork_);
+    ButtonBox::passClicksThrough(seal_);
+    layout.overlay->addWidget(seal_, 1, 1, Qt::AlignBottom | Qt::AlignRight);
+    QWidget* text = layout.text;
+    QVBoxLayout* textColumn = layout.textColumn;
+    title_ = layout.title;
+    description_ = layout.detail;
     auto* stageRow = new QHBoxLayout;
     stageRow->setSpacing(8);
     stage_ = new CapsuleBadge(QString(), QString(), textStyleFont(TextStyle::caption, QFont::DemiBold), Qt::black,
@@ -156,7 +131,6 @@ RecipeLibraryCard::RecipeLibraryCard(StudioModel& model, const RecipeLibraryEntr
     auto* remove = footerButton(QString::fromUtf8("Remove Recipe…"), "trash", SystemColors::red(), "library.card.remove", text);
     buttons->addWidget(remove);
     textColumn->addLayout(buttons);
-    column->addWidget(text);
 
     // Every action goes to the model with the entry shown when it is chosen.
     StudioModel* m = &model_;

@@ -92,7 +92,7 @@ RecipeLibraryWorkspace::RecipeLibraryWorkspace(StudioModel& model, const QString
     scroll_->setObjectName("library.scroll");
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll_);
     auto* content = new QWidget(scroll_);

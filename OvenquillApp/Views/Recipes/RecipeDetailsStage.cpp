@@ -35,18 +35,8 @@ QLabel* caption(const QString& text, QWidget* parent) {
 RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent)
     : RecipeStagePage(parent), model_(model) {
     setObjectName("stage.details");
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
+    QWidget* content = makeStageScroll(this).content;
     content->setObjectName("details.content");
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* centring = new QHBoxLayout(content);
     centring->setContentsMargins(0, 0, 0, 0);
     auto* columnWidget = new QWidget(content);

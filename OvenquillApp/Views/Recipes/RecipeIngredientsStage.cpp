@@ -153,33 +153,14 @@ void IngredientRow::mouseDoubleClickEvent(QMouseEvent* event) {
 RecipeIngredientsStage::RecipeIngredientsStage(StudioModel& model, QWidget* parent)
     : RecipeStagePage(parent), model_(model) {
     setObjectName("stage.ingredients");
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(26, 26, 26, 26);
-    column->setSpacing(18);
-
-    auto* header = new QHBoxLayout;
-    header->addWidget(new WizardTitle("Ingredients",
-                                      "Build your mise en place and arrange ingredients by recipe component.", content),
-                      1, Qt::AlignBottom);
-    auto* add = new BrandButton("Add Ingredient", "plus", BrandButton::Kind::borderedProminent,
-                                BrasswickBrand::orange(), content);
-    add->setObjectName("ingredients.add");
-    connect(add, &QAbstractButton::clicked, this, [this] {
+    ListStageColumn stage = makeListStageColumn(
+        this, "Ingredients", "Build your mise en place and arrange ingredients by recipe component.", "Add Ingredient");
+    QWidget* content = stage.content;
+    QVBoxLayout* column = stage.column;
+    stage.add->setObjectName("ingredients.add");
+    connect(stage.add, &QAbstractButton::clicked, this, [this] {
         emit editorRequested(IngredientEditorRequest{Uuid::random(), blankIngredient(), true});
     });
-    header->addWidget(add, 0, Qt::AlignBottom);
-    column->addLayout(header);
 
     card_ = makeCard(content);
     card_->setObjectName("ingredients.card");
@@ -188,15 +169,8 @@ RecipeIngredientsStage::RecipeIngredientsStage(StudioModel& model, QWidget* pare
     cardColumn->setSpacing(0);
     empty_ = new QWidget(card_);
     empty_->setObjectName("ingredients.empty");
-    empty_->setMinimumHeight(260);
-    auto* emptyColumn = new QVBoxLayout(empty_);
-    emptyColumn->addStretch(1);
-    emptyColumn->addWidget(new ContentUnavailableView("leaf", "No ingredients yet",
-                                                      "Add the first ingredient with its amount, measure, prep and "
-                                                      "recipe component.",
-                                                      empty_),
-                           0, Qt::AlignHCenter);
-    emptyColumn->addStretch(1);
+    fillEmptyList(empty_, "leaf", "No ingredients yet",
+                  "Add the first ingredient with its amount, measure, prep and recipe component.");
     cardColumn->addWidget(empty_);
     list_ = new QVBoxLayout;
     list_->setSpacing(0);
@@ -240,11 +214,7 @@ void RecipeIngredientsStage::reconcile() {
         order.push_back(ingredient.id);
     }
     // Rows of ingredients that are gone.
-    for (auto& [id, row] : rows_) {
-        list_->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
+    discardRows(rows_, list_);
     rows_ = std::move(kept);
 
     if (order != order_) {
@@ -256,15 +226,8 @@ void RecipeIngredientsStage::reconcile() {
     empty_->setVisible(order_.empty());
 }
 
-IngredientRow* RecipeIngredientsStage::row(const Uuid& id) const {
-    auto it = rows_.find(id);
-    return it == rows_.end() ? nullptr : it->second;
-}
+IngredientRow* RecipeIngredientsStage::row(const Uuid& id) const { return rowFor(rows_, id); }
 
-std::vector<IngredientRow*> RecipeIngredientsStage::rows() const {
-    std::vector<IngredientRow*> out;
-    for (const Uuid& id : order_) out.push_back(rows_.at(id));
-    return out;
-}
+std::vector<IngredientRow*> RecipeIngredientsStage::rows() const { return rowsInOrder(rows_, order_); }
 
 }  // namespace ovenquill

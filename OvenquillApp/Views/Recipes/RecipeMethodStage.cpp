@@ -339,42 +339,18 @@ void MethodStepCard::paintEvent(QPaintEvent*) {
 
 RecipeMethodStage::RecipeMethodStage(StudioModel& model, QWidget* parent) : RecipeStagePage(parent), model_(model) {
     setObjectName("stage.method");
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("method.scroll");
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(26, 26, 26, 26);
-    column->setSpacing(18);
-
-    auto* header = new QHBoxLayout;
-    header->addWidget(new WizardTitle("Method", "Write the recipe as you would explain it to another cook.", content), 1,
-                      Qt::AlignBottom);
-    auto* add = new BrandButton("Add Step", "plus", BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), content);
-    add->setObjectName("method.add");
-    connect(add, &QAbstractButton::clicked, this, [this] { model_.recipeActions().addInstruction(); });
-    header->addWidget(add, 0, Qt::AlignBottom);
-    column->addLayout(header);
+    ListStageColumn stage =
+        makeListStageColumn(this, "Method", "Write the recipe as you would explain it to another cook.", "Add Step");
+    stage.scroll->setObjectName("method.scroll");
+    QWidget* content = stage.content;
+    QVBoxLayout* column = stage.column;
+    stage.add->setObjectName("method.add");
+    connect(stage.add, &QAbstractButton::clicked, this, [this] { model_.recipeActions().addInstruction(); });
 
     empty_ = makeCard(content);
     empty_->setObjectName("method.empty");
-    empty_->setMinimumHeight(260);
-    auto* emptyColumn = new QVBoxLayout(empty_);
-    emptyColumn->addStretch(1);
-    emptyColumn->addWidget(new ContentUnavailableView("list.number", "No method steps yet",
-                                                      "Add the first instruction. Keep each step focused on one clear "
-                                                      "cooking action.",
-                                                      empty_),
-                           0, Qt::AlignHCenter);
-    emptyColumn->addStretch(1);
+    fillEmptyList(empty_, "list.number", "No method steps yet",
+                  "Add the first instruction. Keep each step focused on one clear cooking action.");
     column->addWidget(empty_);
 
     list_ = new QVBoxLayout;
@@ -408,11 +384,7 @@ void RecipeMethodStage::reconcile() {
             order.push_back(step.id);
         }
     }
-    for (auto& [id, card] : cards_) {
-        list_->removeWidget(card);
-        card->hide();
-        card->deleteLater();
-    }
+    discardRows(cards_, list_);
     cards_ = std::move(kept);
     if (order != order_) {
         // Moving a widget within its layout keeps its focus and caret.
@@ -428,15 +400,8 @@ void RecipeMethodStage::reconcile() {
     empty_->setVisible(order_.empty());
 }
 
-MethodStepCard* RecipeMethodStage::card(const Uuid& stepID) const {
-    auto it = cards_.find(stepID);
-    return it == cards_.end() ? nullptr : it->second;
-}
+MethodStepCard* RecipeMethodStage::card(const Uuid& id) const { return rowFor(cards_, id); }
 
-std::vector<MethodStepCard*> RecipeMethodStage::cards() const {
-    std::vector<MethodStepCard*> out;
-    for (const Uuid& id : order_) out.push_back(cards_.at(id));
-    return out;
-}
+std::vector<MethodStepCard*> RecipeMethodStage::cards() const { return rowsInOrder(cards_, order_); }
 
 }  // namespace ovenquill

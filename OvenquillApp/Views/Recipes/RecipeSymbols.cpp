@@ -47,17 +47,6 @@ void registerAll() {
         d.stroke = circle(12, 12, 8.5);
         return d;
     });
-    SymbolIcons::add("checkmark.circle", [] {
-        Drawing d;
-        d.stroke.addPath(circle(12, 12, 9));
-        d.stroke.addPath(line({{8, 12.3}, {10.8, 15}, {16, 9.2}}));
-        return d;
-    });
-    SymbolIcons::add("checkmark.circle.fill", [] {
-        Drawing d;
-        d.fill = circle(12, 12, 9.5).subtracted(outline(line({{7.8, 12.3}, {10.8, 15.2}, {16.3, 9}}), 2.1));
-        return d;
-    });
     SymbolIcons::add("checkmark.seal", [] {
         Drawing d;
         QPainterPath seal;

@@ -1,7 +1,9 @@
 #include "OvenquillApp/Views/Recipes/RecipeWidgets.h"
 
 #include "OvenquillApp/Views/Recipes/RecipeRules.h"
+#include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
+#include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
@@ -12,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -326,5 +329,43 @@ void InlineNotice::setMessage(const QString& message) {
 QString InlineNotice::message() const { return label_->text(); }
 
 QWidget* makeCard(QWidget* parent) { return new RoundedBox(Qt::white, BrasswickBrand::border(), 12, parent); }
+
+StageScroll makeStageScroll(QWidget* page) {
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    return {scroll, content};
+}
+
+ListStageColumn makeListStageColumn(QWidget* page, const QString& title, const QString& detail,
+                                    const QString& addTitle) {
+    StageScroll stage = makeStageScroll(page);
+    auto* column = new QVBoxLayout(stage.content);
+    column->setContentsMargins(26, 26, 26, 26);
+    column->setSpacing(18);
+    auto* header = new QHBoxLayout;
+    header->addWidget(new WizardTitle(title, detail, stage.content), 1, Qt::AlignBottom);
+    auto* add = new BrandButton(addTitle, "plus", BrandButton::Kind::borderedProminent, BrasswickBrand::orange(),
+                                stage.content);
+    header->addWidget(add, 0, Qt::AlignBottom);
+    column->addLayout(header);
+    return {stage.scroll, stage.content, column, add};
+}
+
+void fillEmptyList(QWidget* container, const QString& symbol, const QString& title, const QString& message) {
+    container->setMinimumHeight(260);
+    auto* column = new QVBoxLayout(container);
+    column->addStretch(1);
+    column->addWidget(new ContentUnavailableView(symbol, title, message, container), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
 
 }  // namespace ovenquill

@@ -10,6 +10,7 @@
 #include "OvenquillApp/Views/Shared/ToggleSwitch.h"
 
 #include <QAbstractButton>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -17,9 +18,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QMenu;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace ovenquill {
 
@@ -197,5 +201,52 @@ private:
 
 // A white card with a 1-point border and rounded corners of 12.
 QWidget* makeCard(QWidget* parent);
+
+// The vertical scroller that fills a stage page, with its transparent content.
+struct StageScroll {
+    QScrollArea* scroll;
+    QWidget* content;
+};
+StageScroll makeStageScroll(QWidget* page);
+
+// The column of a list stage: its heading beside the prominent add button.
+struct ListStageColumn {
+    QScrollArea* scroll;
+    QWidget* content;
+    QVBoxLayout* column;
+    BrandButton* add;
+};
+ListStageColumn makeListStageColumn(QWidget* page, const QString& title, const QString& detail,
+                                    const QString& addTitle);
+
+// Fills a container with the centred "nothing here yet" message of a list.
+void fillEmptyList(QWidget* container, const QString& symbol, const QString& title, const QString& message);
+
+// Removes the rows left in `gone` (rows whose items no longer exist) from
+// the layout and deletes them once control returns to the event loop.
+template <class Map>
+void discardRows(Map& gone, QLayout* layout) {
+    for (auto& [id, row] : gone) {
+        layout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+}
+
+// The row of an id, or null.
+template <class Map>
+typename Map::mapped_type rowFor(const Map& rows, const typename Map::key_type& id) {
+    auto it = rows.find(id);
+    return it == rows.end() ? nullptr : it->second;
+}
+
+// The rows in the order of their ids.
+template <class Map>
+std::vector<typename Map::mapped_type> rowsInOrder(const Map& rows, const std::vector<typename Map::key_type>& order) {
+    std::vector<typename Map::mapped_type> out;
+    out.reserve(order.size());
+    for (const auto& id : order) out.push_back(rows.at(id));
+    return out;
+}
 
 }  // namespace ovenquill

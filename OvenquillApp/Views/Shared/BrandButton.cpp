@@ -4,20 +4,61 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace ovenquill {
+
+namespace {
+
+// Whether the user is moving the focus with the keyboard: a Tab press says
+// so, a click or touch says not. Qt gives the tab reason to focus that moves
+// on from a widget being hidden too, which alone must draw no ring.
+class FocusModality : public QObject {
+public:
+    using QObject::QObject;
+    bool keyboard = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) keyboard = true;
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin: keyboard = false; break;
+        default: break;
+        }
+        return false;
+    }
+};
+
+FocusModality* focusModality() {
+    static QPointer<FocusModality> modality;
+    if (!modality && QCoreApplication::instance()) {
+        modality = new FocusModality(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(modality);
+    }
+    return modality;
+}
+
+}  // namespace
 
 ButtonBox::ButtonBox(QWidget* parent) : QAbstractButton(parent) {
     setAttribute(Qt::WA_Hover, true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    focusModality();
 }
 
 void ButtonBox::setFill(const QColor& fill) {
@@ -57,7 +98,9 @@ QSize ButtonBox::minimumSizeHint() const {
 }
 
 void ButtonBox::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    FocusModality* modality = focusModality();
+    keyboardFocus_ = (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) && modality &&
+                     modality->keyboard;
     update();
     QAbstractButton::focusInEvent(event);
 }
@@ -90,7 +133,7 @@ void ButtonBox::paintEvent(QPaintEvent*) {
     if (isEnabled() && (hovered_ || isDown())) overlay = QColor(0, 0, 0, isDown() ? 26 : 12);
     QPainterPath shape =
         paintRoundedBox(painter, QRectF(rect()), fill, stroke_, strokeWidth_, radius_, barColour_, barWidth_, overlay);
-    if (hasFocus() && keyboardFocus_) {
+    if (showsFocusRing()) {
         painter.setPen(QPen(withOpacity(BrasswickBrand::orange(), 0.6), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shape);

@@ -33,6 +33,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Whether the focus ring shows: the button has focus that the user moved
+    // with Tab. Focus that moves on by itself (a focused page is hidden) or
+    // follows a click draws no ring.
+    bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;

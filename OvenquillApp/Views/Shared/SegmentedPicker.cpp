@@ -5,6 +5,7 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -30,6 +31,10 @@ SegmentedPicker::SegmentedPicker(const QString& label, const QStringList& titles
         content->setContentsMargins(10, 3, 10, 3);
         auto* text = makePlainLabel(titles[i], textStyleFont(TextStyle::body), SystemColors::primaryText(), segment);
         text->setAlignment(Qt::AlignCenter);
+        // As wide as the title in the chosen segment's bolder face, so that
+        // choosing a segment never changes the picker's width.
+        text->setMinimumWidth(
+            QFontMetrics(textStyleFont(TextStyle::body, QFont::DemiBold)).horizontalAdvance(titles[i]) + 2);
         ButtonBox::passClicksThrough(text);
         content->addWidget(text);
         connect(segment, &QAbstractButton::clicked, this, [this, i] {

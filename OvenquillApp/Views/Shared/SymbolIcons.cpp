@@ -396,6 +396,18 @@ const std::map<QString, GlyphMaker>& glyphs() {
              g.fill = seal.subtracted(SymbolPaths::outline(SymbolPaths::line({{7.8, 12.3}, {10.8, 15.2}, {16.3, 9}}), 1.9));
              return g;
          }},
+        {"checkmark.circle", [] {
+             Glyph g;
+             g.stroke.addPath(circle(12, 12, 9));
+             g.stroke.addPath(SymbolPaths::line({{8, 12.3}, {10.8, 15}, {16, 9.2}}));
+             return g;
+         }},
+        {"checkmark.circle.fill", [] {
+             Glyph g;
+             g.fill = circle(12, 12, 10).subtracted(
+                 SymbolPaths::outline(SymbolPaths::line({{7.8, 12.3}, {10.8, 15.2}, {16.3, 9}}), 2));
+             return g;
+         }},
         {"checkmark", [] {
              Glyph g;
              g.stroke = SymbolPaths::line({{4.5, 12.5}, {9.5, 17.5}, {19.5, 6.5}});

@@ -128,16 +128,7 @@ ImportRecipeSheet::ImportRecipeSheet(StudioModel& model, QWidget* parent) : QDia
     registerLibrarySymbols();
     setObjectName("sheet.importRecipe");
     setWindowTitle("Import from a Recipe URL");
-    setWindowModality(Qt::WindowModal);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
-    applySheetFieldStyle(this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(18);
-    column->setSizeConstraint(QLayout::SetFixedSize);
+    QVBoxLayout* column = makeSheetColumn(this, 18);
     const int width = 720 - 48;
 
     // 1. Header.
@@ -149,8 +140,7 @@ ImportRecipeSheet::ImportRecipeSheet(StudioModel& model, QWidget* parent) : QDia
     auto* project = new QVBoxLayout;
     project->setSpacing(10);
     auto* projectRow = new QHBoxLayout;
-    projectRow->addWidget(makePlainLabel(QString::fromUtf8("1 \u00B7 Project"), textStyleFont(TextStyle::headline),
-                                         SystemColors::primaryText(), this));
+    projectRow->addWidget(makeSheetSectionHeading(QString::fromUtf8("1 \u00B7 Project"), this));
     projectRow->addStretch(1);
     destinationPicker_ = new SegmentedPicker("Destination", {sheets::title(ImportProjectDestination::newProject),
                                                              sheets::title(ImportProjectDestination::currentProject)},
@@ -196,10 +186,7 @@ ImportRecipeSheet::ImportRecipeSheet(StudioModel& model, QWidget* parent) : QDia
     column->addLayout(project);
 
     // 3. Address.
-    auto* addressSection = new QVBoxLayout;
-    addressSection->setSpacing(8);
-    addressSection->addWidget(makePlainLabel(QString::fromUtf8("2 \u00B7 Recipe URL"), textStyleFont(TextStyle::headline),
-                                             SystemColors::primaryText(), this));
+    QVBoxLayout* addressSection = makeSheetSection(QString::fromUtf8("2 \u00B7 Recipe URL"), this);
     auto* addressRow = new QHBoxLayout;
     addressRow->setSpacing(8);
     address_ = new QLineEdit(this);
@@ -394,8 +381,7 @@ void ImportRecipeSheet::rebuildReview() {
     auto* rightsColumn = new QVBoxLayout(rights);
     rightsColumn->setContentsMargins(14, 14, 14, 14);
     rightsColumn->setSpacing(10);
-    rightsColumn->addWidget(makePlainLabel(QString::fromUtf8("3 \u00B7 Source rights"), textStyleFont(TextStyle::headline),
-                                           SystemColors::primaryText(), rights));
+    rightsColumn->addWidget(makeSheetSectionHeading(QString::fromUtf8("3 \u00B7 Source rights"), rights));
     auto* group = new QButtonGroup(rights);
     group->setExclusive(true);
     int index = 0;

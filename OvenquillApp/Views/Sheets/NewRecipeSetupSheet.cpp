@@ -19,25 +19,13 @@ NewRecipeSetupSheet::NewRecipeSetupSheet(StudioModel& model, QWidget* parent) : 
     registerLibrarySymbols();
     setObjectName("sheet.newRecipe");
     setWindowTitle("Create a Recipe Project");
-    setWindowModality(Qt::WindowModal);
     setFixedWidth(640);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
-    applySheetFieldStyle(this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(20);
-    column->setSizeConstraint(QLayout::SetFixedSize);
+    QVBoxLayout* column = makeSheetColumn(this, 20);
 
     column->addWidget(makeSheetHeader("doc.badge.plus", "Create a Recipe Project", textStyleFont(TextStyle::title2, QFont::Bold),
                                       "Name the recipe and choose where its project and recordings will live.", this));
 
-    auto* nameSection = new QVBoxLayout;
-    nameSection->setSpacing(8);
-    nameSection->addWidget(makePlainLabel(QString::fromUtf8("1 \u00B7 Recipe name"), textStyleFont(TextStyle::headline),
-                                          SystemColors::primaryText(), this));
+    QVBoxLayout* nameSection = makeSheetSection(QString::fromUtf8("1 \u00B7 Recipe name"), this);
     name_ = new QLineEdit(this);
     name_->setObjectName("sheet.newRecipe.name");
     name_->setPlaceholderText("e.g. Vegan Chicken Madras");

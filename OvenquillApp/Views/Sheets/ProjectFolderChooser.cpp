@@ -6,6 +6,7 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -77,13 +78,37 @@ void applySheetFieldStyle(QWidget* sheet) {
         "QPlainTextEdit { border: 1px solid rgba(60, 60, 67, 0.18); border-radius: 4px; background: white; }");
 }
 
+QVBoxLayout* makeSheetColumn(QDialog* sheet, int spacing) {
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAutoFillBackground(true);
+    QPalette palette = sheet->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    sheet->setPalette(palette);
+    applySheetFieldStyle(sheet);
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(spacing);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    return column;
+}
+
+QLabel* makeSheetSectionHeading(const QString& heading, QWidget* parent) {
+    return makePlainLabel(heading, textStyleFont(TextStyle::headline), SystemColors::primaryText(), parent);
+}
+
+QVBoxLayout* makeSheetSection(const QString& heading, QWidget* parent) {
+    auto* section = new QVBoxLayout;
+    section->setSpacing(8);
+    section->addWidget(makeSheetSectionHeading(heading, parent));
+    return section;
+}
+
 ProjectFolderChooser::ProjectFolderChooser(StudioModel& model, const QString& heading, QWidget* parent)
     : QWidget(parent), model_(model) {
     setObjectName("sheet.folderChooser");
-    auto* column = new QVBoxLayout(this);
+    auto* column = makeSheetSection(heading, this);
+    setLayout(column);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(makePlainLabel(heading, textStyleFont(TextStyle::headline), SystemColors::primaryText(), this));
     auto* box = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 9, this);
     row_ = new QHBoxLayout(box);
     row_->setContentsMargins(12, 12, 12, 12);

@@ -11,8 +11,10 @@
 #include <QFont>
 #include <QWidget>
 
+class QDialog;
 class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 
 namespace ovenquill {
 
@@ -46,6 +48,15 @@ QWidget* makeSheetHeader(const QString& symbol, const QString& title, const QFon
 // The look of the sheets' text fields: rounded borders with room around the
 // text, the brand orange while focused.
 void applySheetFieldStyle(QWidget* sheet);
+
+// Gives a sheet its white face and field style, and its column: margins of
+// 24, sized to its content.
+QVBoxLayout* makeSheetColumn(QDialog* sheet, int spacing);
+
+// A section of a sheet: its numbered heading ("1 · Project") over what
+// follows, 8 apart.
+QVBoxLayout* makeSheetSection(const QString& heading, QWidget* parent);
+QLabel* makeSheetSectionHeading(const QString& heading, QWidget* parent);
 
 class ProjectFolderChooser : public QWidget {
     Q_OBJECT

@@ -163,9 +163,11 @@ VideoStudioWorkspace::VideoStudioWorkspace(StudioModel& model, std::function<Cap
     for (Section section : enumCases<Section>()) titles << sectionTitle(section);
     picker_ = new SegmentedPicker("Video workspace", titles, header);
     picker_->setObjectName("hub.picker");
-    picker_->setMaximumWidth(650);
+    // The picker keeps its own width whichever section is chosen and
+    // whether the back button or the title stands beside it.
+    picker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(picker_, &SegmentedPicker::chosen, this, [this](int index) { setSection(enumCases<Section>().at(index)); });
-    headerRow->addWidget(picker_, 1);
+    headerRow->addWidget(picker_);
     column->addWidget(header);
 
     // 2. Divider.

@@ -1,0 +1,54 @@
+#pragma once
+
+// The world the library benchmarks share: a temporary folder with a projects
+// folder of packages, user defaults that point the model at it, and waiting
+// for the model's library rebuild.
+
+#include "OvenquillApp/Model/StudioModel.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace ovenquill::bench {
+
+// A new temporary folder named after the benchmark.
+inline std::filesystem::path makeBenchRoot(const std::string& name) {
+    std::string pattern = (std::filesystem::temp_directory_path() / ("ovenquill-" + name + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+// Where the n-th package of the projects folder goes.
+inline std::filesystem::path benchPackage(const std::filesystem::path& root, int n) {
+    return root / "Projects" / "Recipes" / ("recipe-" + std::to_string(n) + ".ovenquill");
+}
+
+// A model environment inside the root, with no included presets and the
+// projects folder under the root.
+inline StudioEnvironment benchEnvironment(const std::filesystem::path& root) {
+    StudioEnvironment env;
+    env.settingsFile = QString::fromStdString((root / "config" / "studio.conf").string());
+    env.legacySettingsFile = QString::fromStdString((root / "config" / "legacy.conf").string());
+    env.installedPresetsFolder = root / "Presets";
+    env.loadIncludedPresets = [] { return std::vector<VisualPreset>{}; };
+    env.homeFolder = root;
+    env.panels = std::make_shared<QtPlatformPanels>();
+    env.fileManager = std::make_shared<DesktopFileManagerService>();
+    StudioSettings settings(env.settingsFile);
+    settings.setString(StudioModel::projectsFolderKey, (root / "Projects").string());
+    settings.sync();
+    return env;
+}
+
+// Runs the event loop until the model's library rebuild has put its lists in
+// place.
+inline void waitForLibrary(StudioModel& model) {
+    while (model.library().isRefreshingLibrary()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+}  // namespace ovenquill::bench
