@@ -10,6 +10,7 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
+#include "OvenquillApp/Views/Editor/EditWorkspace.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -204,7 +205,7 @@ QWidget* RecipeWizardWorkspace::makePage(RecipeWizardStage stage) {
     }
     case RecipeWizardStage::method: page = new RecipeMethodStage(model_); break;
     case RecipeWizardStage::filming: return new WorkspacePlaceholder("list.bullet.rectangle", "Filming Plan");
-    case RecipeWizardStage::editing: return new WorkspacePlaceholder("scissors", "Edit");
+    case RecipeWizardStage::editing: return new EditWorkspace(model_);
     case RecipeWizardStage::publishing: return new WorkspacePlaceholder("paperplane", "Export");
     }
     connect(page, &RecipeStagePage::notice, this, &RecipeWizardWorkspace::showNotice);

@@ -8,6 +8,7 @@
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
+#include "OvenquillApp/Views/Editor/EditWorkspace.h"
 #include "OvenquillApp/Views/Style/StyleWorkspace.h"
 
 #include <QHBoxLayout>
@@ -229,7 +230,7 @@ void VideoStudioWorkspace::rebuildPage() {
         case Section::overview: page_ = makeOverview(); break;
         case Section::plan: page_ = new WorkspacePlaceholder("list.bullet.rectangle", "Filming Plan"); break;
         case Section::record: page_ = new WorkspacePlaceholder("record.circle.fill", "Record"); break;
-        case Section::edit: page_ = new WorkspacePlaceholder("scissors", "Edit"); break;
+        case Section::edit: page_ = new EditWorkspace(model_); break;
         case Section::audio: page_ = new WorkspacePlaceholder("waveform", "Audio"); break;
         case Section::style: page_ = new StyleWorkspace(model_); break;
         }
