@@ -109,6 +109,19 @@ bool fontExtension(const fs::path& file) {
     return ext == ".ttf" || ext == ".otf";
 }
 
+// A name without an extension, or ending in a bare dot.
+bool noExtension(const fs::path& file) {
+    std::string ext = file.extension().string();
+    return ext.empty() || ext == ".";
+}
+
+bool acceptableFontFile(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return false;
+    const auto bytes = fs::file_size(file, ec);
+    return !ec && bytes <= maximumFontFileBytes;
+}
+
 }  // namespace
 
 QString PresetFonts::fallbackFamily() {
@@ -138,12 +151,27 @@ QFont PresetFonts::resolved(const std::string& name, double pixelSize) {
 
 bool PresetFonts::isKnown(const std::string& name) { return lookup(name).has_value(); }
 
+std::vector<std::string> PresetFonts::postScriptNames(const fs::path& file) {
+    std::vector<std::string> names;
+    if (!acceptableFontFile(file)) return names;
+    FcFontSet* faces = FcFontSetCreate();
+    if (!faces) return names;
+    int count = 0;
+    // An id of -1 reads every face of a collection and every named instance.
+    FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(file.c_str()), static_cast<unsigned int>(-1), nullptr, &count,
+                       faces);
+    for (int i = 0; i < faces->nfont; ++i) {
+        const std::string name = fcString(faces->fonts[i], FC_POSTSCRIPT_NAME).toStdString();
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    FcFontSetDestroy(faces);
+    return names;
+}
+
 bool PresetFonts::registerFile(const fs::path& file) {
-    if (!fontExtension(file)) return false;
+    if (!acceptableFontFile(file)) return false;
+    if (!fontExtension(file) && !(noExtension(file) && !postScriptNames(file).empty())) return false;
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return false;
-    const auto bytes = fs::file_size(file, ec);
-    if (ec || bytes > maximumFontFileBytes) return false;
     const fs::path canonical = fs::weakly_canonical(file, ec);
     if (ec) return false;
     FontState& s = state();

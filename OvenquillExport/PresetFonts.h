@@ -34,10 +34,16 @@ public:
     static bool isKnown(const std::string& name);
 
     // Registers a font file for this process. Only ".ttf" and ".otf" files
-    // (in any case) of at most 64 MB are taken; a file is registered once,
-    // however often it is offered. False when the file is refused or holds
-    // no font.
+    // (in any case), or files without an extension that hold a font, of at
+    // most 64 MB are taken; a file is registered once, however often it is
+    // offered. False when the file is refused or holds no font.
     static bool registerFile(const std::filesystem::path& file);
+
+    // The PostScript names of the faces a font file holds, in the file's
+    // order and each once: the names fonts are stored and looked up by.
+    // Empty when the file is not a regular file of at most 64 MB, cannot be
+    // read or holds no named font.
+    static std::vector<std::string> postScriptNames(const std::filesystem::path& file);
 
     // Registers every font file directly inside `folder`; a folder that
     // cannot be listed is skipped.

@@ -1,12 +1,15 @@
 #include "OvenquillApp/Model/PackageFileCopy.h"
 
 #include "OvenquillCore/AtomicFile.h"
+#include "OvenquillCore/ProjectPackageStore.h"
+#include "OvenquillCore/Uuid.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -45,6 +48,31 @@ void copyFileAtomically(const fs::path& source, const fs::path& destination) {
             write(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
         }
     });
+}
+
+void requireChosenRegularFile(const fs::path& file, const std::string& kind) {
+    auto status = fs::symlink_status(file);  // throws for a file that cannot be looked at
+    const std::string name = "“" + file.filename().string() + "”";
+    if (!fs::exists(status)) {
+        throw fs::filesystem_error("no such file", file, std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    if (fs::is_symlink(status)) {
+        throw std::runtime_error(name + " is a symbolic link. Choose the " + kind + " file itself.");
+    }
+    if (fs::is_directory(status)) throw std::runtime_error(name + " is a folder. Choose a " + kind + " file.");
+    if (!fs::is_regular_file(status)) throw std::runtime_error(name + " is not a " + kind + " file.");
+}
+
+void copyIntoPackageWithoutReplacing(const fs::path& source, const fs::path& destination) {
+    fs::path temporary = destination.parent_path() / (".copying-" + Uuid::random().toString());
+    copyFileAtomically(source, temporary);
+    try {
+        ProjectPackageStore::moveItemWithoutReplacing(temporary, destination);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(temporary, ec);
+        throw;
+    }
 }
 
 }  // namespace ovenquill

@@ -6,6 +6,7 @@
 // file at the destination stays as it was until the rename.
 
 #include <filesystem>
+#include <string>
 
 namespace ovenquill {
 
@@ -13,5 +14,18 @@ namespace ovenquill {
 // whose folder must exist. Throws std::filesystem::filesystem_error; on a
 // failure no temporary file is left and the destination is untouched.
 void copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& destination);
+
+// Refuses a file the user chose that is not a regular file of its own: a
+// symbolic link (which could lead anywhere), a folder, a device or a pipe.
+// `kind` names what was asked for in the message ("receipt"). Throws
+// std::runtime_error, or std::filesystem::filesystem_error when the file
+// cannot be looked at.
+void requireChosenRegularFile(const std::filesystem::path& file, const std::string& kind);
+
+// Copies `source` to a new `destination` in a package folder that exists:
+// the bytes go to a hidden file beside it and are moved into place without
+// replacing anything (an existing file there fails with EEXIST). Nothing is
+// left behind on a failure.
+void copyIntoPackageWithoutReplacing(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 }  // namespace ovenquill

@@ -51,7 +51,11 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject* parent)
       recipeActions_(std::make_unique<RecipeActions>(*this)),
       support_(std::make_unique<SupportActions>(*this)),
       filming_(std::make_unique<FilmingActions>(*this)),
-      timeline_(std::make_unique<TimelineActions>(*this)) {
+      timeline_(std::make_unique<TimelineActions>(*this)),
+      soundtrack_(std::make_unique<SoundtrackActions>(*this)),
+      musicRights_(std::make_unique<MusicRightsActions>(*this)),
+      slides_(std::make_unique<SlideDesignActions>(*this)),
+      exportCheck_(std::make_unique<ExportReadinessCheck>(*this)) {
     migrateLegacyPreferencesIfNeeded(*settings_, environment_);
     library_->restoreProjectsFolder();
     presetCatalog_->reloadPresets();

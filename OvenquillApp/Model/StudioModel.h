@@ -48,6 +48,17 @@
 //   timeline()       TimelineActions  timeline slots, clip trims, cuts,
 //                                     reframes and motion, take choice,
 //                                     transitions
+//   soundtrack()     SoundtrackActions  voice-over and music tracks: the
+//                                     audio import panel, importAudio,
+//                                     importTakeAudio, removal, audioURL,
+//                                     start, volume, mute, loop, cuts, trims,
+//                                     fades
+//   musicRights()    MusicRightsActions each track's rights record and the
+//                                     licence receipts kept in the package
+//   slides()         SlideDesignActions the intro and outro slide designs,
+//                                     their artwork and fonts
+//   exportCheck()    ExportReadinessCheck selectedPreset, exportReadiness,
+//                                     the pack folder's readiness
 //   the model itself                  statusMessage, errorMessage,
 //                                     dismissError, isBusy, startJob, jobs,
 //                                     settings, environment
@@ -68,13 +79,17 @@
 // user's input sets only errorMessage (refuse()); a request that cannot run in
 // the current state sets only statusMessage.
 
+#include "OvenquillApp/Model/ExportReadinessCheck.h"
 #include "OvenquillApp/Model/FilmingActions.h"
+#include "OvenquillApp/Model/MusicRightsActions.h"
 #include "OvenquillApp/Model/PresetCatalog.h"
 #include "OvenquillApp/Model/ProjectSession.h"
 #include "OvenquillApp/Model/RecipeActions.h"
 #include "OvenquillApp/Model/RecipeImport.h"
 #include "OvenquillApp/Model/RecipeLibrary.h"
 #include "OvenquillApp/Model/ShellNavigation.h"
+#include "OvenquillApp/Model/SlideDesignActions.h"
+#include "OvenquillApp/Model/SoundtrackActions.h"
 #include "OvenquillApp/Model/StudioJob.h"
 #include "OvenquillApp/Model/TimelineActions.h"
 #include "OvenquillApp/Support/SupportActions.h"
@@ -154,6 +169,14 @@ public:
     const FilmingActions& filming() const { return *filming_; }
     TimelineActions& timeline() { return *timeline_; }
     const TimelineActions& timeline() const { return *timeline_; }
+    SoundtrackActions& soundtrack() { return *soundtrack_; }
+    const SoundtrackActions& soundtrack() const { return *soundtrack_; }
+    MusicRightsActions& musicRights() { return *musicRights_; }
+    const MusicRightsActions& musicRights() const { return *musicRights_; }
+    SlideDesignActions& slides() { return *slides_; }
+    const SlideDesignActions& slides() const { return *slides_; }
+    ExportReadinessCheck& exportCheck() { return *exportCheck_; }
+    const ExportReadinessCheck& exportCheck() const { return *exportCheck_; }
 
     // --- Messages ------------------------------------------------------------
 
@@ -224,6 +247,10 @@ private:
     friend class SupportActions;
     friend class FilmingActions;
     friend class TimelineActions;
+    friend class SoundtrackActions;
+    friend class MusicRightsActions;
+    friend class SlideDesignActions;
+    friend class ExportReadinessCheck;
     friend struct StudioModelTestAccess;
 
     template <class T, class U>
@@ -274,6 +301,10 @@ private:
     std::unique_ptr<SupportActions> support_;
     std::unique_ptr<FilmingActions> filming_;
     std::unique_ptr<TimelineActions> timeline_;
+    std::unique_ptr<SoundtrackActions> soundtrack_;
+    std::unique_ptr<MusicRightsActions> musicRights_;
+    std::unique_ptr<SlideDesignActions> slides_;
+    std::unique_ptr<ExportReadinessCheck> exportCheck_;
 };
 
 template <class T>

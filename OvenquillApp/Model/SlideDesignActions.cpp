@@ -1,0 +1,221 @@
+// The intro and outro slide designs, their artwork and their fonts.
+
+#include "OvenquillApp/Model/SlideDesignActions.h"
+
+#include "OvenquillApp/Model/PackageFileCopy.h"
+#include "OvenquillApp/Model/StudioModel.h"
+#include "OvenquillCore/ProjectPackageStore.h"
+#include "OvenquillExport/PresetFonts.h"
+
+#include <QImageReader>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* designFolder = "media/design";
+constexpr const char* fontsFolder = "media/design/fonts";
+
+std::string quoted(const fs::path& file) { return "“" + file.filename().string() + "”"; }
+
+// The lower-cased extension without its dot when it is a plain run of up to
+// 16 letters and digits; empty otherwise.
+std::string plainExtension(const fs::path& file) {
+    std::string extension = file.extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    bool plain = !extension.empty() && extension.size() <= 16 &&
+                 std::all_of(extension.begin(), extension.end(),
+                             [](unsigned char c) { return std::isdigit(c) || (c >= 'a' && c <= 'z'); });
+    return plain ? extension : std::string();
+}
+
+std::optional<Text>& assetField(BrandedSlideDesign& design, SlideDesignActions::SlideAssetRole role) {
+    switch (role) {
+        case SlideDesignActions::SlideAssetRole::background: return design.backgroundRelativePath;
+        case SlideDesignActions::SlideAssetRole::logo: return design.logoRelativePath;
+        case SlideDesignActions::SlideAssetRole::frame: break;
+    }
+    return design.frameRelativePath;
+}
+
+std::pair<std::optional<Text>*, std::optional<Text>*> fontFields(BrandedSlideDesign& design,
+                                                                   SlideDesignActions::SlideFontRole role) {
+    if (role == SlideDesignActions::SlideFontRole::title) {
+        return {&design.titleFontRelativePath, &design.titleFontName};
+    }
+    return {&design.supportingFontRelativePath, &design.supportingFontName};
+}
+
+// Makes the folder inside the package; a link on the way out is refused.
+void createPackageFolder(const char* relative, const fs::path& package) {
+    fs::create_directories(ProjectPackageStore::resolve(relative, package));
+    ProjectPackageStore::resolve(relative, package);
+}
+
+}  // namespace
+
+std::string_view SlideDesignActions::kindName(BrandedSlideKind kind) {
+    return kind == BrandedSlideKind::intro ? "intro" : "outro";
+}
+
+std::string_view SlideDesignActions::roleName(SlideAssetRole role) {
+    switch (role) {
+        case SlideAssetRole::background: return "background";
+        case SlideAssetRole::logo: return "logo";
+        case SlideAssetRole::frame: break;
+    }
+    return "frame";
+}
+
+// --- Designs ---------------------------------------------------------------------
+
+BrandedSlideDesign SlideDesignActions::slideDesign(BrandedSlideKind kind) const {
+    const StyleSelection& style = model_.session().project().style;
+    const std::optional<BrandedSlideDesign>& stored = kind == BrandedSlideKind::intro ? style.introDesign
+                                                                                     : style.outroDesign;
+    return stored.value_or(BrandedSlideDesign::neutral());
+}
+
+void SlideDesignActions::setSlideDesign(const BrandedSlideDesign& design, BrandedSlideKind kind) {
+    model_.session().mutateProject([&](ProductionProject& project) {
+        (kind == BrandedSlideKind::intro ? project.style.introDesign : project.style.outroDesign) = design;
+    });
+}
+
+void SlideDesignActions::resetSlideDesign(BrandedSlideKind kind) {
+    model_.session().mutateProject([&](ProductionProject& project) {
+        (kind == BrandedSlideKind::intro ? project.style.introDesign : project.style.outroDesign) = std::nullopt;
+    });
+    model_.session().save(false);
+}
+
+void SlideDesignActions::storeAndSave(const BrandedSlideDesign& design, BrandedSlideKind kind) {
+    setSlideDesign(design, kind);
+    model_.session().save(false);
+}
+
+std::optional<fs::path> SlideDesignActions::designFileURL(const std::optional<Text>& relativePath) const {
+    const std::optional<fs::path>& package = model_.session().projectURL();
+    if (!package || !relativePath) return std::nullopt;
+    try {
+        return ProjectPackageStore::resolve(relativePath->str(), *package);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// --- Artwork ------------------------------------------------------------------------
+
+void SlideDesignActions::presentSlideAssetPanel(BrandedSlideKind kind, SlideAssetRole role) {
+    if (!model_.session().projectURL()) return;
+    OpenPanelRequest request;
+    request.title = "Choose Slide Artwork";
+    request.prompt = "Use Artwork";
+    request.canChooseFiles = true;
+    request.canChooseDirectories = false;
+    request.allowedContentTypes = {imageContentType};
+    std::optional<fs::path> chosen = model_.environment().panels->runOpenPanel(request);
+    if (!chosen) return;
+    addSlideAsset(kind, role, *chosen);
+}
+
+void SlideDesignActions::addSlideAsset(BrandedSlideKind kind, SlideAssetRole role, const fs::path& image) {
+    ProjectSession& session = model_.session();
+    const std::optional<fs::path>& package = session.projectURL();
+    if (!package) return;
+    std::string extension = plainExtension(image);
+    if (extension.empty()) extension = "png";
+    std::string relative =
+        std::string(designFolder) + "/" + std::string(kindName(kind)) + "-" + Uuid::random().toString() + "." + extension;
+    try {
+        requireChosenRegularFile(image, "picture");
+        QImageReader reader(QString::fromStdString(image.string()));
+        if (!reader.canRead()) throw std::runtime_error(quoted(image) + " is not a picture that can be read.");
+        createPackageFolder(designFolder, *package);
+        copyIntoPackageWithoutReplacing(image, ProjectPackageStore::resolve(relative, *package));
+    } catch (const std::exception& error) {
+        model_.fail(error);
+        return;
+    }
+    BrandedSlideDesign design = slideDesign(kind);
+    assetField(design, role) = Text(relative);
+    setSlideDesign(design, kind);
+    if (session.save(false)) {
+        model_.setStatusMessage("Added custom " + std::string(roleName(role)) + " artwork to the " +
+                                std::string(kindName(kind)) + " slide.");
+    }
+}
+
+void SlideDesignActions::clearSlideAsset(BrandedSlideKind kind, SlideAssetRole role) {
+    BrandedSlideDesign design = slideDesign(kind);
+    assetField(design, role) = std::nullopt;
+    storeAndSave(design, kind);
+}
+
+// --- Fonts ----------------------------------------------------------------------------
+
+void SlideDesignActions::presentSlideFontPanel(BrandedSlideKind kind, SlideFontRole role) {
+    if (!model_.session().projectURL()) return;
+    OpenPanelRequest request;
+    request.title = "Choose an OpenType or TrueType Font";
+    request.prompt = "Use Font";
+    request.canChooseFiles = true;
+    request.canChooseDirectories = false;
+    request.allowedContentTypes = {"ttf", "otf"};
+    std::optional<fs::path> chosen = model_.environment().panels->runOpenPanel(request);
+    if (!chosen) return;
+    addSlideFont(kind, role, *chosen);
+}
+
+void SlideDesignActions::addSlideFont(BrandedSlideKind kind, SlideFontRole role, const fs::path& font) {
+    ProjectSession& session = model_.session();
+    const std::optional<fs::path>& package = session.projectURL();
+    if (!package) return;
+    // A font without an extension keeps a bare dot at the end of its name.
+    std::string relative = std::string(fontsFolder) + "/" + Uuid::random().toString() + "." + plainExtension(font);
+    std::string name;
+    try {
+        requireChosenRegularFile(font, "font");
+        if (PresetFonts::postScriptNames(font).empty()) {
+            throw std::runtime_error(quoted(font) + " is not an OpenType or TrueType font with a name.");
+        }
+        createPackageFolder(fontsFolder, *package);
+        fs::path copy = ProjectPackageStore::resolve(relative, *package);
+        copyIntoPackageWithoutReplacing(font, copy);
+        // Registered for this process whatever the outcome: a font that is
+        // registered already stays usable.
+        PresetFonts::registerFile(copy);
+        std::vector<std::string> names = PresetFonts::postScriptNames(copy);
+        if (names.empty()) throw std::runtime_error(quoted(font) + " is not an OpenType or TrueType font with a name.");
+        name = names.front();
+    } catch (const std::exception& error) {
+        model_.fail(error);
+        return;
+    }
+    BrandedSlideDesign design = slideDesign(kind);
+    auto [path, fontName] = fontFields(design, role);
+    *path = Text(relative);
+    *fontName = Text(name);
+    setSlideDesign(design, kind);
+    if (session.save(false)) {
+        model_.setStatusMessage("Added " + name + " to the " + std::string(kindName(kind)) + " slide.");
+    }
+}
+
+void SlideDesignActions::clearSlideFont(BrandedSlideKind kind, SlideFontRole role) {
+    BrandedSlideDesign design = slideDesign(kind);
+    auto [path, fontName] = fontFields(design, role);
+    *path = std::nullopt;
+    *fontName = std::nullopt;
+    storeAndSave(design, kind);
+}
+
+}  // namespace ovenquill

@@ -1,0 +1,79 @@
+#pragma once
+
+// The project's own designs of the intro and outro slides: background colour
+// or artwork, logo, frame artwork, title and supporting fonts, scales and the
+// content offset. Artwork and fonts are copied into the package under new
+// names; a font is registered for this process and named by its PostScript
+// name, the name the slide renderer looks it up by (PresetFonts). Files a
+// design no longer names stay in the package.
+
+#include "OvenquillApp/Model/StudioModelPart.h"
+
+#ifndef Q_MOC_RUN
+#include "OvenquillCore/Project.h"
+#include "OvenquillExport/SplashSlides.h"
+#endif
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ovenquill {
+
+class SlideDesignActions final : public StudioModelPart {
+    Q_OBJECT
+
+public:
+    // The artwork slots of a design.
+    enum class SlideAssetRole { background, logo, frame };
+    // The font slots of a design.
+    enum class SlideFontRole { title, supporting };
+
+    explicit SlideDesignActions(StudioModel& model) : StudioModelPart(model) {}
+
+    // "intro" or "outro"; "background", "logo" or "frame".
+    static std::string_view kindName(BrandedSlideKind kind);
+    static std::string_view roleName(SlideAssetRole role);
+
+    // The stored design of the slide, or the default one (nothing stored by
+    // reading it).
+    BrandedSlideDesign slideDesign(BrandedSlideKind kind) const;
+    // Stores the design (even one equal to the default); the autosave follows.
+    void setSlideDesign(const BrandedSlideDesign& design, BrandedSlideKind kind);
+    // Makes the slide use the default design again; saves at once.
+    void resetSlideDesign(BrandedSlideKind kind);
+
+    // Asks for an image and makes it the slide's artwork of that role.
+    // Without a package nothing happens.
+    void presentSlideAssetPanel(BrandedSlideKind kind, SlideAssetRole role);
+    // The work of the panel after the user chose `image`: copies it to
+    // "media/design/<kind>-<UUID>.<ext>" and stores it in the design; saves.
+    // A file that is a symbolic link, not a regular file or not a readable
+    // image is refused with a clear error and nothing is copied.
+    void addSlideAsset(BrandedSlideKind kind, SlideAssetRole role, const std::filesystem::path& image);
+    // Clears the role's artwork from the design; saves. The file stays.
+    void clearSlideAsset(BrandedSlideKind kind, SlideAssetRole role);
+
+    // Asks for an OpenType or TrueType font and makes it the slide's font of
+    // that role. Without a package nothing happens.
+    void presentSlideFontPanel(BrandedSlideKind kind, SlideFontRole role);
+    // The work of the panel after the user chose `font`: checks that it holds
+    // a named font, copies it to "media/design/fonts/<UUID>.<ext>",
+    // registers the copy and stores its path and PostScript name; saves. A
+    // file that is not a font is refused with a clear error and nothing is
+    // copied.
+    void addSlideFont(BrandedSlideKind kind, SlideFontRole role, const std::filesystem::path& font);
+    // Clears both fields of the role's font; saves. The file stays, and
+    // stays registered.
+    void clearSlideFont(BrandedSlideKind kind, SlideFontRole role);
+
+    // The file a design names inside the open package; nothing without a
+    // package, without a path or for a path the package store refuses.
+    std::optional<std::filesystem::path> designFileURL(const std::optional<Text>& relativePath) const;
+
+private:
+    void storeAndSave(const BrandedSlideDesign& design, BrandedSlideKind kind);
+};
+
+}  // namespace ovenquill
