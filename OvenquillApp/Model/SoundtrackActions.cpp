@@ -7,6 +7,7 @@
 #include "OvenquillCore/ProjectPackageStore.h"
 #include "OvenquillExport/MediaDecoder.h"
 
+#include <QString>
 #include <QTimer>
 
 #include <algorithm>
@@ -185,7 +186,11 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
     }
     fs::path temporary = folder / (".importing-" + Uuid::random().toString() + destination.extension().string());
 
-    std::string name = displayName && !isBlank(*displayName) ? *displayName : source.stem().string();
+    // A file name is bytes; the project file holds UTF-8, so bytes that are
+    // not become U+FFFD rather than making every later save fail.
+    std::string name = displayName && !isBlank(*displayName)
+                           ? *displayName
+                           : QString::fromUtf8(source.stem().string()).toStdString();
 
     StudioJob* job = model_.startJob<CopiedAudio>(
         "Importing " + source.filename().string() + "…", JobScope::openProject,

@@ -138,6 +138,20 @@ TEST_F(SlideDesignTest, ArtworkThatIsNotAPlainPictureIsRefused) {
     }
 }
 
+TEST_F(SlideDesignTest, ADesignFolderLeadingOutOfThePackageIsRefused) {
+    fs::create_directories(package / "media");
+    fs::create_directories(root.path() / "elsewhere");
+    fs::remove_all(package / "media/design");
+    fs::create_symlink(root.path() / "elsewhere", package / "media/design");
+    slides().addSlideAsset(BrandedSlideKind::intro, Asset::logo, picture("logo.png"));
+    EXPECT_TRUE(model->errorMessage());
+    slides().addSlideFont(BrandedSlideKind::intro, Font::title, fontCopy("Title.ttf"));
+    EXPECT_TRUE(model->errorMessage());
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+    EXPECT_FALSE(model->session().project().style.introDesign);
+    EXPECT_TRUE(filesIn(root.path() / "elsewhere").empty());
+}
+
 TEST_F(SlideDesignTest, AFontIsCopiedRegisteredAndNamedByItsPostScriptName) {
     ASSERT_TRUE(fs::exists(dejaVuSans));
     panels->answers.push_back(fontCopy("Body.TTF"));

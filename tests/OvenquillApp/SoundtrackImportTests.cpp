@@ -103,6 +103,7 @@ TEST_F(SoundtrackImportTest, StartTimesAndNamesFollowTheirRules) {
         {"no extension", "voice", std::nullopt, 0, "voice", MediaTime(0, 600), ".m4a"},
         {"blank name", "c.WAV", std::string("  "), 1.5, "c", MediaTime(900, 600), ".wav"},
         {"odd extension", "d.w a v", std::nullopt, 0, "d", MediaTime(0, 600), ".m4a"},
+        {"name not UTF-8", "caf\xe9.wav", std::nullopt, 0, "caf\uFFFD", MediaTime(0, 600), ".wav"},
     };
     for (const Case& c : cases) {
         fs::path source = root.path() / "sources" / c.file;
@@ -115,6 +116,7 @@ TEST_F(SoundtrackImportTest, StartTimesAndNamesFollowTheirRules) {
         EXPECT_TRUE(matchesUuidName(t.relativePath.str(), "media/audio/music-", c.expectSuffix)) << c.name;
     }
     EXPECT_EQ(tracks().size(), cases.size());
+    EXPECT_EQ(onDisk().audioTracks, tracks()) << "every track was saved";
 }
 
 TEST_F(SoundtrackImportTest, FilesWithoutSoundAreRefusedAndNothingIsCopied) {

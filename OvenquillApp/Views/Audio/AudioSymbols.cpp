@@ -106,7 +106,13 @@ void registerAll() {
     });
     SymbolIcons::add("mic.circle.fill", [] {
         Drawing d;
-        d.fill = circle(12, 12, 10).subtracted(microphone(12, 5.5, 0.8)).subtracted(outline(line({{12, 15.5}, {12, 18.5}}), 1.6));
+        QPainterPath cup;
+        cup.moveTo(7.8, 11);
+        cup.cubicTo(7.8, 16.8, 16.2, 16.8, 16.2, 11);
+        cup.addPath(line({{12, 15.5}, {12, 18.5}}));
+        d.fill = circle(12, 12, 10.5)
+                     .subtracted(rounded(9.6, 4.5, 14.4, 12.8, 2.4))
+                     .subtracted(outline(cup, 1.5));
         return d;
     });
     SymbolIcons::add("play.fill", [] {

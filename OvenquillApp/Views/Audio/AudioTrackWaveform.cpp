@@ -150,6 +150,7 @@ void AudioTrackWaveform::showEvent(QShowEvent* event) {
     if (requestedURL_ != url_ || waveformBarTarget(width()) != requestedTarget_) requestLoad();
 }
 
+
 void AudioTrackWaveform::requestLoad() {
     // A newer request always wins: the older load is stopped and its result,
     // should it still arrive, is dropped by the generation.
@@ -180,7 +181,12 @@ void AudioTrackWaveform::requestLoad() {
             return;
         }
     }
-    if (!isVisible()) return;  // loaded when shown
+    if (!isVisible()) {
+        // Loaded when shown.
+        requestedURL_.reset();
+        requestedTarget_ = 0;
+        return;
+    }
     loading_ = true;
     auto stop = std::make_shared<std::stop_source>();
     running_ = stop;

@@ -72,8 +72,13 @@ VoiceOverTimelineView::VoiceOverTimelineView(QWidget* parent) : QWidget(parent) 
     column->addWidget(bars_);
     slider_ = new AudioSlider(this);
     slider_->setObjectName("voiceover.timeline.slider");
-    slider_->setStyleSheet(QString("QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }")
-                               .arg(BrasswickBrand::orange().name()));
+    slider_->setStyleSheet(QString("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
+                                   "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
+                                   "QSlider::sub-page:horizontal:disabled { background: %1; }"
+                                   "QSlider::handle:horizontal { background: white; border: 1px solid %3;"
+                                   " width: 14px; height: 14px; margin: -6px 0; border-radius: 7px; }")
+                               .arg(QColor(255, 255, 255, 60).name(QColor::HexArgb), BrasswickBrand::orange().name(),
+                                    QColor(0, 0, 0, 60).name(QColor::HexArgb)));
     connect(slider_, &AudioSlider::edited, this, &VoiceOverTimelineView::seek);
     column->addWidget(slider_);
     setInputs({}, 0, 0, false);

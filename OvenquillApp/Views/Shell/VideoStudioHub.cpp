@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Shell/VideoStudioHub.h"
 
+#include "OvenquillApp/Views/Audio/AudioWorkspace.h"
 #include "OvenquillApp/Views/Shared/AdaptiveGridLayout.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -231,7 +232,7 @@ void VideoStudioWorkspace::rebuildPage() {
         case Section::plan: page_ = new WorkspacePlaceholder("list.bullet.rectangle", "Filming Plan"); break;
         case Section::record: page_ = new WorkspacePlaceholder("record.circle.fill", "Record"); break;
         case Section::edit: page_ = new EditWorkspace(model_); break;
-        case Section::audio: page_ = new WorkspacePlaceholder("waveform", "Audio"); break;
+        case Section::audio: page_ = new AudioWorkspace(model_); break;
         case Section::style: page_ = new StyleWorkspace(model_); break;
         }
         page_->setProperty("section", sectionTitle(section_));
