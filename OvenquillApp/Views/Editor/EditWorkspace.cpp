@@ -5,6 +5,7 @@
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillApp/Model/TimelineActions.h"
 #include "OvenquillApp/Playback/CroppedVideoPreview.h"
+#include "OvenquillApp/Views/Editor/CaptionPreview.h"
 #include "OvenquillApp/Views/Editor/ClipInspector.h"
 #include "OvenquillApp/Views/Editor/ClipScrubber.h"
 #include "OvenquillApp/Views/Editor/EditorControls.h"
@@ -107,6 +108,9 @@ public:
         emptyLayout->addWidget(emptyText_);
         emptyLayout->addStretch(1);
         footer_ = new CaptionFooter(this);
+        footer_->setObjectName("editor.stage.footer");
+        band_ = new BaseCaptionPreview(this);
+        band_->setObjectName("editor.stage.band");
         slide_ = new BrandedSlidePreview(this);
         slide_->setObjectName("editor.stage.slide");
         badge_ = label(QString(), TextStyle::caption, Qt::white, this, QFont::DemiBold);
@@ -120,6 +124,7 @@ public:
     }
 
     CroppedVideoPreview* player() const { return player_; }
+    BaseCaptionPreview* band() const { return band_; }
     QPushButton* playButton() const { return play_; }
     BrandedSlidePreview* slide() const { return slide_; }
 
@@ -135,6 +140,7 @@ public:
         const VisualPreset* preset = nullptr;
         QString captionTitle;
         std::optional<QString> caption;
+        bool renderedBand = false;  // the preset's own caption band instead of the footer
     };
 
     void setContent(const Content& c) {
@@ -142,7 +148,8 @@ public:
         slide_->setVisible(c.slide);
         player_->setVisible(!c.slide && c.picture);
         empty_->setVisible(!c.slide && !c.picture);
-        footer_->setVisible(!c.slide && c.pictureFraction < 0.999);
+        footer_->setVisible(!c.slide && c.pictureFraction < 0.999 && !c.renderedBand);
+        band_->setVisible(!c.slide && c.pictureFraction < 0.999 && c.renderedBand);
         badge_->setVisible(!c.slide);
         play_->setVisible(!c.slide);
         emptyTitle_->setText(c.emptyTitle);
@@ -188,6 +195,7 @@ private:
         player_->setGeometry(picture);
         empty_->setGeometry(picture);
         footer_->setGeometry(box.left(), box.top() + pictureHeight, box.width(), box.height() - pictureHeight);
+        band_->setGeometry(footer_->geometry());
         badge_->adjustSize();
         badge_->move(picture.left() + 12, picture.top() + 12);
         play_->move(picture.right() - 52, picture.bottom() - 52);
@@ -199,6 +207,7 @@ private:
     QLabel* emptyTitle_;
     QLabel* emptyText_;
     CaptionFooter* footer_;
+    BaseCaptionPreview* band_;
     BrandedSlidePreview* slide_;
     QLabel* badge_;
     QPushButton* play_;
@@ -722,11 +731,17 @@ void EditWorkspace::refresh() {
     content.preset = s.preset();
     if (shot) {
         content.captionTitle = QString::fromStdString(shot->title.str());
-        const auto clips = s.planClips(shot->id);
-        if (!clips.empty())
-            content.caption = QString::fromStdString(clips.front()->captionText.str());
+        content.caption = QString::fromStdString(shot->prompt.str());
     }
+    content.renderedBand = s.preset() && !s.preset()->isSignaturePreset() && s.plan() && shot;
     stage_->setContent(content);
+    if (content.renderedBand && !slide) {
+        const double elapsed =
+            cycleMode ? state_.playheadSeconds
+                      : std::max(0.0, state_.playheadSeconds - EditWorkspaceEvents::trimInSeconds(s, state_));
+        stage_->band()->setValues(*s.preset(), *s.plan(), *shot, state_.previewAspect, s.ingredientCycleDuration(shot),
+                                  elapsed);
+    }
     if (slide) stage_->slide()->setSlide(*s.plan(), *s.preset(), *state_.selectedSlideKind, state_.previewAspect, s.package());
 
     // The player follows the page.
