@@ -7,6 +7,7 @@
 #include "OvenquillApp/Playback/CroppedVideoPreview.h"
 #include "OvenquillApp/Views/Editor/CaptionPreview.h"
 #include "OvenquillApp/Views/Editor/ClipInspector.h"
+#include "OvenquillApp/Views/Editor/CreatorPagePreview.h"
 #include "OvenquillApp/Views/Editor/ClipScrubber.h"
 #include "OvenquillApp/Views/Editor/EditorControls.h"
 #include "OvenquillApp/Views/Editor/EditorSymbols.h"
@@ -113,6 +114,7 @@ public:
         band_->setObjectName("editor.stage.band");
         slide_ = new BrandedSlidePreview(this);
         slide_->setObjectName("editor.stage.slide");
+        creator_ = new CreatorPagePreview(this);
         badge_ = label(QString(), TextStyle::caption, Qt::white, this, QFont::DemiBold);
         badge_->setObjectName("editor.stage.badge");
         badge_->setStyleSheet("QLabel { background: rgba(0,0,0,140); border-radius: 10px; padding: 3px 10px; color: white; }");
@@ -125,6 +127,7 @@ public:
 
     CroppedVideoPreview* player() const { return player_; }
     BaseCaptionPreview* band() const { return band_; }
+    CreatorPagePreview* creator() const { return creator_; }
     QPushButton* playButton() const { return play_; }
     BrandedSlidePreview* slide() const { return slide_; }
 
@@ -141,15 +144,18 @@ public:
         QString captionTitle;
         std::optional<QString> caption;
         bool renderedBand = false;  // the preset's own caption band instead of the footer
+        bool creatorPage = false;   // the creator layout's page instead of picture and caption
     };
 
     void setContent(const Content& c) {
         content_ = c;
+        const bool plain = !c.slide && !c.creatorPage;
         slide_->setVisible(c.slide);
-        player_->setVisible(!c.slide && c.picture);
-        empty_->setVisible(!c.slide && !c.picture);
-        footer_->setVisible(!c.slide && c.pictureFraction < 0.999 && !c.renderedBand);
-        band_->setVisible(!c.slide && c.pictureFraction < 0.999 && c.renderedBand);
+        creator_->setVisible(!c.slide && c.creatorPage);
+        player_->setVisible(plain && c.picture);
+        empty_->setVisible(plain && !c.picture);
+        footer_->setVisible(plain && c.pictureFraction < 0.999 && !c.renderedBand);
+        band_->setVisible(plain && c.pictureFraction < 0.999 && c.renderedBand);
         badge_->setVisible(!c.slide);
         play_->setVisible(!c.slide);
         emptyTitle_->setText(c.emptyTitle);
@@ -190,6 +196,7 @@ private:
     void place() {
         const QRect box = boxRect();
         slide_->setGeometry(box);
+        creator_->setGeometry(box);
         const int pictureHeight = static_cast<int>(std::round(box.height() * content_.pictureFraction));
         const QRect picture(box.left(), box.top(), box.width(), pictureHeight);
         player_->setGeometry(picture);
@@ -199,6 +206,8 @@ private:
         badge_->adjustSize();
         badge_->move(picture.left() + 12, picture.top() + 12);
         play_->move(picture.right() - 52, picture.bottom() - 52);
+        badge_->raise();
+        play_->raise();
     }
 
     Content content_;
@@ -209,6 +218,7 @@ private:
     CaptionFooter* footer_;
     BaseCaptionPreview* band_;
     BrandedSlidePreview* slide_;
+    CreatorPagePreview* creator_;
     QLabel* badge_;
     QPushButton* play_;
 };
@@ -499,18 +509,19 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     setWidget(content);
 
     // The stage and its transports write the page's state.
-    CroppedVideoPreview* player = stage_->player();
-    connect(player, &CroppedVideoPreview::playheadChanged, this, [this](double s) {
-        if (!std::isfinite(s) || s == state_.playheadSeconds) return;
-        EditWorkspaceState next = state_;
-        next.playheadSeconds = s;
-        setState(next);
-    });
-    connect(player, &CroppedVideoPreview::playbackEnded, this, [this] {
-        EditWorkspaceState next = state_;
-        next.previewIsPlaying = false;
-        setState(next);
-    });
+    for (CroppedVideoPreview* player : {stage_->player(), stage_->creator()->player()}) {
+        connect(player, &CroppedVideoPreview::playheadChanged, this, [this](double s) {
+            if (!std::isfinite(s) || s == state_.playheadSeconds) return;
+            EditWorkspaceState next = state_;
+            next.playheadSeconds = s;
+            setState(next);
+        });
+        connect(player, &CroppedVideoPreview::playbackEnded, this, [this] {
+            EditWorkspaceState next = state_;
+            next.previewIsPlaying = false;
+            setState(next);
+        });
+    }
     connect(stage_->playButton(), &QPushButton::clicked, this,
             [this] { setState(EditWorkspaceEvents::playPressed(*snapshot_, state_)); });
     connect(scrubber_, &ClipScrubber::playheadEdited, this, [this](double s) {
@@ -734,7 +745,20 @@ void EditWorkspace::refresh() {
         content.caption = QString::fromStdString(shot->prompt.str());
     }
     content.renderedBand = s.preset() && !s.preset()->isSignaturePreset() && s.plan() && shot;
+    content.creatorPage = !slide && s.preset() && s.preset()->creativeLayout && s.plan() && shot;
     stage_->setContent(content);
+    if (content.creatorPage) {
+        CreatorPageInputs page{*s.preset(), *s.plan(), *shot};
+        if (decision) page.decision = *decision;
+        page.file = file;
+        page.aspect = state_.previewAspect;
+        page.renderedIngredient = cycleMode;
+        page.playing = state_.previewIsPlaying;
+        page.playhead = state_.playheadSeconds;
+        stage_->creator()->setInputs(page);
+    } else if (stage_->creator()->player()->controller().currentFile()) {
+        stage_->creator()->player()->update(PlayerInputs{});
+    }
     if (content.renderedBand && !slide) {
         const double elapsed =
             cycleMode ? state_.playheadSeconds
@@ -746,7 +770,7 @@ void EditWorkspace::refresh() {
 
     // The player follows the page.
     PlayerInputs inputs;
-    if (content.picture && !slide) {
+    if (content.picture && !slide && !content.creatorPage) {
         inputs.file = file;
         if (cycleMode) inputs.ranges = s.cycleRanges(shot);
         const AspectReframe reframe = decision->reframe(state_.previewAspect);
