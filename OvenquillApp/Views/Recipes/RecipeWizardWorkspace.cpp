@@ -11,6 +11,7 @@
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillApp/Views/Filming/ShotPlanWorkspace.h"
 #include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
+#include "OvenquillApp/Views/Editor/EditWorkspace.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -210,7 +211,7 @@ QWidget* RecipeWizardWorkspace::makePage(RecipeWizardStage stage) {
             model->navigation().setShouldOpenRecordWorkspace(true);
             model->navigation().setSelection(StudioModel::Workspace::video);
         });
-    case RecipeWizardStage::editing: return new WorkspacePlaceholder("scissors", "Edit");
+    case RecipeWizardStage::editing: return new EditWorkspace(model_);
     case RecipeWizardStage::publishing: return new WorkspacePlaceholder("paperplane", "Export");
     }
     connect(page, &RecipeStagePage::notice, this, &RecipeWizardWorkspace::showNotice);

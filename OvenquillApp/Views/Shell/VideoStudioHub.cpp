@@ -11,6 +11,7 @@
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
+#include "OvenquillApp/Views/Editor/EditWorkspace.h"
 #include "OvenquillApp/Views/Style/StyleWorkspace.h"
 
 #include <QHBoxLayout>
@@ -239,7 +240,7 @@ void VideoStudioWorkspace::rebuildPage() {
         case Section::overview: page_ = makeOverview(); break;
         case Section::plan: page_ = makeFilmingPage(Section::plan); break;
         case Section::record: page_ = makeFilmingPage(Section::record); break;
-        case Section::edit: page_ = new WorkspacePlaceholder("scissors", "Edit"); break;
+        case Section::edit: page_ = new EditWorkspace(model_); break;
         case Section::audio: page_ = new AudioWorkspace(model_); break;
         case Section::style: page_ = new StyleWorkspace(model_); break;
         }

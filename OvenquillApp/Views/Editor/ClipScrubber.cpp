@@ -1,0 +1,211 @@
+#include "OvenquillApp/Views/Editor/ClipScrubber.h"
+
+#include "OvenquillApp/Model/StudioModel.h"
+#include "OvenquillApp/Model/TimelineActions.h"
+#include "OvenquillApp/Views/Editor/EditWorkspaceModel.h"
+#include "OvenquillApp/Views/Editor/EditorControls.h"
+#include "OvenquillApp/Views/Shared/BrasswickBrand.h"
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/SymbolIcons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace ovenquill {
+
+using namespace EditorText;
+
+ScrubberTrack::ScrubberTrack(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(38);
+    setMinimumWidth(120);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName("Clip timeline");
+}
+
+void ScrubberTrack::setValues(double duration, double trimIn, double trimOut,
+                              std::vector<std::pair<double, double>> cuts, double playhead,
+                              std::optional<double> pending) {
+    duration_ = std::max(std::isfinite(duration) ? duration : 0.0, 0.1);
+    in_ = trimIn;
+    out_ = trimOut;
+    cuts_ = std::move(cuts);
+    playhead_ = playhead;
+    pending_ = pending;
+    update();
+}
+
+void ScrubberTrack::mousePressEvent(QMouseEvent* event) { emit dragged(playheadAt(event->position().x(), width(), duration_)); }
+void ScrubberTrack::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) emit dragged(playheadAt(event->position().x(), width(), duration_));
+}
+
+void ScrubberTrack::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double W = width();
+    auto x = [&](double t) { return scrubberX(t, duration_, W); };
+    const double barTop = (height() - 22) / 2.0;
+    QPainterPath base;
+    base.addRoundedRect(QRectF(0, barTop, W, 22), 6, 6);
+    p.fillPath(base, QColor(0, 0, 0, 28));
+    p.save();
+    p.setClipPath(base);
+    p.fillRect(QRectF(x(in_), barTop, markerWidth(in_, out_, duration_, W), 22),
+               withOpacity(BrasswickBrand::green(), 0.34));
+    for (const auto& [a, b] : cuts_)
+        p.fillRect(QRectF(x(a), barTop, markerWidth(a, b, duration_, W), 22),
+                   withOpacity(SystemColors::red(), 0.62));
+    p.restore();
+    QFont label = font();
+    label.setPixelSize(8);
+    label.setBold(true);
+    p.setFont(label);
+    auto marker = [&](double t, const QColor& colour, const QString& text) {
+        const double mx = x(t) - 1;
+        p.fillRect(QRectF(mx, (height() - 24) / 2.0, 2, 24), colour);
+        p.setPen(colour);
+        const double tx = std::clamp(mx - 6, 0.0, std::max(0.0, W - 24));
+        p.drawText(QRectF(tx, 0, 24, 8), Qt::AlignLeft | Qt::AlignTop, text);
+    };
+    marker(in_, BrasswickBrand::green(), "IN");
+    marker(out_, BrasswickBrand::orange(), "OUT");
+    if (pending_) marker(*pending_, SystemColors::red(), "CUT");
+    const double px = x(playhead_) - 1.5;
+    p.fillRect(QRectF(px + 1, (height() - 32) / 2.0 + 1, 3, 32), QColor(0, 0, 0, 70));
+    p.fillRect(QRectF(px, (height() - 32) / 2.0, 3, 32), Qt::white);
+}
+
+ClipScrubber::ClipScrubber(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName("editor.scrubber");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    track_ = new ScrubberTrack(this);
+    track_->setObjectName("editor.scrubber.track");
+    column->addWidget(track_);
+    connect(track_, &ScrubberTrack::dragged, this, [this](double s) { emit playheadEdited(s); });
+
+    auto* rowA = new QHBoxLayout;
+    play_ = prominentButton("Play", "play.fill", BrasswickBrand::orange(), this);
+    play_->setObjectName("editor.scrubber.play");
+    connect(play_, &QAbstractButton::clicked, this, [this] { emit playToggled(); });
+    clock_ = new QLabel(this);
+    clock_->setObjectName("editor.scrubber.clock");
+    clock_->setTextFormat(Qt::PlainText);
+    clock_->setFont(textStyleFont(TextStyle::callout, QFont::DemiBold));
+    auto* legend = makePlainLabel("Green is used · Red is omitted", textStyleFont(TextStyle::caption),
+                                  SystemColors::secondaryText(), this);
+    rowA->addWidget(play_);
+    rowA->addWidget(clock_);
+    rowA->addStretch(1);
+    rowA->addWidget(legend);
+    column->addLayout(rowA);
+
+    auto* rowB = new QHBoxLayout;
+    auto* setIn = symbolButton("Set In", "chevron.right.to.line", this);
+    setIn->setObjectName("editor.scrubber.setIn");
+    auto* setOut = symbolButton("Set Out", "chevron.left.to.line", this);
+    setOut->setObjectName("editor.scrubber.setOut");
+    connect(setIn, &QPushButton::clicked, this, [this] {
+        model_.timeline().setTrim(shotID_, playhead_, std::nullopt);
+        model_.session().save(false);
+    });
+    connect(setOut, &QPushButton::clicked, this, [this] {
+        model_.timeline().setTrim(shotID_, std::nullopt, playhead_);
+        model_.session().save(false);
+    });
+    omitStart_ = symbolButton("Mark Omit Start", "scissors", this);
+    omitStart_->setObjectName("editor.scrubber.omitStart");
+    connect(omitStart_, &QPushButton::clicked, this, [this] {
+        emit playbackStopped();
+        emit pendingCutStartChanged(playhead_);
+    });
+    omitEnd_ = prominentButton("Mark Omit End", "scissors.badge.ellipsis", SystemColors::red(), this);
+    omitEnd_->setObjectName("editor.scrubber.omitEnd");
+    connect(omitEnd_, &QPushButton::clicked, this, [this] {
+        if (pending_) model_.timeline().addCut(shotID_, *pending_, playhead_);
+        emit pendingCutStartChanged(std::nullopt);
+    });
+    omitCancel_ = new QPushButton("Cancel", this);
+    omitCancel_->setObjectName("editor.scrubber.omitCancel");
+    connect(omitCancel_, &QPushButton::clicked, this, [this] { emit pendingCutStartChanged(std::nullopt); });
+    rowB->addWidget(setIn);
+    rowB->addWidget(setOut);
+    rowB->addWidget(new Divider(BrasswickBrand::border(), this));
+    rowB->addWidget(omitStart_);
+    rowB->addWidget(omitEnd_);
+    rowB->addWidget(omitCancel_);
+    rowB->addStretch(1);
+    rowB->addWidget(makePlainLabel("Move the playhead, then set a boundary", textStyleFont(TextStyle::caption),
+                                   SystemColors::secondaryText(), this));
+    column->addLayout(rowB);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFixedHeight(34);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chips_ = new QWidget(scroll);
+    chipRow_ = new QHBoxLayout(chips_);
+    chipRow_->setContentsMargins(0, 0, 0, 0);
+    chipRow_->setSpacing(6);
+    chipRow_->addStretch(1);
+    scroll->setWidget(chips_);
+    column->addWidget(scroll);
+}
+
+void ClipScrubber::refresh(const Uuid& shotID, double takeDuration, const EditDecision& decision, double playhead,
+                           bool playing, std::optional<double> pending) {
+    shotID_ = shotID;
+    playhead_ = playhead;
+    pending_ = pending;
+    std::vector<std::pair<double, double>> cuts;
+    for (const ClipCut& c : decision.cuts.value_or(std::vector<ClipCut>{}))
+        cuts.emplace_back(c.start.seconds(), c.end.seconds());
+    track_->setValues(takeDuration, decision.trimIn.seconds(), decision.trimOut.seconds(), cuts, playhead, pending);
+    setProminent(play_, playing ? "Pause" : "Play", playing ? "pause.fill" : "play.fill", BrasswickBrand::orange());
+    clock_->setText(timecode(playhead) + " / " + timecode(std::max(takeDuration, 0.1)));
+    omitStart_->setVisible(!pending);
+    omitEnd_->setVisible(pending.has_value());
+    omitCancel_->setVisible(pending.has_value());
+    rebuildChips(decision);
+}
+
+void ClipScrubber::rebuildChips(const EditDecision& decision) {
+    const std::vector<ClipCut> cuts = decision.cuts.value_or(std::vector<ClipCut>{});
+    std::vector<Uuid> ids;
+    for (const ClipCut& c : cuts) ids.push_back(c.id);
+    if (ids == chipIDs_) return;
+    chipIDs_ = ids;
+    while (chipRow_->count() > 1) {
+        QLayoutItem* item = chipRow_->takeAt(0);
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    int index = 0;
+    for (const ClipCut& cut : cuts) {
+        auto* chip = new RoundedBox(withOpacity(SystemColors::red(), 0.09), Qt::transparent, 13, chips_);
+        chip->setObjectName("editor.scrubber.cut");
+        auto* row = new QHBoxLayout(chip);
+        row->setContentsMargins(10, 3, 4, 3);
+        row->addWidget(makePlainLabel(omitChip(cut), textStyleFont(TextStyle::caption, QFont::DemiBold),
+                                      SystemColors::red(), chip));
+        auto* remove = new QPushButton(SymbolIcons::icon("xmark.circle.fill", SystemColors::red()), QString(), chip);
+        remove->setObjectName("editor.scrubber.cut.remove");
+        remove->setFlat(true);
+        remove->setToolTip("Remove omitted stretch");
+        const Uuid cutID = cut.id;
+        connect(remove, &QPushButton::clicked, this, [this, cutID] { model_.timeline().removeCut(shotID_, cutID); });
+        row->addWidget(remove);
+        chipRow_->insertWidget(index++, chip);
+    }
+}
+
+}  // namespace ovenquill

@@ -1,0 +1,210 @@
+// The editor's preview player on a 1080p30 H.264 take (8 s, a key frame every
+// second, as cameras write them):
+//
+// - Seek: exact seeks to 40 scattered times, each measured from the request
+//   to the frame of that time being ready; the median (goal: under 50 ms) and
+//   the slowest are printed, with, in the same run, the median time the ffmpeg
+//   command needs to decode one frame at the same times (-ss before -i, which
+//   is also exact), and the ratio ours / ffmpeg.
+// - Playback: the whole take played framed for 9:16 (zoomed and straightened,
+//   with a push-in) into a 540 × 960 view, with the offscreen platform; prints
+//   the frames shown and the frames dropped (goal: 0 dropped, 240 shown), and
+//   the CPU time of the run next to the time the ffmpeg command needs to
+//   decode the whole take.
+//
+// The take is made with the ffmpeg command before any timer starts, in a
+// temporary folder removed at the end.
+
+#include "OvenquillApp/Playback/PreviewPlaybackEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace ovenquill;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+fs::path folder;
+fs::path take;
+constexpr double takeSeconds = 8;
+
+void run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("cannot run " + args[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
+}
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return s(usage.ru_utime) + s(usage.ru_stime);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::vector<double> seekTimes() {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> at(0.0, takeSeconds - 0.1);
+    std::vector<double> times;
+    for (int i = 0; i < 40; ++i) times.push_back(at(random));
+    return times;
+}
+
+// Waits on the event loop until `done` or 20 s.
+template <class Done>
+bool waitFor(Done done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return done();
+}
+
+// An engine with the take installed and framed; frames composed at `output`.
+struct Player {
+    PreviewPlaybackEngine engine;
+    uint64_t seekRevision = 0;
+    bool seekDone = false;
+
+    Player(const PlayerFraming& framing, QSize output) {
+        bool made = false;
+        QObject::connect(&engine, &PreviewPlaybackEngine::assetMade, [&](quint64, double) { made = true; });
+        QObject::connect(&engine, &PreviewPlaybackEngine::seekCompleted, [this](quint64 r, bool) {
+            if (r == seekRevision) seekDone = true;
+        });
+        engine.setOutputSize(output);
+        engine.makeAsset(1, take, std::nullopt);
+        if (!waitFor([&] { return made; })) throw std::runtime_error("the take did not load");
+        engine.install(1);
+        bool composed = false;
+        QObject::connect(&engine, &PreviewPlaybackEngine::compositionMade, [&](quint64) { composed = true; });
+        engine.makeComposition(1, framing);
+        waitFor([&] { return composed; });
+        engine.applyComposition(1);
+        seek(0);
+    }
+    bool seek(double t) {
+        seekDone = false;
+        engine.seek(++seekRevision, t);
+        return waitFor([&] { return seekDone; });
+    }
+};
+
+PlayerFraming verticalFraming() {
+    PlayerFraming f;
+    f.digitalZoomFactor = 1.2;
+    f.rotationDegrees = 4;
+    f.offsetX = 0.3;
+    f.motionStyle = ClipMotionStyle::gentlePushIn;
+    f.renderWidth = 1080;
+    f.renderHeight = 1920;
+    return f;
+}
+
+void BM_Seek(benchmark::State& state) {
+    for (auto _ : state) {
+        Player player(verticalFraming(), QSize(540, 960));
+        std::vector<double> ours;
+        for (double t : seekTimes()) {
+            const auto start = Clock::now();
+            if (!player.seek(t)) throw std::runtime_error("a seek did not complete");
+            ours.push_back(seconds(start));
+        }
+        std::vector<double> reference;
+        for (double t : seekTimes()) {
+            char at[32];
+            std::snprintf(at, sizeof at, "%.3f", t);
+            const auto start = Clock::now();
+            run({"ffmpeg", "-v", "error", "-nostdin", "-threads", "4", "-ss", at, "-i", take.string(), "-frames:v", "1",
+                 "-f", "null", "-"});
+            reference.push_back(seconds(start));
+        }
+        const double m = median(ours), r = median(reference);
+        state.counters["median ms"] = m * 1000;
+        state.counters["slowest ms"] = *std::max_element(ours.begin(), ours.end()) * 1000;
+        state.counters["ffmpeg median ms"] = r * 1000;
+        state.counters["ours/ffmpeg"] = m / r;
+        std::printf("seek: median %.1f ms (goal < 50 ms), slowest %.1f ms; ffmpeg -ss one frame: median %.1f ms; "
+                    "ratio %.2f\n",
+                    m * 1000, state.counters["slowest ms"].value, r * 1000, m / r);
+    }
+}
+
+void BM_Playback(benchmark::State& state) {
+    for (auto _ : state) {
+        Player player(verticalFraming(), QSize(540, 960));
+        bool ended = false;
+        const double cpuBefore = cpuSeconds();
+        const auto start = Clock::now();
+        player.engine.play();
+        waitFor([&] {
+            ended = !player.engine.isPlaying();
+            return ended;
+        });
+        const double wall = seconds(start);
+        const double cpu = cpuSeconds() - cpuBefore;
+        const auto decodeStart = Clock::now();
+        run({"ffmpeg", "-v", "error", "-nostdin", "-threads", "4", "-i", take.string(), "-f", "null", "-"});
+        const double decode = seconds(decodeStart);
+        state.counters["shown"] = player.engine.presentedFrames();
+        state.counters["dropped"] = player.engine.droppedFrames();
+        state.counters["cpu s"] = cpu;
+        state.counters["ffmpeg decode s"] = decode;
+        std::printf("playback: %d frames shown, %d dropped (goal: 0) in %.2f s of %.0f s; CPU %.2f s; "
+                    "ffmpeg decodes the take in %.2f s\n",
+                    player.engine.presentedFrames(), player.engine.droppedFrames(), wall, takeSeconds, cpu, decode);
+    }
+}
+
+BENCHMARK(BM_Seek)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Playback)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    folder = fs::temp_directory_path() / ("ovenquill-preview-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    take = folder / "take-1080p.mp4";
+    run({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t",
+         std::to_string(static_cast<int>(takeSeconds)), "-c:v", "libx264", "-preset", "veryfast", "-g", "30",
+         "-pix_fmt", "yuv420p", take.string()});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove_all(folder);
+    return 0;
+}
