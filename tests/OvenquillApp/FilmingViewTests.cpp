@@ -592,4 +592,84 @@ TEST_F(FilmingViewTest, ReferencePicturesFallBackWhenAPhotoIsMissingOrNotAnImage
     EXPECT_TRUE(reference()->showsPicture());
 }
 
+
+// A shot's preferred camera is restored when the shot is chosen (without
+// starting the camera); a camera card remembers the camera for the shot and
+// starts the preview; a position name is stored without its spaces.
+TEST_F(FilmingViewTest, CameraPositionsFollowTheShot) {
+    catalog->addCamera({"synthetic-camera-2", "Second Camera", {{1280, 720, {{1, 30}}}}, "ball"});
+    openProjectWithSteps();
+    ASSERT_GE(shots().size(), 2u);
+    Uuid firstShot = shots()[0].id;
+    Uuid secondShot = shots()[1].id;
+    model->filming().assignCamera(std::string("synthetic-camera-2"), secondShot);
+    model->navigation().setSelectedFilmingShotID(firstShot);
+    showSection(Section::record);
+    ASSERT_NE(record(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return capture().cameras().size() == 2 && !capture().isConfiguring(); }));
+    capture().selectCamera(std::string("synthetic-camera-1"));
+    ASSERT_TRUE(waitUntil([&] { return !capture().isConfiguring(); }));
+    settle();
+    EXPECT_EQ(window->findChild<QLabel*>("record.shot.camera")->text(), "Second Camera");
+
+    click("record.next");
+    ASSERT_EQ(model->navigation().selectedFilmingShotID(), secondShot);
+    ASSERT_TRUE(waitUntil([&] { return !capture().isConfiguring(); }));
+    settle();
+    EXPECT_EQ(capture().selectedCameraID(), std::string("synthetic-camera-2"));
+    EXPECT_NE(capture().state(), CaptureState::live);
+    EXPECT_EQ(capture().statusMessage(), "Device selection changed. Start preview again.");
+    auto* second = window->findChild<QWidget*>("record.camera.synthetic-camera-2");
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->property("selected").toBool());
+    EXPECT_TRUE(second->property("preferred").toBool());
+
+    // Choosing the first camera's card remembers it and starts the camera.
+    click("record.camera.synthetic-camera-1");
+    EXPECT_EQ(model->statusMessage(), "Saved the preferred camera for this shot.");
+    for (const Shot& shot : shots()) {
+        if (shot.id == secondShot) {
+            EXPECT_EQ(shot.camera.preferredDeviceID, Text("synthetic-camera-1"));
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return capture().state() == CaptureState::live; })) << capture().statusMessage();
+    EXPECT_EQ(capture().selectedCameraID(), std::string("synthetic-camera-1"));
+
+    // The position name, typed with spaces around it.
+    auto* role = window->findChild<QLineEdit*>("record.cameraRole");
+    ASSERT_NE(role, nullptr);
+    ASSERT_TRUE(role->isVisible());
+    role->setFocus();
+    QTest::keyClicks(role, "  Overhead  ");
+    settle();
+    EXPECT_EQ(capture().positionName("synthetic-camera-1"), "Overhead");
+    EXPECT_EQ(role->text(), "  Overhead  ");  // typing is never disturbed
+    EXPECT_EQ(window->findChild<QWidget*>("record.camera.synthetic-camera-1")->accessibleName(), "Overhead");
+}
+
+
+// The package removed while a take records: the take ends as a failure with
+// a clear message, the page stays usable and no take points at a lost file.
+TEST_F(FilmingViewTest, APackageDeletedWhileRecordingFailsTheTakeClearly) {
+    openProjectWithSteps();
+    showSection(Section::record);
+    ASSERT_NE(record(), nullptr);
+    startPreview();
+    ASSERT_TRUE(waitUntil([&] { return button("record.recordTake")->isEnabled(); }));
+    click("record.recordTake");
+    ASSERT_TRUE(capture().isRecording());
+    long long frames = catalog->framesDelivered("synthetic-camera-1");
+    ASSERT_TRUE(waitUntil([&] { return catalog->framesDelivered("synthetic-camera-1") > frames + 10; }));
+    fs::remove_all(*model->session().projectURL());
+    click("record.stop");
+    ASSERT_TRUE(waitUntil([&] { return !capture().isRecording() && !model->isBusy(); }));
+    settle();
+    EXPECT_TRUE(project().takes.empty());
+    EXPECT_TRUE(model->errorMessage().has_value());
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+    // The readiness card names the lost package and recording stays off.
+    EXPECT_FALSE(button("record.recordTake")->isEnabled());
+    EXPECT_FALSE(record()->readinessCard()->report().isReady());
+}
+
 }  // namespace

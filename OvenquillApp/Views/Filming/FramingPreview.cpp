@@ -311,7 +311,10 @@ FramingModeView::FramingModeView(CaptureController& capture, const QString& shot
         slider = new QSlider(Qt::Horizontal, this);
         slider->setObjectName(name);
         slider->setRange(minimum, maximum);
-        slider->setFixedWidth(width);
+        // Its full width where the sheet allows, narrower rather than cut off.
+        slider->setMinimumWidth(100);
+        slider->setMaximumWidth(width);
+        slider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         controls->addWidget(slider);
         QFont digits = textStyleFont(TextStyle::callout);
         value = makePlainLabel(QString(), digits, SystemColors::primaryText(), this);
@@ -342,15 +345,17 @@ FramingModeView::FramingModeView(CaptureController& capture, const QString& shot
         refresh();
     });
     controls->addStretch(1);
+    column->addLayout(controls);
+    // The note sits under the controls so that every control keeps its text.
     auto* noteRow = new QHBoxLayout;
+    noteRow->addStretch(1);
     noteRow->setSpacing(5);
     auto* eye = new SymbolView("eye", SystemColors::secondaryText(), 14, this);
     eye->setFixedSize(16, 16);
     noteRow->addWidget(eye);
     noteRow->addWidget(makePlainLabel("Guides are preview-only; zoom and straightening are rendered",
                                       textStyleFont(TextStyle::callout), SystemColors::secondaryText(), this));
-    controls->addLayout(noteRow);
-    column->addLayout(controls);
+    column->addLayout(noteRow);
 
     connect(&capture_, &CaptureController::stateChanged, this, &FramingModeView::refresh);
     connect(&capture_, &CaptureController::recordingChanged, this, &FramingModeView::refresh);
