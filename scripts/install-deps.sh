@@ -37,6 +37,13 @@ PACKAGES=(
   fonts-noto-color-emoji
 )
 
+# Validators the tests run on the publishing pack: ffprobe (ffmpeg, above) on
+# its videos, and the npm packages of tools/validators (captions, the Nu Html
+# Checker, which needs Java, and structured data). A Node.js or Java already on
+# the machine (from another source) is used as it is.
+if ! command -v npm >/dev/null 2>&1; then PACKAGES+=(nodejs npm); fi
+if ! command -v java >/dev/null 2>&1; then PACKAGES+=(default-jre-headless); fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -50,4 +57,12 @@ if [ "${#missing[@]}" -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The pack's validators, installed from the lockfile into tools/validators.
+validators="$(cd "$(dirname "$0")/.." && pwd)/tools/validators"
+if [ ! -d "$validators/node_modules" ] || [ "$validators/package-lock.json" -nt "$validators/node_modules" ]; then
+  echo "Installing the publishing-pack validators into $validators"
+  (cd "$validators" && npm ci --no-audit --no-fund --loglevel=error)
+  touch "$validators/node_modules"
 fi

@@ -55,7 +55,8 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject* parent)
       soundtrack_(std::make_unique<SoundtrackActions>(*this)),
       musicRights_(std::make_unique<MusicRightsActions>(*this)),
       slides_(std::make_unique<SlideDesignActions>(*this)),
-      exportCheck_(std::make_unique<ExportReadinessCheck>(*this)) {
+      exportCheck_(std::make_unique<ExportReadinessCheck>(*this)),
+      exporting_(std::make_unique<ExportActions>(*this)) {
     migrateLegacyPreferencesIfNeeded(*settings_, environment_);
     library_->restoreProjectsFolder();
     presetCatalog_->reloadPresets();

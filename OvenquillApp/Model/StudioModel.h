@@ -59,6 +59,10 @@
 //                                     their artwork and fonts
 //   exportCheck()    ExportReadinessCheck selectedPreset, exportReadiness,
 //                                     the pack folder's readiness
+//   exporting()      ExportActions    presentExportPanel,
+//                                     cancelExport, setExportAspect,
+//                                     exportProgress, isExporting,
+//                                     lastExportURL
 //   the model itself                  statusMessage, errorMessage,
 //                                     dismissError, isBusy, startJob, jobs,
 //                                     settings, environment
@@ -79,6 +83,7 @@
 // user's input sets only errorMessage (refuse()); a request that cannot run in
 // the current state sets only statusMessage.
 
+#include "OvenquillApp/Model/ExportActions.h"
 #include "OvenquillApp/Model/ExportReadinessCheck.h"
 #include "OvenquillApp/Model/FilmingActions.h"
 #include "OvenquillApp/Model/MusicRightsActions.h"
@@ -177,6 +182,8 @@ public:
     const SlideDesignActions& slides() const { return *slides_; }
     ExportReadinessCheck& exportCheck() { return *exportCheck_; }
     const ExportReadinessCheck& exportCheck() const { return *exportCheck_; }
+    ExportActions& exporting() { return *exporting_; }
+    const ExportActions& exporting() const { return *exporting_; }
 
     // --- Messages ------------------------------------------------------------
 
@@ -219,12 +226,6 @@ public:
                         std::function<T(std::stop_token, const JobProgress&)> work,
                         std::function<void(T)> deliver);
 
-    // --- Production results ---------------------------------------------------
-
-    // The publishing pack the last export wrote. It moves to the export part
-    // when that part is built.
-    const std::optional<std::filesystem::path>& lastExportURL() const { return lastExportURL_; }
-
     // --- Environment ---------------------------------------------------------
 
     StudioSettings& settings() { return *settings_; }
@@ -236,7 +237,6 @@ signals:
     void isBusyChanged();
     // A job started or ended.
     void jobsChanged();
-    void lastExportURLChanged();
 
 private:
     friend class ProjectSession;
@@ -251,6 +251,7 @@ private:
     friend class MusicRightsActions;
     friend class SlideDesignActions;
     friend class ExportReadinessCheck;
+    friend class ExportActions;
     friend struct StudioModelTestAccess;
 
     template <class T, class U>
@@ -265,10 +266,6 @@ private:
     }
     void setErrorMessage(std::optional<std::string> value) {
         assign(errorMessage_, std::move(value), &StudioModel::errorMessageChanged);
-    }
-
-    void setLastExportURL(std::optional<std::filesystem::path> value) {
-        assign(lastExportURL_, std::move(value), &StudioModel::lastExportURLChanged);
     }
 
     // Registers a job (counted by isBusy until it ends), with the
@@ -290,7 +287,6 @@ private:
     std::string statusMessage_ = std::string(initialStatus);
     std::optional<std::string> errorMessage_;
     std::vector<QPointer<StudioJob>> jobs_;
-    std::optional<std::filesystem::path> lastExportURL_;
 
     std::unique_ptr<ShellNavigation> navigation_;
     std::unique_ptr<ProjectSession> session_;
@@ -305,6 +301,7 @@ private:
     std::unique_ptr<MusicRightsActions> musicRights_;
     std::unique_ptr<SlideDesignActions> slides_;
     std::unique_ptr<ExportReadinessCheck> exportCheck_;
+    std::unique_ptr<ExportActions> exporting_;
 };
 
 template <class T>

@@ -34,7 +34,7 @@ namespace ovenquill {
 struct StudioModelTestAccess {
     static void setStatusMessage(StudioModel& model, std::string text) { model.setStatusMessage(std::move(text)); }
     static void setLastExportURL(StudioModel& model, std::optional<std::filesystem::path> url) {
-        model.setLastExportURL(std::move(url));
+        model.exporting().setLastExportURL(std::move(url));
     }
     static void setProject(StudioModel& model, ProductionProject project) {
         model.session().setProject(std::move(project));

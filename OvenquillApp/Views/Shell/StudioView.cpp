@@ -108,9 +108,9 @@ StudioView::StudioView(StudioModel& model, QWidget* parent) : QWidget(parent), m
     connect(&model_, &StudioModel::errorMessageChanged, this, &StudioView::syncErrorAlert);
     connect(&model_.navigation(), &ShellNavigation::isPresentingNewRecipeSetupChanged, this, &StudioView::syncNewRecipeSheet);
     connect(&model_.navigation(), &ShellNavigation::isPresentingRecipeImportChanged, this, &StudioView::syncImportSheet);
-    connect(&model_, &StudioModel::lastExportURLChanged, this, [this] {
+    connect(&model_.exporting(), &ExportActions::lastExportURLChanged, this, [this] {
         // An export finishes while the project it was made from is open.
-        lastExport_ = LastExport{model_.lastExportURL(), model_.session().projectURL()};
+        lastExport_ = LastExport{model_.exporting().lastExportURL(), model_.session().projectURL()};
         if (auto* dashboard = qobject_cast<DashboardWorkspace*>(workspace_.data())) dashboard->setLastExport(lastExport_);
     });
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

@@ -1,0 +1,209 @@
+#include "OvenquillApp/Model/ExportActions.h"
+
+#include "OvenquillApp/Model/StudioModel.h"
+#include "OvenquillCore/Slugifier.h"
+#include "OvenquillExport/CancellationError.h"
+
+#include <QMetaObject>
+
+#include <chrono>
+#include <mutex>
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+
+// The worker's way back to the part: queued calls on the part while it
+// exists. Deleting the part removes calls still waiting.
+struct ExportActions::Channel {
+    std::mutex mutex;
+    ExportActions* target = nullptr;
+
+    void post(std::function<void(ExportActions&)> call) {
+        std::lock_guard lock(mutex);
+        if (target)
+            QMetaObject::invokeMethod(
+                target, [part = target, call = std::move(call)] { call(*part); }, Qt::QueuedConnection);
+    }
+};
+
+struct ExportActions::Outcome {
+    enum class Kind { finished, cancelled, failed } kind = Kind::failed;
+    std::optional<PublishingPackResult> result;
+    std::string message;
+};
+
+ExportActions::ExportActions(StudioModel& model) : StudioModelPart(model), channel_(std::make_shared<Channel>()) {
+    channel_->target = this;
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, &ExportActions::projectURLChanged);
+}
+
+ExportActions::~ExportActions() {
+    {
+        std::lock_guard lock(channel_->mutex);
+        channel_->target = nullptr;
+    }
+    stop_.request_stop();
+}
+
+fs::path ExportActions::packFolder(const fs::path& chosenFolder, std::string_view slug, int64_t unixSeconds) {
+    // One plain file name whatever the stored slug holds: no separators,
+    // never "." or "..".
+    std::string name = Slugifier::slug(slug, "recipe");
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") name = "recipe";
+    name += "-publishing-pack";
+    fs::path folder = chosenFolder / name;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(folder, ec))) folder = chosenFolder / (name + "-" + std::to_string(unixSeconds));
+    return folder;
+}
+
+std::string ExportActions::renderingStatus(std::size_t formats) {
+    return "Rendering " + std::to_string(formats) + " video format" + (formats == 1 ? "" : "s") +
+           " and the publishing pack…";
+}
+
+void ExportActions::presentExportPanel() {
+    if (running_ || model_.recipeImport().importInProgress()) return;
+    const ReadinessReport readiness = model_.exportCheck().exportReadiness();
+    if (!readiness.isReady()) {
+        model_.fail(ReadinessError(readiness).what());
+        return;
+    }
+    if (!model_.session().projectURL() || !model_.exportCheck().selectedPreset()) return;
+    if (!model_.environment().panels) return;
+    OpenPanelRequest request;
+    request.title = std::string(panelTitle);
+    request.prompt = std::string(panelPrompt);
+    request.canChooseFiles = false;
+    request.canChooseDirectories = true;
+    request.canCreateDirectories = true;
+    std::optional<fs::path> chosen = model_.environment().panels->runOpenPanel(request);
+    if (!chosen || chosen->empty()) return;
+    startExport(*chosen);
+}
+
+void ExportActions::startExport(const fs::path& chosenFolder) {
+    const ReadinessReport destination = model_.exportCheck().exportDestinationReadiness(chosenFolder);
+    if (!destination.isReady()) {
+        model_.fail(ReadinessError(destination).what());
+        return;
+    }
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const fs::path folder = packFolder(chosenFolder, model_.session().project().recipe.slug.str(), now);
+    if (running_) return;
+
+    // The export works on the project as saved: pending edits are written
+    // first, so the manifest matches the package.
+    if (!model_.session().flushAutosave()) return;
+    const std::optional<fs::path> package = model_.session().projectURL();
+    const VisualPreset* selected = model_.exportCheck().selectedPreset();
+    if (!package || !selected) return;
+    const ProductionProject project = model_.session().project();
+    const VisualPreset preset = *selected;
+
+    ++generation_;
+    const uint64_t generation = generation_;
+    stop_ = std::stop_source();
+    exportPackage_ = package;
+    setRunning(true);
+    model_.setStatusMessage(renderingStatus(project.exportSettings.videoAspects.size()));
+    setExportProgress(PublishingPackProgress(PublishingPackStage::preparing, 0, "Starting export…"));
+
+    auto* job = new StudioJob("Exporting the publishing pack…", &model_);
+    job_ = job;
+    model_.adoptJob(job, JobScope::application);
+    // A job cancelled from a jobs list stops the export the same way.
+    job->setCancellationHandler([this, generation] {
+        if (running_ && generation == generation_ && !stop_.stop_requested()) {
+            model_.setStatusMessage(std::string(cancellingStatus));
+            stop_.request_stop();
+        }
+    });
+
+    std::shared_ptr<Channel> channel = channel_;
+    std::stop_source stop = stop_;
+    PublishingPackServices services = services_;
+    job->start([channel, stop, services, generation, project, preset, package = *package, folder](
+                   std::stop_token jobStop, const JobProgress&) mutable -> StudioJob::Outcome {
+        std::stop_callback link(jobStop, [stop]() mutable { stop.request_stop(); });
+        Outcome outcome;
+        try {
+            auto progress = [channel, generation](const PublishingPackProgress& report) {
+                channel->post([generation, report](ExportActions& part) { part.receiveProgress(generation, report); });
+            };
+            outcome.result = PublishingPackExporter::exportPack(project, preset, package, folder, progress,
+                                                                stop.get_token(), services);
+            outcome.kind = Outcome::Kind::finished;
+        } catch (const CancellationError&) {
+            outcome.kind = Outcome::Kind::cancelled;
+        } catch (const std::exception& error) {
+            outcome.kind = stop.stop_requested() ? Outcome::Kind::cancelled : Outcome::Kind::failed;
+            outcome.message = StudioModel::describe(error);
+        } catch (...) {
+            outcome.kind = stop.stop_requested() ? Outcome::Kind::cancelled : Outcome::Kind::failed;
+            outcome.message = "The operation could not be completed.";
+        }
+        channel->post([generation, outcome](ExportActions& part) { part.receiveOutcome(generation, outcome); });
+        StudioJob::Outcome jobOutcome;
+        jobOutcome.cancelled = outcome.kind == Outcome::Kind::cancelled;
+        return jobOutcome;
+    });
+}
+
+void ExportActions::receiveProgress(uint64_t generation, PublishingPackProgress progress) {
+    if (!running_ || generation != generation_) return;
+    setExportProgress(std::move(progress));
+}
+
+void ExportActions::receiveOutcome(uint64_t generation, const Outcome& outcome) {
+    if (!running_ || generation != generation_) return;
+    const bool sameProject = exportPackage_ && model_.session().projectURL() == exportPackage_;
+    exportPackage_.reset();
+    switch (outcome.kind) {
+        case Outcome::Kind::finished:
+            model_.library().refreshLibrary();
+            // A pack finished after its project was closed is not the open
+            // project's last export.
+            if (sameProject) setLastExportURL(outcome.result->folderURL);
+            model_.setStatusMessage("Publishing pack exported with " +
+                                    std::to_string(outcome.result->manifest.files.size()) + " verified files.");
+            break;
+        case Outcome::Kind::cancelled:
+            setExportProgress(std::nullopt);
+            model_.setStatusMessage(std::string(cancelledStatus));
+            break;
+        case Outcome::Kind::failed:
+            setExportProgress(std::nullopt);
+            model_.fail(outcome.message);
+            break;
+    }
+    job_.clear();
+    setRunning(false);
+}
+
+void ExportActions::cancelExport() {
+    if (!running_) return;
+    model_.setStatusMessage(std::string(cancellingStatus));
+    stop_.request_stop();
+}
+
+void ExportActions::projectURLChanged() {
+    // An export belongs to the project it was started from: closing or
+    // switching projects stops it, and nothing of it is kept.
+    if (running_ && exportPackage_ && model_.session().projectURL() != exportPackage_) cancelExport();
+}
+
+void ExportActions::setExportAspect(VideoAspect aspect, bool enabled) {
+    model_.session().mutateProject([&](ProductionProject& project) {
+        auto& aspects = project.exportSettings.videoAspects;
+        if (enabled)
+            aspects.insert(aspect);
+        else if (aspects.size() > 1)
+            aspects.erase(aspect);
+    });
+    model_.session().save(false);
+}
+
+}  // namespace ovenquill

@@ -1,0 +1,273 @@
+#include "OvenquillExport/PublishingPackExporter.h"
+
+#include "OvenquillCore/AtomicFile.h"
+#include "OvenquillCore/FileIntegrity.h"
+#include "OvenquillCore/ProjectPackageStore.h"
+#include "OvenquillExport/CancellationError.h"
+#include "OvenquillExport/CreativePresetRenderer.h"
+#include "OvenquillExport/ExportCompletionStatus.h"
+#include "OvenquillExport/PresetOverlay.h"
+#include "OvenquillExport/PublishingPackDocuments.h"
+#include "OvenquillExport/PublishingPackError.h"
+#include "OvenquillExport/RecipePublishing.h"
+#include "OvenquillExport/RenderPlanner.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Removes the staging folder on every way out unless it was moved into place.
+class StagingFolder {
+public:
+    explicit StagingFolder(fs::path path) : path_(std::move(path)) {}
+    ~StagingFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+class PackWriter {
+public:
+    PackWriter(const fs::path& staging, const PublishingPackServices& services)
+        : staging_(staging), services_(services) {}
+
+    void before(std::string_view step) const {
+        if (services_.beforeStep) services_.beforeStep(step);
+    }
+
+    // Lists a file already in the staging folder, reading it once for its
+    // size and SHA-256.
+    void record(const std::string& relativePath, ExportArtifactKind kind, std::string mimeType,
+                std::optional<VideoAspect> aspect) {
+        const fs::path file = staging_ / relativePath;
+        ExportedFile entry;
+        entry.relativePath = Text(relativePath);
+        entry.kind = kind;
+        entry.mimeType = Text(std::move(mimeType));
+        entry.byteCount = static_cast<int64_t>(fs::file_size(file));
+        entry.sha256 = Text(FileIntegrity::sha256(file, FileIntegrity::standardChunkSize));
+        entry.aspect = aspect;
+        files_.push_back(std::move(entry));
+    }
+
+    void writeDocument(const std::string& name, std::string_view bytes, ExportArtifactKind kind,
+                       std::string mimeType) {
+        before(name);
+        writeFileAtomically(staging_ / name, bytes);
+        record(name, kind, std::move(mimeType), std::nullopt);
+    }
+
+    std::vector<ExportedFile>& files() { return files_; }
+
+private:
+    fs::path staging_;
+    const PublishingPackServices& services_;
+    std::vector<ExportedFile> files_;
+};
+
+[[noreturn]] void rethrowPictureError(const std::exception& error, const std::stop_token& stop,
+                                      VideoAspect aspect, std::string_view what) {
+    if (dynamic_cast<const CancellationError*>(&error) || stop.stop_requested()) throw CancellationError();
+    throw PublishingPackError::exportFailed(std::string(enumString(aspect)) + std::string(what) + error.what());
+}
+
+std::string countText(std::size_t i, std::size_t n) { return std::to_string(i + 1) + " of " + std::to_string(n); }
+
+}  // namespace
+
+PublishingPackResult PublishingPackExporter::exportPack(const ProductionProject& project, const VisualPreset& preset,
+                                                        const fs::path& package, const fs::path& destinationFolder,
+                                                        const ProgressHandler& progress, std::stop_token stop,
+                                                        const PublishingPackServices& services) {
+    auto report = [&](PublishingPackStage stage, double fraction, std::string message) {
+        if (progress) progress(PublishingPackProgress(stage, fraction, std::move(message)));
+    };
+
+    // Checks; nothing on disk changes until they pass.
+    report(PublishingPackStage::preparing, 0.02, "Preparing the render plan…");
+    throwIfCancelled(stop);
+    const RenderPlan plan = RenderPlanner::makePlan(project, preset);
+    if (plan.clips.empty()) throw PublishingPackError::noSelectedClips();
+    if (preset.creativeLayout) {
+        for (const RenderTarget& target : plan.targets) {
+            if (!CreativePresetRenderer::supports(*preset.creativeLayout, target.aspect))
+                throw PublishingPackError::exportFailed(
+                    "This creator preset needs its matching video format. Select that format before exporting.");
+        }
+    }
+    if (plan.targets.empty()) throw PublishingPackError::noSelectedFormats();
+    // The recipe page's content rules, before minutes of rendering.
+    RecipeJSONLDEncoder::validate(project.recipe);
+
+    const fs::path destination = ProjectPackageStore::standardized(destinationFolder);
+    const fs::path parent = destination.parent_path();
+    fs::create_directories(parent);
+    const fs::path stagingPath = parent / (std::string(stagingPrefix) + Uuid::random().toString());
+    fs::create_directory(stagingPath);
+    StagingFolder staging(stagingPath);
+    PackWriter writer(stagingPath, services);
+
+    const std::size_t n = plan.targets.size();
+
+    // Videos, in plan order.
+    for (std::size_t i = 0; i < n; ++i) {
+        const RenderTarget& target = plan.targets[i];
+        throwIfCancelled(stop);
+        const std::string name = "video-" + std::string(fileSuffix(target.aspect)) + ".mp4";
+        report(PublishingPackStage::renderingVideo, (static_cast<double>(i) * 0.56) / static_cast<double>(n) + 0.08,
+               "Rendering " + std::string(enumString(target.aspect)) + " " +
+                   lowered(displayName(target.aspect)) + " video " + countText(i, n) + "…");
+        writer.before("video");
+        try {
+            const fs::path output = stagingPath / name;
+            if (services.renderVideo) {
+                services.renderVideo(plan, target, preset, package, output, stop, {});
+            } else {
+                RenderOptions options;
+                options.stop = stop;
+                options.scenes = PresetOverlay::sceneHooks();
+                AspectVideoRenderer::render(plan, target, preset, package, output, options);
+            }
+        } catch (const std::exception& error) {
+            rethrowPictureError(error, stop, target.aspect, " MP4 renderer: ");
+        }
+        writer.record(name, ExportArtifactKind::video, "video/mp4", target.aspect);
+    }
+
+    // Thumbnails, in plan order.
+    for (std::size_t i = 0; i < n; ++i) {
+        const RenderTarget& target = plan.targets[i];
+        throwIfCancelled(stop);
+        const std::string name = "thumbnail-" + std::string(fileSuffix(target.aspect)) + ".png";
+        report(PublishingPackStage::renderingThumbnail,
+               (static_cast<double>(i) * 0.14) / static_cast<double>(n) + 0.66,
+               "Creating " + std::string(enumString(target.aspect)) + " thumbnail " + countText(i, n) + "…");
+        try {
+            writer.before("thumbnail");
+            const fs::path output = stagingPath / name;
+            const double w = static_cast<double>(target.width);
+            const double h = static_cast<double>(target.height);
+            const bool made = services.makeThumbnail ? services.makeThumbnail(project, plan, package, output, w, h)
+                                                     : makeThumbnail(project, plan, package, output, w, h);
+            if (made) writer.record(name, ExportArtifactKind::thumbnail, "image/png", target.aspect);
+        } catch (const std::exception& error) {
+            rethrowPictureError(error, stop, target.aspect, " thumbnail renderer: ");
+        }
+    }
+    throwIfCancelled(stop);
+
+    // Documents.
+    report(PublishingPackStage::writingDocuments, 0.82, "Writing captions, recipe and publishing metadata…");
+    const Recipe& recipe = project.recipe;
+    writer.writeDocument("recipe.jsonld", RecipeJSONLDEncoder::encode(recipe), ExportArtifactKind::recipeJSONLD,
+                         "application/ld+json");
+    writer.writeDocument("recipe.html", RecipeWebpageRenderer::render(recipe), ExportArtifactKind::recipeHTML,
+                         "text/html");
+    const std::vector<CaptionCue> cues = CaptionRenderer::cues(plan);
+    writer.writeDocument("captions.srt", CaptionRenderer::srt(cues), ExportArtifactKind::subtitlesSRT,
+                         "application/x-subrip");
+    writer.writeDocument("captions.vtt", CaptionRenderer::webVTT(cues), ExportArtifactKind::captionsWebVTT,
+                         "text/vtt");
+    writer.writeDocument("seo-metadata.json", json::encode(SEOMetadata(recipe)), ExportArtifactKind::seoMetadata,
+                         "application/json");
+    ProductionMetadata metadata;
+    metadata.projectID = project.identity.id;
+    metadata.recipeSlug = recipe.slug;
+    metadata.presetID = Text(preset.id);
+    metadata.presetVersion = Text(preset.version);
+    // Listed as SEO metadata: the manifest has no kind of its own for it.
+    writer.writeDocument("production-metadata.json", json::encode(metadata), ExportArtifactKind::seoMetadata,
+                         "application/json");
+    writer.writeDocument("social-copy.txt", PublishingDocuments::socialCopy(recipe), ExportArtifactKind::socialCopy,
+                         "text/plain");
+
+    const std::vector<ProjectAudioTrack> audible = PublishingDocuments::audibleTracks(project.audioTracks);
+    if (!audible.empty()) {
+        std::vector<AudioLicenseExportRecord> records;
+        for (const ProjectAudioTrack& track : audible) {
+            std::optional<Text> receiptPath;
+            if (track.licenseRecord && track.licenseRecord->receiptRelativePath) {
+                const std::string stored = track.licenseRecord->receiptRelativePath->str();
+                fs::path source;
+                try {
+                    source = ProjectPackageStore::resolve(stored, package);
+                } catch (const PackagePathError& error) {
+                    throw std::runtime_error("The licence receipt of “" + track.displayName.str() +
+                                             "” is refused: \"" + stored + "\". " + error.what());
+                }
+                std::error_code ec;
+                const fs::file_status status = fs::status(source, ec);
+                if (fs::exists(status)) {
+                    if (!fs::is_regular_file(status))
+                        throw std::runtime_error("The licence receipt of “" + track.displayName.str() +
+                                                 "” is not a file: \"" + stored + "\".");
+                    const std::string copyName = track.id.toString() + "-" + source.filename().string();
+                    const std::string relative = "licenses/" + copyName;
+                    writer.before("licenses");
+                    fs::create_directories(stagingPath / "licenses");
+                    fs::copy_file(source, stagingPath / relative);
+                    writer.record(relative, ExportArtifactKind::audioLicenseReceipt, exportMimeType(relative),
+                                  std::nullopt);
+                    receiptPath = Text(relative);
+                }
+            }
+            records.emplace_back(track, receiptPath);
+        }
+        writer.writeDocument("audio-licenses.json", json::encode(records), ExportArtifactKind::audioLicenses,
+                             "application/json");
+        const std::string credits = PublishingDocuments::musicCredits(records);
+        if (!credits.empty())
+            writer.writeDocument("music-credits.txt", credits, ExportArtifactKind::musicCredits, "text/plain");
+    }
+
+    // Manifest.
+    throwIfCancelled(stop);
+    report(PublishingPackStage::verifyingFiles, 0.94, "Building the checksummed manifest…");
+    ExportManifest manifest;
+    manifest.formatVersion = ExportManifest::currentFormatVersion;
+    manifest.exportID = Uuid::random();
+    manifest.createdAt = Date::now();
+    manifest.projectID = project.identity.id;
+    manifest.projectModifiedAt = project.identity.modifiedAt;
+    manifest.recipeSlug = recipe.slug;
+    manifest.presetID = Text(preset.id);
+    manifest.presetVersion = Text(preset.version);
+    manifest.files = writer.files();
+    manifest.warnings = plan.warnings;
+    manifest.warnings.emplace_back(ExportManifest::captionsWarning);
+    writer.before("manifest.json");
+    writeFileAtomically(stagingPath / "manifest.json", json::encode(manifest));
+
+    throwIfCancelled(stop);
+    report(PublishingPackStage::finalizing, 0.98, "Finalizing the publishing pack…");
+    throwIfCancelled(stop);
+    writer.before("move");
+    ProjectPackageStore::moveItemWithoutReplacing(stagingPath, destination);
+    report(PublishingPackStage::finalizing, 1.0, "Publishing pack complete.");
+
+    try {
+        ExportCompletionStatus::record(manifest, package);
+    } catch (const std::exception&) {
+        // The pack is complete; a marker that cannot be written does not undo it.
+    }
+    return PublishingPackResult{destination, std::move(manifest)};
+}
+
+}  // namespace ovenquill

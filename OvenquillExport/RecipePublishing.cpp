@@ -1,0 +1,183 @@
+#include "OvenquillExport/RecipePublishing.h"
+
+namespace ovenquill {
+
+std::string RecipePublishingError::describe(Kind kind) {
+    switch (kind) {
+        case Kind::missingTitle: return "A recipe title is required.";
+        case Kind::missingIngredients: return "At least one ingredient is required.";
+        case Kind::missingInstructions: return "At least one instruction is required.";
+        case Kind::serializationFailed: return "The publishing data could not be serialized.";
+    }
+    return {};
+}
+
+// --- JSON-LD --------------------------------------------------------------------
+
+void RecipeJSONLDEncoder::validate(const Recipe& recipe) {
+    if (trimmed(recipe.title.str()).empty()) throw RecipePublishingError(RecipePublishingError::Kind::missingTitle);
+    if (recipe.ingredients.empty()) throw RecipePublishingError(RecipePublishingError::Kind::missingIngredients);
+    bool anyStep = false;
+    for (const auto& section : recipe.instructionSections) anyStep = anyStep || !section.steps.empty();
+    if (!anyStep) throw RecipePublishingError(RecipePublishingError::Kind::missingInstructions);
+}
+
+std::optional<std::string> RecipeJSONLDEncoder::isoDuration(std::optional<int64_t> minutes) {
+    if (!minutes || *minutes < 1) return std::nullopt;
+    const int64_t m = *minutes;
+    std::string text = "PT";
+    if (m >= 60) text += std::to_string(m / 60) + "H";
+    if (m % 60 != 0) text += std::to_string(m % 60) + "M";
+    return text;
+}
+
+std::string RecipeJSONLDEncoder::encode(const Recipe& recipe, const std::optional<Url>& canonicalURL) {
+    validate(recipe);
+
+    json::Value document = json::Value::object();
+    document["@context"] = "https://schema.org";
+    document["@type"] = "Recipe";
+    document["name"] = recipe.title.str();
+    json::Value ingredients = json::Value::array();
+    for (const auto& ingredient : recipe.ingredients) ingredients.push_back(ingredient.originalText.str());
+    document["recipeIngredient"] = std::move(ingredients);
+    json::Value sections = json::Value::array();
+    for (const auto& section : recipe.instructionSections) {
+        json::Value object = json::Value::object();
+        object["@type"] = "HowToSection";
+        json::Value steps = json::Value::array();
+        for (const auto& step : section.steps) {
+            json::Value item = json::Value::object();
+            item["@type"] = "HowToStep";
+            item["text"] = step.text.str();
+            steps.push_back(std::move(item));
+        }
+        object["itemListElement"] = std::move(steps);
+        if (section.title) object["name"] = section.title->str();
+        sections.push_back(std::move(object));
+    }
+    document["recipeInstructions"] = std::move(sections);
+
+    if (canonicalURL) document["url"] = canonicalURL->text();
+    if (recipe.summary) document["description"] = recipe.summary->str();
+    if (recipe.author) document["author"] = json::Value{{"@type", "Person"}, {"name", recipe.author->str()}};
+    if (recipe.yield) document["recipeYield"] = recipe.yield->str();
+    auto textList = [](const auto& items, auto&& text) {
+        json::Value list = json::Value::array();
+        for (const auto& item : items) list.push_back(text(item));
+        return list;
+    };
+    if (!recipe.imageURLs.empty())
+        document["image"] = textList(recipe.imageURLs, [](const Url& u) { return u.text(); });
+    if (!recipe.categories.empty())
+        document["recipeCategory"] = textList(recipe.categories, [](const Text& t) { return t.str(); });
+    if (!recipe.cuisines.empty())
+        document["recipeCuisine"] = textList(recipe.cuisines, [](const Text& t) { return t.str(); });
+    if (!recipe.keywords.empty()) {
+        std::string joined;
+        for (std::size_t i = 0; i < recipe.keywords.size(); ++i) {
+            if (i) joined += ", ";
+            joined += recipe.keywords[i].str();
+        }
+        document["keywords"] = joined;
+    }
+    if (auto d = isoDuration(recipe.times.preparationMinutes)) document["prepTime"] = *d;
+    if (auto d = isoDuration(recipe.times.cookingMinutes)) document["cookTime"] = *d;
+    if (auto d = isoDuration(recipe.times.totalMinutes())) document["totalTime"] = *d;
+
+    try {
+        return json::dump(document);
+    } catch (const json::EncodingError&) {
+        // A text that is not valid UTF-8 cannot be written as JSON.
+        throw RecipePublishingError(RecipePublishingError::Kind::serializationFailed);
+    }
+}
+
+// --- Web page -------------------------------------------------------------------
+
+std::string RecipeWebpageRenderer::escapeHTML(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string RecipeWebpageRenderer::render(const Recipe& recipe, const std::optional<Url>& canonicalURL) {
+    const std::string jsonText = RecipeJSONLDEncoder::encode(recipe, canonicalURL);
+    std::string scriptSafe;
+    scriptSafe.reserve(jsonText.size());
+    for (char c : jsonText) {
+        if (c == '<')
+            scriptSafe += "\\u003C";
+        else
+            scriptSafe += c;
+    }
+
+    const std::string title = escapeHTML(recipe.title.str());
+    const std::string summary = escapeHTML(recipe.summary ? recipe.summary->str() : std::string());
+
+    std::string ingredients;
+    for (std::size_t i = 0; i < recipe.ingredients.size(); ++i) {
+        if (i) ingredients += '\n';
+        ingredients += "<li>" + escapeHTML(recipe.ingredients[i].originalText.str()) + "</li>";
+    }
+
+    std::string method;
+    for (std::size_t s = 0; s < recipe.instructionSections.size(); ++s) {
+        const auto& section = recipe.instructionSections[s];
+        if (s) method += '\n';
+        if (section.title) method += "<h3>" + escapeHTML(section.title->str()) + "</h3>";
+        method += "<ol>";
+        for (std::size_t i = 0; i < section.steps.size(); ++i) {
+            if (i) method += '\n';
+            method += "<li>" + escapeHTML(section.steps[i].text.str()) + "</li>";
+        }
+        method += "</ol>";
+    }
+
+    std::string page;
+    page += "<!doctype html>\n";
+    page += "<html lang=\"en\">\n";
+    page += "<head>\n";
+    page += "  <meta charset=\"utf-8\">\n";
+    page += "  <meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+    page += "  <title>" + title + "</title>\n";
+    page += "  <meta name=\"description\" content=\"" + summary + "\">\n";
+    page += "  <script type=\"application/ld+json\">" + scriptSafe + "</script>\n";
+    page +=
+        "  <style>body{max-width:48rem;margin:4rem auto;padding:0 1.5rem;font:18px/1.6 "
+        "system-ui;color:#202522}h1,h2,h3{line-height:1.15}li{margin:.55rem 0}</style>\n";
+    page += "</head>\n";
+    page += "<body>\n";
+    page += "  <article>\n";
+    page += "    <h1>" + title + "</h1>\n";
+    page += "    <p>" + summary + "</p>\n";
+    page += "    <h2>Ingredients</h2><ul>" + ingredients + "</ul>\n";
+    page += "    <h2>Method</h2>" + method + "\n";
+    page += "  </article>\n";
+    page += "</body>\n";
+    page += "</html>";
+    return page;
+}
+
+// --- SEO ------------------------------------------------------------------------
+
+SEOMetadata::SEOMetadata(const Recipe& recipe)
+    : title(recipe.title),
+      description(recipe.summary ? *recipe.summary : Text("Learn how to make " + recipe.title.str() + ".")),
+      canonicalPath(Text("/recipes/" + recipe.slug.str() + "/")),
+      openGraphType(Text("article")),
+      keywords(recipe.keywords) {
+    for (const auto& url : recipe.imageURLs) imageURLs.emplace_back(url.text());
+}
+
+}  // namespace ovenquill

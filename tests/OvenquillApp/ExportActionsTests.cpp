@@ -1,0 +1,253 @@
+// The studio model's export: checks, the folder panel, the pack folder's
+// name, the running export with its progress, cancellation and outcome, and
+// the choice of output formats.
+
+#include "FilmingTestSupport.h"
+#include "OvenquillApp/Model/ExportActions.h"
+#include "OvenquillCore/AtomicFile.h"
+#include "OvenquillExport/PublishingPackError.h"
+
+#include <condition_variable>
+
+namespace ovenquill {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A volume with plenty of room and write access everywhere.
+class RoomyFileSystem : public ReadinessFileSystem {
+public:
+    bool isWritable(const fs::path& path) const override { return ReadinessFileSystem::standard().isWritable(path); }
+    std::optional<int64_t> availableCapacity(const fs::path&) const override { return int64_t(1) << 40; }
+};
+
+class ExportActionsTest : public FilmingTest {
+protected:
+    RoomyFileSystem roomy;
+    fs::path chosen;
+    std::mutex mutex;
+    std::condition_variable_any released;
+    bool holdRender = false;
+    std::atomic<int> renders{0};
+
+    void SetUp() override {
+        FilmingTest::SetUp();
+        chosen = root.path() / "Exports";
+        fs::create_directories(chosen);
+        model->exportCheck().setFileSystem(&roomy);
+        PublishingPackServices services;
+        services.renderVideo = [this](const RenderPlan&, const RenderTarget& target, const VisualPreset&,
+                                      const fs::path&, const fs::path& output, std::stop_token stop,
+                                      const std::function<void(double)>&) {
+            ++renders;
+            std::unique_lock lock(mutex);
+            released.wait(lock, stop, [this] { return !holdRender; });
+            throwIfCancelled(stop);
+            writeFileAtomically(output, "video " + target.id());
+        };
+        services.makeThumbnail = [](const ProductionProject&, const RenderPlan&, const fs::path&, const fs::path&,
+                                    double, double) { return false; };
+        exporting().setServices(services);
+        // Two shots with takes whose files exist.
+        for (const char* title : {"Hook", "Finished Dish"}) {
+            const std::string path = std::string("media/originals/x/") + title + ".mov";
+            writeBytes(package / path, "movie");
+            Take take = addTake(shotTitled(title).id, 3, path);
+            timeline().selectTake(take);
+        }
+        model->session().mutateProject([](ProductionProject& p) {
+            p.exportSettings.videoAspects = {VideoAspect::vertical9x16, VideoAspect::square1x1};
+        });
+        ASSERT_TRUE(model->session().save(false));
+        ASSERT_TRUE(model->exportCheck().exportReadiness().isReady())
+            << ReadinessError(model->exportCheck().exportReadiness()).what();
+    }
+
+    ExportActions& exporting() { return model->exporting(); }
+
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            holdRender = false;
+        }
+        released.notify_all();
+    }
+    bool waitForExportEnd() {
+        return waitUntil([this] { return !exporting().isExporting(); }, 30000);
+    }
+    std::vector<std::string> entriesOf(const fs::path& folder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(ExportActionsTest, ExportsIntoANamedPackFolder) {
+    panels->answers.push_back(chosen);
+    std::vector<std::string> statuses;
+    QObject::connect(model.get(), &StudioModel::statusMessageChanged, [&] { statuses.push_back(model->statusMessage()); });
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.summary = Text("Unsaved edit"); });
+    exporting().presentExportPanel();
+
+    ASSERT_EQ(panels->requests.size(), 1u);
+    EXPECT_EQ(panels->requests[0].title, "Choose a Folder for the Publishing Pack");
+    EXPECT_EQ(panels->requests[0].prompt, "Export Here");
+    EXPECT_TRUE(panels->requests[0].canChooseDirectories);
+    EXPECT_FALSE(panels->requests[0].canChooseFiles);
+    EXPECT_TRUE(panels->requests[0].canCreateDirectories);
+    EXPECT_TRUE(exporting().isExporting());
+    EXPECT_TRUE(model->isBusy());
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), "Rendering 2 video formats and the publishing pack…");
+    ASSERT_TRUE(exporting().exportProgress());
+    EXPECT_EQ(exporting().exportProgress()->message, "Starting export…");
+    // Pending edits were saved before the export took its copy.
+    EXPECT_EQ(onDisk().recipe.summary, Text("Unsaved edit"));
+
+    ASSERT_TRUE(waitForExportEnd());
+    const fs::path pack = chosen / "tomato-soup-publishing-pack";
+    EXPECT_EQ(exporting().lastExportURL(), pack);
+    EXPECT_TRUE(fs::exists(pack / "manifest.json"));
+    EXPECT_EQ(model->statusMessage(), "Publishing pack exported with 9 verified files.");
+    EXPECT_FALSE(model->errorMessage());
+    ASSERT_TRUE(exporting().exportProgress());
+    EXPECT_EQ(exporting().exportProgress()->fractionCompleted, 1.0);
+    EXPECT_EQ(entriesOf(chosen), std::vector<std::string>{"tomato-soup-publishing-pack"});
+    EXPECT_TRUE(waitUntilIdle());
+
+    // A second export beside the first gets the time appended.
+    panels->answers.push_back(chosen);
+    exporting().presentExportPanel();
+    ASSERT_TRUE(waitForExportEnd());
+    const auto entries = entriesOf(chosen);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].rfind("tomato-soup-publishing-pack-", 0), 0u);
+    EXPECT_EQ(exporting().lastExportURL(), chosen / entries[1]);
+}
+
+TEST_F(ExportActionsTest, PackFolderNamesAreOnePlainName) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"pancakes", "pancakes-publishing-pack"}, {"../../x", "x-publishing-pack"},
+        {"a/b", "a-b-publishing-pack"},         {"..", "recipe-publishing-pack"},
+        {"", "recipe-publishing-pack"},         {"Crème Brûlée", "creme-brulee-publishing-pack"}};
+    for (const auto& [slug, name] : cases)
+        EXPECT_EQ(ExportActions::packFolder(chosen, slug, 1700000000), chosen / name) << slug;
+    fs::create_directory(chosen / "pancakes-publishing-pack");
+    EXPECT_EQ(ExportActions::packFolder(chosen, "pancakes", 1700000000),
+              chosen / "pancakes-publishing-pack-1700000000");
+    EXPECT_EQ(ExportActions::renderingStatus(1), "Rendering 1 video format and the publishing pack…");
+    EXPECT_EQ(ExportActions::renderingStatus(4), "Rendering 4 video formats and the publishing pack…");
+
+    // A hostile slug stored in the project writes inside the chosen folder.
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.slug = "../../x"; });
+    panels->answers.push_back(chosen);
+    exporting().presentExportPanel();
+    ASSERT_TRUE(waitForExportEnd());
+    EXPECT_EQ(exporting().lastExportURL(), chosen / "x-publishing-pack");
+    EXPECT_FALSE(fs::exists(root.path() / "x-publishing-pack"));
+}
+
+TEST_F(ExportActionsTest, CancelStopsTheExportAndKeepsNothing) {
+    holdRender = true;
+    panels->answers.push_back(chosen);
+    exporting().presentExportPanel();
+    ASSERT_TRUE(waitUntil([this] {
+        return renders.load() == 1 && exporting().exportProgress() &&
+               exporting().exportProgress()->stage == PublishingPackStage::renderingVideo;
+    }));
+    // A second request while it runs does nothing.
+    exporting().presentExportPanel();
+    EXPECT_EQ(panels->requests.size(), 1u);
+
+    exporting().cancelExport();
+    EXPECT_EQ(model->statusMessage(), "Cancelling export…");
+    EXPECT_TRUE(exporting().isExporting());
+    ASSERT_TRUE(waitForExportEnd());
+    EXPECT_EQ(model->statusMessage(), "Export cancelled. No partial publishing pack was kept.");
+    EXPECT_FALSE(exporting().exportProgress());
+    EXPECT_FALSE(exporting().lastExportURL());
+    EXPECT_FALSE(model->errorMessage());
+    EXPECT_TRUE(entriesOf(chosen).empty());
+    EXPECT_TRUE(waitUntilIdle());
+    exporting().cancelExport();  // nothing runs: no change
+    EXPECT_EQ(model->statusMessage(), "Export cancelled. No partial publishing pack was kept.");
+}
+
+TEST_F(ExportActionsTest, CancellingTheJobStopsTheExportToo) {
+    holdRender = true;
+    panels->answers.push_back(chosen);
+    exporting().presentExportPanel();
+    ASSERT_TRUE(waitUntil([this] { return renders.load() == 1; }));
+    ASSERT_EQ(model->jobs().size(), 1u);
+    model->jobs().front()->cancel();
+    ASSERT_TRUE(waitForExportEnd());
+    EXPECT_EQ(model->statusMessage(), "Export cancelled. No partial publishing pack was kept.");
+    EXPECT_TRUE(entriesOf(chosen).empty());
+}
+
+TEST_F(ExportActionsTest, FailuresAndRefusals) {
+    // An exporter error: its text and "Action failed.".
+    PublishingPackServices failing;
+    failing.renderVideo = [](const RenderPlan&, const RenderTarget&, const VisualPreset&, const fs::path&,
+                             const fs::path&, std::stop_token, const std::function<void(double)>&) {
+        throw PublishingPackError::missingMedia("media/originals/x/Hook.mov");
+    };
+    exporting().setServices(failing);
+    panels->answers.push_back(chosen);
+    exporting().presentExportPanel();
+    ASSERT_TRUE(waitForExportEnd());
+    EXPECT_EQ(model->errorMessage(),
+              "Video export failed: 9:16 MP4 renderer: A selected recording is missing: media/originals/x/Hook.mov");
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+    EXPECT_FALSE(exporting().exportProgress());
+    EXPECT_TRUE(entriesOf(chosen).empty());
+    model->dismissError();
+
+    // A cancelled panel: nothing at all.
+    model->showStatus("before");
+    exporting().presentExportPanel();
+    EXPECT_EQ(model->statusMessage(), "before");
+    EXPECT_FALSE(exporting().isExporting());
+
+    // A destination that cannot be written: its issue, nothing started.
+    const fs::path locked = root.path() / "Locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    panels->answers.push_back(locked);
+    exporting().presentExportPanel();
+    fs::permissions(locked, fs::perms::owner_all);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(model->statusMessage(), "Action failed.");
+        EXPECT_TRUE(model->errorMessage());
+        EXPECT_FALSE(exporting().isExporting());
+        EXPECT_TRUE(entriesOf(locked).empty());
+    }
+    ASSERT_TRUE(waitForExportEnd());
+    model->dismissError();
+
+    // A project that is not ready: its blocking issues, no panel.
+    const std::size_t asked = panels->requests.size();
+    model->session().mutateProject([](ProductionProject& p) { p.editDecisions.clear(); });
+    exporting().presentExportPanel();
+    EXPECT_EQ(panels->requests.size(), asked);
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_NE(model->errorMessage()->find("Select at least one take"), std::string::npos);
+}
+
+TEST_F(ExportActionsTest, OutputFormatsNeverBecomeEmpty) {
+    exporting().setExportAspect(VideoAspect::square1x1, false);
+    EXPECT_EQ(project().exportSettings.videoAspects, std::set<VideoAspect>{VideoAspect::vertical9x16});
+    exporting().setExportAspect(VideoAspect::vertical9x16, false);
+    EXPECT_EQ(project().exportSettings.videoAspects, std::set<VideoAspect>{VideoAspect::vertical9x16});
+    exporting().setExportAspect(VideoAspect::landscape16x9, true);
+    exporting().setExportAspect(VideoAspect::landscape16x9, true);
+    EXPECT_EQ(project().exportSettings.videoAspects,
+              (std::set<VideoAspect>{VideoAspect::vertical9x16, VideoAspect::landscape16x9}));
+    EXPECT_EQ(onDisk().exportSettings.videoAspects, project().exportSettings.videoAspects);
+    EXPECT_FALSE(model->session().hasUnsavedChanges());
+}
+
+}  // namespace
+}  // namespace ovenquill
