@@ -9,6 +9,7 @@
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
+#include "OvenquillApp/Views/Export/ExportWorkspace.h"
 #include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
 
 #include <QHBoxLayout>
@@ -205,7 +206,7 @@ QWidget* RecipeWizardWorkspace::makePage(RecipeWizardStage stage) {
     case RecipeWizardStage::method: page = new RecipeMethodStage(model_); break;
     case RecipeWizardStage::filming: return new WorkspacePlaceholder("list.bullet.rectangle", "Filming Plan");
     case RecipeWizardStage::editing: return new WorkspacePlaceholder("scissors", "Edit");
-    case RecipeWizardStage::publishing: return new WorkspacePlaceholder("paperplane", "Export");
+    case RecipeWizardStage::publishing: return new ExportWorkspace(model_);
     }
     connect(page, &RecipeStagePage::notice, this, &RecipeWizardWorkspace::showNotice);
     return page;
