@@ -152,12 +152,7 @@ TEST_F(SettingsTest, EverySectionIsReachableAndTheChoiceLivesWithTheModel) {
 
     chooseSection(1);
     EXPECT_EQ(model->navigation().settingsSection(), SettingsSection::captureDevices);
-    EXPECT_EQ(workspace()->currentSection()->objectName(), "settings.capture.unavailable");
-    bool saysUnavailable = false;
-    for (auto* label : workspace()->currentSection()->findChildren<QLabel*>()) {
-        saysUnavailable |= label->text() == SettingsWorkspace::captureUnavailableMessage;
-    }
-    EXPECT_TRUE(saysUnavailable);
+    EXPECT_EQ(workspace()->currentSection()->objectName(), "settings.capture");
 
     chooseSection(2);
     EXPECT_EQ(model->navigation().settingsSection(), SettingsSection::support);
@@ -173,7 +168,7 @@ TEST_F(SettingsTest, EverySectionIsReachableAndTheChoiceLivesWithTheModel) {
     // Another part of the program opens the capture section directly.
     model->navigation().setSettingsSection(SettingsSection::captureDevices);
     settle();
-    EXPECT_EQ(workspace()->currentSection()->objectName(), "settings.capture.unavailable");
+    EXPECT_EQ(workspace()->currentSection()->objectName(), "settings.capture");
     EXPECT_EQ(find<SegmentedPicker>("settings.section")->currentIndex(), 1);
 }
 

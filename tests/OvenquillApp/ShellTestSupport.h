@@ -5,6 +5,7 @@
 // object name and to write library packages straight to disk.
 
 #include "OvenquillApp/StudioModelTestSupport.h"
+#include "OvenquillApp/Capture/GstCaptureBackend.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shell/MainWindow.h"
 #include "OvenquillApp/Views/Shell/StudioView.h"
@@ -28,6 +29,10 @@ public:
         storeString(StudioModel::projectsFolderKey, projectsFolder.string());
         model = makeModel();
         window = std::make_unique<MainWindow>(*model);
+        // Pages that capture see a machine without camera or microphone, never
+        // this machine's own devices; tests that film give their own.
+        view().setCaptureBackend(std::make_shared<GstCaptureBackend>(std::make_shared<SyntheticDeviceCatalog>(
+            std::vector<SyntheticCamera>{}, std::vector<SyntheticMicrophone>{})));
         window->show();
         settle();
     }

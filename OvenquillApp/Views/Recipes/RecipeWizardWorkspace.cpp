@@ -10,6 +10,7 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillApp/Views/Export/ExportWorkspace.h"
+#include "OvenquillApp/Views/Filming/ShotPlanWorkspace.h"
 #include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
 
 #include <QHBoxLayout>
@@ -204,7 +205,12 @@ QWidget* RecipeWizardWorkspace::makePage(RecipeWizardStage stage) {
         break;
     }
     case RecipeWizardStage::method: page = new RecipeMethodStage(model_); break;
-    case RecipeWizardStage::filming: return new WorkspacePlaceholder("list.bullet.rectangle", "Filming Plan");
+    case RecipeWizardStage::filming:
+        return new ShotPlanWorkspace(model_, [model = &model_](const Uuid& shotID) {
+            model->navigation().setSelectedFilmingShotID(shotID);
+            model->navigation().setShouldOpenRecordWorkspace(true);
+            model->navigation().setSelection(StudioModel::Workspace::video);
+        });
     case RecipeWizardStage::editing: return new WorkspacePlaceholder("scissors", "Edit");
     case RecipeWizardStage::publishing: return new ExportWorkspace(model_);
     }

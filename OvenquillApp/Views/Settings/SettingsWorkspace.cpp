@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Settings/SettingsWorkspace.h"
 
+#include "OvenquillApp/Views/Settings/CaptureDeviceSettingsView.h"
 #include "OvenquillApp/Views/Settings/SettingsText.h"
 #include "OvenquillApp/Views/Settings/SettingsWidgets.h"
 #include "OvenquillApp/Views/Settings/SupportSettings.h"
@@ -82,7 +83,11 @@ private:
 
 // --- Workspace -------------------------------------------------------------------
 
-SettingsWorkspace::SettingsWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+SettingsWorkspace::SettingsWorkspace(StudioModel& model, QWidget* parent)
+    : SettingsWorkspace(model, std::function<CaptureController&()>(), parent) {}
+
+SettingsWorkspace::SettingsWorkspace(StudioModel& model, std::function<CaptureController&()> capture, QWidget* parent)
+    : QWidget(parent), model_(model), capture_(std::move(capture)) {
     setObjectName("settings.workspace");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -128,7 +133,13 @@ void SettingsWorkspace::showSection() {
     switch (chosen) {
     case SettingsSection::general: view = new GeneralSettings(model_, this); break;
     case SettingsSection::captureDevices: {
-        // The capture-device page joins when the program can capture.
+        if (capture_) {
+            auto* devices = new CaptureDeviceSettingsView(capture_(), this);
+            devices->appeared();
+            view = devices;
+            break;
+        }
+        // Without a capture controller there is nothing to set up.
         auto* page = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 0, this);
         page->setObjectName("settings.capture.unavailable");
         auto* pageColumn = new QVBoxLayout(page);

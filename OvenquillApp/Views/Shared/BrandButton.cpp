@@ -137,6 +137,20 @@ QString BrandButton::title() const { return text(); }
 
 QString BrandButton::symbol() const { return property("symbol").toString(); }
 
+void BrandButton::setTitle(const QString& title) {
+    if (title == text()) return;
+    setText(title);
+    setAccessibleName(title);
+    titleLabel_->setText(title);
+    updateGeometry();
+}
+
+void BrandButton::setSymbol(const QString& symbol) {
+    if (!symbolView_ || symbol == this->symbol()) return;
+    setProperty("symbol", symbol);
+    symbolView_->setSymbol(symbol);
+}
+
 void BrandButton::setTitleFont(const QFont& font) {
     titleLabel_->setFont(font);
     updateGeometry();

@@ -66,6 +66,10 @@ public:
 
     QString title() const;
     QString symbol() const;
+    // Changes the title (and accessible name), or the symbol of a button made
+    // with one.
+    void setTitle(const QString& title);
+    void setSymbol(const QString& symbol);
     void setTitleFont(const QFont& font);
     void setContentColour(const QColor& colour);
     void setHorizontalPadding(int padding);

@@ -153,9 +153,13 @@ void StudioView::showSelectedWorkspace() {
     QWidget* view = nullptr;
     switch (selected) {
     case Workspace::home: view = new DashboardWorkspace(model_, searchText_, lastExport_); break;
-    case Workspace::video: view = new VideoStudioWorkspace(model_); break;
+    case Workspace::video:
+        view = new VideoStudioWorkspace(model_, [this]() -> CaptureController& { return captureController(); });
+        break;
     case Workspace::recipe: view = new RecipesWorkspace(model_, searchText_); break;
-    case Workspace::settings: view = new SettingsWorkspace(model_); break;
+    case Workspace::settings:
+        view = new SettingsWorkspace(model_, [this]() -> CaptureController& { return captureController(); });
+        break;
     case Workspace::media: view = new MediaLibraryWorkspace(model_); break;
     case Workspace::analytics: view = new AnalyticsWorkspace(model_); break;
     case Workspace::publishing: view = new ExportWorkspace(model_); break;

@@ -1,6 +1,8 @@
 #include "OvenquillApp/Views/Shell/VideoStudioHub.h"
 
 #include "OvenquillApp/Views/Audio/AudioWorkspace.h"
+#include "OvenquillApp/Views/Filming/RecordWorkspace.h"
+#include "OvenquillApp/Views/Filming/ShotPlanWorkspace.h"
 #include "OvenquillApp/Views/Shared/AdaptiveGridLayout.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -130,7 +132,12 @@ std::array<QString, 5> VideoStudioWorkspace::destinationStatuses(const Productio
     };
 }
 
-VideoStudioWorkspace::VideoStudioWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+VideoStudioWorkspace::VideoStudioWorkspace(StudioModel& model, QWidget* parent)
+    : VideoStudioWorkspace(model, std::function<CaptureController&()>(), parent) {}
+
+VideoStudioWorkspace::VideoStudioWorkspace(StudioModel& model, std::function<CaptureController&()> capture,
+                                           QWidget* parent)
+    : QWidget(parent), model_(model), capture_(std::move(capture)) {
     setObjectName("workspace.video");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -228,8 +235,8 @@ void VideoStudioWorkspace::rebuildPage() {
     } else {
         switch (section_) {
         case Section::overview: page_ = makeOverview(); break;
-        case Section::plan: page_ = new WorkspacePlaceholder("list.bullet.rectangle", "Filming Plan"); break;
-        case Section::record: page_ = new WorkspacePlaceholder("record.circle.fill", "Record"); break;
+        case Section::plan: page_ = makeFilmingPage(Section::plan); break;
+        case Section::record: page_ = makeFilmingPage(Section::record); break;
         case Section::edit: page_ = new WorkspacePlaceholder("scissors", "Edit"); break;
         case Section::audio: page_ = new AudioWorkspace(model_); break;
         case Section::style: page_ = new StyleWorkspace(model_); break;
@@ -237,6 +244,16 @@ void VideoStudioWorkspace::rebuildPage() {
         page_->setProperty("section", sectionTitle(section_));
     }
     pageLayout_->addWidget(page_);
+}
+
+QWidget* VideoStudioWorkspace::makeFilmingPage(Section section) {
+    if (section == Section::plan) {
+        return new ShotPlanWorkspace(model_, [this](const Uuid& shotID) { openCamera(shotID); });
+    }
+    if (!capture_) return new WorkspacePlaceholder("record.circle.fill", "Record");
+    auto* record = new RecordWorkspace(model_, capture_(), [this] { setSection(Section::plan); });
+    record->appeared();
+    return record;
 }
 
 QWidget* VideoStudioWorkspace::makeNoProjectPlaceholder() {

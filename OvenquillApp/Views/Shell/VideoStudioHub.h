@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -19,6 +20,7 @@ class QVBoxLayout;
 namespace ovenquill {
 
 class BrandButton;
+class CaptureController;
 class SegmentedPicker;
 
 class VideoStudioWorkspace : public QWidget {
@@ -28,6 +30,9 @@ public:
     enum class Section { overview, plan, record, edit, audio, style };
 
     explicit VideoStudioWorkspace(StudioModel& model, QWidget* parent = nullptr);
+    // With the window's capture controller, asked for only when the Record
+    // page is shown.
+    VideoStudioWorkspace(StudioModel& model, std::function<CaptureController&()> capture, QWidget* parent = nullptr);
 
     Section section() const { return section_; }
     void setSection(Section section);
@@ -49,6 +54,7 @@ private:
     void rebuildHeader();
     void rebuildPage();
     QWidget* makeNoProjectPlaceholder();
+    QWidget* makeFilmingPage(Section section);
     QWidget* makeOverview();
 
     StudioModel& model_;
@@ -58,6 +64,7 @@ private:
     SegmentedPicker* picker_ = nullptr;
     QVBoxLayout* pageLayout_ = nullptr;
     QWidget* page_ = nullptr;
+    std::function<CaptureController&()> capture_;
 };
 
 template <>

@@ -1,0 +1,1206 @@
+#include "OvenquillApp/Views/Filming/RecordWorkspace.h"
+
+#include "OvenquillApp/Capture/CaptureController.h"
+#include "OvenquillApp/Views/Filming/CaptureHealthViews.h"
+#include "OvenquillApp/Views/Filming/FilmingRules.h"
+#include "OvenquillApp/Views/Filming/FilmingSymbols.h"
+#include "OvenquillApp/Views/Shared/BrandButton.h"
+#include "OvenquillApp/Views/Shared/BrasswickBrand.h"
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/SymbolIcons.h"
+#include "OvenquillApp/Views/Shared/ToggleSwitch.h"
+#include "OvenquillApp/Views/Shared/WorkspaceHeader.h"
+#include "OvenquillCore/ProjectPackageStore.h"
+#include "OvenquillCore/RecordingRecovery.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+using FilmingRules::display;
+
+namespace {
+
+QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+void setTextIfChanged(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+}
+
+QWidget* iconText(const QString& symbol, QLabel*& label, const QFont& font, const QColor& colour, QWidget* parent,
+                  SymbolView** iconOut = nullptr, int iconSize = 13) {
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(5);
+    auto* icon = new SymbolView(symbol, colour, iconSize, box);
+    icon->setFixedSize(iconSize + 2, iconSize + 2);
+    row->addWidget(icon);
+    label = makePlainLabel(QString(), font, colour, box);
+    row->addWidget(label);
+    if (iconOut) *iconOut = icon;
+    return box;
+}
+
+QFrame* verticalDivider(int height, QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFixedHeight(height);
+    line->setStyleSheet("color: #DCE4EA");
+    return line;
+}
+
+bool storedFlag(StudioModel& model, const char* key, bool fallback) {
+    StudioSettings& settings = model.settings();
+    return settings.hasValue(key) ? settings.boolean(key) : fallback;
+}
+
+void storeFlag(StudioModel& model, const char* key, bool value) {
+    model.settings().setBool(key, value);
+    model.settings().sync();
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+}  // namespace
+
+// --- Readiness card ---------------------------------------------------------------------
+
+CaptureReadinessCard::CaptureReadinessCard(const QString& readyText, QWidget* parent)
+    : QWidget(parent), readyText_(readyText) {
+    setObjectName("record.readiness");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* box = new RoundedBox(Qt::white, BrasswickBrand::border(), 10, this);
+    outer->addWidget(box);
+    lines_ = new QVBoxLayout(box);
+    lines_->setContentsMargins(12, 10, 12, 10);
+    lines_->setSpacing(6);
+    setReport(ReadinessReport{});
+}
+
+void CaptureReadinessCard::setReport(const ReadinessReport& report) {
+    if (shown_ && report == report_) return;
+    shown_ = true;
+    report_ = report;
+    clearLayout(lines_);
+    auto addLine = [this](const QString& symbol, const QColor& colour, const QString& title, const QString& detail) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto* icon = new SymbolView(symbol, colour, 14, this);
+        icon->setFixedSize(16, 16);
+        row->addWidget(icon, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        auto* titleLabel = makePlainLabel(title, textStyleFont(TextStyle::callout, QFont::DemiBold),
+                                          detail.isEmpty() ? SystemColors::primaryText() : colour, this);
+        titleLabel->setObjectName("record.readiness.title");
+        texts->addWidget(titleLabel);
+        if (!detail.isEmpty()) {
+            auto* detailLabel = makePlainLabel(detail, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), this);
+            detailLabel->setWordWrap(true);
+            texts->addWidget(detailLabel);
+        }
+        row->addLayout(texts, 1);
+        auto* holder = new QWidget(this);
+        holder->setLayout(row);
+        lines_->addWidget(holder);
+    };
+    if (report.issues.empty()) {
+        addLine("checkmark.circle.fill", BrasswickBrand::green(), readyText_, QString());
+        return;
+    }
+    for (const ReadinessIssue& issue : report.issues) {
+        bool blocking = issue.severity == ReadinessSeverity::blocking;
+        addLine(blocking ? "xmark.circle" : "exclamationmark.triangle.fill",
+                blocking ? SystemColors::red() : SystemColors::orange(), qstr(issue.title.str()),
+                qstr(issue.guidance.str()));
+    }
+}
+
+// --- Page --------------------------------------------------------------------------------
+
+bool RecordWorkspace::advanceAfterRecording(StudioModel& model) {
+    return storedFlag(model, advanceAfterRecordingKey, true);
+}
+
+GuideFlags RecordWorkspace::guideFlags(StudioModel& model) {
+    return {storedFlag(model, showThirdsGridKey, true), storedFlag(model, showSafeAreaKey, false),
+            storedFlag(model, showCentreMarkerKey, true)};
+}
+
+void RecordWorkspace::setGuideFlags(StudioModel& model, const GuideFlags& flags) {
+    storeFlag(model, showThirdsGridKey, flags.showThirdsGrid);
+    storeFlag(model, showSafeAreaKey, flags.showSafeArea);
+    storeFlag(model, showCentreMarkerKey, flags.showCentreMarker);
+}
+
+void RecordWorkspace::selectPreviousShot(StudioModel& model) {
+    const ProductionProject& project = model.session().project();
+    const Shot* shot = FilmingRules::selectedShot(project, model.navigation().selectedFilmingShotID());
+    if (!shot) return;
+    auto index = FilmingRules::shotIndex(project, shot->id);
+    if (!index || *index == 0) return;
+    model.navigation().setSelectedFilmingShotID(project.shotPlan.shots[static_cast<std::size_t>(*index - 1)].id);
+}
+
+void RecordWorkspace::selectNextShot(StudioModel& model) {
+    const ProductionProject& project = model.session().project();
+    const Shot* shot = FilmingRules::selectedShot(project, model.navigation().selectedFilmingShotID());
+    if (!shot) return;
+    auto index = FilmingRules::shotIndex(project, shot->id);
+    auto count = static_cast<int64_t>(project.shotPlan.shots.size());
+    if (!index || *index >= count - 1) return;
+    model.navigation().setSelectedFilmingShotID(project.shotPlan.shots[static_cast<std::size_t>(*index + 1)].id);
+}
+
+RecordWorkspace::RecordWorkspace(StudioModel& model, CaptureController& capture, std::function<void()> onBackToPlan,
+                                 QWidget* parent)
+    : QWidget(parent), model_(model), capture_(capture), onBackToPlan_(std::move(onBackToPlan)) {
+    registerFilmingSymbols();
+    setObjectName("record.workspace");
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, BrasswickBrand::workspaceBackground());
+    setPalette(palette);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    main_ = new QWidget(this);
+    auto* mainRow = new QHBoxLayout(main_);
+    mainRow->setContentsMargins(0, 0, 0, 0);
+    mainRow->setSpacing(0);
+
+    // Shot list column.
+    auto* listColumn = new QWidget(main_);
+    listColumn->setFixedWidth(280);
+    auto* listLayout = new QVBoxLayout(listColumn);
+    listLayout->setContentsMargins(0, 14, 0, 0);
+    listLayout->setSpacing(12);
+    auto* shotsHeading = makePlainLabel("Shots", textStyleFont(TextStyle::headline), SystemColors::primaryText(), listColumn);
+    shotsHeading->setContentsMargins(16, 0, 16, 0);
+    listLayout->addWidget(shotsHeading);
+    shotList_ = new QListWidget(listColumn);
+    shotList_->setObjectName("record.shots");
+    shotList_->setFrameShape(QFrame::NoFrame);
+    shotList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    shotList_->setStyleSheet(
+        "QListWidget { background: transparent; outline: none; }"
+        "QListWidget::item { border-radius: 7px; margin: 1px 8px; }"
+        "QListWidget::item:selected { background: rgba(255, 82, 0, 0.12); }");
+    connect(shotList_, &QListWidget::currentRowChanged, this, [this](int row) {
+        const auto& shots = model_.session().project().shotPlan.shots;
+        if (row < 0 || row >= static_cast<int>(shots.size())) return;
+        model_.navigation().setSelectedFilmingShotID(shots[static_cast<std::size_t>(row)].id);
+    });
+    listLayout->addWidget(shotList_, 1);
+    mainRow->addWidget(listColumn);
+    auto* split = new QFrame(main_);
+    split->setFrameShape(QFrame::VLine);
+    split->setStyleSheet("color: #DCE4EA");
+    mainRow->addWidget(split);
+
+    // Capture column.
+    auto* captureColumn = new QWidget(main_);
+    auto* captureLayout = new QVBoxLayout(captureColumn);
+    captureLayout->setContentsMargins(0, 0, 0, 0);
+    captureLayout->setSpacing(12);
+    previewArea_ = new QWidget(captureColumn);
+    previewArea_->setObjectName("record.previewArea");
+    previewArea_->setFixedHeight(170);
+    surface_ = new FramingPreviewSurface(capture_, previewArea_);
+    surface_->setCorners(14, BrasswickBrand::workspaceBackground());
+    framingButton_ = new BrandButton("Framing Mode", "arrow.up.left.and.arrow.down.right",
+                                     BrandButton::Kind::borderedProminent, withOpacity(Qt::black, 0.65), surface_);
+    framingButton_->setObjectName("record.framingMode");
+    connect(framingButton_, &QAbstractButton::clicked, this, &RecordWorkspace::openFramingMode);
+    captureLayout->addWidget(previewArea_);
+    captureLayout->addWidget(new Divider(BrasswickBrand::border(), captureColumn));
+    auto* scroll = new QScrollArea(captureColumn);
+    scroll->setObjectName("record.controls");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(buildControls());
+    captureLayout->addWidget(scroll, 1);
+    mainRow->addWidget(captureColumn, 1);
+    root->addWidget(main_, 1);
+    root->addWidget(buildTransport());
+
+    // Everything shown follows the model and the controller.
+    auto refreshLater = [this] { refresh(); };
+    connect(&model_.session(), &ProjectSession::projectChanged, this, refreshLater);
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, refreshLater);
+    connect(&model_.session(), &ProjectSession::recordingRecoveryNoticesChanged, this, refreshLater);
+    connect(&model_.navigation(), &ShellNavigation::selectedFilmingShotIDChanged, this, [this] {
+        refresh();
+        restorePreferredCamera();
+    });
+    for (auto signal : {&CaptureController::devicesChanged, &CaptureController::selectionChanged,
+                        &CaptureController::stateChanged, &CaptureController::recordingChanged,
+                        &CaptureController::authorizationChanged, &CaptureController::statusMessageChanged,
+                        &CaptureController::errorMessageChanged, &CaptureController::preferencesChanged,
+                        &CaptureController::rolesChanged}) {
+        connect(&capture_, signal, this, refreshLater);
+    }
+    // Free space changes without a signal: the readiness check runs again
+    // every two seconds, never for each level update.
+    readinessTimer_ = new QTimer(this);
+    readinessTimer_->setInterval(2000);
+    connect(readinessTimer_, &QTimer::timeout, this, [this] {
+        refreshReadiness();
+        refreshTransport();
+    });
+    readinessTimer_->start();
+    refresh();
+}
+
+RecordWorkspace::~RecordWorkspace() {
+    // The framing sheet edits through this page: it goes with it.
+    delete framingMode_.data();
+    // Stops the camera once the event loop has run the work already queued,
+    // unless a take records (the controller decides).
+    QPointer<CaptureController> capture(&capture_);
+    QTimer::singleShot(0, &capture_, [capture] {
+        if (capture) capture->pausePreview();
+    });
+}
+
+void RecordWorkspace::appeared() {
+    ShellNavigation& navigation = model_.navigation();
+    const auto& shots = model_.session().project().shotPlan.shots;
+    if (!navigation.selectedFilmingShotID() && !shots.empty()) navigation.setSelectedFilmingShotID(shots.front().id);
+    capture_.refreshDevices();
+    restorePreferredCamera();
+    refresh();
+}
+
+const Shot* RecordWorkspace::selectedShot() const {
+    return FilmingRules::selectedShot(model_.session().project(), model_.navigation().selectedFilmingShotID());
+}
+
+QWidget* RecordWorkspace::buildControls() {
+    auto* content = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 0);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(14);
+
+    // 1. Header row.
+    auto* headerRow = new QHBoxLayout;
+    header_ = new WorkspaceHeader("3 \u00B7 Capture", QString(), QString(), content);
+    header_->setObjectName("record.header");
+    headerRow->addWidget(header_, 1);
+    if (onBackToPlan_) {
+        backButton_ = new BrandButton("Back to Shot Setup", "list.bullet.rectangle", BrandButton::Kind::bordered,
+                                      BrasswickBrand::orange(), content);
+        backButton_->setObjectName("record.back");
+        connect(backButton_, &QAbstractButton::clicked, this, [this] {
+            if (onBackToPlan_) onBackToPlan_();
+        });
+        headerRow->addWidget(backButton_, 0, Qt::AlignTop);
+    }
+    column->addLayout(headerRow);
+
+    // 2. Navigation.
+    auto* nav = new QHBoxLayout;
+    nav->setContentsMargins(2, 0, 2, 0);
+    nav->setSpacing(10);
+    position_ = makePlainLabel(QString(), textStyleFont(TextStyle::callout, QFont::DemiBold), SystemColors::primaryText(), content);
+    position_->setObjectName("record.position");
+    nav->addWidget(position_);
+    nav->addStretch(1);
+    advance_ = new ToggleSwitch(content);
+    advance_->setObjectName("record.advance");
+    advance_->setAccessibleName("Move to next shot after each take");
+    connect(advance_, &QAbstractButton::toggled, this, [this](bool on) { storeFlag(model_, advanceAfterRecordingKey, on); });
+    nav->addWidget(advance_);
+    nav->addWidget(makePlainLabel("Move to next shot after each take", textStyleFont(TextStyle::callout),
+                                  SystemColors::primaryText(), content));
+    previous_ = new BrandButton("Previous", "chevron.left", BrandButton::Kind::bordered, BrasswickBrand::orange(), content);
+    previous_->setObjectName("record.previous");
+    connect(previous_, &QAbstractButton::clicked, this, [this] { selectPreviousShot(model_); });
+    nav->addWidget(previous_);
+    next_ = new BrandButton("Next", "chevron.right", BrandButton::Kind::bordered, BrasswickBrand::orange(), content);
+    next_->setObjectName("record.next");
+    connect(next_, &QAbstractButton::clicked, this, [this] { selectNextShot(model_); });
+    nav->addWidget(next_);
+    column->addLayout(nav);
+
+    // 3. Framing description badge.
+    badge_ = new RoundedBox(withOpacity(BrasswickBrand::warmNeutral(), 0.7), Qt::transparent, 9, content);
+    badge_->setObjectName("record.badge");
+    auto* badgeRow = new QHBoxLayout(badge_);
+    badgeRow->setContentsMargins(10, 10, 10, 10);
+    badgeRow->setSpacing(14);
+    QFont caption = textStyleFont(TextStyle::caption);
+    QColor secondary = SystemColors::secondaryText();
+    badgeRow->addWidget(iconText("viewfinder", badgeFraming_, caption, secondary, badge_));
+    badgeRow->addWidget(iconText("rectangle.rotate", badgeOrientation_, caption, secondary, badge_));
+    badgeRow->addWidget(iconText("waveform", badgeSound_, caption, secondary, badge_));
+    badgeFraming_->setObjectName("record.badge.framing");
+    badgeOrientation_->setObjectName("record.badge.orientation");
+    badgeSound_->setObjectName("record.badge.sound");
+    badgeNotes_ = new QWidget(badge_);
+    auto* notesRow = new QHBoxLayout(badgeNotes_);
+    notesRow->setContentsMargins(0, 0, 0, 0);
+    notesRow->setSpacing(14);
+    notesRow->addWidget(verticalDivider(18, badgeNotes_));
+    notesRow->addWidget(iconText("note.text", badgeNotesText_, caption, secondary, badgeNotes_), 1);
+    badgeNotesText_->setObjectName("record.badge.notes");
+    badgeNotesText_->setWordWrap(true);
+    badgeNotesText_->setMaximumHeight(QFontMetrics(caption).lineSpacing() * 2 + 2);
+    badgeRow->addWidget(badgeNotes_, 1);
+    badgeRow->addStretch(0);
+    column->addWidget(badge_);
+
+    // 4. Guide toggles.
+    auto* guides = new QHBoxLayout;
+    guides->setSpacing(10);
+    thirds_ = new PressToggle("Thirds", "grid", content);
+    thirds_->setObjectName("record.guide.thirds");
+    safeArea_ = new PressToggle("Safe area", "rectangle.inset.filled", content);
+    safeArea_->setObjectName("record.guide.safeArea");
+    centre_ = new PressToggle("Centre", "scope", content);
+    centre_->setObjectName("record.guide.centre");
+    mirror_ = new PressToggle("Mirror", "arrow.left.and.right.righttriangle.left.righttriangle.right", content);
+    mirror_->setObjectName("record.guide.mirror");
+    for (PressToggle* toggle : {thirds_, safeArea_, centre_}) {
+        guides->addWidget(toggle);
+        connect(toggle, &QAbstractButton::clicked, this, [this] {
+            setGuideFlags(model_, {thirds_->isChecked(), safeArea_->isChecked(), centre_->isChecked()});
+            refreshFraming();
+        });
+    }
+    guides->addWidget(mirror_);
+    connect(mirror_, &QAbstractButton::clicked, this, [this](bool on) {
+        capture_.setMirrorPreview(on);
+        // Kept at once, so the choice survives a quit before the next start.
+        capture_.savePreferences();
+    });
+    auto* guideNote = makePlainLabel(QString::fromUtf8("Framing guides affect the preview only\u2014not the recording."),
+                                     caption, secondary, content);
+    guideNote->setWordWrap(true);
+    guideNote->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    guides->addWidget(guideNote, 1);
+    column->addLayout(guides);
+
+    // 5. Zoom and straighten.
+    auto* framing = new QHBoxLayout;
+    framing->setSpacing(10);
+    QFont callout = textStyleFont(TextStyle::callout);
+    QFont digits = callout;
+    QLabel* zoomLabel = nullptr;
+    framing->addWidget(iconText("plus.magnifyingglass", zoomLabel, callout, SystemColors::primaryText(), content));
+    zoomLabel->setText("Zoom");
+    zoomSlider_ = new QSlider(Qt::Horizontal, content);
+    zoomSlider_->setObjectName("record.zoom");
+    zoomSlider_->setRange(0, FilmingRules::zoomSliderMaximum);
+    // 180 wide where the window allows, narrower rather than cut off.
+    zoomSlider_->setMinimumWidth(100);
+    zoomSlider_->setMaximumWidth(180);
+    zoomSlider_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    framing->addWidget(zoomSlider_);
+    zoomValue_ = makePlainLabel(QString(), digits, SystemColors::primaryText(), content);
+    zoomValue_->setObjectName("record.zoom.value");
+    zoomValue_->setFixedWidth(46);
+    framing->addWidget(zoomValue_);
+    framing->addWidget(verticalDivider(18, content));
+    QLabel* angleLabel = nullptr;
+    framing->addWidget(iconText("rotate.right", angleLabel, callout, SystemColors::primaryText(), content));
+    angleLabel->setText("Straighten");
+    angleSlider_ = new QSlider(Qt::Horizontal, content);
+    angleSlider_->setObjectName("record.straighten");
+    angleSlider_->setRange(-FilmingRules::angleSliderMaximum, FilmingRules::angleSliderMaximum);
+    // 180 wide where the window allows, narrower rather than cut off.
+    angleSlider_->setMinimumWidth(100);
+    angleSlider_->setMaximumWidth(180);
+    angleSlider_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    framing->addWidget(angleSlider_);
+    angleValue_ = makePlainLabel(QString(), digits, SystemColors::primaryText(), content);
+    angleValue_->setObjectName("record.straighten.value");
+    angleValue_->setFixedWidth(52);
+    framing->addWidget(angleValue_);
+    reset_ = new BrandButton("Reset", "arrow.counterclockwise", BrandButton::Kind::bordered, BrasswickBrand::orange(), content);
+    reset_->setObjectName("record.resetFraming");
+    connect(reset_, &QAbstractButton::clicked, this, [this] {
+        if (const Shot* shot = selectedShot()) model_.filming().resetShotCameraFraming(shot->id);
+    });
+    framing->addWidget(reset_);
+    framing->addStretch(1);
+    connect(zoomSlider_, &QSlider::valueChanged, this, [this](int position) {
+        const Shot* shot = selectedShot();
+        if (!shot) return;
+        model_.filming().updateShotCameraFraming(shot->id, FilmingRules::zoomForSliderPosition(position), std::nullopt,
+                                                 false);
+        if (!zoomSlider_->isSliderDown()) persistShotFraming();
+    });
+    connect(angleSlider_, &QSlider::valueChanged, this, [this](int position) {
+        const Shot* shot = selectedShot();
+        if (!shot) return;
+        model_.filming().updateShotCameraFraming(shot->id, std::nullopt, FilmingRules::angleForSliderPosition(position),
+                                                 false);
+        if (!angleSlider_->isSliderDown()) persistShotFraming();
+    });
+    connect(zoomSlider_, &QSlider::sliderReleased, this, &RecordWorkspace::persistShotFraming);
+    connect(angleSlider_, &QSlider::sliderReleased, this, &RecordWorkspace::persistShotFraming);
+    column->addLayout(framing);
+
+    // 6. Camera positions.
+    auto* cameras = new QVBoxLayout;
+    cameras->setSpacing(8);
+    auto* cameraHeader = new QHBoxLayout;
+    cameraHeader->setSpacing(10);
+    cameraHeader->addWidget(makePlainLabel("Camera Positions", textStyleFont(TextStyle::callout, QFont::DemiBold),
+                                           SystemColors::primaryText(), content));
+    cameraHeader->addWidget(makePlainLabel("Choose one camera for this shot", caption, secondary, content));
+    cameraHeader->addStretch(1);
+    role_ = new QLineEdit(content);
+    role_->setObjectName("record.cameraRole");
+    role_->setPlaceholderText("Position name, e.g. Overhead");
+    role_->setFixedWidth(210);
+    connect(role_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        capture_.setSelectedCameraRole(text.toStdString());
+    });
+    cameraHeader->addWidget(role_);
+    cameras->addLayout(cameraHeader);
+    QLabel* noCamerasText = nullptr;
+    auto* noCameras = iconText("camera.badge.ellipsis", noCamerasText, caption, secondary, content);
+    noCamerasText->setText("No cameras found. Connect a camera, then refresh devices.");
+    noCameras_ = noCamerasText;
+    noCameras->setObjectName("record.noCameras");
+    cameras->addWidget(noCameras);
+    cameraStrip_ = new QScrollArea(content);
+    cameraStrip_->setObjectName("record.cameras");
+    cameraStrip_->setFrameShape(QFrame::NoFrame);
+    cameraStrip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cameraStrip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cameraStrip_->setWidgetResizable(true);
+    cameraStrip_->setFixedHeight(62);
+    auto* cameraContent = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 0);
+    cameraRow_ = new QHBoxLayout(cameraContent);
+    cameraRow_->setContentsMargins(0, 0, 0, 0);
+    cameraRow_->setSpacing(8);
+    cameraStrip_->setWidget(cameraContent);
+    cameras->addWidget(cameraStrip_);
+    column->addLayout(cameras);
+
+    // 7. Audio and devices.
+    auto* devices = new QHBoxLayout;
+    devices->addWidget(makePlainLabel("Audio", textStyleFont(TextStyle::body), SystemColors::primaryText(), content));
+    audio_ = new QComboBox(content);
+    audio_->setObjectName("record.audio");
+    audio_->setAccessibleName("Audio");
+    audio_->setMaximumWidth(320);
+    audio_->setMinimumWidth(130);
+    audio_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(audio_, &QComboBox::activated, this, [this](int index) {
+        QString id = audio_->itemData(index).toString();
+        capture_.selectMicrophone(id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString()));
+    });
+    devices->addWidget(audio_);
+    auto* refreshDevices = new BrandButton("Refresh Devices", "arrow.clockwise", BrandButton::Kind::bordered,
+                                           BrasswickBrand::orange(), content);
+    refreshDevices->setObjectName("record.refreshDevices");
+    connect(refreshDevices, &QAbstractButton::clicked, this, [this] { capture_.refreshDevices(); });
+    devices->addWidget(refreshDevices);
+    auto* deviceTest = new BrandButton("Device Test", "gearshape.2", BrandButton::Kind::bordered,
+                                       BrasswickBrand::orange(), content);
+    deviceTest->setObjectName("record.deviceTest");
+    connect(deviceTest, &QAbstractButton::clicked, this, [this] {
+        model_.navigation().setSettingsSection(StudioModel::SettingsSection::captureDevices);
+        model_.navigation().setSelection(StudioModel::Workspace::settings);
+    });
+    devices->addWidget(deviceTest);
+    devices->addStretch(1);
+    photo_ = new BrandButton("Take Finished Dish Photo", "camera.shutter.button", BrandButton::Kind::bordered,
+                             BrasswickBrand::orange(), content);
+    photo_->setObjectName("record.photo");
+    connect(photo_, &QAbstractButton::clicked, this, &RecordWorkspace::captureHeroPhoto);
+    devices->addWidget(photo_);
+    column->addLayout(devices);
+
+    // 8. Capture status.
+    auto* status = new QHBoxLayout;
+    status->setSpacing(18);
+    status->addWidget(iconText("circle", stateLabel_, caption, secondary, content, &stateIcon_));
+    stateLabel_->setObjectName("record.status.state");
+    status->addWidget(iconText("camera", cameraAccess_, caption, secondary, content));
+    cameraAccess_->setObjectName("record.status.camera");
+    status->addWidget(iconText("mic", microphoneAccess_, caption, secondary, content, &microphoneIcon_));
+    microphoneAccess_->setObjectName("record.status.microphone");
+    statusMessage_ = makePlainLabel(QString(), caption, secondary, content);
+    statusMessage_->setObjectName("record.status.message");
+    statusMessage_->setWordWrap(true);
+    status->addWidget(statusMessage_, 1);
+    cameraSettings_ = new BrandButton("Camera Settings", QString(), BrandButton::Kind::bordered, BrasswickBrand::orange(), content);
+    cameraSettings_->setObjectName("record.cameraSettings");
+    connect(cameraSettings_, &QAbstractButton::clicked, this, [this] {
+        capture_.openPrivacySettings(CaptureMediaType::video);
+        showDeviceAccessHelp(this, CaptureMediaType::video);
+    });
+    status->addWidget(cameraSettings_);
+    microphoneSettings_ = new BrandButton("Microphone Settings", QString(), BrandButton::Kind::bordered,
+                                          BrasswickBrand::orange(), content);
+    microphoneSettings_->setObjectName("record.microphoneSettings");
+    connect(microphoneSettings_, &QAbstractButton::clicked, this, [this] {
+        capture_.openPrivacySettings(CaptureMediaType::audio);
+        showDeviceAccessHelp(this, CaptureMediaType::audio);
+    });
+    status->addWidget(microphoneSettings_);
+    column->addLayout(status);
+
+    // 9. Readiness.
+    readiness_ = new CaptureReadinessCard("Project storage is ready for a new take.", content);
+    column->addWidget(readiness_);
+
+    // 10. Takes for this step.
+    takes_ = new QWidget(content);
+    takes_->setObjectName("record.takes");
+    auto* takesColumn = new QVBoxLayout(takes_);
+    takesColumn->setContentsMargins(0, 0, 0, 0);
+    takesColumn->setSpacing(8);
+    auto* takesHeading = new QHBoxLayout;
+    takesHeading->addWidget(makePlainLabel("Takes for This Step", textStyleFont(TextStyle::callout, QFont::DemiBold),
+                                           SystemColors::primaryText(), takes_));
+    takesHeading->addStretch(1);
+    takesHeading->addWidget(makePlainLabel("Choose the successful take to attach to this step", caption, secondary, takes_));
+    takesColumn->addLayout(takesHeading);
+    auto* takeStrip = new QScrollArea(takes_);
+    takeStrip->setFrameShape(QFrame::NoFrame);
+    takeStrip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    takeStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    takeStrip->setWidgetResizable(true);
+    takeStrip->setFixedHeight(52);
+    auto* takeContent = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 0);
+    takeRow_ = new QHBoxLayout(takeContent);
+    takeRow_->setContentsMargins(0, 0, 0, 0);
+    takeRow_->setSpacing(8);
+    takeStrip->setWidget(takeContent);
+    takesColumn->addWidget(takeStrip);
+    column->addWidget(takes_);
+
+    // 11. Recovery notices.
+    notices_ = new QWidget(content);
+    notices_->setObjectName("record.notices");
+    noticeColumn_ = new QVBoxLayout(notices_);
+    noticeColumn_->setContentsMargins(0, 0, 0, 0);
+    noticeColumn_->setSpacing(8);
+    column->addWidget(notices_);
+
+    // 12. Capture error.
+    captureError_ = makePlainLabel(QString(), caption, SystemColors::red(), content);
+    captureError_->setObjectName("record.captureError");
+    captureError_->setWordWrap(true);
+    column->addWidget(captureError_);
+
+    // 13. Retake note.
+    column->addWidget(makePlainLabel("Retakes create new files. Existing takes and original media are never overwritten.",
+                                     caption, secondary, content));
+    column->addStretch(1);
+    return content;
+}
+
+QWidget* RecordWorkspace::buildTransport() {
+    transport_ = new RoundedBox(QColor(250, 250, 251), Qt::transparent, 0, this);
+    transport_->setObjectName("record.transport");
+    auto* outer = new QVBoxLayout(transport_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new Divider(BrasswickBrand::border(), transport_));
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(24, 12, 24, 12);
+    row->setSpacing(16);
+    auto* block = new QVBoxLayout;
+    block->setSpacing(3);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    transportIcon_ = new SymbolView("video", SystemColors::primaryText(), 16, transport_);
+    transportIcon_->setFixedSize(18, 18);
+    titleRow->addWidget(transportIcon_);
+    transportTitle_ = makePlainLabel(QString(), textStyleFont(TextStyle::headline), SystemColors::primaryText(), transport_);
+    transportTitle_->setObjectName("record.transport.title");
+    titleRow->addWidget(transportTitle_);
+    titleRow->addStretch(1);
+    block->addLayout(titleRow);
+    transportShot_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), transport_);
+    transportShot_->setObjectName("record.transport.shot");
+    block->addWidget(transportShot_);
+    row->addLayout(block, 1);
+    createRecipe_ = new BrandButton(QString::fromUtf8("Create Recipe\u2026"), QString(), BrandButton::Kind::plain,
+                                    BrasswickBrand::orange(), transport_);
+    createRecipe_->setObjectName("record.createRecipe");
+    connect(createRecipe_, &QAbstractButton::clicked, this,
+            [this] { model_.navigation().setPresentingNewRecipeSetup(true); });
+    row->addWidget(createRecipe_);
+    previewButton_ = new BrandButton("Start Preview", "video.fill", BrandButton::Kind::bordered,
+                                     BrasswickBrand::orange(), transport_);
+    previewButton_->setObjectName("record.preview");
+    connect(previewButton_, &QAbstractButton::clicked, this, [this] {
+        if (capture_.state() == CaptureState::live) {
+            capture_.stopSession();
+        } else {
+            capture_.configure();
+        }
+    });
+    row->addWidget(previewButton_);
+    recordButton_ = new BrandButton("Record Take", "record.circle.fill", BrandButton::Kind::borderedProminent,
+                                    SystemColors::red(), transport_);
+    recordButton_->setObjectName("record.recordTake");
+    recordButton_->setTitleFont(textStyleFont(TextStyle::title3, QFont::Bold));
+    recordButton_->setMinimumSize(170, 44);
+    connect(recordButton_, &QAbstractButton::clicked, this, &RecordWorkspace::record);
+    row->addWidget(recordButton_);
+    stopButton_ = new BrandButton("Stop", "stop.fill", BrandButton::Kind::bordered, SystemColors::red(), transport_);
+    stopButton_->setObjectName("record.stop");
+    stopButton_->setContentColour(SystemColors::red());
+    stopButton_->setTitleFont(textStyleFont(TextStyle::title3, QFont::Bold));
+    stopButton_->setMinimumSize(100, 44);
+    stopButton_->setAccessibleDescription("Stop recording and save the take");
+    connect(stopButton_, &QAbstractButton::clicked, this, [this] { capture_.stopRecording(); });
+    row->addWidget(stopButton_);
+    outer->addLayout(row);
+    return transport_;
+}
+
+void RecordWorkspace::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutPreview();
+}
+
+void RecordWorkspace::layoutPreview() {
+    int mainHeight = height() - (transport_ ? transport_->sizeHint().height() : 0);
+    int areaHeight = static_cast<int>(FilmingRules::previewAreaHeight(mainHeight));
+    if (previewArea_->height() != areaHeight) previewArea_->setFixedHeight(areaHeight);
+    // 24 points on the left and right, 12 above.
+    QSizeF available(std::max(0, previewArea_->width() - 48), std::max(0, areaHeight - 12));
+    QSizeF box = FilmingRules::previewBoxSize(available);
+    int top = 12 + static_cast<int>((available.height() - box.height()) / 2);
+    surface_->setGeometry(QRect(QPoint(24, top), box.toSize()));
+    framingButton_->adjustSize();
+    framingButton_->move(surface_->width() - framingButton_->width() - 12, 12);
+    framingButton_->raise();
+}
+
+void RecordWorkspace::refresh() {
+    refreshShotList();
+    refreshHeader();
+    refreshFraming();
+    refreshCameras();
+    refreshAudio();
+    refreshStatus();
+    refreshReadiness();
+    refreshTakes();
+    refreshNotices();
+    refreshTransport();
+    if (framingMode_) framingMode_->refresh();
+    layoutPreview();
+}
+
+void RecordWorkspace::refreshShotList() {
+    const ProductionProject& project = model_.session().project();
+    const auto& shots = project.shotPlan.shots;
+    QString signature;
+    for (const Shot& shot : shots) {
+        signature += qstr(shot.id.toString()) + "|" + qstr(shot.title.str()) + "|" +
+                     QString::number(FilmingRules::takeCount(project, shot.id)) + "|" +
+                     (shot.camera.preferredDeviceID ? qstr(capture_.positionName(shot.camera.preferredDeviceID->str()))
+                                                    : QString()) +
+                     "|" + (FilmingRules::hasEditDecision(project, shot.id) ? "1" : "0") + "\n";
+    }
+    if (signature != shotListSignature_) {
+        shotListSignature_ = signature;
+        QSignalBlocker block(shotList_);
+        shotList_->clear();
+        for (const Shot& shot : shots) {
+            auto* item = new QListWidgetItem(shotList_);
+            auto* row = new QWidget;
+            row->setObjectName("record.shot");
+            row->setProperty("shotID", qstr(shot.id.toString()));
+            auto* layout = new QHBoxLayout(row);
+            layout->setContentsMargins(12, 6, 12, 6);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(2);
+            auto* title = makePlainLabel(qstr(shot.title.str()), textStyleFont(TextStyle::body), SystemColors::primaryText(), row);
+            title->setObjectName("record.shot.title");
+            texts->addWidget(title);
+            auto* count = makePlainLabel(FilmingRules::takeCountText(FilmingRules::takeCount(project, shot.id)),
+                                         textStyleFont(TextStyle::caption), SystemColors::secondaryText(), row);
+            count->setObjectName("record.shot.takes");
+            texts->addWidget(count);
+            if (shot.camera.preferredDeviceID) {
+                QLabel* camera = nullptr;
+                texts->addWidget(iconText("camera.fill", camera, textStyleFont(TextStyle::caption2),
+                                          BrasswickBrand::blue(), row, nullptr, 11));
+                camera->setText(qstr(capture_.positionName(shot.camera.preferredDeviceID->str())));
+                camera->setObjectName("record.shot.camera");
+            }
+            layout->addLayout(texts, 1);
+            if (FilmingRules::hasEditDecision(project, shot.id)) {
+                auto* check = new SymbolView("checkmark.circle.fill", BrasswickBrand::green(), 16, row);
+                check->setObjectName("record.shot.chosen");
+                check->setFixedSize(18, 18);
+                layout->addWidget(check);
+            }
+            for (QWidget* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+            item->setSizeHint(row->sizeHint());
+            shotList_->setItemWidget(item, row);
+        }
+    }
+    // The list marks the selected id itself: a stale id marks no row.
+    const auto& selected = model_.navigation().selectedFilmingShotID();
+    int row = -1;
+    if (selected) {
+        if (auto index = FilmingRules::shotIndex(project, *selected)) row = static_cast<int>(*index);
+    }
+    if (shotList_->currentRow() != row) {
+        QSignalBlocker block(shotList_);
+        shotList_->setCurrentRow(row);
+        if (row < 0) shotList_->clearSelection();
+    }
+}
+
+void RecordWorkspace::refreshHeader() {
+    const ProductionProject& project = model_.session().project();
+    const Shot* shot = selectedShot();
+    if (auto* title = header_->findChild<QLabel*>("header.title")) {
+        setTextIfChanged(title, shot ? qstr(shot->title.str()) : QString("Choose a shot"));
+    }
+    if (auto* detail = header_->findChild<QLabel*>("header.detail")) {
+        setTextIfChanged(detail, shot ? qstr(shot->prompt.str()) : QString("Select a shot from the list."));
+    }
+    bool recording = capture_.isRecording();
+    bool configuring = capture_.isConfiguring();
+    if (backButton_) backButton_->setEnabled(!recording && !configuring);
+    auto count = static_cast<int64_t>(project.shotPlan.shots.size());
+    std::optional<int64_t> index = shot ? FilmingRules::shotIndex(project, shot->id) : std::nullopt;
+    setTextIfChanged(position_, FilmingRules::shotPositionText(index, count));
+    {
+        QSignalBlocker block(advance_);
+        advance_->setChecked(advanceAfterRecording(model_));
+    }
+    advance_->setEnabled(!recording);
+    previous_->setEnabled(index && *index > 0 && !recording && !configuring);
+    next_->setEnabled(index && *index < count - 1 && !recording && !configuring);
+}
+
+void RecordWorkspace::refreshFraming() {
+    const Shot* shot = selectedShot();
+    badge_->setVisible(shot != nullptr);
+    if (shot) {
+        setTextIfChanged(badgeFraming_, display(shot->framing));
+        setTextIfChanged(badgeOrientation_, display(shot->orientation));
+        setTextIfChanged(badgeSound_, display(shot->audio.mode));
+        bool hasNotes = shot->notes && !shot->notes->str().empty();
+        badgeNotes_->setVisible(hasNotes);
+        setTextIfChanged(badgeNotesText_, hasNotes ? qstr(shot->notes->str()) : QString());
+    }
+    GuideFlags flags = guideFlags(model_);
+    thirds_->setChecked(flags.showThirdsGrid);
+    safeArea_->setChecked(flags.showSafeArea);
+    centre_->setChecked(flags.showCentreMarker);
+    mirror_->setChecked(capture_.mirrorPreview());
+
+    double zoom = FilmingRules::shownZoom(shot);
+    double angle = FilmingRules::shownAngle(shot);
+    if (!zoomSlider_->isSliderDown()) {
+        QSignalBlocker block(zoomSlider_);
+        zoomSlider_->setValue(FilmingRules::zoomSliderPosition(zoom));
+    }
+    if (!angleSlider_->isSliderDown()) {
+        QSignalBlocker block(angleSlider_);
+        angleSlider_->setValue(FilmingRules::angleSliderPosition(angle));
+    }
+    setTextIfChanged(zoomValue_, FilmingRules::zoomText(zoom));
+    setTextIfChanged(angleValue_, FilmingRules::angleText(angle));
+    reset_->setEnabled(FilmingRules::resetEnabled(shot != nullptr, shot ? shot->camera.digitalZoomFactor : std::nullopt,
+                                                  shot ? shot->camera.rotationDegrees : std::nullopt));
+
+    surface_->setPlaceholder(FilmingRules::previewPlaceholder(capture_.state(), capture_.isSwitchingCamera()));
+    surface_->setGuides(flags);
+    surface_->setFraming(zoom, angle);
+}
+
+void RecordWorkspace::refreshCameras() {
+    const Shot* shot = selectedShot();
+    const auto& cameras = capture_.cameras();
+    const auto& selectedCamera = capture_.selectedCameraID();
+    role_->setVisible(selectedCamera.has_value());
+    QString role = qstr(capture_.selectedCameraRole());
+    // While the cook types, trailing spaces the controller trims are kept.
+    if (role_->text() != role && !(role_->hasFocus() && role_->text().trimmed() == role)) role_->setText(role);
+    noCameras_->parentWidget()->setVisible(cameras.empty());
+    cameraStrip_->setVisible(!cameras.empty());
+    bool disabled = capture_.isConfiguring() || capture_.isRecording();
+    std::optional<std::string> preferred;
+    if (shot && shot->camera.preferredDeviceID) preferred = shot->camera.preferredDeviceID->str();
+    QString signature = QString::number(disabled) + (selectedCamera ? qstr(*selectedCamera) : QString()) + "|" +
+                        (preferred ? qstr(*preferred) : QString());
+    for (const auto& camera : cameras) signature += "|" + qstr(camera.id) + "=" + qstr(capture_.positionName(camera.id)) + "/" + qstr(camera.name);
+    if (signature == cameraSignature_) return;
+    cameraSignature_ = signature;
+    clearLayout(cameraRow_);
+    for (const auto& camera : cameras) {
+        bool isSelected = selectedCamera && *selectedCamera == camera.id;
+        bool isPreferred = preferred && *preferred == camera.id;
+        auto* card = new ButtonBox(cameraRow_->parentWidget());
+        card->setObjectName("record.camera." + qstr(camera.id));
+        card->setProperty("selected", isSelected);
+        card->setProperty("preferred", isPreferred);
+        card->setAccessibleName(qstr(capture_.positionName(camera.id)));
+        card->setCornerRadius(9);
+        card->setFill(isSelected ? withOpacity(BrasswickBrand::orange(), 0.12)
+                                 : withOpacity(SystemColors::secondaryText(), 0.06));
+        card->setStroke(isSelected ? BrasswickBrand::orange() : withOpacity(SystemColors::secondaryText(), 0.2),
+                        isSelected ? 1.5 : 1);
+        card->setMinimumWidth(145);
+        card->setEnabled(!disabled);
+        auto* column = new QVBoxLayout(card);
+        column->setContentsMargins(11, 8, 11, 8);
+        column->setSpacing(3);
+        auto* top = new QHBoxLayout;
+        top->setSpacing(6);
+        auto* icon = new SymbolView(isSelected ? "camera.fill" : "camera",
+                                    isSelected ? BrasswickBrand::orange() : SystemColors::primaryText(), 14, card);
+        icon->setObjectName("record.camera.icon");
+        icon->setFixedSize(16, 16);
+        top->addWidget(icon);
+        auto* name = makePlainLabel(qstr(capture_.positionName(camera.id)), textStyleFont(TextStyle::body, QFont::DemiBold),
+                                    SystemColors::primaryText(), card);
+        top->addWidget(name);
+        if (isPreferred) {
+            auto* bookmark = new SymbolView("bookmark.fill", BrasswickBrand::orange(), 10, card);
+            bookmark->setObjectName("record.camera.bookmark");
+            bookmark->setFixedSize(12, 12);
+            top->addWidget(bookmark);
+        }
+        top->addStretch(1);
+        column->addLayout(top);
+        column->addWidget(makePlainLabel(qstr(camera.name), textStyleFont(TextStyle::caption2),
+                                         SystemColors::secondaryText(), card));
+        for (QWidget* child : card->findChildren<QWidget*>()) ButtonBox::passClicksThrough(child);
+        std::string id = camera.id;
+        connect(card, &QAbstractButton::clicked, this, [this, id] { activate(id); });
+        cameraRow_->addWidget(card);
+    }
+    cameraRow_->addStretch(1);
+}
+
+void RecordWorkspace::refreshAudio() {
+    QString signature;
+    for (const auto& microphone : capture_.microphones()) signature += qstr(microphone.id) + "=" + qstr(microphone.name) + "\n";
+    if (signature != audioSignature_) {
+        audioSignature_ = signature;
+        QSignalBlocker block(audio_);
+        audio_->clear();
+        audio_->addItem("No audio", QString());
+        for (const auto& microphone : capture_.microphones()) audio_->addItem(qstr(microphone.name), qstr(microphone.id));
+    }
+    const auto& selected = capture_.selectedMicrophoneID();
+    int index = selected ? audio_->findData(qstr(*selected)) : 0;
+    if (audio_->currentIndex() != index) {
+        QSignalBlocker block(audio_);
+        audio_->setCurrentIndex(index);
+    }
+    photo_->setTitle(isCapturingPhoto_ ? QString::fromUtf8("Taking Photo\u2026") : QString("Take Finished Dish Photo"));
+    photo_->setEnabled(FilmingRules::photoEnabled(isCapturingPhoto_, capture_.state(), capture_.isRecording(),
+                                                  model_.session().projectURL().has_value()));
+}
+
+void RecordWorkspace::refreshStatus() {
+    bool live = capture_.state() == CaptureState::live;
+    QColor stateColour = live ? BrasswickBrand::green() : SystemColors::secondaryText();
+    setTextIfChanged(stateLabel_, FilmingRules::displayName(capture_.state()));
+    setLabelColour(stateLabel_, stateColour);
+    stateIcon_->setSymbol(live ? "checkmark.circle.fill" : "circle");
+    stateIcon_->setColour(stateColour);
+    setTextIfChanged(cameraAccess_, "Camera: " + FilmingRules::displayName(capture_.cameraAuthorization()));
+    bool hasMicrophone = capture_.selectedMicrophoneID().has_value();
+    setTextIfChanged(microphoneAccess_, hasMicrophone ? "Microphone: " + FilmingRules::displayName(capture_.microphoneAuthorization())
+                                                      : QString("Audio: Off"));
+    microphoneIcon_->setSymbol(hasMicrophone ? "mic" : "speaker.slash");
+    setTextIfChanged(statusMessage_, qstr(capture_.statusMessage()));
+    auto blocked = [](CaptureAuthorizationState s) {
+        return s == CaptureAuthorizationState::denied || s == CaptureAuthorizationState::restricted;
+    };
+    bool cameraBlocked = blocked(capture_.cameraAuthorization());
+    cameraSettings_->setVisible(cameraBlocked);
+    microphoneSettings_->setVisible(!cameraBlocked && hasMicrophone && blocked(capture_.microphoneAuthorization()));
+    const auto& error = capture_.errorMessage();
+    captureError_->setVisible(error.has_value());
+    setTextIfChanged(captureError_, error ? qstr(*error) : QString());
+}
+
+void RecordWorkspace::refreshReadiness() {
+    const Shot* shot = selectedShot();
+    readiness_->setReport(ProductionReadiness::capture(model_.session().projectURL(),
+                                                       shot ? std::optional<Shot>(*shot) : std::nullopt));
+}
+
+void RecordWorkspace::refreshTakes() {
+    const ProductionProject& project = model_.session().project();
+    const Shot* shot = selectedShot();
+    std::vector<const Take*> takes;
+    if (shot) {
+        for (const Take& take : project.takes) {
+            if (take.shotID == shot->id) takes.push_back(&take);
+        }
+    }
+    std::optional<Uuid> attached = shot ? FilmingRules::attachedTakeID(project, shot->id) : std::nullopt;
+    takes_->setVisible(!takes.empty());
+    QString signature = attached ? qstr(attached->toString()) : QString();
+    for (const Take* take : takes) signature += "|" + qstr(take->id.toString()) + FilmingRules::takeLengthText(take->duration);
+    if (signature == takesSignature_) return;
+    takesSignature_ = signature;
+    clearLayout(takeRow_);
+    int number = 0;
+    for (const Take* take : takes) {
+        ++number;
+        bool isAttached = attached && *attached == take->id;
+        auto* card = new ButtonBox(takeRow_->parentWidget());
+        card->setObjectName("record.take." + QString::number(number));
+        card->setProperty("attached", isAttached);
+        card->setCornerRadius(8);
+        card->setFill(isAttached ? withOpacity(BrasswickBrand::green(), 0.1) : BrasswickBrand::workspaceBackground());
+        card->setStroke(isAttached ? BrasswickBrand::green() : BrasswickBrand::border());
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(10, 7, 10, 7);
+        row->setSpacing(7);
+        auto* icon = new SymbolView(isAttached ? "checkmark.circle.fill" : "circle",
+                                    isAttached ? BrasswickBrand::green() : SystemColors::secondaryText(), 15, card);
+        icon->setFixedSize(17, 17);
+        row->addWidget(icon);
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(1);
+        lines->addWidget(makePlainLabel("Take " + QString::number(number), textStyleFont(TextStyle::body, QFont::DemiBold),
+                                        SystemColors::primaryText(), card));
+        auto* length = makePlainLabel(FilmingRules::takeLengthText(take->duration), textStyleFont(TextStyle::caption2),
+                                      SystemColors::secondaryText(), card);
+        length->setObjectName("record.take.length");
+        lines->addWidget(length);
+        row->addLayout(lines);
+        if (isAttached) {
+            row->addWidget(makePlainLabel("ATTACHED", textStyleFont(TextStyle::caption2, QFont::Bold),
+                                          BrasswickBrand::green(), card));
+        }
+        for (QWidget* child : card->findChildren<QWidget*>()) ButtonBox::passClicksThrough(child);
+        Take copy = *take;
+        connect(card, &QAbstractButton::clicked, this, [this, copy] { model_.timeline().selectTake(copy); });
+        takeRow_->addWidget(card);
+    }
+    takeRow_->addStretch(1);
+}
+
+void RecordWorkspace::refreshNotices() {
+    const auto& notices = model_.session().recordingRecoveryNotices();
+    notices_->setVisible(!notices.empty());
+    QString signature;
+    for (const auto& notice : notices) signature += qstr(notice.id) + "|" + qstr(notice.title) + "|" + qstr(notice.detail) + "\n";
+    if (signature == noticesSignature_) return;
+    noticesSignature_ = signature;
+    clearLayout(noticeColumn_);
+    for (const auto& notice : notices) {
+        auto* box = new RoundedBox(withOpacity(SystemColors::orange(), 0.08), Qt::transparent, 8, notices_);
+        box->setObjectName("record.notice");
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(10, 10, 10, 10);
+        row->setSpacing(8);
+        auto* icon = new SymbolView("lifepreserver.fill", SystemColors::orange(), 14, box);
+        icon->setFixedSize(16, 16);
+        row->addWidget(icon, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(makePlainLabel(qstr(notice.title), textStyleFont(TextStyle::caption, QFont::DemiBold),
+                                        SystemColors::primaryText(), box));
+        auto* detail = makePlainLabel(qstr(notice.detail), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), box);
+        detail->setWordWrap(true);
+        texts->addWidget(detail);
+        row->addLayout(texts, 1);
+        auto* show = new BrandButton("Show File", QString(), BrandButton::Kind::bordered, BrasswickBrand::orange(), box);
+        show->setObjectName("record.notice.showFile");
+        fs::path location = notice.locationURL;
+        connect(show, &QAbstractButton::clicked, this, [this, location] {
+            if (auto fileManager = model_.environment().fileManager) fileManager->reveal(location);
+        });
+        row->addWidget(show, 0, Qt::AlignTop);
+        noticeColumn_->addWidget(box);
+    }
+}
+
+void RecordWorkspace::refreshTransport() {
+    const Shot* shot = selectedShot();
+    FilmingRules::TransportInput input;
+    input.state = capture_.state();
+    input.hasSelectedCamera = capture_.selectedCameraID().has_value();
+    input.isRecording = capture_.isRecording();
+    input.isFinishingRecording = capture_.isFinishingRecording();
+    input.isConfiguring = capture_.isConfiguring();
+    input.readinessIsReady = readiness_->report().isReady();
+    input.hasSelectedShot = shot != nullptr;
+    FilmingRules::TransportState state = FilmingRules::transport(input);
+    transportIcon_->setSymbol(state.statusSymbol);
+    transportIcon_->setColour(input.isRecording ? SystemColors::red() : SystemColors::primaryText());
+    setTextIfChanged(transportTitle_, state.statusTitle);
+    setLabelColour(transportTitle_, input.isRecording ? SystemColors::red() : SystemColors::primaryText());
+    setTextIfChanged(transportShot_, shot ? qstr(shot->title.str()) : QString("Choose a shot to record"));
+    createRecipe_->setVisible(!model_.session().projectURL().has_value());
+    previewButton_->setTitle(state.previewTitle);
+    previewButton_->setSymbol(state.previewSymbol);
+    previewButton_->setEnabled(state.previewEnabled);
+    recordButton_->setEnabled(state.recordEnabled);
+    recordButton_->setToolTip(state.recordHelp);
+    stopButton_->setTitle(state.stopTitle);
+    stopButton_->setEnabled(state.stopEnabled);
+}
+
+// --- Operations ---------------------------------------------------------------------------
+
+void RecordWorkspace::record() {
+    const Shot* selected = selectedShot();
+    if (!selected) return;
+    // One take at a time: while a take starts, runs or finishes no new file
+    // is named, so the running take's file and marker are never reused.
+    if (!FilmingRules::mayStartTake(capture_.state(), capture_.isRecording(), capture_.isFinishingRecording())) return;
+    Shot shot = *selected;
+    StudioModel* model = &model_;
+    try {
+        fs::path url = model_.filming().nextRecordingURL(shot);
+        if (capture_.currentURL() && *capture_.currentURL() == url) return;
+        ResolvedCaptureSettings settings = capture_.resolvedSettings();
+        const auto& projectURL = model_.session().projectURL();
+        if (!projectURL) throw ProjectPackageError::notDirectory("Unsaved project");
+        CaptureContextSnapshot context = model_.filming().captureContext(shot);
+        PendingRecording marker = RecordingRecoveryStore::begin(url, shot.id, settings, context, *projectURL);
+        capture_.startRecording(url, [model, shot, settings, marker](const CaptureResult<fs::path>& result) {
+            if (!result.ok()) {
+                model->filming().handleRecordingFailure(
+                    marker, result.error ? result.error->description() : std::string("The recording failed."));
+                return;
+            }
+            Uuid shotID = shot.id;
+            model->filming().registerRecording(*result.value, shot, settings, marker, "Recorded",
+                                               [model, shotID](bool registered) {
+                                                   if (!registered || !advanceAfterRecording(*model)) return;
+                                                   if (model->navigation().selectedFilmingShotID() != shotID) return;
+                                                   selectNextShot(*model);
+                                               });
+        });
+    } catch (const std::exception& error) {
+        model_.fail(error);
+    }
+}
+
+void RecordWorkspace::persistShotFraming() {
+    const Shot* shot = selectedShot();
+    if (!shot) return;
+    model_.filming().updateShotCameraFraming(shot->id, FilmingRules::shownZoom(shot), FilmingRules::shownAngle(shot), true);
+}
+
+void RecordWorkspace::activate(const std::string& cameraID) {
+    const Shot* shot = selectedShot();
+    if (!shot) return;
+    model_.filming().assignCamera(cameraID, shot->id);
+    QPointer<CaptureController> capture(&capture_);
+    QTimer::singleShot(0, &capture_, [capture, cameraID] {
+        if (capture) capture->activateCamera(cameraID);
+    });
+}
+
+void RecordWorkspace::restorePreferredCamera() {
+    const Shot* shot = selectedShot();
+    if (!shot || !shot->camera.preferredDeviceID) return;
+    std::string preferred = shot->camera.preferredDeviceID->str();
+    const auto& cameras = capture_.cameras();
+    if (std::none_of(cameras.begin(), cameras.end(), [&](const CaptureDeviceChoice& c) { return c.id == preferred; })) {
+        return;
+    }
+    if (capture_.selectedCameraID() == preferred) return;
+    if (capture_.state() == CaptureState::live) {
+        QPointer<CaptureController> capture(&capture_);
+        QTimer::singleShot(0, &capture_, [capture, preferred] {
+            if (capture) capture->activateCamera(preferred);
+        });
+        return;
+    }
+    capture_.selectCamera(preferred);
+}
+
+void RecordWorkspace::captureHeroPhoto() {
+    if (isCapturingPhoto_) return;
+    isCapturingPhoto_ = true;
+    std::optional<std::string> description;
+    std::string role = capture_.selectedCameraRole();
+    if (!role.empty()) {
+        description = role;
+    } else if (const auto& id = capture_.selectedCameraID()) {
+        for (const auto& camera : capture_.cameras()) {
+            if (camera.id == *id) {
+                description = camera.name;
+                break;
+            }
+        }
+    }
+    refreshAudio();
+    QPointer<RecordWorkspace> self(this);
+    StudioModel* model = &model_;
+    capture_.captureHeroPhoto([self, model, description](const CaptureResult<std::vector<uint8_t>>& result) {
+        if (self) {
+            self->isCapturingPhoto_ = false;
+            self->refreshAudio();
+        }
+        if (!result.ok()) {
+            model->fail(result.error ? result.error->description() : std::string("The camera did not return a photo."));
+            return;
+        }
+        const auto& bytes = *result.value;
+        model->recipeActions().storeCapturedHeroPhoto(
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())), description);
+    });
+}
+
+void RecordWorkspace::openFramingMode() {
+    if (framingMode_) return;
+    const Shot* shot = selectedShot();
+    QString title = shot ? qstr(shot->title.str()) : QString("Camera framing");
+    QString description = shot ? display(shot->framing) + QString::fromUtf8(" \u00B7 ") + display(shot->orientation)
+                               : QString("Prepare the camera position");
+    FramingModeView::Bindings bindings;
+    bindings.guides = [this] { return guideFlags(model_); };
+    bindings.setGuides = [this](const GuideFlags& flags) {
+        setGuideFlags(model_, flags);
+        refreshFraming();
+    };
+    bindings.zoom = [this] { return FilmingRules::shownZoom(selectedShot()); };
+    bindings.setZoom = [this](double zoom) {
+        if (const Shot* shot = selectedShot()) model_.filming().updateShotCameraFraming(shot->id, zoom, std::nullopt, false);
+    };
+    bindings.angle = [this] { return FilmingRules::shownAngle(selectedShot()); };
+    bindings.setAngle = [this](double degrees) {
+        if (const Shot* shot = selectedShot()) model_.filming().updateShotCameraFraming(shot->id, std::nullopt, degrees, false);
+    };
+    bindings.onFramingCommitted = [this] { persistShotFraming(); };
+    auto* sheet = new FramingModeView(capture_, title, description, std::move(bindings), window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    framingMode_ = sheet;
+    sheet->open();
+}
+
+}  // namespace ovenquill

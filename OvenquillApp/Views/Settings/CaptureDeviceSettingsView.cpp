@@ -1,0 +1,612 @@
+#include "OvenquillApp/Views/Settings/CaptureDeviceSettingsView.h"
+
+#include "OvenquillApp/Capture/CaptureController.h"
+#include "OvenquillApp/Views/Filming/CaptureHealthViews.h"
+#include "OvenquillApp/Views/Filming/FilmingRules.h"
+#include "OvenquillApp/Views/Filming/FilmingSymbols.h"
+#include "OvenquillApp/Views/Filming/FramingPreview.h"
+#include "OvenquillApp/Views/Shared/BrandButton.h"
+#include "OvenquillApp/Views/Shared/BrasswickBrand.h"
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/SymbolIcons.h"
+#include "OvenquillApp/Views/Shared/ToggleSwitch.h"
+#include "OvenquillCore/Uuid.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#if __has_include(<QtMultimedia/QMediaPlayer>)
+#include <QtMultimedia/QMediaPlayer>
+#include <QtMultimedia/QVideoFrame>
+#include <QtMultimedia/QVideoSink>
+#define OVENQUILL_HAS_PLAYBACK 1
+#endif
+
+#include <cerrno>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+void setTextIfChanged(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+}
+
+void removeQuietly(const fs::path& file) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+// A 16:9 box that keeps its child surface at that ratio, as wide as it is.
+class AspectBox : public QWidget {
+public:
+    AspectBox(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
+        child_->setParent(this);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width * 9 / 16; }
+    QSize sizeHint() const override { return QSize(640, 360); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        QSizeF box = FilmingRules::previewBoxSize(QSizeF(size()));
+        child_->setGeometry(QRect(QPoint(0, 0), box.toSize()));
+    }
+
+private:
+    QWidget* child_;
+};
+
+}  // namespace
+
+// --- Level meter --------------------------------------------------------------------
+
+LevelMeter::LevelMeter(QWidget* parent) : QWidget(parent) {
+    setObjectName("capture.devices.meter");
+    setFixedHeight(9);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void LevelMeter::setLevel(double level) {
+    if (!std::isfinite(level)) level = 0;
+    if (level == level_) return;
+    level_ = level;
+    setProperty("tone", static_cast<int>(FilmingRules::meterTone(level)));
+    update();
+}
+
+void LevelMeter::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    double r = height() / 2.0;
+    painter.setBrush(withOpacity(SystemColors::secondaryText(), 0.15));
+    painter.drawRoundedRect(QRectF(rect()), r, r);
+    double width = this->width() * std::clamp(level_, 0.0, 1.0);
+    if (width <= 0) return;
+    FilmingRules::Tone tone = FilmingRules::meterTone(level_);
+    painter.setBrush(tone == FilmingRules::Tone::green ? BrasswickBrand::green() : toneColour(tone));
+    painter.drawRoundedRect(QRectF(0, 0, width, height()), r, r);
+}
+
+// --- Playback -----------------------------------------------------------------------
+
+struct StableCapturePlayback::Player {
+#ifdef OVENQUILL_HAS_PLAYBACK
+    QMediaPlayer player;
+    QVideoSink sink;
+#endif
+    QImage frame;
+};
+
+StableCapturePlayback::StableCapturePlayback(QWidget* parent) : QWidget(parent) {
+    registerFilmingSymbols();
+    setObjectName("capture.devices.playback");
+    // 16:9 at most 230 high, at the leading edge.
+    setFixedHeight(230);
+    play_ = new BrandButton("Play", "play.fill", BrandButton::Kind::borderedProminent, withOpacity(Qt::black, 0.6), this);
+    play_->setObjectName("capture.devices.playback.play");
+    connect(play_, &QAbstractButton::clicked, this, [this] {
+#ifdef OVENQUILL_HAS_PLAYBACK
+        if (!player_) return;
+        if (player_->player.playbackState() == QMediaPlayer::PlayingState) {
+            player_->player.pause();
+        } else {
+            player_->player.play();
+        }
+#endif
+    });
+}
+
+StableCapturePlayback::~StableCapturePlayback() {
+#ifdef OVENQUILL_HAS_PLAYBACK
+    if (player_) player_->player.stop();
+#endif
+}
+
+void StableCapturePlayback::setUrl(const fs::path& file) {
+    if (player_ && file == url_) return;
+    url_ = file;
+    ++playersMade_;
+#ifdef OVENQUILL_HAS_PLAYBACK
+    if (player_) player_->player.stop();
+#endif
+    player_ = std::make_unique<Player>();
+#ifdef OVENQUILL_HAS_PLAYBACK
+    Player* player = player_.get();
+    player->player.setVideoSink(&player->sink);
+    connect(&player->sink, &QVideoSink::videoFrameChanged, this, [this, player](const QVideoFrame& frame) {
+        if (player_.get() != player) return;
+        player->frame = frame.toImage();
+        update();
+    });
+    connect(&player->player, &QMediaPlayer::playbackStateChanged, this, [this, player](QMediaPlayer::PlaybackState state) {
+        if (player_.get() != player) return;
+        play_->setTitle(state == QMediaPlayer::PlayingState ? "Pause" : "Play");
+        play_->setSymbol(state == QMediaPlayer::PlayingState ? "stop.fill" : "play.fill");
+    });
+    player->player.setSource(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+#endif
+    update();
+}
+
+void StableCapturePlayback::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QSizeF box = FilmingRules::previewBoxSize(QSizeF(size()));
+    QRectF area(QPointF(0, 0), box);
+    QPainterPath shape;
+    shape.addRoundedRect(area, 10, 10);
+    painter.setClipPath(shape);
+    painter.fillRect(area, Qt::black);
+    if (player_ && !player_->frame.isNull()) {
+        QSizeF fitted = QSizeF(player_->frame.size()).scaled(area.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(area.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), player_->frame);
+    } else {
+        painter.setPen(withOpacity(Qt::white, 0.72));
+        painter.setFont(textStyleFont(TextStyle::callout));
+#ifdef OVENQUILL_HAS_PLAYBACK
+        painter.drawText(area, Qt::AlignCenter, "Test recording ready to play");
+#else
+        painter.drawText(area, Qt::AlignCenter, "Playback is not available on this system");
+#endif
+    }
+    play_->adjustSize();
+    play_->move(int(area.left()) + 12, int(area.bottom()) - play_->height() - 12);
+}
+
+// --- Page -----------------------------------------------------------------------------
+
+struct CaptureDeviceSettingsView::TestState {
+    QPointer<CaptureDeviceSettingsView> page;
+    std::optional<fs::path> recording;  // the clip being written
+    QString message;
+};
+
+fs::path CaptureDeviceSettingsView::testClipFolder() {
+    fs::path base = QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString();
+    fs::path folder = base / ("brasswick-camera-tests-" + std::to_string(::getuid()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw std::system_error(errno, std::generic_category(), "The test recording folder could not be made");
+    }
+    // Only a real folder of this user, closed to everyone else, holds clips.
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+        throw std::runtime_error("The test recording folder is not a private folder: " + folder.string());
+    }
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+        throw std::runtime_error("The test recording folder could not be made private: " + folder.string());
+    }
+    return folder;
+}
+
+fs::path CaptureDeviceSettingsView::newTestClipURL() {
+    return testClipFolder() / ("brasswick-camera-test-" + Uuid::random().toString() + ".mov");
+}
+
+CaptureDeviceSettingsView::CaptureDeviceSettingsView(CaptureController& capture, QWidget* parent)
+    : QWidget(parent), capture_(capture), test_(std::make_shared<TestState>()) {
+    registerFilmingSymbols();
+    test_->page = this;
+    setObjectName("settings.capture");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 0);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(18);
+
+    // Header.
+    auto* header = new QVBoxLayout;
+    header->setSpacing(5);
+    header->addWidget(makePlainLabel("Capture Devices", systemFont(28, QFont::Bold), SystemColors::primaryText(), content));
+    auto* intro = makePlainLabel(
+        "Check the camera and microphone before filming. These choices are remembered on this computer.",
+        textStyleFont(TextStyle::body), SystemColors::secondaryText(), content);
+    intro->setWordWrap(true);
+    header->addWidget(intro);
+    column->addLayout(header);
+
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(18);
+    columns->setAlignment(Qt::AlignTop);
+
+    // Left column.
+    auto* left = new QVBoxLayout;
+    left->setSpacing(12);
+    surface_ = new FramingPreviewSurface(capture_, nullptr);
+    surface_->setGuides({false, false, false});
+    surface_->setCorners(14, BrasswickBrand::workspaceBackground());
+    badge_ = new CaptureStateBadge(capture_.state(), surface_);
+    badge_->move(12, 12);
+    auto* previewBox = new AspectBox(surface_, content);
+    left->addWidget(previewBox);
+    auto* format = new QHBoxLayout;
+    QFont callout = textStyleFont(TextStyle::callout);
+    auto addIconLabel = [&](const QString& symbol, QLabel*& label, const QString& name) {
+        auto* icon = new SymbolView(symbol, SystemColors::primaryText(), 14, content);
+        icon->setFixedSize(16, 16);
+        format->addWidget(icon);
+        label = makePlainLabel(QString(), callout, SystemColors::primaryText(), content);
+        label->setObjectName(name);
+        format->addWidget(label);
+        format->addSpacing(10);
+    };
+    addIconLabel("rectangle.inset.filled", detectedResolution_, "capture.devices.resolutionDetected");
+    addIconLabel("speedometer", detectedFrameRate_, "capture.devices.frameRateDetected");
+    format->addStretch(1);
+    format->addWidget(makePlainLabel("Mirror preview", callout, SystemColors::primaryText(), content));
+    mirror_ = new ToggleSwitch(content);
+    mirror_->setObjectName("capture.devices.mirror");
+    mirror_->setAccessibleName("Mirror preview");
+    connect(mirror_, &QAbstractButton::toggled, this, [this](bool on) {
+        capture_.setMirrorPreview(on);
+        capture_.savePreferences();
+    });
+    format->addWidget(mirror_);
+    left->addLayout(format);
+    auto* microphoneBlock = new QVBoxLayout;
+    microphoneBlock->setSpacing(6);
+    auto* microphoneRow = new QHBoxLayout;
+    auto* wave = new SymbolView("waveform", SystemColors::primaryText(), 14, content);
+    wave->setFixedSize(16, 16);
+    microphoneRow->addWidget(wave);
+    microphoneRow->addWidget(makePlainLabel("Microphone level", callout, SystemColors::primaryText(), content));
+    microphoneRow->addStretch(1);
+    microphoneStatus_ = makePlainLabel(QString(), callout, SystemColors::secondaryText(), content);
+    microphoneStatus_->setObjectName("capture.devices.microphoneStatus");
+    microphoneRow->addWidget(microphoneStatus_);
+    microphoneBlock->addLayout(microphoneRow);
+    meter_ = new LevelMeter(content);
+    microphoneBlock->addWidget(meter_);
+    left->addLayout(microphoneBlock);
+    playback_ = new StableCapturePlayback(content);
+    playback_->hide();
+    left->addWidget(playback_);
+    columns->addLayout(left, 1);
+
+    // Right column.
+    auto* rightBox = new QWidget(content);
+    rightBox->setFixedWidth(350);
+    auto* right = new QVBoxLayout(rightBox);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(14);
+    auto group = [&](const QString& title) {
+        auto* box = new QGroupBox(title, rightBox);
+        auto* layout = new QVBoxLayout(box);
+        layout->setSpacing(12);
+        layout->setContentsMargins(12, 17, 12, 12);
+        right->addWidget(box);
+        return std::pair{box, layout};
+    };
+    auto [devicesBox, devices] = group("Devices");
+    auto labelled = [](QVBoxLayout* layout, const QString& label, QComboBox* combo, QWidget* parent) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(makePlainLabel(label, textStyleFont(TextStyle::body), SystemColors::primaryText(), parent));
+        row->addWidget(combo, 1);
+        combo->setAccessibleName(label);
+        layout->addLayout(row);
+    };
+    camera_ = new QComboBox(devicesBox);
+    camera_->setObjectName("capture.devices.camera");
+    connect(camera_, &QComboBox::activated, this, [this](int index) {
+        QString id = camera_->itemData(index).toString();
+        if (!id.isEmpty()) capture_.selectCamera(id.toStdString());
+    });
+    labelled(devices, "Camera", camera_, devicesBox);
+    microphone_ = new QComboBox(devicesBox);
+    microphone_->setObjectName("capture.devices.microphone");
+    connect(microphone_, &QComboBox::activated, this, [this](int index) {
+        QString id = microphone_->itemData(index).toString();
+        capture_.selectMicrophone(id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString()));
+    });
+    labelled(devices, "Microphone", microphone_, devicesBox);
+    role_ = new QLineEdit(devicesBox);
+    role_->setObjectName("capture.devices.role");
+    role_->setPlaceholderText("Camera role, e.g. Overhead");
+    connect(role_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        capture_.setSelectedCameraRole(text.toStdString());
+    });
+    devices->addWidget(role_);
+    auto* refreshDevices = new BrandButton("Refresh Devices", "arrow.clockwise", BrandButton::Kind::bordered,
+                                           BrasswickBrand::orange(), devicesBox);
+    refreshDevices->setObjectName("capture.devices.refresh");
+    connect(refreshDevices, &QAbstractButton::clicked, this, [this] { capture_.refreshDevices(); });
+    devices->addWidget(refreshDevices, 0, Qt::AlignLeft);
+
+    auto [formatBox, formatLayout] = group("Capture Format");
+    resolution_ = new QComboBox(formatBox);
+    resolution_->setObjectName("capture.devices.resolution");
+    for (CaptureResolution r : allCaptureResolutions) {
+        resolution_->addItem(qstr(std::string(rawValue(r))), qstr(std::string(rawValue(r))));
+    }
+    connect(resolution_, &QComboBox::activated, this, [this](int index) {
+        auto chosen = captureResolutionFromRawValue(resolution_->itemData(index).toString().toStdString());
+        if (!chosen) return;
+        capture_.setSelectedResolution(*chosen);
+        capture_.savePreferences();
+        capture_.invalidateConfiguration();
+    });
+    labelled(formatLayout, "Resolution", resolution_, formatBox);
+    frameRate_ = new QComboBox(formatBox);
+    frameRate_->setObjectName("capture.devices.frameRate");
+    connect(frameRate_, &QComboBox::activated, this, [this](int index) {
+        capture_.setSelectedFrameRate(frameRate_->itemData(index).toDouble());
+        capture_.savePreferences();
+        capture_.invalidateConfiguration();
+    });
+    labelled(formatLayout, "Frame rate", frameRate_, formatBox);
+
+    auto* previewRow = new QHBoxLayout;
+    start_ = new BrandButton("Start Preview", "video.fill", BrandButton::Kind::borderedProminent,
+                             BrasswickBrand::orange(), rightBox);
+    start_->setObjectName("capture.devices.start");
+    connect(start_, &QAbstractButton::clicked, this, [this] { capture_.configure(); });
+    previewRow->addWidget(start_);
+    stop_ = new BrandButton("Stop Preview", "stop.fill", BrandButton::Kind::bordered, BrasswickBrand::orange(), rightBox);
+    stop_->setObjectName("capture.devices.stop");
+    connect(stop_, &QAbstractButton::clicked, this, [this] { capture_.stopSession(); });
+    previewRow->addWidget(stop_);
+    previewRow->addStretch(1);
+    right->addLayout(previewRow);
+    testButton_ = new BrandButton("Test Recording", "record.circle", BrandButton::Kind::bordered,
+                                  BrasswickBrand::orange(), rightBox);
+    testButton_->setObjectName("capture.devices.test");
+    connect(testButton_, &QAbstractButton::clicked, this, [this] {
+        if (isTesting_) {
+            capture_.stopRecording();
+        } else {
+            startTestRecording();
+        }
+    });
+    right->addWidget(testButton_, 0, Qt::AlignLeft);
+    testHint_ = makePlainLabel("Start the live preview before making a test recording.",
+                               textStyleFont(TextStyle::caption), SystemColors::secondaryText(), rightBox);
+    testHint_->setObjectName("capture.devices.testHint");
+    testHint_->setWordWrap(true);
+    right->addWidget(testHint_);
+    testMessageLabel_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), rightBox);
+    testMessageLabel_->setObjectName("capture.devices.testMessage");
+    testMessageLabel_->setWordWrap(true);
+    right->addWidget(testMessageLabel_);
+    right->addStretch(1);
+    columns->addWidget(rightBox, 0, Qt::AlignTop);
+    column->addLayout(columns);
+
+    // Health and diagnostics.
+    column->addWidget(new CaptureHealthPanel(capture_, content));
+    auto* diagnostics = new RoundedBox(Qt::white, BrasswickBrand::border(), 11, content);
+    auto* diagnosticsColumn = new QVBoxLayout(diagnostics);
+    diagnosticsColumn->setContentsMargins(14, 14, 14, 14);
+    diagnosticsToggle_ = new QToolButton(diagnostics);
+    diagnosticsToggle_->setObjectName("capture.devices.diagnostics");
+    diagnosticsToggle_->setText("Capture diagnostics");
+    diagnosticsToggle_->setCheckable(true);
+    diagnosticsToggle_->setAutoRaise(true);
+    diagnosticsToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    diagnosticsToggle_->setArrowType(Qt::RightArrow);
+    connect(diagnosticsToggle_, &QToolButton::toggled, this, [this](bool on) {
+        showDiagnostics_ = on;
+        diagnosticsToggle_->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+        diagnosticsBody_->setVisible(on);
+    });
+    diagnosticsColumn->addWidget(diagnosticsToggle_, 0, Qt::AlignLeft);
+    diagnosticsBody_ = new QWidget(diagnostics);
+    diagnosticsRows_ = new QVBoxLayout(diagnosticsBody_);
+    diagnosticsRows_->setContentsMargins(0, 8, 0, 0);
+    diagnosticsRows_->setSpacing(7);
+    diagnosticsBody_->hide();
+    diagnosticsColumn->addWidget(diagnosticsBody_);
+    column->addWidget(diagnostics);
+    column->addStretch(1);
+
+    for (auto signal : {&CaptureController::devicesChanged, &CaptureController::selectionChanged,
+                        &CaptureController::stateChanged, &CaptureController::recordingChanged,
+                        &CaptureController::authorizationChanged, &CaptureController::formatChanged,
+                        &CaptureController::preferencesChanged, &CaptureController::rolesChanged,
+                        &CaptureController::diagnosticsChanged}) {
+        connect(&capture_, signal, this, &CaptureDeviceSettingsView::refresh);
+    }
+    // The meter follows every level report; nothing else is redrawn for it.
+    connect(&capture_, &CaptureController::audioLevelChanged, this, [this] { meter_->setLevel(capture_.audioLevel()); });
+    refresh();
+}
+
+CaptureDeviceSettingsView::~CaptureDeviceSettingsView() {
+    if (isTesting_) {
+        // The clip being written is deleted when its completion arrives.
+        capture_.stopRecording();
+    } else {
+        capture_.stopSession();
+    }
+    if (testCaptureURL_) removeQuietly(*testCaptureURL_);
+}
+
+void CaptureDeviceSettingsView::appeared() { capture_.refreshDevices(); }
+
+QString CaptureDeviceSettingsView::testMessage() const { return test_->message; }
+
+void CaptureDeviceSettingsView::startTestRecording() {
+    if (isTesting_) return;
+    fs::path url;
+    try {
+        url = newTestClipURL();
+    } catch (const std::exception& error) {
+        test_->message = "Test recording failed: " + QString::fromStdString(error.what());
+        refresh();
+        return;
+    }
+    isTesting_ = true;
+    test_->recording = url;
+    test_->message = QString::fromUtf8("Recording a short device test\u2026");
+    refresh();
+    std::shared_ptr<TestState> state = test_;
+    capture_.startRecording(url, [state, url](const CaptureResult<fs::path>& result) {
+        state->recording.reset();
+        CaptureDeviceSettingsView* page = state->page;
+        if (!page) {
+            // The page closed meanwhile: nobody will play this clip.
+            removeQuietly(url);
+            if (result.ok()) removeQuietly(*result.value);
+            return;
+        }
+        page->isTesting_ = false;
+        if (!result.ok()) {
+            removeQuietly(url);
+            state->message = "Test recording failed: " +
+                             QString::fromStdString(result.error ? result.error->description() : std::string());
+        } else {
+            if (page->testCaptureURL_ && *page->testCaptureURL_ != *result.value) removeQuietly(*page->testCaptureURL_);
+            page->testCaptureURL_ = *result.value;
+            state->message = "Test recording complete. Play it back here to check picture and sound.";
+        }
+        page->refresh();
+    });
+}
+
+void CaptureDeviceSettingsView::refresh() {
+    CaptureState state = capture_.state();
+    bool live = state == CaptureState::live;
+    surface_->setPlaceholder(FilmingRules::devicePreviewCover(state));
+    badge_->setState(state);
+    setTextIfChanged(detectedResolution_, qstr(capture_.detectedResolution()));
+    setTextIfChanged(detectedFrameRate_, qstr(capture_.detectedFrameRate()));
+    {
+        QSignalBlocker block(mirror_);
+        mirror_->setChecked(capture_.mirrorPreview());
+    }
+    setTextIfChanged(microphoneStatus_, capture_.selectedMicrophoneID()
+                                            ? FilmingRules::displayName(capture_.microphoneAuthorization())
+                                            : QString("Audio off"));
+    meter_->setLevel(capture_.audioLevel());
+    playback_->setVisible(testCaptureURL_.has_value());
+    if (testCaptureURL_) playback_->setUrl(*testCaptureURL_);
+
+    QString signature;
+    for (const auto& c : capture_.cameras()) signature += "c" + qstr(c.id) + "=" + qstr(c.name) + "\n";
+    for (const auto& m : capture_.microphones()) signature += "m" + qstr(m.id) + "=" + qstr(m.name) + "\n";
+    if (signature != deviceSignature_) {
+        deviceSignature_ = signature;
+        QSignalBlocker blockCamera(camera_);
+        QSignalBlocker blockMicrophone(microphone_);
+        camera_->clear();
+        if (capture_.cameras().empty()) camera_->addItem("No camera found", QString());
+        for (const auto& c : capture_.cameras()) camera_->addItem(qstr(c.name), qstr(c.id));
+        microphone_->clear();
+        microphone_->addItem("No audio", QString());
+        for (const auto& m : capture_.microphones()) microphone_->addItem(qstr(m.name), qstr(m.id));
+    }
+    {
+        QSignalBlocker block(camera_);
+        const auto& selected = capture_.selectedCameraID();
+        int index = capture_.cameras().empty() ? 0 : selected ? camera_->findData(qstr(*selected)) : -1;
+        if (camera_->currentIndex() != index) camera_->setCurrentIndex(index);
+    }
+    {
+        QSignalBlocker block(microphone_);
+        const auto& selected = capture_.selectedMicrophoneID();
+        int index = selected ? microphone_->findData(qstr(*selected)) : 0;
+        if (microphone_->currentIndex() != index) microphone_->setCurrentIndex(index);
+    }
+    QString role = qstr(capture_.selectedCameraRole());
+    if (role_->text() != role && !(role_->hasFocus() && role_->text().trimmed() == role)) role_->setText(role);
+    {
+        QSignalBlocker block(resolution_);
+        resolution_->setCurrentIndex(resolution_->findData(qstr(std::string(rawValue(capture_.selectedResolution())))));
+    }
+    {
+        QSignalBlocker block(frameRate_);
+        frameRate_->clear();
+        int current = -1;
+        for (double rate : capture_.supportedFrameRates()) {
+            frameRate_->addItem(QString::number(static_cast<long long>(rate)) + " fps", rate);
+            if (rate == capture_.selectedFrameRate()) current = frameRate_->count() - 1;
+        }
+        frameRate_->setCurrentIndex(current);
+    }
+    start_->setTitle(capture_.isConfiguring() ? FilmingRules::displayName(state) : QString("Start Preview"));
+    start_->setEnabled(!capture_.isConfiguring() && capture_.selectedCameraID().has_value());
+    stop_->setVisible(live);
+    testButton_->setTitle(isTesting_ ? "Stop Test Recording" : "Test Recording");
+    testButton_->setSymbol(isTesting_ ? "stop.circle" : "record.circle");
+    testButton_->setEnabled(FilmingRules::testButtonEnabled(state, isTesting_));
+    testHint_->setVisible(!live && !isTesting_);
+    testMessageLabel_->setVisible(!test_->message.isEmpty());
+    setTextIfChanged(testMessageLabel_, test_->message);
+
+    QString diagnosticsSignature;
+    for (const auto& event : capture_.diagnostics()) diagnosticsSignature += qstr(event.id.toString());
+    if (diagnosticsSignature != diagnosticsSignature_) {
+        diagnosticsSignature_ = diagnosticsSignature;
+        while (QLayoutItem* item = diagnosticsRows_->takeAt(0)) {
+            if (QWidget* widget = item->widget()) widget->deleteLater();
+            delete item;
+        }
+        QFont time = textStyleFont(TextStyle::caption);
+        for (const auto& event : capture_.diagnostics()) {
+            auto* row = new QWidget(diagnosticsBody_);
+            auto* layout = new QHBoxLayout(row);
+            layout->setContentsMargins(0, 0, 0, 0);
+            QDateTime when = QDateTime::fromMSecsSinceEpoch(
+                static_cast<qint64>((event.date.secondsSinceReferenceDate + Date::unixOffset) * 1000));
+            layout->addWidget(makePlainLabel(when.toString("HH:mm:ss"), time, SystemColors::secondaryText(), row), 0,
+                              Qt::AlignTop);
+            auto* message = makePlainLabel(qstr(event.message), textStyleFont(TextStyle::caption),
+                                           SystemColors::primaryText(), row);
+            message->setWordWrap(true);
+            layout->addWidget(message, 1);
+            diagnosticsRows_->addWidget(row);
+        }
+    }
+}
+
+}  // namespace ovenquill

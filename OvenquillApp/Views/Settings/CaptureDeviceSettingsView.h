@@ -1,0 +1,134 @@
+#pragma once
+
+// The "Capture Devices" settings page: camera and microphone choices, the
+// camera's role, the capture format, a live preview with its state, the
+// microphone level, a test recording with playback, the capture health and
+// the controller's recent diagnostics.
+//
+// Test recordings are private: they go to a folder only this user can read,
+// the previous clip is deleted when a new one replaces it, and every clip is
+// deleted when the page closes.
+
+// moc cannot parse the C++20 headers below; it needs none of their types.
+#ifndef Q_MOC_RUN
+#include "OvenquillApp/Capture/CaptureTypes.h"
+#endif
+
+#include <QPointer>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+
+namespace ovenquill {
+
+class BrandButton;
+class CaptureController;
+class CaptureHealthPanel;
+class CaptureStateBadge;
+class FramingPreviewSurface;
+class ToggleSwitch;
+
+// The microphone level as a capsule over a track: red above 0.82, orange
+// above 0.6, else green.
+class LevelMeter : public QWidget {
+    Q_OBJECT
+public:
+    explicit LevelMeter(QWidget* parent = nullptr);
+    void setLevel(double level);
+    double level() const { return level_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double level_ = 0;
+};
+
+// Plays one movie file; a new file replaces the player, the same file keeps it.
+class StableCapturePlayback : public QWidget {
+    Q_OBJECT
+public:
+    explicit StableCapturePlayback(QWidget* parent = nullptr);
+    ~StableCapturePlayback() override;
+    void setUrl(const std::filesystem::path& file);
+    const std::filesystem::path& url() const { return url_; }
+    // How many players were made (a refresh with the same file makes none).
+    int playersMade() const { return playersMade_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Player;
+    std::unique_ptr<Player> player_;
+    std::filesystem::path url_;
+    int playersMade_ = 0;
+    BrandButton* play_ = nullptr;
+};
+
+class CaptureDeviceSettingsView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CaptureDeviceSettingsView(CaptureController& capture, QWidget* parent = nullptr);
+    // Ends a test recording (leaving the camera on) or stops the camera, and
+    // deletes the page's test clips.
+    ~CaptureDeviceSettingsView() override;
+
+    // The page came on screen: scans the devices again.
+    void appeared();
+
+    void startTestRecording();
+    bool isTesting() const { return isTesting_; }
+    const std::optional<std::filesystem::path>& testCaptureURL() const { return testCaptureURL_; }
+    QString testMessage() const;
+
+    // The private folder test clips are written to (made on first use, only
+    // for this user); throws when it cannot be made safely.
+    static std::filesystem::path testClipFolder();
+    static std::filesystem::path newTestClipURL();
+
+private:
+    void refresh();
+
+    CaptureController& capture_;
+    // Shared with the completion of a test that may end after the page.
+    struct TestState;
+    std::shared_ptr<TestState> test_;
+    std::optional<std::filesystem::path> testCaptureURL_;
+    bool isTesting_ = false;
+    bool showDiagnostics_ = false;
+
+    FramingPreviewSurface* surface_ = nullptr;
+    CaptureStateBadge* badge_ = nullptr;
+    QLabel* detectedResolution_ = nullptr;
+    QLabel* detectedFrameRate_ = nullptr;
+    ToggleSwitch* mirror_ = nullptr;
+    QLabel* microphoneStatus_ = nullptr;
+    LevelMeter* meter_ = nullptr;
+    StableCapturePlayback* playback_ = nullptr;
+    QComboBox* camera_ = nullptr;
+    QComboBox* microphone_ = nullptr;
+    QLineEdit* role_ = nullptr;
+    QComboBox* resolution_ = nullptr;
+    QComboBox* frameRate_ = nullptr;
+    BrandButton* start_ = nullptr;
+    BrandButton* stop_ = nullptr;
+    BrandButton* testButton_ = nullptr;
+    QLabel* testHint_ = nullptr;
+    QLabel* testMessageLabel_ = nullptr;
+    QToolButton* diagnosticsToggle_ = nullptr;
+    QWidget* diagnosticsBody_ = nullptr;
+    QVBoxLayout* diagnosticsRows_ = nullptr;
+    QString deviceSignature_;
+    QString diagnosticsSignature_;
+};
+
+}  // namespace ovenquill

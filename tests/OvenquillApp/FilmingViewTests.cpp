@@ -1,0 +1,595 @@
+// The filming views driven offscreen with the synthetic camera and
+// microphone: the plan, shot setup, the record page with its live framed
+// preview and takes, the finished-dish photo, the framing sheet and the
+// capture device page with its private test clips.
+
+#include "ShellTestSupport.h"
+
+#include "OvenquillApp/Capture/CaptureController.h"
+#include "OvenquillApp/Capture/CapturePreviewView.h"
+#include "OvenquillApp/Capture/GstCaptureBackend.h"
+#include "OvenquillApp/Views/Filming/FilmingRules.h"
+#include "OvenquillApp/Views/Filming/FramingPreview.h"
+#include "OvenquillApp/Views/Filming/RecordWorkspace.h"
+#include "OvenquillApp/Views/Filming/ShotPlanWorkspace.h"
+#include "OvenquillApp/Views/Settings/CaptureDeviceSettingsView.h"
+#include "OvenquillApp/Views/Settings/SettingsWorkspace.h"
+#include "OvenquillApp/Views/Shell/VideoStudioHub.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QToolButton>
+
+#include <fstream>
+
+#include <sys/stat.h>
+
+using namespace ovenquill;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Section = VideoStudioWorkspace::Section;
+
+class FilmingViewTest : public ShellTest {
+protected:
+    std::shared_ptr<SyntheticDeviceCatalog> catalog = SyntheticDeviceCatalog::standard();
+
+    void SetUp() override {
+        ShellTest::SetUp();
+        start();
+        view().setCaptureBackend(std::make_shared<GstCaptureBackend>(catalog));
+        window->resize(1280, 800);
+        settle();
+    }
+
+    CaptureController& capture() { return view().captureController(); }
+    VideoStudioWorkspace* hub() { return qobject_cast<VideoStudioWorkspace*>(view().currentWorkspace()); }
+    RecordWorkspace* record() { return window->findChild<RecordWorkspace*>("record.workspace"); }
+    ShotPlanWorkspace* plan() { return window->findChild<ShotPlanWorkspace*>("plan.workspace"); }
+    const ProductionProject& project() { return model->session().project(); }
+    const std::vector<Shot>& shots() { return project().shotPlan.shots; }
+
+    // A saved project with a recipe of three method steps.
+    void openProjectWithSteps(bool withSteps = true) {
+        createOpenProject("Tomato Soup");
+        model->session().mutateProject([withSteps](ProductionProject& p) {
+            p.recipe.title = "Tomato Soup";
+            InstructionSection section;
+            section.id = Uuid::random();
+            for (const char* text : {"Roast the tomatoes.", "Blend with stock.", "Season and serve."}) {
+                InstructionStep step;
+                step.id = Uuid::random();
+                step.text = text;
+                section.steps.push_back(step);
+            }
+            p.recipe.instructionSections = {section};
+            if (!withSteps) p.recipe.instructionSections.clear();
+            p.shotPlan.shots.clear();
+        });
+        ASSERT_TRUE(model->session().save(false));
+    }
+
+    void showSection(Section section) {
+        model->navigation().setSelection(StudioModel::Workspace::video);
+        settle();
+        ASSERT_NE(hub(), nullptr);
+        hub()->setSection(section);
+        settle();
+    }
+
+    QString text(const QString& name) {
+        auto* label = window->findChild<QLabel*>(name);
+        return label ? label->text() : QString("<missing " + name + ">");
+    }
+    BrandButton* button(const QString& name) { return window->findChild<BrandButton*>(name); }
+
+    void startPreview() {
+        ASSERT_TRUE(waitUntil([&] { return capture().selectedCameraID().has_value() && !capture().isConfiguring(); }));
+        ASSERT_TRUE(waitUntil([&] { return button("record.preview") && button("record.preview")->isEnabled(); }));
+        click("record.preview");
+        ASSERT_TRUE(waitUntil([&] { return capture().state() == CaptureState::live; })) << capture().statusMessage();
+        settle();
+    }
+
+    // Records one take on the selected shot and waits for its registration.
+    void recordTake() {
+        std::size_t before = project().takes.size();
+        ASSERT_TRUE(waitUntil([&] { return button("record.recordTake")->isEnabled(); }));
+        click("record.recordTake");
+        ASSERT_TRUE(capture().isRecording()) << model->errorMessage().value_or("");
+        long long frames = catalog->framesDelivered("synthetic-camera-1");
+        ASSERT_TRUE(waitUntil([&] { return catalog->framesDelivered("synthetic-camera-1") > frames + 20; }));
+        settle();
+        EXPECT_EQ(button("record.stop")->title(), "Stop");
+        click("record.stop");
+        ASSERT_TRUE(waitUntil([&] { return project().takes.size() == before + 1 && !model->isBusy(); }))
+            << model->errorMessage().value_or("") << " / " << model->statusMessage();
+        settle();
+    }
+
+    static bool waitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
+
+    void screenshot(const std::string& name) {
+        settle();
+        QPixmap shot = window->grab();
+        fs::path folder = fs::current_path() / "screenshots";
+        fs::create_directories(folder);
+        EXPECT_TRUE(shot.save(QString::fromStdString((folder / (name + "-1280x800.png")).string())));
+    }
+};
+
+TEST_F(FilmingViewTest, PlanSetUpRecordTakesAndTheFinishedDishPhoto) {
+    openProjectWithSteps();
+    showSection(Section::plan);
+    ASSERT_NE(plan(), nullptr);
+
+    // Plan the shots from the recipe.
+    click("plan.sync");
+    ASSERT_GE(shots().size(), 3u);
+    QString synced = QString::fromStdString(model->statusMessage());
+    EXPECT_TRUE(synced.startsWith("Synced with recipe: ") || synced == "The filming plan already matches the recipe.")
+        << model->statusMessage();
+    settle();
+    // The first shot is selected and its setup shown.
+    ASSERT_EQ(model->navigation().selectedFilmingShotID(), shots().front().id);
+    ASSERT_NE(plan()->setupPanel(), nullptr);
+
+    // Set up the second shot: choose it, rename it, frame it closer.
+    Uuid first = shots()[1].id;
+    Uuid second = shots()[2].id;
+    ASSERT_NE(plan()->card(first), nullptr);
+    QTest::mouseClick(plan()->card(first), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(model->navigation().selectedFilmingShotID(), first);
+    auto* title = window->findChild<QLineEdit*>("plan.setup.title");
+    ASSERT_NE(title, nullptr);
+    title->selectAll();
+    QTest::keyClicks(title, "Roasting tray close-up");
+    settle();
+    EXPECT_EQ(shots()[1].title.str(), "Roasting tray close-up");
+    auto* framing = window->findChild<QComboBox*>("plan.setup.framing");
+    framing->setCurrentIndex(0);
+    emit framing->activated(0);
+    EXPECT_EQ(shots()[1].framing, Framing::extremeCloseUp);
+    EXPECT_EQ(plan()->card(first)->findChild<QLabel*>("plan.card.title")->text(), "Roasting tray close-up");
+    screenshot("filming-plan");
+
+    // Open the camera for it: the record page opens on that shot.
+    click("plan.setup.openCamera");
+    ASSERT_NE(record(), nullptr);
+    EXPECT_EQ(hub()->section(), Section::record);
+    EXPECT_EQ(model->navigation().selectedFilmingShotID(), first);
+    EXPECT_EQ(text("header.title"), "Roasting tray close-up");
+    EXPECT_EQ(text("record.position"), "Shot 2 of " + QString::number(shots().size()));
+    EXPECT_EQ(text("record.badge.framing"), "Extreme Close Up");
+    EXPECT_FALSE(button("record.recordTake")->isEnabled());
+    EXPECT_EQ(button("record.recordTake")->toolTip(), "Start the camera preview before recording");
+
+    startPreview();
+    EXPECT_EQ(button("record.preview")->title(), "Stop Preview");
+    EXPECT_EQ(button("record.recordTake")->toolTip(), "Record a new take for the selected shot");
+    EXPECT_EQ(text("record.status.state"), "Live");
+    long long shown = capture().previewFrames().frameCount();
+    ASSERT_TRUE(waitUntil([&] { return capture().previewFrames().frameCount() > shown + 3; }));
+    screenshot("filming-record");
+
+    // Take 1 with the advance off stays on the shot; take 2 with it on moves on.
+    auto* advance = window->findChild<QAbstractButton*>("record.advance");
+    if (advance->isChecked()) QTest::mouseClick(advance, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(RecordWorkspace::advanceAfterRecording(*model));
+    recordTake();
+    EXPECT_EQ(model->statusMessage(), "Recorded Roasting tray close-up \u00B7 take 1.");
+    EXPECT_EQ(model->navigation().selectedFilmingShotID(), first);
+    QTest::mouseClick(advance, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(RecordWorkspace::advanceAfterRecording(*model));
+    recordTake();
+    EXPECT_EQ(model->statusMessage(), "Recorded Roasting tray close-up \u00B7 take 2.");
+    EXPECT_EQ(model->navigation().selectedFilmingShotID(), second);
+    EXPECT_EQ(text("record.position"), "Shot 3 of " + QString::number(shots().size()));
+    recordTake();
+    std::string secondTitle = shots()[2].title.str();
+    EXPECT_EQ(model->statusMessage(), "Recorded " + secondTitle + " \u00B7 take 1.");
+
+    // The takes strip of the shot now shown, and the first shot's two takes.
+    EXPECT_EQ(window->findChild<QWidget*>("record.take.1")->property("attached").toBool(), true);
+    EXPECT_EQ(window->findChild<QWidget*>("record.take.2"), nullptr);
+    click("record.previous");
+    ASSERT_EQ(model->navigation().selectedFilmingShotID(), first);
+    ASSERT_NE(window->findChild<QWidget*>("record.take.2"), nullptr);
+    EXPECT_TRUE(window->findChild<QWidget*>("record.take.2")->property("attached").toBool());
+    EXPECT_FALSE(window->findChild<QWidget*>("record.take.1")->property("attached").toBool());
+
+    // The finished-dish photo with the live camera.
+    ASSERT_TRUE(button("record.photo")->isEnabled());
+    click("record.photo");
+    ASSERT_TRUE(waitUntil([&] { return !record()->isCapturingPhoto(); }));
+    settle();
+    EXPECT_EQ(model->statusMessage(), "Captured the finished dish photo with Synthetic Camera.");
+
+    // Everything reached the package.
+    ProductionProject onDisk = ProjectPackageStore::load(*model->session().projectURL());
+    ASSERT_EQ(onDisk.takes.size(), 3u);
+    int onFirst = 0;
+    int onSecond = 0;
+    for (const Take& take : onDisk.takes) {
+        onFirst += take.shotID == first;
+        onSecond += take.shotID == second;
+        EXPECT_TRUE(fs::is_regular_file(*model->session().projectURL() / take.relativeMediaPath.str()))
+            << take.relativeMediaPath.str();
+    }
+    EXPECT_EQ(onFirst, 2);
+    EXPECT_EQ(onSecond, 1);
+    EXPECT_TRUE(RecordingRecoveryStore::scan(*model->session().projectURL()).recordings.empty());
+    EXPECT_TRUE(onDisk.recipe.featuredImage.has_value());
+}
+
+// The live picture changes from frame to frame and the guides lie where
+// their geometry says, over the picture and over the cover.
+TEST_F(FilmingViewTest, PreviewShowsLiveFramesWithTheGuidesAtTheirPlaces) {
+    openProjectWithSteps();
+    model->filming().syncShotPlanWithRecipe();
+    showSection(Section::record);
+    ASSERT_NE(record(), nullptr);
+    FramingPreviewSurface* surface = record()->previewSurface();
+    RecordWorkspace::setGuideFlags(*model, {true, true, true});
+    record()->refresh();
+    settle();
+
+    // Camera off: black cover, guides drawn over it.
+    QImage off = surface->grab().toImage();
+    ASSERT_FALSE(off.isNull());
+    double w = surface->width();
+    double h = surface->height();
+    auto brightest = [](const QImage& image, const QRect& area) {
+        int best = 0;
+        for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y) {
+            for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
+                best = std::max(best, qGray(image.pixel(x, y)));
+            }
+        }
+        return best;
+    };
+    double dpr = off.devicePixelRatio();
+    auto scaled = [dpr](double x) { return int(x * dpr); };
+    // A vertical third line (dashed): some bright pixels along x = w/3 near the top.
+    EXPECT_GT(brightest(off, QRect(scaled(w / 3) - 1, scaled(2), 3, scaled(20))), 100);
+    // Between the lines, away from every guide, the cover is black.
+    EXPECT_LT(brightest(off, QRect(scaled(w / 6) - 2, scaled(h * 0.04), 4, 4)), 30);
+    // The safe-area frame: yellow along its left edge.
+    QRgb yellow = 0;
+    for (int y = scaled(h * 0.2); y < scaled(h * 0.45) && !yellow; ++y) {
+        QRgb p = off.pixel(scaled(w * 0.075), y);
+        if (qRed(p) > 120 && qGreen(p) > 100 && qBlue(p) < 60) yellow = p;
+    }
+    EXPECT_NE(yellow, 0u);
+    // The centre marker: white at the centre of the bars.
+    EXPECT_GT(brightest(off, QRect(scaled(w / 2) - 1, scaled(h / 2) - 1, 3, 3)), 180);
+
+    // Guides off: no line where the third was.
+    RecordWorkspace::setGuideFlags(*model, {false, false, false});
+    record()->refresh();
+    settle();
+    QImage bare = surface->grab().toImage();
+    EXPECT_LT(brightest(bare, QRect(scaled(w / 3) - 1, scaled(2), 3, scaled(12))), 30);
+
+    // Live: frames of the synthetic camera, changing over time (the test
+    // picture moves), mirrored on request without touching the recording.
+    startPreview();
+    RecordWorkspace::setGuideFlags(*model, {false, false, false});
+    record()->refresh();
+    ASSERT_TRUE(waitUntil([&] { return !capture().previewFrames().frame().isNull(); }));
+    settle();
+    QImage first = surface->grab().toImage();
+    long long frames = capture().previewFrames().frameCount();
+    ASSERT_TRUE(waitUntil([&] { return capture().previewFrames().frameCount() > frames + 10; }));
+    settle();
+    QImage later = surface->grab().toImage();
+    EXPECT_GT(brightest(first, first.rect()), 150);  // the picture, not the black cover
+    EXPECT_NE(first, later);
+    click("record.guide.mirror");
+    EXPECT_TRUE(capture().mirrorPreview());
+    EXPECT_TRUE(surface->preview()->isMirrored());
+    EXPECT_TRUE(capture().resolvedSettings().videoDeviceName.has_value());
+}
+
+// Recording refuses what would endanger a take: a camera switch while a
+// take records, and a second take while one runs; a camera lost during a
+// take ends it as a failure with the file kept or removed, never a take.
+TEST_F(FilmingViewTest, RecordingGuardsAndACameraLostDuringATake) {
+    openProjectWithSteps();
+    model->filming().syncShotPlanWithRecipe();
+    catalog->addCamera({"flaky-camera", "Flaky Camera", {{1280, 720, {{1, 30}}}}, "ball"});
+    // The camera goes away after four seconds of pictures.
+    catalog->setCameraFailsAfterFrames("flaky-camera", 120);
+    showSection(Section::record);
+    ASSERT_NE(record(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return capture().cameras().size() == 2 && !capture().isConfiguring(); }));
+    capture().selectCamera(std::string("flaky-camera"));
+    ASSERT_TRUE(waitUntil([&] { return !capture().isConfiguring(); }));
+    startPreview();
+    settle();
+
+    ASSERT_TRUE(waitUntil([&] { return button("record.recordTake")->isEnabled(); }));
+    click("record.recordTake");
+    ASSERT_TRUE(capture().isRecording());
+    // While recording: the transport and the camera cards lock.
+    EXPECT_FALSE(button("record.recordTake")->isEnabled());
+    EXPECT_FALSE(button("record.preview")->isEnabled());
+    EXPECT_TRUE(button("record.stop")->isEnabled());
+    EXPECT_FALSE(button("record.previous")->isEnabled());
+    auto* card = window->findChild<QAbstractButton*>("record.camera.synthetic-camera-1");
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->isEnabled());
+    // A switch asked for anyway is refused by the controller.
+    capture().activateCamera(std::string("synthetic-camera-1"));
+    settle();
+    EXPECT_EQ(capture().errorMessage().value_or(""), "Finish the current take before switching cameras.");
+    EXPECT_EQ(capture().selectedCameraID(), std::string("flaky-camera"));
+    // A second take while one runs names no file and writes no marker.
+    fs::path running = *capture().currentURL();
+    record()->record();
+    EXPECT_EQ(*capture().currentURL(), running);
+    EXPECT_EQ(RecordingRecoveryStore::scan(*model->session().projectURL()).recordings.size(), 1u);
+
+    // The camera fails mid-take.
+    ASSERT_TRUE(waitUntil([&] { return !capture().isRecording(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->isBusy(); }));
+    settle();
+    EXPECT_TRUE(project().takes.empty());
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+    EXPECT_TRUE(model->errorMessage().has_value());
+    // What was recorded is kept for recovery, with a notice to find it.
+    if (fs::exists(running) && fs::file_size(running) > 0) {
+        EXPECT_FALSE(model->session().recordingRecoveryNotices().empty());
+        EXPECT_NE(window->findChild<QWidget*>("record.notice"), nullptr);
+    } else {
+        EXPECT_FALSE(fs::exists(RecordingRecoveryStore::markerURL(running)));
+    }
+    EXPECT_FALSE(text("record.captureError").isEmpty());
+}
+
+TEST_F(FilmingViewTest, FramingModeSheetEditsTheShotAndSavesOnRelease) {
+    openProjectWithSteps();
+    model->filming().syncShotPlanWithRecipe();
+    showSection(Section::record);
+    ASSERT_NE(record(), nullptr);
+    // The page works on the selected shot, or the first when the selection is stale.
+    Uuid shot = FilmingRules::selectedShot(project(), model->navigation().selectedFilmingShotID())->id;
+    click("record.framingMode");
+    FramingModeView* sheet = record()->framingMode();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    auto* subtitle = sheet->findChild<QLabel*>("framing.sheet.subtitle");
+    auto selected = [&]() -> const Shot& {
+        for (const Shot& s : shots()) {
+            if (s.id == shot) return s;
+        }
+        throw std::runtime_error("no selected shot");
+    };
+    EXPECT_EQ(subtitle->text(), QString::fromStdString(selected().title.str()) + QString::fromUtf8(" · ") +
+                                    FilmingRules::display(selected().framing) + QString::fromUtf8(" · ") +
+                                    FilmingRules::display(selected().orientation));
+    sheet->resize(1050, 700);
+    settle();
+    {
+        QPixmap shotImage = window->grab();
+        QPainter painter(&shotImage);
+        painter.fillRect(QRect(QPoint(0, 0), shotImage.size() / shotImage.devicePixelRatio()), QColor(0, 0, 0, 60));
+        painter.drawPixmap(QPoint((1280 - 1050) / 2, 40), sheet->grab());
+        painter.end();
+        fs::create_directories(fs::current_path() / "screenshots");
+        EXPECT_TRUE(shotImage.save(
+            QString::fromStdString((fs::current_path() / "screenshots" / "filming-framing-mode-1280x800.png").string())));
+    }
+    auto* start = sheet->findChild<BrandButton*>("framing.sheet.start");
+    EXPECT_TRUE(start->isVisible());
+    EXPECT_EQ(start->title(), "Start Preview");
+
+    // Straighten to +5 by keyboard: the model raises the zoom to cover, and
+    // the project is saved.
+    auto* straighten = sheet->findChild<QSlider*>("framing.sheet.straighten");
+    straighten->setFocus();
+    straighten->setValue(20);
+    settle();
+    const Shot* stored = &selected();
+    EXPECT_EQ(stored->camera.rotationDegrees, 5.0);
+    EXPECT_NEAR(stored->camera.digitalZoomFactor.value_or(1), 1.15, 0.01);
+    EXPECT_EQ(sheet->findChild<QLabel*>("framing.sheet.straighten.value")->text(), QString::fromUtf8("+5.0°"));
+    EXPECT_FALSE(model->session().hasUnsavedChanges());
+    QTest::keyClick(sheet, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(record()->framingMode(), nullptr);
+    EXPECT_EQ(text("record.straighten.value"), QString::fromUtf8("+5.0°"));
+    EXPECT_EQ(text("record.zoom.value"), QString::fromUtf8("1.15×"));
+    EXPECT_TRUE(button("record.resetFraming")->isEnabled());
+    click("record.resetFraming");
+    EXPECT_EQ(text("record.zoom.value"), QString::fromUtf8("1.00×"));
+    EXPECT_FALSE(button("record.resetFraming")->isEnabled());
+}
+
+TEST_F(FilmingViewTest, CaptureDevicePageTestsPrivatelyAndCleansUp) {
+    model->navigation().setSettingsSection(StudioModel::SettingsSection::captureDevices);
+    model->navigation().setSelection(StudioModel::Workspace::settings);
+    settle();
+    auto* page = window->findChild<CaptureDeviceSettingsView*>("settings.capture");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return capture().selectedCameraID().has_value(); }));
+    settle();
+    EXPECT_FALSE(button("capture.devices.test")->isEnabled());
+    EXPECT_TRUE(window->findChild<QLabel*>("capture.devices.testHint")->isVisible());
+    auto* frameRates = window->findChild<QComboBox*>("capture.devices.frameRate");
+    QStringList rates;
+    for (int i = 0; i < frameRates->count(); ++i) rates << frameRates->itemText(i);
+    EXPECT_EQ(rates, (QStringList{"24 fps", "25 fps", "30 fps", "50 fps", "60 fps"}));
+    screenshot("filming-devices");
+
+    click("capture.devices.start");
+    ASSERT_TRUE(waitUntil([&] { return capture().state() == CaptureState::live; }));
+    settle();
+    EXPECT_FALSE(window->findChild<QLabel*>("capture.devices.testHint")->isVisible());
+    click("capture.devices.test");
+    EXPECT_TRUE(page->isTesting());
+    EXPECT_EQ(page->testMessage(), QString::fromUtf8("Recording a short device test…"));
+    EXPECT_EQ(button("capture.devices.test")->title(), "Stop Test Recording");
+    long long frames = catalog->framesDelivered("synthetic-camera-1");
+    ASSERT_TRUE(waitUntil([&] { return catalog->framesDelivered("synthetic-camera-1") > frames + 15; }));
+    click("capture.devices.test");
+    ASSERT_TRUE(waitUntil([&] { return !page->isTesting(); }));
+    settle();
+    EXPECT_EQ(page->testMessage(), "Test recording complete. Play it back here to check picture and sound.");
+    ASSERT_TRUE(page->testCaptureURL());
+    fs::path firstClip = *page->testCaptureURL();
+    EXPECT_TRUE(fs::is_regular_file(firstClip));
+    EXPECT_EQ(firstClip.parent_path(), CaptureDeviceSettingsView::testClipFolder());
+    EXPECT_EQ(firstClip.filename().string().rfind("brasswick-camera-test-", 0), 0u);
+    struct stat info {};
+    ASSERT_EQ(::stat(firstClip.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    auto* playback = window->findChild<StableCapturePlayback*>("capture.devices.playback");
+    ASSERT_NE(playback, nullptr);
+    EXPECT_TRUE(playback->isVisible());
+    int players = playback->playersMade();
+    // Level updates and other refreshes keep the same player.
+    emit capture().audioLevelChanged();
+    emit capture().diagnosticsChanged();
+    settle();
+    EXPECT_EQ(playback->playersMade(), players);
+    screenshot("filming-devices-tested");
+
+    // A second test replaces the first clip, which is deleted.
+    click("capture.devices.test");
+    frames = catalog->framesDelivered("synthetic-camera-1");
+    ASSERT_TRUE(waitUntil([&] { return catalog->framesDelivered("synthetic-camera-1") > frames + 15; }));
+    click("capture.devices.test");
+    ASSERT_TRUE(waitUntil([&] { return !page->isTesting(); }));
+    settle();
+    fs::path secondClip = *page->testCaptureURL();
+    EXPECT_NE(secondClip, firstClip);
+    EXPECT_FALSE(fs::exists(firstClip));
+    EXPECT_EQ(playback->playersMade(), players + 1);
+
+    // Leaving the page stops the camera and deletes its clip.
+    click("sidebar.row.home");
+    ASSERT_TRUE(waitUntil([&] { return capture().state() == CaptureState::idle; }));
+    EXPECT_FALSE(fs::exists(secondClip));
+}
+
+TEST_F(FilmingViewTest, ThePlanPageWithoutShotsAndItsCardMenu) {
+    openProjectWithSteps(false);
+    showSection(Section::plan);
+    ASSERT_NE(plan(), nullptr);
+    EXPECT_TRUE(shots().empty());
+    EXPECT_EQ(model->navigation().selectedFilmingShotID(), std::nullopt);
+    EXPECT_NE(window->findChild<QWidget*>("plan.setup.empty"), nullptr);
+    auto metric = [&](const QString& title) {
+        return window->findChild<QWidget*>("plan.metric." + title)->findChild<QLabel*>("plan.metric.value")->text();
+    };
+    EXPECT_EQ(metric("Shots"), "0");
+    EXPECT_EQ(metric("Remaining"), "0");
+    EXPECT_EQ(metric("Planned Footage"), "0 sec");
+
+    click("plan.add");
+    click("plan.add");
+    ASSERT_EQ(shots().size(), 2u);
+    EXPECT_EQ(model->navigation().selectedFilmingShotID(), shots().back().id);
+    EXPECT_EQ(metric("Shots"), "2");
+    EXPECT_EQ(metric("Remaining"), "2");
+    ShotPlanCard* last = plan()->card(shots().back().id);
+    ASSERT_NE(last, nullptr);
+    QAction* up = nullptr;
+    QAction* down = nullptr;
+    QAction* keep = nullptr;
+    for (QAction* action : last->menu()->actions()) {
+        if (action->objectName() == "plan.card.moveUp") up = action;
+        if (action->objectName() == "plan.card.moveDown") down = action;
+        if (action->objectName() == "plan.card.keepCustom") keep = action;
+    }
+    ASSERT_TRUE(up && down && keep);
+    EXPECT_TRUE(up->isEnabled());
+    EXPECT_FALSE(down->isEnabled());
+    EXPECT_FALSE(keep->isVisible());
+    Uuid moved = shots().back().id;
+    up->trigger();
+    settle();
+    EXPECT_EQ(shots().front().id, moved);
+    EXPECT_EQ(model->navigation().selectedFilmingShotID(), moved);  // moving keeps the selection
+
+    // Notes: clearing them leaves no notes at all.
+    auto* notes = window->findChild<QPlainTextEdit*>("plan.setup.notes");
+    ASSERT_NE(notes, nullptr);
+    notes->setPlainText("Use the blue bowl");
+    settle();
+    EXPECT_EQ(shots().front().notes->str(), "Use the blue bowl");
+    notes->setPlainText("");
+    settle();
+    EXPECT_FALSE(shots().front().notes.has_value());
+
+    // Rebuild asks first; Cancel changes nothing.
+    QMenu* more = window->findChild<QToolButton*>("plan.more")->menu();
+    for (QAction* action : more->actions()) {
+        if (action->objectName() == "plan.rebuild") action->trigger();
+    }
+    settle();
+    ASSERT_NE(plan()->rebuildConfirmation(), nullptr);
+    EXPECT_EQ(plan()->rebuildConfirmation()->text(), "Rebuild the entire shot list?");
+    plan()->rebuildConfirmation()->findChild<QAbstractButton*>("plan.rebuildConfirmation.cancel")->click();
+    settle();
+    EXPECT_EQ(shots().size(), 2u);
+}
+
+
+// A step photo that is missing or not an image falls back to the featured
+// image, then to the purpose symbol; a real photo is shown.
+TEST_F(FilmingViewTest, ReferencePicturesFallBackWhenAPhotoIsMissingOrNotAnImage) {
+    openProjectWithSteps();
+    ASSERT_FALSE(shots().empty());
+    fs::path package = *model->session().projectURL();
+    fs::create_directories(package / "media/photos");
+    {
+        std::ofstream(package / "media/photos/not-a-photo.jpg") << "this is not a picture";
+        QImage photo(64, 48, QImage::Format_RGB32);
+        photo.fill(QColor(200, 80, 20));
+        ASSERT_TRUE(photo.save(QString::fromStdString((package / "media/photos/real.png").string())));
+    }
+    Uuid stepShot;
+    for (const Shot& shot : shots()) {
+        if (shot.instructionStepID) stepShot = shot.id;
+    }
+    auto setStepPhoto = [&](const std::optional<std::string>& path) {
+        model->session().mutateProject([&](ProductionProject& p) {
+            for (Shot& shot : p.shotPlan.shots) {
+                if (shot.id != stepShot) continue;
+                for (auto& section : p.recipe.instructionSections) {
+                    for (auto& step : section.steps) {
+                        if (step.id == *shot.instructionStepID) {
+                            step.imageRelativePath = path ? std::optional<Text>(Text(*path)) : std::nullopt;
+                        }
+                    }
+                }
+            }
+        });
+        settle();
+    };
+    showSection(Section::plan);
+    ASSERT_NE(plan(), nullptr);
+    auto reference = [&] { return plan()->card(stepShot)->findChild<ShotReferenceView*>("plan.card.reference"); };
+
+    setStepPhoto("media/photos/missing.jpg");
+    EXPECT_FALSE(reference()->showsPicture());
+    EXPECT_EQ(reference()->property("symbol").toString(), "frying.pan.fill");
+    setStepPhoto("media/photos/not-a-photo.jpg");
+    EXPECT_FALSE(reference()->showsPicture());
+    EXPECT_EQ(reference()->property("symbol").toString(), "frying.pan.fill");
+    setStepPhoto("media/photos/real.png");
+    EXPECT_TRUE(reference()->showsPicture());
+}
+
+}  // namespace
