@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,26 @@ public:
     // or read (missing, unreadable, a folder); no partial digest is returned.
     // Throws std::invalid_argument for a chunk size of 0.
     static std::string sha256(const std::filesystem::path& file, std::size_t chunkSize = standardChunkSize);
+
+    // Told how much of the file is done, 0…1, on the thread doing the work.
+    using Progress = std::function<void(double)>;
+
+    // As above, for long work: checks `stop` before every chunk (throwing
+    // CancellationError) and reports progress after each.
+    static std::string sha256(const std::filesystem::path& file, std::stop_token stop, const Progress& progress = {},
+                              std::size_t chunkSize = standardChunkSize);
+
+    // Copies a regular file into a new file and returns the SHA-256 of the
+    // bytes copied, reading the source once: each chunk is hashed on a
+    // second thread while it is written, so the copy costs little more than
+    // the slower of the two. The copy is flushed to the disk before this
+    // returns. Never replaces anything: something at `destination` (a
+    // dangling link too) is a filesystem_error (file_exists). A source that
+    // is a symbolic link or not a regular file is refused. On any failure or
+    // a stop (CancellationError) the partial destination is removed.
+    static std::string copyAndSha256(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                     std::stop_token stop = {}, const Progress& progress = {},
+                                     std::size_t chunkSize = standardChunkSize);
 
     // The SHA-256 of bytes in memory: the 32 raw bytes, or 64 lower-case
     // hexadecimal digits.

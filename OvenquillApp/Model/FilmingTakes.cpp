@@ -6,14 +6,9 @@
 
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillApp/Model/TimelineActions.h"
+#include "OvenquillCore/FileIntegrity.h"
 #include "OvenquillCore/ProjectPackageStore.h"
 #include "OvenquillExport/MediaDecoder.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <openssl/evp.h>
 
 #include <QTimer>
 
@@ -22,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <system_error>
 #include <unordered_set>
 #include <vector>
@@ -32,80 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t hashChunkSize = 1'048'576;
-
 std::string quoted(const fs::path& file) { return "“" + file.filename().string() + "”"; }
-
-[[noreturn]] void throwErrno(const char* what, const fs::path& file, int error) {
-    throw fs::filesystem_error(what, file, std::error_code(error, std::generic_category()));
-}
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-struct DigestDeleter {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-using Digest = std::unique_ptr<EVP_MD_CTX, DigestDeleter>;
-
-Digest newDigest() {
-    Digest digest(EVP_MD_CTX_new());
-    if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("The SHA-256 digest could not be started.");
-    }
-    return digest;
-}
-
-std::string hexDigest(EVP_MD_CTX* digest) {
-    unsigned char bytes[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(digest, bytes, &length) != 1) throw std::runtime_error("The SHA-256 digest failed.");
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(hex[bytes[i] >> 4]);
-        out.push_back(hex[bytes[i] & 0x0f]);
-    }
-    return out;
-}
-
-// Reads a whole file once for its SHA-256, stopping early when asked.
-std::string hashFile(const fs::path& file, std::stop_token stop, const JobProgress* progress) {
-    Descriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (in.get() < 0) throwErrno("cannot open", file, errno);
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0) throwErrno("cannot read", file, errno);
-    ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    Digest digest = newDigest();
-    std::vector<unsigned char> buffer(hashChunkSize);
-    int64_t done = 0;
-    for (;;) {
-        if (stop.stop_requested()) throw CancellationError();
-        ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throwErrno("cannot read", file, errno);
-        }
-        if (n == 0) break;
-        EVP_DigestUpdate(digest.get(), buffer.data(), static_cast<std::size_t>(n));
-        done += n;
-        if (progress && st.st_size > 0) progress->report(static_cast<double>(done) / static_cast<double>(st.st_size));
-    }
-    return hexDigest(digest.get());
-}
 
 Take makeTake(const Uuid& shotID, std::string relativePath, Date createdAt, double seconds, std::string sha256,
               const ResolvedCaptureSettings& settings, std::optional<CaptureContextSnapshot> context) {
@@ -147,7 +70,7 @@ void removeQuietly(const fs::path& file) {
 
 }  // namespace
 
-// --- Measuring and copying ---------------------------------------------------------
+// --- Measuring ---------------------------------------------------------
 
 double FilmingActions::validatedRecordingDuration(const fs::path& file) {
     auto status = fs::symlink_status(file);  // throws for a file that cannot be looked at
@@ -166,7 +89,10 @@ double FilmingActions::validatedRecordingDuration(const fs::path& file) {
         throw TakeFileError(quoted(file) + " is not a playable movie: " + error.problem() + ".");
     }
     if (!info.video) throw TakeFileError(quoted(file) + " has no video track, so it cannot be used as a take.");
-    if (!std::isfinite(info.duration) || info.duration <= 0) {
+    // A length that a take cannot store (a damaged header can claim
+    // millions of years) counts as none.
+    constexpr double longestStorableSeconds = 1e15;
+    if (!std::isfinite(info.duration) || info.duration <= 0 || info.duration > longestStorableSeconds) {
         throw TakeFileError(quoted(file) + " has no playable duration, so it cannot be used as a take.");
     }
     return info.duration;
@@ -174,45 +100,9 @@ double FilmingActions::validatedRecordingDuration(const fs::path& file) {
 
 std::string FilmingActions::copyAndHash(const fs::path& source, const fs::path& destination, std::stop_token stop,
                                         const JobProgress* progress) {
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (in.get() < 0) throwErrno("cannot open", source, errno);
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0) throwErrno("cannot read", source, errno);
-    if (!S_ISREG(st.st_mode)) throwErrno("not a regular file", source, EINVAL);
-    ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    Descriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (out.get() < 0) throwErrno("cannot create", destination, errno);
-    try {
-        Digest digest = newDigest();
-        std::vector<unsigned char> buffer(hashChunkSize);
-        int64_t done = 0;
-        for (;;) {
-            if (stop.stop_requested()) throw CancellationError();
-            ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throwErrno("cannot read", source, errno);
-            }
-            if (n == 0) break;
-            EVP_DigestUpdate(digest.get(), buffer.data(), static_cast<std::size_t>(n));
-            for (ssize_t written = 0; written < n;) {
-                ssize_t w = ::write(out.get(), buffer.data() + written, static_cast<std::size_t>(n - written));
-                if (w < 0) {
-                    if (errno == EINTR) continue;
-                    throwErrno("cannot write", destination, errno);
-                }
-                written += w;
-            }
-            done += n;
-            if (progress && st.st_size > 0) progress->report(static_cast<double>(done) / static_cast<double>(st.st_size));
-        }
-        if (::fdatasync(out.get()) != 0) throwErrno("cannot write", destination, errno);
-        if (::close(out.release()) != 0) throwErrno("cannot write", destination, errno);
-        return hexDigest(digest.get());
-    } catch (...) {
-        removeQuietly(destination);
-        throw;
-    }
+    FileIntegrity::Progress report;
+    if (progress) report = [progress](double fraction) { progress->report(fraction); };
+    return FileIntegrity::copyAndSha256(source, destination, std::move(stop), report);
 }
 
 // --- Registration ----------------------------------------------------------------------
@@ -291,7 +181,7 @@ StudioJob* FilmingActions::registerRecording(const fs::path& media, const Shot& 
         [media](std::stop_token stop, const JobProgress& progress) {
             MeasuredTake measured;
             measured.durationSeconds = validatedRecordingDuration(media);
-            measured.sha256 = hashFile(media, stop, &progress);
+            measured.sha256 = FileIntegrity::sha256(media, stop, progress);
             return measured;
         },
         [this, media, shot, captureSettings, pendingRecording, statusVerb, finish](MeasuredTake measured) {
@@ -381,10 +271,49 @@ void FilmingActions::presentTakeImportPanel(const Shot& shot) {
 
 namespace {
 
-struct ImportedCopy {
-    fs::path temporary;
-    MeasuredTake measured;
+// The hidden copy an import made. It is removed when this value goes away
+// still holding it: a dropped result (a stop, another project opened) leaves
+// no file behind, whenever the drop happens.
+class ImportedCopy {
+public:
+    ImportedCopy(fs::path temporary, MeasuredTake measured)
+        : temporary_(std::move(temporary)), measured_(std::move(measured)) {}
+    ImportedCopy(ImportedCopy&& other) noexcept
+        : temporary_(std::exchange(other.temporary_, {})), measured_(std::move(other.measured_)) {}
+    ImportedCopy& operator=(ImportedCopy&&) = delete;
+    ~ImportedCopy() { discard(); }
+
+    const fs::path& temporary() const { return temporary_; }
+    const MeasuredTake& measured() const { return measured_; }
+    void setDurationSeconds(double seconds) { measured_.durationSeconds = seconds; }
+    void discard() {
+        if (!temporary_.empty()) removeQuietly(std::exchange(temporary_, {}));
+    }
+    // Moves the copy to `destination`, never replacing anything there; the
+    // copy is removed when the move fails.
+    void moveTo(const fs::path& destination) {
+        try {
+            ProjectPackageStore::moveItemWithoutReplacing(temporary_, destination);
+        } catch (...) {
+            discard();
+            throw;
+        }
+        temporary_.clear();
+    }
+
+private:
+    fs::path temporary_;
+    MeasuredTake measured_;
 };
+
+bool shotIsInPlan(const ProductionProject& project, const Uuid& id) {
+    const auto& shots = project.shotPlan.shots;
+    return std::any_of(shots.begin(), shots.end(), [&](const Shot& s) { return s.id == id; });
+}
+
+std::string notInPlanMessage(const Shot& shot) {
+    return "The shot “" + shot.title.str() + "” is no longer in the filming plan.";
+}
 
 }  // namespace
 
@@ -393,14 +322,8 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
         if (done) done(ok);
     };
     ProjectSession& session = model_.session();
-    const auto& shots = session.project().shotPlan.shots;
-    auto inPlan = [&session](const Uuid& id) {
-        const auto& current = session.project().shotPlan.shots;
-        return std::any_of(current.begin(), current.end(), [&](const Shot& s) { return s.id == id; });
-    };
-    (void)shots;
-    if (!inPlan(shot.id)) {
-        model_.fail("The shot “" + shot.title.str() + "” is no longer in the filming plan.");
+    if (!shotIsInPlan(session.project(), shot.id)) {
+        model_.fail(notInPlanMessage(shot));
         finish(false);
         return nullptr;
     }
@@ -417,43 +340,40 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
     std::string extension = importedExtension(source.extension().string());
     fs::path temporary = folder / (".importing-" + Uuid::random().toString() + "." + extension);
 
-    StudioJob* job = model_.startJob<ImportedCopy>(
+    StudioJob* job = model_.startJob<std::shared_ptr<ImportedCopy>>(
         "Importing " + source.filename().string() + "…", JobScope::openProject,
         [source, folder, package, temporary](std::stop_token stop, const JobProgress& progress) {
             validatedRecordingDuration(source);
-            if (!fs::is_directory(fs::symlink_status(package))) throw ProjectPackageError::notDirectory(package);
-            fs::create_directories(folder);
-            ImportedCopy copy;
-            copy.temporary = temporary;
-            copy.measured.sha256 = copyAndHash(source, temporary, stop, &progress);
-            try {
-                copy.measured.durationSeconds = validatedRecordingDuration(temporary);
-            } catch (...) {
-                removeQuietly(temporary);
-                throw;
-            }
+            createFolderInPackage(folder, package);
+            MeasuredTake measured;
+            // Copied and hashed in one pass over the source; removed again by
+            // the copy itself on a failure or a stop.
+            measured.sha256 = FileIntegrity::copyAndSha256(source, temporary, stop, progress);
+            auto copy = std::make_shared<ImportedCopy>(temporary, measured);
+            copy->setDurationSeconds(validatedRecordingDuration(temporary));
+            throwIfCancelled(stop);
             return copy;
         },
-        [this, shot, folder, extension, inPlan, finish](ImportedCopy copy) {
-            if (!inPlan(shot.id)) {
-                removeQuietly(copy.temporary);
-                model_.fail("The shot “" + shot.title.str() + "” is no longer in the filming plan.");
+        [this, shot, folder, extension, finish](std::shared_ptr<ImportedCopy> copy) {
+            ProjectSession& session = model_.session();
+            if (!shotIsInPlan(session.project(), shot.id)) {
+                copy->discard();
+                model_.fail(notInPlanMessage(shot));
                 finish(false);
                 return;
             }
             fs::path destination;
             try {
                 destination = firstFreeTakeName(folder, shot.id, "take-%03lld-imported." + extension);
-                ProjectPackageStore::moveItemWithoutReplacing(copy.temporary, destination);
+                copy->moveTo(destination);
             } catch (const std::exception& error) {
-                removeQuietly(copy.temporary);
                 model_.fail(error);
                 finish(false);
                 return;
             }
             ResolvedCaptureSettings settings;
             settings.codec = "Imported video";
-            if (!addMeasuredTake(destination, shot, settings, std::nullopt, copy.measured, nullptr)) {
+            if (!addMeasuredTake(destination, shot, settings, std::nullopt, copy->measured(), nullptr)) {
                 removeQuietly(destination);
                 finish(false);
                 return;
@@ -462,17 +382,11 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
                                     ". The original file was not changed.");
             finish(true);
         });
-    job->setFailureHandler([this, token, temporary, finish](const std::string& message) {
-        removeQuietly(temporary);
+    job->setFailureHandler([this, token, finish](const std::string& message) {
         if (token && model_.session().isStillOpen(*token)) model_.fail(message);
         finish(false);
     });
-    job->setCancellationHandler([temporary, finish] {
-        // The work may still be writing the copy; it removes its own partial
-        // file when it sees the stop, and this removes a finished one.
-        removeQuietly(temporary);
-        finish(false);
-    });
+    job->setCancellationHandler([finish] { finish(false); });
     return job;
 }
 
@@ -525,7 +439,7 @@ void FilmingActions::recoverInterruptedRecordings(const fs::path& url, std::func
                     try {
                         MeasuredTake measured;
                         measured.durationSeconds = validatedRecordingDuration(item.mediaURL);
-                        measured.sha256 = hashFile(item.mediaURL, stop, nullptr);
+                        measured.sha256 = FileIntegrity::sha256(item.mediaURL, stop);
                         item.measured = measured;
                     } catch (const CancellationError&) {
                         throw;

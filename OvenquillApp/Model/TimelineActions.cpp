@@ -99,9 +99,18 @@ void TimelineActions::setTrim(const Uuid& shotID, std::optional<double> trimIn, 
     auto take = std::find_if(project.takes.begin(), project.takes.end(),
                              [&](const Take& t) { return t.id == clip.selectedTakeID; });
     if (take == project.takes.end()) return;
-    double currentOut = clip.trimOut.seconds();
-    double newIn = std::max(0.0, std::min(trimIn.value_or(clip.trimIn.seconds()), currentOut - minimumClipSeconds));
-    double newOut = std::min(std::max(trimOut.value_or(currentOut), newIn + minimumClipSeconds), take->duration.seconds());
+    double duration = take->duration.seconds();
+    if (!std::isfinite(duration) || duration <= 0) return;
+    // A hand-edited document may hold a trim outside the take, or an in point
+    // after the out point: the stored points are first brought inside it.
+    double currentIn = std::clamp(clip.trimIn.seconds(), 0.0, duration);
+    double currentOut = std::clamp(clip.trimOut.seconds(), currentIn, duration);
+    if (!std::isfinite(currentIn) || !std::isfinite(currentOut)) {
+        currentIn = 0;
+        currentOut = duration;
+    }
+    double newIn = std::max(0.0, std::min(trimIn.value_or(currentIn), currentOut - minimumClipSeconds));
+    double newOut = std::min(std::max(trimOut.value_or(currentOut), newIn + minimumClipSeconds), duration);
     MediaTime in = at600(newIn);
     MediaTime out = at600(newOut);
     std::size_t i = *index;

@@ -42,6 +42,7 @@ struct StudioModelTestAccess {
     static void setRecordingRecoveryNotices(StudioModel& model, std::vector<RecordingRecoveryNotice> notices) {
         model.session().setRecordingRecoveryNotices(std::move(notices));
     }
+    static bool closeProject(StudioModel& model) { return model.session().closeCurrentProjectToLibrary(); }
 };
 
 // A job that does nothing until it is cancelled: it keeps the model busy.

@@ -82,6 +82,11 @@ TEST_F(TimelineEditTest, TrimIsClampedToTheTakeAndKeepsAMinimumLength) {
         {"both", 0, 10, 2, 6, 2, 6},
         {"NaN in refused", 1, 8, nan, {}, 1, 8},
         {"infinite out refused", 1, 8, {}, inf, 1, 8},
+        // Stored trims past the take's end, as a hand-edited document may hold.
+        {"stored out past the end, new in", 1, 25, 2, {}, 2, 10},
+        {"stored trim past the end, new in", 20, 25, 3, {}, 3, 10},
+        {"stored trim past the end, new out", 20, 25, {}, 5, 9.95, 10},
+        {"stored in after out, new out", 9, 2, {}, 6, 8.95, 9},
     };
     shotWithClip(hook, 10);
     for (const Case& c : cases) {

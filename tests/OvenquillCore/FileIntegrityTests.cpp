@@ -1,12 +1,16 @@
+#include "OvenquillCore/Cancellation.h"
 #include "OvenquillCore/FileIntegrity.h"
 
 #include "StorageTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stop_token>
 #include <string>
+#include <vector>
 
 using namespace ovenquill;
 namespace fs = std::filesystem;
@@ -66,4 +70,73 @@ TEST(FileIntegrity, UnreadableInputsThrow) {
     fs::path file = folder.path() / "a.bin";
     writeBytes(file, "abc");
     EXPECT_THROW(FileIntegrity::sha256(file, 0), std::invalid_argument);
+}
+
+TEST(FileIntegrity, CopyAndHashWritesANewFileOnlyAndHashesWhatItCopied) {
+    TestFolder folder;
+    std::string content;
+    for (std::size_t i = 0; i < 3 * 1024 * 1024 + 17; ++i) content.push_back(static_cast<char>((i * 7919) % 251));
+    fs::path source = folder.path() / "source.bin";
+    writeBytes(source, content);
+    std::string reference = FileIntegrity::sha256(source);
+
+    // Chunk sizes around the size of the file and of the hasher's buffers.
+    for (std::size_t chunk : {std::size_t{1} << 20, std::size_t{4096}, std::size_t{3} << 20, std::size_t{16} << 20}) {
+        fs::path copy = folder.path() / ("copy-" + std::to_string(chunk) + ".bin");
+        std::vector<double> reports;
+        EXPECT_EQ(FileIntegrity::copyAndSha256(source, copy, {}, [&](double f) { reports.push_back(f); }, chunk),
+                  reference)
+            << chunk;
+        EXPECT_EQ(FileIntegrity::sha256(copy), reference) << chunk;
+        ASSERT_FALSE(reports.empty());
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+        EXPECT_EQ(reports.back(), 1.0);
+    }
+    // An empty file copies as an empty file.
+    writeBytes(folder.path() / "empty.bin", "");
+    EXPECT_EQ(FileIntegrity::copyAndSha256(folder.path() / "empty.bin", folder.path() / "empty-copy.bin"),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_TRUE(fs::exists(folder.path() / "empty-copy.bin"));
+}
+
+TEST(FileIntegrity, CopyAndHashNeverReplacesAndLeavesNothingHalfWritten) {
+    TestFolder folder;
+    fs::path source = folder.path() / "source.bin";
+    writeBytes(source, std::string(2 * 1024 * 1024 + 5, 'q'));
+
+    // Something at the destination, a dangling link too, stays as it was.
+    writeBytes(folder.path() / "taken.bin", "keep");
+    fs::create_symlink(folder.path() / "nowhere.bin", folder.path() / "dangling.bin");
+    for (const char* name : {"taken.bin", "dangling.bin"}) {
+        EXPECT_THROW(FileIntegrity::copyAndSha256(source, folder.path() / name), fs::filesystem_error) << name;
+    }
+    EXPECT_EQ(fs::file_size(folder.path() / "taken.bin"), 4u);
+    EXPECT_FALSE(fs::exists(folder.path() / "nowhere.bin"));
+
+    // A source that is a link, a folder or missing is refused and nothing is made.
+    fs::create_symlink(source, folder.path() / "link.bin");
+    fs::create_directory(folder.path() / "folder.bin");
+    for (const char* name : {"link.bin", "folder.bin", "missing.bin"}) {
+        fs::path out = folder.path() / (std::string("out-") + name);
+        EXPECT_THROW(FileIntegrity::copyAndSha256(folder.path() / name, out), fs::filesystem_error) << name;
+        EXPECT_FALSE(fs::exists(out)) << name;
+    }
+
+    // A stop, before the start or after some chunks, removes the partial copy.
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(FileIntegrity::copyAndSha256(source, folder.path() / "stopped.bin", stopped.get_token()),
+                 CancellationError);
+    EXPECT_FALSE(fs::exists(folder.path() / "stopped.bin"));
+    std::stop_source midway;
+    EXPECT_THROW(FileIntegrity::copyAndSha256(source, folder.path() / "midway.bin", midway.get_token(),
+                                              [&](double f) {
+                                                  if (f > 0.3) midway.request_stop();
+                                              },
+                                              65536),
+                 CancellationError);
+    EXPECT_FALSE(fs::exists(folder.path() / "midway.bin"));
+
+    // The hash alone stops the same way.
+    EXPECT_THROW(FileIntegrity::sha256(source, stopped.get_token()), CancellationError);
 }
