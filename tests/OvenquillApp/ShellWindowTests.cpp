@@ -102,11 +102,9 @@ TEST_F(ShellTest, SidebarRowsSwitchTheWorkspace) {
         auto enumTitle = enumString(workspace);
         EXPECT_EQ(view().currentWorkspace()->property("workspace").toString().toStdString(), enumTitle);
     }
-    // Workspaces that are not built yet show a plain placeholder.
+    // The publishing row shows the export page.
     click("sidebar.row.publishing");
-    auto* placeholder = currentAs<WorkspacePlaceholder>(*this);
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->title(), "Publishing");
+    EXPECT_EQ(view().currentWorkspace()->objectName(), "workspace.export");
 }
 
 TEST_F(ShellTest, RecipesRowReloadsTheLibraryAndShowsItsLibraryPage) {

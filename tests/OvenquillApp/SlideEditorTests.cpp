@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
 
@@ -250,7 +252,7 @@ TEST_F(SlideEditorTest, AnInstalledFontReplacesAnImportedOneInItsSlotOnly) {
     settle();
     InstalledSlideFontPicker* picker = intro->fontPicker();
     ASSERT_NE(picker, nullptr);
-    screenshotOf(sheet.get(), "slide-font-picker-sheet");
+    screenshotOf(picker, "slide-font-picker");
     const QString chosen = picker->shownNames().first();
     QListWidget* list = picker->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
@@ -287,6 +289,11 @@ TEST_F(SlideEditorTest, TheSheetsFormatPickerDrivesBothPreviewsAndDoneSaves) {
     ASSERT_TRUE(waitForStill(sheet->introEditor()->preview()));
     ASSERT_TRUE(waitForStill(sheet->outroEditor()->preview()));
     screenshotOf(sheet.get(), "slide-generator-sheet");
+    for (TitleSlideEditor* editor : {sheet->introEditor(), sheet->outroEditor()}) {
+        auto* scroll = editor->findChild<QScrollArea*>("slideEditor.scroll");
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    }
+    screenshotOf(sheet.get(), "slide-generator-sheet-design");
 
     typeInto(in<QLineEdit>(sheet->introEditor(), "slideEditor.title"), " tonight");
     EXPECT_TRUE(model->session().hasUnsavedChanges());

@@ -3,6 +3,7 @@
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
+#include "OvenquillApp/Views/Style/StyleSymbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +30,7 @@ QColor ReadinessSummary::severityColour(ReadinessSeverity severity) {
 
 ReadinessSummary::ReadinessSummary(const ReadinessReport& report, const QString& readyText, QWidget* parent)
     : QWidget(parent), report_(report), readyText_(readyText) {
+    registerStyleSymbols();
     setObjectName("readiness");
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     column_ = new QVBoxLayout(this);

@@ -9,8 +9,8 @@
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
+#include "OvenquillApp/Views/Export/ExportWorkspace.h"
 #include "OvenquillApp/Views/Filming/ShotPlanWorkspace.h"
-#include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
 #include "OvenquillApp/Views/Editor/EditWorkspace.h"
 
 #include <QHBoxLayout>
@@ -212,7 +212,7 @@ QWidget* RecipeWizardWorkspace::makePage(RecipeWizardStage stage) {
             model->navigation().setSelection(StudioModel::Workspace::video);
         });
     case RecipeWizardStage::editing: return new EditWorkspace(model_);
-    case RecipeWizardStage::publishing: return new WorkspacePlaceholder("paperplane", "Export");
+    case RecipeWizardStage::publishing: return new ExportWorkspace(model_);
     }
     connect(page, &RecipeStagePage::notice, this, &RecipeWizardWorkspace::showNotice);
     return page;

@@ -14,6 +14,7 @@
 #include "OvenquillApp/Views/Shell/Sidebar.h"
 #include "OvenquillApp/Views/Shell/TopBar.h"
 #include "OvenquillApp/Views/Shell/VideoStudioHub.h"
+#include "OvenquillApp/Views/Export/ExportWorkspace.h"
 #include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
 #include "OvenquillApp/Views/Sheets/ImportRecipeSheet.h"
 #include "OvenquillApp/Views/Sheets/NewRecipeSetupSheet.h"
@@ -161,9 +162,7 @@ void StudioView::showSelectedWorkspace() {
         break;
     case Workspace::media: view = new MediaLibraryWorkspace(model_); break;
     case Workspace::analytics: view = new AnalyticsWorkspace(model_); break;
-    case Workspace::publishing:
-        view = new WorkspacePlaceholder(workspaceSymbol(selected), workspaceTitle(selected));
-        break;
+    case Workspace::publishing: view = new ExportWorkspace(model_); break;
     }
     view->setProperty("workspace", workspaceTitle(selected));
     workspace_ = view;

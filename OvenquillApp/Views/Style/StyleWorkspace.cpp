@@ -1,5 +1,7 @@
 #include "OvenquillApp/Views/Style/StyleWorkspace.h"
 
+#include "OvenquillApp/Views/Style/StyleSymbols.h"
+
 #include "OvenquillApp/Views/Shared/AdaptiveGridLayout.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -41,6 +43,7 @@ QString StyleRules::badge(const std::string& presetID, const std::set<std::strin
 }
 
 StyleWorkspace::StyleWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    registerStyleSymbols();
     setObjectName("workspace.style");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,7 @@
 #include "OvenquillApp/Views/Style/TitleSlideTimelineCard.h"
 
+#include "OvenquillApp/Views/Style/StyleSymbols.h"
+
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
@@ -49,6 +51,7 @@ TitleSlideTimelineCard::TitleSlideTimelineCard(StudioModel& model, const VisualP
                                                QWidget* parent)
     : ButtonBox(parent), model_(model), preset_(preset), kind_(kind), aspect_(aspect), selected_(isSelected),
       edit_(std::move(edit)) {
+    registerStyleSymbols();
     const QString kindText = SlideRules::kindName(kind);
     const bool intro = kind == BrandedSlideKind::intro;
     setObjectName("slideCard." + kindText);

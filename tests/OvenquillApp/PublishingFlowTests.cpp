@@ -1,0 +1,282 @@
+// From a ready project to a publishing pack through the views, off screen:
+// choose a style, design the intro slide, bring the outro back, export two
+// formats while the page follows the progress, cancel a second export, and
+// check the pack and its manifest.
+
+#include "FilmingTestSupport.h"
+#include "OvenquillApp/Views/Export/ExportWorkspace.h"
+#include "OvenquillApp/Views/Shared/BrandButton.h"
+#include "OvenquillApp/Views/Shared/ToggleSwitch.h"
+#include "OvenquillApp/Views/Shell/MainWindow.h"
+#include "OvenquillApp/Views/Shell/StudioView.h"
+#include "OvenquillApp/Views/Shell/VideoStudioHub.h"
+#include "OvenquillApp/Views/Style/BrandedSlidePreview.h"
+#include "OvenquillApp/Views/Style/InstalledSlideFontPicker.h"
+#include "OvenquillApp/Views/Style/StyleWorkspace.h"
+#include "OvenquillApp/Views/Style/TitleSlideEditor.h"
+#include "OvenquillApp/Views/Style/TitleSlideGeneratorSheet.h"
+#include "OvenquillCore/FileIntegrity.h"
+#include "OvenquillCore/ProductionReadiness.h"
+#include "OvenquillExport/ExportManifest.h"
+#include "OvenquillPresets/ResourceLocation.h"
+
+#include <QColorDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace ovenquill {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RoomyFileSystem : public ReadinessFileSystem {
+public:
+    bool isWritable(const fs::path& path) const override { return ReadinessFileSystem::standard().isWritable(path); }
+    std::optional<int64_t> availableCapacity(const fs::path&) const override { return int64_t(1) << 40; }
+};
+
+class PublishingFlowTest : public FilmingTest {
+protected:
+    RoomyFileSystem roomy;
+    std::unique_ptr<MainWindow> window;
+    fs::path chosen;
+
+    PublishingFlowTest() {
+        env.loadIncludedPresets = [] { return StudioEnvironment::loadIncludedPresetsFrom(presetsResourceFolder()); };
+    }
+
+    void SetUp() override {
+        FilmingTest::SetUp();
+        chosen = root.path() / "Exports";
+        fs::create_directories(chosen);
+        model->exportCheck().setFileSystem(&roomy);
+        // Two filmed shots, a second of footage each.
+        for (const char* title : {"Hook", "Finished Dish"}) {
+            const std::string path = std::string("media/originals/x/") + title + ".mov";
+            recordTestMovie(package / path, 30);
+            Take take = addTake(shotTitled(title).id, 1.0, path);
+            timeline().selectTake(take);
+        }
+        model->session().mutateProject([](ProductionProject& p) {
+            p.exportSettings.videoAspects = {VideoAspect::vertical9x16};
+            p.style.includeOutroSlide = false;
+            p.style.introDurationOverride = 1.0;
+            p.style.outroDurationOverride = 1.0;
+        });
+        ASSERT_TRUE(model->session().save(false));
+        window = std::make_unique<MainWindow>(*model);
+        window->resize(1280, 800);
+        window->show();
+        settle();
+    }
+    void TearDown() override {
+        window.reset();
+        settle();
+        FilmingTest::TearDown();
+    }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+    template <class T = QWidget>
+    T* find(const QString& name) {
+        return window->findChild<T*>(name);
+    }
+    void clickButton(QAbstractButton* button) {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        settle();
+    }
+    static QAction* menuItem(QWidget* editor, const QString& button, const QString& item) {
+        auto* tool = editor->findChild<QToolButton*>(button);
+        if (!tool) return nullptr;
+        for (QAction* action : tool->menu()->actions()) {
+            if (action->objectName() == item) return action;
+        }
+        return nullptr;
+    }
+    void screenshot(const std::string& name) {
+        settle();
+        QPixmap shot = window->grab();
+        fs::path folder = fs::current_path() / "screenshots";
+        fs::create_directories(folder);
+        EXPECT_TRUE(shot.save(QString::fromStdString((folder / (name + "-1280x800.png")).string())));
+    }
+    std::vector<std::string> entriesOf(const fs::path& folder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::string readFile(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+};
+
+TEST_F(PublishingFlowTest, FromStyleToAVerifiedPack) {
+    ASSERT_GE(model->presetCatalog().presets().size(), 2u);
+    const VisualPreset chosenStyle = model->presetCatalog().presets()[1];
+
+    // 1. Choose a style.
+    model->navigation().setSelection(ShellNavigation::Workspace::video);
+    settle();
+    find<VideoStudioWorkspace>("workspace.video")->setSection(VideoStudioWorkspace::Section::style);
+    settle();
+    auto* style = find<StyleWorkspace>("workspace.style");
+    ASSERT_NE(style, nullptr);
+    clickButton(style->card(chosenStyle.id.str()));
+    EXPECT_EQ(model->session().project().style.presetID, chosenStyle.id);
+    // The outro was taken off the timeline.
+    model->session().mutateProject([](ProductionProject& p) { p.style.includeOutroSlide = false; });
+
+    // 2. Design the intro slide and bring the outro back.
+    TitleSlideGeneratorSheet sheet(*model, VideoAspect::vertical9x16, window.get());
+    sheet.open();
+    settle();
+    TitleSlideEditor* intro = sheet.introEditor();
+    ASSERT_NE(intro, nullptr);
+    auto* title = intro->findChild<QLineEdit*>("slideEditor.title");
+    title->setFocus();
+    title->selectAll();
+    QTest::keyClicks(title, "Dal for a weeknight");
+    clickButton(intro->findChild<QAbstractButton*>("slideEditor.colourWell"));
+    intro->colourPanel()->setCurrentColor(QColor(0x20, 0x40, 0x60));
+    clickButton(intro->findChild<QAbstractButton*>("slideEditor.applyColour"));
+    QImage logo(80, 80, QImage::Format_ARGB32);
+    logo.fill(QColor(240, 200, 40));
+    const fs::path logoFile = root.path() / "art" / "logo.png";
+    fs::create_directories(logoFile.parent_path());
+    ASSERT_TRUE(logo.save(QString::fromStdString(logoFile.string())));
+    panels->answers.push_back(logoFile);
+    menuItem(intro, "slideEditor.asset.logo", "slideEditor.asset.import")->trigger();
+    settle();
+    menuItem(intro, "slideEditor.font.title", "slideEditor.font.choose")->trigger();
+    settle();
+    ASSERT_NE(intro->fontPicker(), nullptr);
+    QStringList fonts = intro->fontPicker()->shownNames();
+    const QString font = fonts.contains("DejaVuSans-Bold") ? QString("DejaVuSans-Bold") : fonts.first();
+    intro->fontPicker()->choose(font);
+    settle();
+    auto* outroInclude = sheet.outroEditor()->findChild<ToggleSwitch*>("slideEditor.include");
+    EXPECT_FALSE(outroInclude->isChecked());
+    clickButton(outroInclude);
+    clickButton(sheet.findChild<QAbstractButton*>("slideGenerator.done"));
+
+    const StyleSelection& slides = model->session().project().style;
+    ASSERT_TRUE(slides.introDesign);
+    EXPECT_EQ(slides.introTitleOverride, Text("Dal for a weeknight"));
+    EXPECT_EQ(slides.introDesign->backgroundHex, Text("#204060"));
+    ASSERT_TRUE(slides.introDesign->logoRelativePath);
+    EXPECT_TRUE(fs::is_regular_file(package / slides.introDesign->logoRelativePath->str()));
+    EXPECT_EQ(slides.introDesign->titleFontName, Text(font.toStdString()));
+    EXPECT_EQ(slides.includeOutroSlide, true);
+    EXPECT_FALSE(model->session().hasUnsavedChanges());
+
+    // 3. Export two formats from the publishing page, following the progress.
+    model->navigation().setSelection(ShellNavigation::Workspace::publishing);
+    settle();
+    auto* page = find<ExportWorkspace>("workspace.export");
+    ASSERT_NE(page, nullptr);
+    auto* square = find<ToggleSwitch>("export.format.1:1");
+    auto* vertical = find<ToggleSwitch>("export.format.9:16");
+    EXPECT_FALSE(vertical->isEnabled()) << "the only format stays";
+    clickButton(square);
+    EXPECT_TRUE(vertical->isEnabled());
+    EXPECT_EQ(model->session().project().exportSettings.videoAspects,
+              (std::set<VideoAspect>{VideoAspect::vertical9x16, VideoAspect::square1x1}));
+    ASSERT_TRUE(model->exportCheck().exportReadiness().isReady())
+        << ReadinessError(model->exportCheck().exportReadiness()).what();
+
+    std::vector<double> fractions;
+    bool progressShownWhileRunning = false;
+    QObject::connect(&model->exporting(), &ExportActions::exportProgressChanged, page, [&] {
+        if (const auto& progress = model->exporting().exportProgress()) fractions.push_back(progress->fractionCompleted);
+        progressShownWhileRunning |= model->exporting().isExporting() && find<QWidget>("export.progress")->isVisible() &&
+                                     find<QWidget>("export.cancel")->isVisible();
+    });
+    panels->answers.push_back(chosen);
+    clickButton(find<QAbstractButton>("export.render"));
+    EXPECT_TRUE(model->exporting().isExporting());
+    EXPECT_FALSE(find<QAbstractButton>("export.render")->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !model->exporting().isExporting(); }, 180000));
+    settle();
+    ASSERT_FALSE(model->errorMessage()) << *model->errorMessage();
+    EXPECT_TRUE(progressShownWhileRunning);
+    ASSERT_GE(fractions.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_EQ(fractions.back(), 1.0);
+    EXPECT_TRUE(find<QWidget>("export.progress")->isVisible());
+    EXPECT_FALSE(find<QWidget>("export.cancel")->isVisible());
+    EXPECT_EQ(find<QProgressBar>("export.progressBar")->value(), 1000);
+    EXPECT_TRUE(find<QWidget>("export.showLast")->isVisible());
+    screenshot("export-workspace");
+    auto* scroll = find<QScrollArea>("export.scroll");
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    screenshot("export-workspace-finished");
+
+    ASSERT_TRUE(model->exporting().lastExportURL());
+    const fs::path pack = *model->exporting().lastExportURL();
+    EXPECT_EQ(pack.parent_path(), chosen);
+    const auto manifest = json::decode<ExportManifest>(readFile(pack / "manifest.json"));
+    EXPECT_EQ(manifest.presetID, chosenStyle.id);
+    EXPECT_EQ(manifest.projectID, model->session().project().identity.id);
+    std::set<std::string> listed;
+    for (const ExportedFile& file : manifest.files) {
+        listed.insert(file.relativePath.str());
+        const fs::path onDisk = pack / file.relativePath.str();
+        ASSERT_TRUE(fs::is_regular_file(onDisk)) << file.relativePath.str();
+        EXPECT_EQ(static_cast<int64_t>(fs::file_size(onDisk)), file.byteCount) << file.relativePath.str();
+        EXPECT_EQ(FileIntegrity::sha256(onDisk), file.sha256.str()) << file.relativePath.str();
+    }
+    std::set<std::string> present;
+    for (const auto& entry : fs::recursive_directory_iterator(pack)) {
+        if (entry.is_regular_file()) present.insert(fs::relative(entry.path(), pack).generic_string());
+    }
+    present.erase("manifest.json");
+    EXPECT_EQ(listed, present);
+    for (const char* name : {"recipe.html", "recipe.jsonld", "captions.srt", "captions.vtt"})
+        EXPECT_TRUE(listed.count(name)) << name;
+    EXPECT_EQ(std::count_if(manifest.files.begin(), manifest.files.end(),
+                            [](const ExportedFile& f) { return f.kind == ExportArtifactKind::video; }),
+              2);
+    EXPECT_EQ(model->statusMessage(),
+              "Publishing pack exported with " + std::to_string(manifest.files.size()) + " verified files.");
+
+    // 4. A second export, cancelled halfway: nothing of it stays.
+    const auto before = entriesOf(chosen);
+    panels->answers.push_back(chosen);
+    clickButton(find<QAbstractButton>("export.render"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto& progress = model->exporting().exportProgress();
+            return !model->exporting().isExporting() || (progress && progress->fractionCompleted > 0.1);
+        },
+        180000));
+    ASSERT_TRUE(model->exporting().isExporting()) << "the export ended before it could be cancelled";
+    clickButton(find<QAbstractButton>("export.cancel"));
+    ASSERT_TRUE(waitUntil([&] { return !model->exporting().isExporting(); }, 60000));
+    settle();
+    EXPECT_EQ(model->statusMessage(), "Export cancelled. No partial publishing pack was kept.");
+    EXPECT_FALSE(find<QWidget>("export.progress")->isVisible());
+    EXPECT_EQ(entriesOf(chosen), before) << "no second pack and no staging folder";
+    EXPECT_EQ(model->exporting().lastExportURL(), pack);
+}
+
+}  // namespace
+}  // namespace ovenquill
