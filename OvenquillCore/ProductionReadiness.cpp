@@ -274,6 +274,18 @@ ReadinessReport ProductionReadiness::exportProject(const ProductionProject& proj
                                  "Restore " + track.displayName.str() + " inside the project or remove it from the edit."));
             }
         }
+        // Values no edit of the studio makes: a project file written
+        // elsewhere. The soundtrack's own setters put them right.
+        double start = track.startTime.seconds();
+        bool settingsValid = std::isfinite(start) && start >= 0 && track.volume <= 1 &&
+                             std::isfinite(track.fadeInSeconds) && track.fadeInSeconds >= 0 &&
+                             std::isfinite(track.fadeOutSeconds) && track.fadeOutSeconds >= 0;
+        if (!settingsValid) {
+            issues.add(issue("export.audio.settings." + track.id.toString(), Severity::blocking,
+                             "An audio track has invalid settings",
+                             "Set the start, volume and fades of " + track.displayName.str() +
+                                 " again in the soundtrack, or remove it from the edit."));
+        }
         bool licensed = track.licenseRecord && track.licenseRecord->basis != AudioLicenseBasis::unknown;
         if (track.role == ProjectAudioRole::music && !licensed) {
             issues.add(issue("export.audio.license." + track.id.toString(), Severity::warning,

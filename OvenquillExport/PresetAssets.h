@@ -45,7 +45,8 @@ public:
     // Registers the font files of the search roots' "Fonts" folders (once
     // per folder and process).
     static void registerPresetFonts();
-    // Registers a font file of the project package (".ttf" or ".otf" only).
+    // Registers a font file of the project package (the kinds
+    // PresetFonts::registerFile takes).
     static void registerProjectFont(const std::optional<std::string>& relativePath,
                                     const std::optional<std::filesystem::path>& projectPackage);
 

@@ -5,9 +5,8 @@
 #include "OvenquillApp/Model/PackageFileCopy.h"
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillCore/ProjectPackageStore.h"
+#include "OvenquillExport/PresetAssets.h"
 #include "OvenquillExport/PresetFonts.h"
-
-#include <QImageReader>
 
 #include <algorithm>
 #include <cctype>
@@ -137,8 +136,11 @@ void SlideDesignActions::addSlideAsset(BrandedSlideKind kind, SlideAssetRole rol
         std::string(designFolder) + "/" + std::string(kindName(kind)) + "-" + Uuid::random().toString() + "." + extension;
     try {
         requireChosenRegularFile(image, "picture");
-        QImageReader reader(QString::fromStdString(image.string()));
-        if (!reader.canRead()) throw std::runtime_error(quoted(image) + " is not a picture that can be read.");
+        // The slide renderer's own rule for artwork.
+        if (!PresetAssets::readImage(image)) {
+            throw std::runtime_error(quoted(image) +
+                                     " is not a PNG or JPEG image of at most 8192 pixels a side and 40 megapixels.");
+        }
         createPackageFolder(designFolder, *package);
         copyIntoPackageWithoutReplacing(image, ProjectPackageStore::resolve(relative, *package));
     } catch (const std::exception& error) {

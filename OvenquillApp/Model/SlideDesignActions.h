@@ -49,8 +49,9 @@ public:
     void presentSlideAssetPanel(BrandedSlideKind kind, SlideAssetRole role);
     // The work of the panel after the user chose `image`: copies it to
     // "media/design/<kind>-<UUID>.<ext>" and stores it in the design; saves.
-    // A file that is a symbolic link, not a regular file or not a readable
-    // image is refused with a clear error and nothing is copied.
+    // A file that is a symbolic link, not a regular file or not an image the
+    // slide renderer reads (PNG or JPEG within its size limits) is refused
+    // with a clear error and nothing is copied.
     void addSlideAsset(BrandedSlideKind kind, SlideAssetRole role, const std::filesystem::path& image);
     // Clears the role's artwork from the design; saves. The file stays.
     void clearSlideAsset(BrandedSlideKind kind, SlideAssetRole role);

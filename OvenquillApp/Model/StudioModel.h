@@ -133,6 +133,9 @@ public:
     using Workspace = ShellNavigation::Workspace;
     using RecipeSection = ShellNavigation::RecipeSection;
     using SettingsSection = ShellNavigation::SettingsSection;
+    // The artwork and font slots of a slide design.
+    using SlideAssetRole = SlideDesignActions::SlideAssetRole;
+    using SlideFontRole = SlideDesignActions::SlideFontRole;
 
     // User-defaults keys.
     static constexpr std::string_view recentProjectsKey = "BrasswickStudio.recentProjectPaths.v1";

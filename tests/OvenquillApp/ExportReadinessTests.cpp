@@ -135,6 +135,53 @@ TEST_F(ExportReadinessTest, TheReportFollowsTheProjectAndItsFilesOnEveryRead) {
     EXPECT_EQ(audio->guidance.str(), "Restore Sunday Theme inside the project or remove it from the edit.");
 }
 
+TEST_F(ExportReadinessTest, AbsurdTrackValuesInTheProjectFileBlockTheExportUntilSetAgain) {
+    fs::path source = root.path() / "sources" / "Sunday Theme.wav";
+    writeWavTone(source);
+    ASSERT_TRUE(importAndWait(source, ProjectAudioRole::music).added);
+    struct Case {
+        const char* name;
+        std::function<void(ProjectAudioTrack&)> spoil;
+        std::function<void(SoundtrackActions&, const Uuid&)> mend;
+    };
+    const std::vector<Case> cases = {
+        {"start before zero", [](ProjectAudioTrack& t) { t.startTime = MediaTime(-6'000'000, 600); },
+         [](SoundtrackActions& s, const Uuid& id) { s.setAudioStartTime(id, -1000); }},
+        {"volume far above full", [](ProjectAudioTrack& t) { t.volume = 1e12; },
+         [](SoundtrackActions& s, const Uuid& id) { s.setAudioVolume(id, 1e12); }},
+        {"negative fades", [](ProjectAudioTrack& t) { t.fadeInSeconds = -4; t.fadeOutSeconds = -1; },
+         [](SoundtrackActions& s, const Uuid& id) { s.setAudioFade(id, -4, -1); }},
+    };
+    ASSERT_TRUE(model->session().save(false));
+    ProductionProject good = onDisk();
+    for (const Case& c : cases) {
+        ProductionProject spoiled = good;
+        c.spoil(spoiled.audioTracks.front());
+        ProjectPackageStore::save(spoiled, package);
+        auto reopened = makeModel();
+        reopened->session().openProject(package);
+        waitForJobs(*reopened);
+        reopened->exportCheck().setFileSystem(&files);
+        const ProjectAudioTrack& t = reopened->session().project().audioTracks.front();
+        std::optional<ReadinessIssue> issue =
+            issueStartingWith(reopened->exportCheck().exportReadiness(), "export.audio.settings.");
+        ASSERT_TRUE(issue) << c.name;
+        EXPECT_EQ(issue->code, "export.audio.settings." + t.id.toString()) << c.name;
+        EXPECT_EQ(issue->severity, ReadinessSeverity::blocking) << c.name;
+        EXPECT_EQ(issue->title.str(), "An audio track has invalid settings") << c.name;
+        EXPECT_EQ(issue->guidance.str(),
+                  "Set the start, volume and fades of Sunday Theme again in the soundtrack, or remove it from the "
+                  "edit.")
+            << c.name;
+        EXPECT_EQ(ProjectPackageStore::load(package), spoiled) << c.name << ": reading changes nothing";
+
+        c.mend(reopened->soundtrack(), t.id);
+        EXPECT_FALSE(issueStartingWith(reopened->exportCheck().exportReadiness(), "export.audio.settings."))
+            << c.name;
+        ASSERT_TRUE(reopened->session().flushAutosave());
+    }
+}
+
 TEST_F(ExportReadinessTest, APackFolderMustExistBeWritableAndHaveRoom) {
     fs::path folder = root.path() / "Exports";
     fs::create_directories(folder);

@@ -22,7 +22,7 @@ protected:
 
     fs::path picture(const std::string& name) {
         fs::path file = root.path() / "art" / name;
-        writeBytes(file, encodedPicture("PNG"));
+        writeBytes(file, encodedPicture(name.ends_with(".jpeg") ? "JPEG" : "PNG"));
         return file;
     }
     fs::path fontCopy(const std::string& name) {
@@ -81,6 +81,8 @@ TEST_F(SlideDesignTest, ArtworkIsCopiedUnderANewNameForItsSlideAndRole) {
          "Added custom frame artwork to the intro slide."},
         {"no extension", BrandedSlideKind::intro, Asset::background, "backdrop", "media/design/intro-", ".png",
          "Added custom background artwork to the intro slide."},
+        {"a JPEG", BrandedSlideKind::outro, Asset::background, "table.jpeg", "media/design/outro-", ".jpeg",
+         "Added custom background artwork to the outro slide."},
     };
     for (const Case& c : cases) {
         BrandedSlideDesign other = slides().slideDesign(c.kind == BrandedSlideKind::intro ? BrandedSlideKind::outro
@@ -124,10 +126,11 @@ TEST_F(SlideDesignTest, ArtworkThatIsNotAPlainPictureIsRefused) {
     fs::path art = root.path() / "art";
     writeBytes(art / "notes.png", "not a picture at all");
     writeBytes(art / "empty.png", "");
+    writeBytes(art / "drawing.bmp", encodedPicture("BMP"));
     fs::create_directories(art / "folder.png");
     fs::path real = picture("real.png");
     fs::create_symlink(real, art / "link.png");
-    for (const char* name : {"notes.png", "empty.png", "folder.png", "link.png", "missing.png"}) {
+    for (const char* name : {"notes.png", "empty.png", "drawing.bmp", "folder.png", "link.png", "missing.png"}) {
         model->dismissError();
         slides().addSlideAsset(BrandedSlideKind::outro, Asset::logo, art / name);
         EXPECT_EQ(model->statusMessage(), "Action failed.") << name;

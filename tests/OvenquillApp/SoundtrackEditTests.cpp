@@ -102,6 +102,30 @@ TEST_F(SoundtrackEditTest, SlidersOnlyScheduleTheAutosaveWhileTogglesSaveAtOnce)
     EXPECT_EQ(onDisk().audioTracks.front().volume, 0.5);
 }
 
+TEST_F(SoundtrackEditTest, MuteAndLoopStoreTheFlagSaveAndSayNothing) {
+    struct Case {
+        const char* name;
+        bool muted, looping;
+    };
+    const std::vector<Case> cases = {
+        {"mute a looping track", true, true}, {"stop looping", true, false},
+        {"unmute", false, false},             {"the same again", false, false},
+        {"loop again", false, true},
+    };
+    Uuid id = addTrack(10).id;
+    for (const Case& c : cases) {
+        model->showStatus("before");
+        soundtrack().setAudioMuted(id, c.muted);
+        soundtrack().setAudioLooping(id, c.looping);
+        EXPECT_EQ(track().isMuted, c.muted) << c.name;
+        EXPECT_EQ(track().loopToFit, c.looping) << c.name;
+        EXPECT_EQ(onDisk().audioTracks.front().isMuted, c.muted) << c.name;
+        EXPECT_EQ(onDisk().audioTracks.front().loopToFit, c.looping) << c.name;
+        EXPECT_FALSE(model->session().hasUnsavedChanges()) << c.name;
+        EXPECT_EQ(model->statusMessage(), "before") << c.name;
+    }
+}
+
 TEST_F(SoundtrackEditTest, CutsAreLimitedToTheUsedPartAndKeptSorted) {
     struct Case {
         const char* name;
