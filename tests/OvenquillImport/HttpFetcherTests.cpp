@@ -212,9 +212,11 @@ TEST(HttpFetcher, AStopRequestCancelsTheTransfer) {
 }
 
 TEST(HttpFetcher, AStopWhileTheServerHoldsTheAnswerCancels) {
-    LoopbackHttpServer server;
+    // The handler runs on the server's thread: what it waits on must outlive
+    // the server, which joins that thread when it goes.
     std::stop_source stop;
     std::binary_semaphore arrived(0), release(0);
+    LoopbackHttpServer server;
     server.route("/held", [&](const LoopbackHttpServer::Request&) {
         arrived.release();
         release.acquire();
