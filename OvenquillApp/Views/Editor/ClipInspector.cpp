@@ -156,12 +156,10 @@ ClipInspector::ClipInspector(StudioModel& model, QWidget* parent) : QScrollArea(
     movement_ = new QComboBox(clipControls_);
     movement_->setObjectName("editor.movement");
     movement_->setFixedWidth(210);
-    const std::pair<ClipMotionStyle, const char*> motions[] = {{ClipMotionStyle::none, "None"},
-                                                                {ClipMotionStyle::gentlePushIn, "Gentle push in"},
-                                                                {ClipMotionStyle::gentlePullOut, "Gentle pull out"},
-                                                                {ClipMotionStyle::panLeft, "Pan left"},
-                                                                {ClipMotionStyle::panRight, "Pan right"}};
-    for (const auto& [style, label] : motions) movement_->addItem(label, static_cast<int>(style));
+    for (const auto& [style, key] : EnumStrings<ClipMotionStyle>::table) {
+        const std::string_view label = displayName(style);
+        movement_->addItem(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())), static_cast<int>(style));
+    }
     connect(movement_, &QComboBox::activated, this, [this](int i) {
         if (shotID_) model_.timeline().setMotionStyle(*shotID_, static_cast<ClipMotionStyle>(movement_->itemData(i).toInt()));
     });
