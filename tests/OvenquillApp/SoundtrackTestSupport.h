@@ -4,6 +4,7 @@
 // and movies with and without sound made by GStreamer) and a project with a
 // filming plan to put them in.
 
+#include "AudioTestSupport.h"
 #include "FilmingTestSupport.h"
 
 #include "OvenquillApp/Model/SoundtrackActions.h"
@@ -15,28 +16,6 @@
 #include <string>
 
 namespace ovenquill {
-
-// Runs a GStreamer pipeline description to its end.
-inline void runTestPipeline(const std::string& description) {
-    static const bool initialised = [] {
-        gst_init(nullptr, nullptr);
-        return true;
-    }();
-    (void)initialised;
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-    ASSERT_TRUE(pipeline) << (error ? error->message : "no pipeline");
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message =
-        gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    bool ended = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-    if (message) gst_message_unref(message);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    ASSERT_TRUE(ended) << "the pipeline did not finish: " << description;
-}
 
 inline std::string aacEncoder() {
     static const bool init = [] {
@@ -82,14 +61,14 @@ inline void writeWavTone(const std::filesystem::path& file, double seconds = 1.0
 // Two seconds of AAC tone in an MP4 container.
 inline void writeAacInMp4(const std::filesystem::path& file) {
     std::filesystem::create_directories(file.parent_path());
-    runTestPipeline("audiotestsrc num-buffers=90 ! audioconvert ! " + aacEncoder() + " ! aacparse ! mp4mux ! "
+    testing::runPipeline("audiotestsrc num-buffers=90 ! audioconvert ! " + aacEncoder() + " ! aacparse ! mp4mux ! "
                     "filesink location=\"" + file.string() + "\"");
 }
 
 // A second of test picture with a tone, H.264 and AAC in a QuickTime movie.
 inline void writeMovieWithSound(const std::filesystem::path& file) {
     std::filesystem::create_directories(file.parent_path());
-    runTestPipeline("qtmux name=mux ! filesink location=\"" + file.string() +
+    testing::runPipeline("qtmux name=mux ! filesink location=\"" + file.string() +
                     "\" videotestsrc num-buffers=30 ! video/x-raw,width=160,height=90,framerate=30/1 ! x264enc ! "
                     "mux. audiotestsrc num-buffers=44 ! audioconvert ! " + aacEncoder() + " ! aacparse ! mux.");
 }
