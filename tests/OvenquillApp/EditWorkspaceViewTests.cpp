@@ -10,6 +10,7 @@
 
 #include "OvenquillApp/Model/PresetCatalog.h"
 #include "OvenquillApp/Playback/CroppedVideoPreview.h"
+#include "OvenquillApp/Views/Editor/CaptionPreview.h"
 #include "OvenquillApp/Views/Editor/ClipInspector.h"
 #include "OvenquillApp/Views/Editor/ClipScrubber.h"
 #include "OvenquillApp/Views/Editor/CreatorPagePreview.h"
@@ -235,6 +236,13 @@ TEST_F(EditWorkspaceViewTest, ASlideCardOpensItsGeneratorWhoseEditsAreSavedAndSh
     open();
     ASSERT_EQ(page->state().selectedShotID, hookID);
     EXPECT_TRUE(find<ClipScrubber>("editor.scrubber")->isVisible());
+    // The style's own caption band under the clip, drawn at the format's width.
+    auto* band = find<BaseCaptionPreview>("editor.stage.band");
+    ASSERT_NE(band, nullptr);
+    EXPECT_TRUE(band->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !band->image().isNull(); }, 20000));
+    EXPECT_EQ(band->image().size(),
+              BaseCaptionPreview::bandSize(*model->presetCatalog().selectedPreset(), VideoAspect::landscape16x9).toSize());
 
     // The intro card opens the timeline, the outro card closes it.
     TitleSlideTimelineCard* intro = page->slideCard(BrandedSlideKind::intro);

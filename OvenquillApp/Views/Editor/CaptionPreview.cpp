@@ -16,6 +16,13 @@ namespace {
 
 double finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
+// The texts of the band: the plan's, with the shot's first clip.
+CreativePresetRenderer::Content captionContent(const RenderPlan& plan, const Shot& shot) {
+    const auto clip = std::find_if(plan.clips.begin(), plan.clips.end(),
+                                   [&](const RenderClip& c) { return c.shotID == shot.id; });
+    return BaseCaptionLayout::content(plan, clip == plan.clips.end() ? nullptr : &*clip);
+}
+
 }  // namespace
 
 BaseCaptionPreview::BaseCaptionPreview(QWidget* parent) : QWidget(parent) {
@@ -39,13 +46,7 @@ QImage BaseCaptionPreview::render(const VisualPreset& preset, const RenderPlan& 
                                   VideoAspect aspect, double duration, double elapsed) {
     const QSizeF size = bandSize(preset, aspect);
     const DesignScene scene = BaseCaptionLayout::scene(preset, shot.purpose == ShotPurpose::ingredients, size);
-    const RenderClip* clip = nullptr;
-    for (const RenderClip& c : plan.clips)
-        if (c.shotID == shot.id) {
-            clip = &c;
-            break;
-        }
-    const CreativePresetRenderer::Content content = BaseCaptionLayout::content(plan, clip);
+    const CreativePresetRenderer::Content content = captionContent(plan, shot);
     const int n = std::max<int>(1, static_cast<int>(CreativePresetRenderer::pages(scene, content, size).size()));
     const double d = std::max(finite(duration), 0.1);
     const double e = std::max(finite(elapsed), 0.0);
@@ -57,13 +58,7 @@ void BaseCaptionPreview::setValues(const VisualPreset& preset, const RenderPlan&
                                    VideoAspect aspect, double duration, double elapsed) {
     // Frames of 1/30 s: requests inside one frame draw the same band.
     const double frame = std::round(finite(elapsed) * 30) / 30;
-    const RenderClip* clip = nullptr;
-    for (const RenderClip& c : plan.clips)
-        if (c.shotID == shot.id) {
-            clip = &c;
-            break;
-        }
-    const CreativePresetRenderer::Content content = BaseCaptionLayout::content(plan, clip);
+    const CreativePresetRenderer::Content content = captionContent(plan, shot);
     std::string texts = content.title + "\n" + content.author + "\n" + content.stepTitle + "\n" + content.stepText;
     for (const std::string& line : content.ingredients) texts += "\n" + line;
     const QString key = QString::fromStdString(preset.id.str() + "|" + preset.version.str() + "|" + shot.id.toString() +
