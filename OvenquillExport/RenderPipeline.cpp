@@ -181,11 +181,12 @@ private:
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
-            // 0. A frame with nothing to paint over it that the footage can
-            //    be scaled straight into skips the picture in between.
+            // 0. A frame whose footage can be scaled straight into it, with
+            //    no overlay or one that covers little of it (blended into
+            //    the planes), skips the picture in between.
             FramePtr frame = spareFrame();
-            if (!options_.overlay &&
-                compositor.composeDirect(composition_, job.piece, job.time, job.source.get(), job.still.get(), frame.get())) {
+            if (compositor.composeDirect(composition_, job.piece, job.time, job.source.get(), job.still.get(),
+                                         options_.overlay, options_.aspect, frame.get())) {
                 finish(job.index, std::move(frame));
                 continue;
             }
