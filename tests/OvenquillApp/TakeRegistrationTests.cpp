@@ -3,6 +3,8 @@
 
 #include "FilmingTestSupport.h"
 
+#include <QThreadPool>
+
 #include "OvenquillCore/FileIntegrity.h"
 
 namespace ovenquill {
@@ -467,6 +469,9 @@ TEST_F(TakeRegistrationTest, SwitchingProjectsDuringAnImportRemovesTheCopyAndWri
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 30000));
     EXPECT_EQ(outcome, false);
     waitUntilIdle();
+    // A job ends as cancelled at once; its worker may still be finishing the
+    // copy, which it then removes. Wait for the worker itself.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
     EXPECT_EQ(onDisk(), mineBefore);
     EXPECT_TRUE(ProjectPackageStore::load(other).takes.empty());
     EXPECT_EQ(mediaFiles(), std::vector<std::string>{});

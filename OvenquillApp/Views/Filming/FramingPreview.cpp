@@ -331,7 +331,7 @@ FramingModeView::FramingModeView(CaptureController& capture, const QString& shot
         slider->setObjectName(name);
         slider->setRange(minimum, maximum);
         // Its full width where the sheet allows, narrower rather than cut off.
-        slider->setMinimumWidth(100);
+        slider->setMinimumWidth(80);
         slider->setMaximumWidth(width);
         slider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         controls->addWidget(slider);
