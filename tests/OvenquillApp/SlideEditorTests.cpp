@@ -11,6 +11,7 @@
 #include "OvenquillApp/Views/Style/TitleSlideGeneratorSheet.h"
 
 #include <QColorDialog>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -211,18 +212,75 @@ TEST_F(SlideEditorTest, APickedColourWaitsForApplyAndReplacesABackgroundPicture)
     EXPECT_EQ(intro->backgroundColour(), colorFromHex(preset().colors.background.str()));
 }
 
+// The start of a PNG file whose header claims a picture of `width` × `height`
+// pixels.
+std::string pngHeaderOnly(uint32_t width, uint32_t height) {
+    const auto crc32 = [](const std::string& bytes) {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (unsigned char byte : bytes) {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return crc ^ 0xFFFFFFFFu;
+    };
+    const auto big = [](uint32_t value) {
+        return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
+    };
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+        return big(static_cast<uint32_t>(data.size())) + type + data + big(crc32(type + data));
+    };
+    const std::string header = big(width) + big(height) + std::string("\x08\x06\x00\x00\x00", 5);
+    // A first row of pixel data, as the start of a real file has.
+    const std::string data("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", data) + chunk("IEND", "");
+}
+
 TEST_F(SlideEditorTest, BadArtworkAndFontFilesLeaveTheDesignAsItWas) {
     auto sheet = openSheet();
     TitleSlideEditor* outro = sheet->outroEditor();
-    const std::filesystem::path notImage = root.path() / "art" / "notes.png";
-    writeTestFile(notImage, "these are not pixels");
-    panels->answers.push_back(notImage);
-    menuItem(outro, "slideEditor.asset.logo", "slideEditor.asset.import")->trigger();
-    settle();
-    EXPECT_TRUE(model->errorMessage().has_value());
-    EXPECT_FALSE(style().outroDesign && style().outroDesign->logoRelativePath);
-    EXPECT_FALSE(outro->findChild<QToolButton*>("slideEditor.asset.logo")->text().contains(QString::fromUtf8("✓")));
-    model->dismissError();
+    model->slides().setSlideDesign(
+        [] {
+            BrandedSlideDesign design;
+            design.backgroundHex = Text("#204060");
+            return design;
+        }(),
+        Kind::outro);
+    ASSERT_TRUE(model->session().save(false));
+    const StyleSelection before = style();
+
+    const struct {
+        const char* name;
+        std::string bytes;
+    } pictures[] = {
+        {"notes.png", "these are not pixels"},
+        {"enormous.png", pngHeaderOnly(100000, 100000)},
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const std::filesystem::path file = root.path() / "art" / picture.name;
+        writeTestFile(file, picture.bytes);
+        if (std::string_view(picture.name) == "enormous.png") {
+            ASSERT_EQ(QImageReader(QString::fromStdString(file.string())).size(), QSize(100000, 100000));
+        }
+        panels->answers.push_back(file);
+        menuItem(outro, "slideEditor.asset.logo", "slideEditor.asset.import")->trigger();
+        settle();
+        ASSERT_TRUE(model->errorMessage().has_value());
+        EXPECT_NE(model->errorMessage()->find("is not a PNG or JPEG image of at most 8192 pixels a side"),
+                  std::string::npos)
+            << *model->errorMessage();
+        ASSERT_NE(view().errorAlert(), nullptr);
+        EXPECT_TRUE(view().errorAlert()->isVisible());
+        EXPECT_EQ(view().errorAlert()->text().toStdString(), *model->errorMessage());
+        EXPECT_EQ(style(), before);
+        EXPECT_FALSE(outro->findChild<QToolButton*>("slideEditor.asset.logo")->text().contains(QString::fromUtf8("✓")));
+        EXPECT_FALSE(std::filesystem::exists(*model->session().projectURL() / "media" / "design") &&
+                     !std::filesystem::is_empty(*model->session().projectURL() / "media" / "design"))
+            << "nothing was copied into the package";
+        model->dismissError();
+        settle();
+    }
 
     const std::filesystem::path notFont = root.path() / "fonts" / "Fancy.ttf";
     writeTestFile(notFont, "not a font at all");

@@ -3,11 +3,16 @@
 #include "OvenquillApp/StyleViewTestSupport.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shell/VideoStudioHub.h"
+#include "OvenquillApp/Views/Editor/EditorControls.h"
+#include "OvenquillApp/Views/Editor/TransitionControls.h"
+#include "OvenquillApp/Views/Export/ExportWorkspace.h"
 #include "OvenquillApp/Views/Style/InstalledSlideFontPicker.h"
+#include "OvenquillApp/Views/Style/PresetThemeThumbnail.h"
 #include "OvenquillApp/Views/Style/StyleWorkspace.h"
 #include "OvenquillExport/PresetFonts.h"
 #include "OvenquillExport/RenderPlanner.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -226,6 +231,12 @@ protected:
     QWidget* selectedMark(const std::string& id) {
         return page->card(id)->findChild<QWidget*>("style.card.selected");
     }
+    PresetThemeThumbnail* thumbnailOf(const std::string& id) {
+        return page->card(id)->findChild<PresetThemeThumbnail*>("style.card.thumbnail");
+    }
+    static bool waitForThumbnail(PresetThemeThumbnail* thumbnail) {
+        return waitUntil([thumbnail] { return thumbnail->isCurrent(); }, 20000);
+    }
     StyleWorkspace* page = nullptr;
 };
 
@@ -264,13 +275,83 @@ TEST_F(StyleWorkspaceTest, CardsFollowThePresetsAndReChoosingTheCurrentStyleKeep
     EXPECT_FALSE(selectedMark(first)->isVisibleTo(page));
     EXPECT_TRUE(selectedMark(second)->isVisibleTo(page));
 
-    // Every thumbnail is a rendered still of its preset.
+    // Every thumbnail is a rendered intro slide of its preset for the recipe.
     for (const auto& preset : model->presetCatalog().presets()) {
-        auto* thumbnail = page->card(preset.id.str())->findChild<BrandedSlidePreview*>("style.card.thumbnail");
-        ASSERT_TRUE(waitForStill(thumbnail)) << preset.id.str();
-        EXPECT_FALSE(thumbnail->still().isNull());
+        auto* thumbnail = thumbnailOf(preset.id.str());
+        ASSERT_TRUE(waitForThumbnail(thumbnail)) << preset.id.str();
+        EXPECT_EQ(thumbnail->thumbnail().size(), QSize(1920, 1080));
+        EXPECT_EQ(thumbnail->accessibleName(), QString::fromStdString(preset.name.str()) + " theme preview");
     }
     screenshot("style-workspace");
+
+    // A new recipe title draws every thumbnail again; slide work does not.
+    const QImage before0 = thumbnailOf(first)->thumbnail();
+    model->session().mutateProject([](ProductionProject& p) { p.style.introTitleOverride = Text("Only the slide"); });
+    settle();
+    EXPECT_TRUE(thumbnailOf(first)->isCurrent());
+    EXPECT_EQ(thumbnailOf(first)->thumbnail(), before0);
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.title = Text("Smoky Black Dal"); });
+    for (const auto& preset : model->presetCatalog().presets()) {
+        auto* thumbnail = thumbnailOf(preset.id.str());
+        EXPECT_FALSE(thumbnail->isCurrent()) << preset.id.str();
+        EXPECT_FALSE(thumbnail->thumbnail().isNull()) << "the last picture stays until the new one is ready";
+    }
+    for (const auto& preset : model->presetCatalog().presets())
+        ASSERT_TRUE(waitForThumbnail(thumbnailOf(preset.id.str()))) << preset.id.str();
+    EXPECT_NE(thumbnailOf(first)->thumbnail(), before0);
+}
+
+TEST_F(StyleWorkspaceTest, TheProjectsDefaultTransitionIsChosenHereAndSaved) {
+    page = openStylePage();
+    ASSERT_NE(page, nullptr);
+    TransitionControls* controls = page->transitionControls();
+    ASSERT_NE(controls, nullptr);
+    ASSERT_TRUE(controls->isVisibleTo(page));
+    auto* picker = controls->findChild<QComboBox*>("editor.transition.style");
+    auto* duration = controls->findChild<DecimalSlider*>("editor.transition.duration");
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(duration, nullptr);
+    EXPECT_TRUE(picker->isEnabled());
+    EXPECT_EQ(picker->currentText(), "Theme default");
+    EXPECT_FALSE(duration->isVisibleTo(page));
+    EXPECT_FALSE(find<QWidget>("editor.transition.preview")->isEnabled()) << "no two clips to join yet";
+    const auto saved = [this] { return ProjectPackageStore::load(*model->session().projectURL()).style; };
+
+    const int dissolve = picker->findData(static_cast<int>(VideoTransitionStyle::softDissolve));
+    picker->setCurrentIndex(dissolve);
+    emit picker->activated(dissolve);
+    settle();
+    EXPECT_FALSE(model->session().hasUnsavedChanges());
+    EXPECT_EQ(saved().transitionStyle, VideoTransitionStyle::softDissolve);
+    EXPECT_EQ(saved().transitionDuration, 0.45);
+    EXPECT_TRUE(duration->isVisibleTo(page));
+
+    emit duration->edited(0.8);
+    settle();
+    EXPECT_EQ(saved().transitionStyle, VideoTransitionStyle::softDissolve);
+    ASSERT_TRUE(saved().transitionDuration);
+    EXPECT_NEAR(*saved().transitionDuration, 0.8, 1e-9);
+    EXPECT_DOUBLE_EQ(duration->value(), 0.8);
+
+    // Another style keeps the length; the style's default stores neither.
+    const int push = picker->findData(static_cast<int>(VideoTransitionStyle::pushLeft));
+    picker->setCurrentIndex(push);
+    emit picker->activated(push);
+    settle();
+    EXPECT_EQ(saved().transitionStyle, VideoTransitionStyle::pushLeft);
+    EXPECT_NEAR(saved().transitionDuration.value_or(0), 0.8, 1e-9);
+    // A change made elsewhere shows here.
+    model->timeline().setRecipeTransition(VideoTransitionStyle::dipToBlack, 0.3);
+    settle();
+    EXPECT_EQ(picker->currentText(), "Dip to black");
+    EXPECT_DOUBLE_EQ(duration->value(), 0.3);
+    const int themed = picker->findData(static_cast<int>(VideoTransitionStyle::themeDefault));
+    picker->setCurrentIndex(themed);
+    emit picker->activated(themed);
+    settle();
+    EXPECT_FALSE(saved().transitionStyle);
+    EXPECT_FALSE(saved().transitionDuration);
+    EXPECT_FALSE(duration->isVisibleTo(page));
 }
 
 TEST_F(StyleWorkspaceTest, AProjectWhoseStyleIsNotLoadedHasNoSelectedCard) {
@@ -281,6 +362,77 @@ TEST_F(StyleWorkspaceTest, AProjectWhoseStyleIsNotLoadedHasNoSelectedCard) {
     for (const auto& preset : model->presetCatalog().presets())
         EXPECT_FALSE(selectedMark(preset.id.str())->isVisibleTo(page)) << preset.id.str();
     EXPECT_FALSE(find<QWidget>("style.empty")->isVisibleTo(page));
+}
+
+TEST_F(StyleWorkspaceTest, AnInstalledStyleWhoseFileIsGoneIsReportedMissingAndBlocksTheExport) {
+    page = openStylePage();
+    ASSERT_NE(page, nullptr);
+    const std::filesystem::path file = root.path() / "downloads" / "sunday.ovenquillpreset";
+    writeTestFile(file, json::encode(soundPreset("com.example.sunday", "Sunday Roast")));
+    model->presetCatalog().installLocalPreset(file);
+    settle();
+    ASSERT_EQ(model->session().project().style.presetID, Text("com.example.sunday"));
+    ASSERT_NE(page->card("com.example.sunday"), nullptr);
+    EXPECT_TRUE(selectedMark("com.example.sunday")->isVisibleTo(page));
+    const std::filesystem::path package = *model->session().projectURL();
+    ASSERT_FALSE(model->session().hasUnsavedChanges());
+
+    // The installed file goes while the studio is closed.
+    window.reset();
+    settle();
+    model.reset();
+    ASSERT_TRUE(std::filesystem::remove(env.installedPresetsFolder / "com.example.sunday.ovenquillpreset"));
+    start();
+    window->resize(1280, 800);
+    if (model->session().projectURL() != package) model->session().openProject(package);
+    settle();
+    ASSERT_EQ(model->session().projectURL(), package);
+    EXPECT_EQ(model->session().project().style.presetID, Text("com.example.sunday")) << "the project keeps its style";
+
+    model->navigation().setSelection(ShellNavigation::Workspace::video);
+    settle();
+    find<VideoStudioWorkspace>("workspace.video")->setSection(VideoStudioWorkspace::Section::style);
+    settle();
+    page = find<StyleWorkspace>("workspace.style");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->card("com.example.sunday"), nullptr);
+    for (const auto& preset : model->presetCatalog().presets())
+        EXPECT_FALSE(selectedMark(preset.id.str())->isVisibleTo(page)) << preset.id.str();
+
+    model->navigation().setSelection(ShellNavigation::Workspace::publishing);
+    settle();
+    ASSERT_NE(find<ExportWorkspace>("workspace.export"), nullptr);
+    auto* missing = find<QWidget>("readiness.issue.export.preset.missing");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(missing->isVisible());
+    EXPECT_EQ(missing->findChild<QLabel*>("readiness.title")->text(), "Choose an available style");
+    EXPECT_FALSE(find<QWidget>("export.render")->isEnabled());
+
+    // Choosing a loaded style clears it.
+    model->presetCatalog().selectPreset(model->presetCatalog().presets()[0].id.str());
+    settle();
+    EXPECT_EQ(find<QWidget>("readiness.issue.export.preset.missing"), nullptr);
+}
+
+class StyleWorkspaceWithoutPresetsTest : public StyleWorkspaceTest {
+protected:
+    StyleWorkspaceWithoutPresetsTest() { env.loadIncludedPresets = [] { return IncludedPresetList(); }; }
+};
+
+TEST_F(StyleWorkspaceWithoutPresetsTest, TheHeaderInstallButtonAndTransitionControlsStillShow) {
+    page = openStylePage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(model->presetCatalog().presets().empty());
+    EXPECT_TRUE(find<QWidget>("style.install")->isVisible());
+    EXPECT_TRUE(find<QWidget>("style.empty")->isVisible());
+    ASSERT_NE(page->transitionControls(), nullptr);
+    EXPECT_TRUE(page->transitionControls()->isVisible());
+    auto* picker = page->transitionControls()->findChild<QComboBox*>("editor.transition.style");
+    const int cut = picker->findData(static_cast<int>(VideoTransitionStyle::cut));
+    picker->setCurrentIndex(cut);
+    emit picker->activated(cut);
+    EXPECT_EQ(ProjectPackageStore::load(*model->session().projectURL()).style.transitionStyle, VideoTransitionStyle::cut);
+    screenshot("style-workspace-no-presets");
 }
 
 }  // namespace

@@ -2,17 +2,12 @@
 
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
-#include <mutex>
 
 namespace ovenquill {
 
 namespace {
 
-using Drawing = SymbolIcons::Drawing;
-using SymbolPaths::circle;
-using SymbolPaths::line;
-using SymbolPaths::outline;
-using SymbolPaths::rounded;
+using namespace SymbolPaths;
 
 // Vertical level strokes between x0 and x1.
 QPainterPath levels(std::initializer_list<std::pair<double, double>> bars, double mid = 12) {
@@ -38,19 +33,19 @@ QPainterPath triangleRight(double x0, double y0, double x1, double y1) {
     return line({{x0, y0}, {x1, (y0 + y1) / 2}, {x0, y1}}, true);
 }
 
-QPainterPath circularArrow(double cx, double cy, double r, bool clockwise) {
-    QPainterPath p;
-    QRectF box(cx - r, cy - r, 2 * r, 2 * r);
-    p.arcMoveTo(box, clockwise ? 100 : 80);
-    p.arcTo(box, clockwise ? 100 : 80, clockwise ? 290 : -290);
+// A shield with a pointed foot.
+QPainterPath shield() {
+    QPainterPath p = line({{12, 2}, {20, 5}, {20, 11}}, false);
+    p.cubicTo(20, 16.5, 16, 20, 12, 22);
+    p.cubicTo(8, 20, 4, 16.5, 4, 11);
+    p.lineTo(4, 5);
+    p.closeSubpath();
     return p;
 }
 
-void registerAll() {
+void addSymbols() {
     SymbolIcons::add("music.note", [] {
-        Drawing d;
-        d.fill = note(8, 19);
-        return d;
+        return filled(note(8, 19));
     });
     SymbolIcons::add("music.note.list", [] {
         Drawing d;
@@ -82,9 +77,7 @@ void registerAll() {
     SymbolIcons::add("waveform.badge.plus", [] {
         Drawing d;
         d.stroke = levels({{3, 5}, {6.5, 11}, {10, 16}, {13.5, 8}});
-        QPainterPath disc = circle(18, 17, 5);
-        d.fill = disc.subtracted(outline(line({{15.5, 17}, {20.5, 17}}), 1.6))
-                     .subtracted(outline(line({{18, 14.5}, {18, 19.5}}), 1.6));
+        d.fill = plusDisc(18, 17, 5, 2.5, 1.6);
         return d;
     });
     SymbolIcons::add("video.badge.waveform", [] {
@@ -116,15 +109,10 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("play.fill", [] {
-        Drawing d;
-        d.fill = triangleRight(6, 3.5, 20, 20.5);
-        return d;
+        return filled(triangleRight(6, 3.5, 20, 20.5));
     });
     SymbolIcons::add("pause.fill", [] {
-        Drawing d;
-        d.fill = rounded(5.5, 4, 10, 20, 1.2);
-        d.fill.addPath(rounded(14, 4, 18.5, 20, 1.2));
-        return d;
+        return filled(join({rounded(5.5, 4, 10, 20, 1.2), rounded(14, 4, 18.5, 20, 1.2)}));
     });
     auto speaker = [] {
         return line({{2.5, 9}, {6.5, 9}, {11.5, 4.5}, {11.5, 19.5}, {6.5, 15}, {2.5, 15}}, true);
@@ -147,33 +135,19 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("checkmark.shield.fill", [] {
-        Drawing d;
-        QPainterPath shield = line({{12, 2}, {20, 5}, {20, 11}}, false);
-        shield.cubicTo(20, 16.5, 16, 20, 12, 22);
-        shield.cubicTo(8, 20, 4, 16.5, 4, 11);
-        shield.lineTo(4, 5);
-        shield.closeSubpath();
-        d.fill = shield.subtracted(outline(line({{8, 12}, {11, 15}, {16.5, 9}}), 2));
-        return d;
+        return filled(shield().subtracted(outline(line({{8, 12}, {11, 15}, {16.5, 9}}), 2)));
     });
     SymbolIcons::add("shield.lefthalf.filled", [] {
         Drawing d;
-        QPainterPath shield = line({{12, 2}, {20, 5}, {20, 11}}, false);
-        shield.cubicTo(20, 16.5, 16, 20, 12, 22);
-        shield.cubicTo(8, 20, 4, 16.5, 4, 11);
-        shield.lineTo(4, 5);
-        shield.closeSubpath();
-        d.stroke = shield;
-        d.fill = shield.intersected(rounded(0, 0, 12, 24, 0));
+        d.stroke = shield();
+        d.fill = d.stroke.intersected(rounded(0, 0, 12, 24, 0));
         return d;
     });
     SymbolIcons::add("folder.badge.plus", [] {
         Drawing d;
         d.stroke = line({{2.5, 19}, {2.5, 5}, {9, 5}, {11, 7.5}, {19.5, 7.5}, {19.5, 11}});
         d.stroke.addPath(line({{2.5, 19}, {12, 19}}));
-        QPainterPath disc = circle(18, 17, 5);
-        d.fill = disc.subtracted(outline(line({{15.5, 17}, {20.5, 17}}), 1.6))
-                     .subtracted(outline(line({{18, 14.5}, {18, 19.5}}), 1.6));
+        d.fill = plusDisc(18, 17, 5, 2.5, 1.6);
         return d;
     });
     SymbolIcons::add("film.stack", [] {
@@ -186,7 +160,7 @@ void registerAll() {
     });
     SymbolIcons::add("arrow.clockwise", [] {
         Drawing d;
-        d.stroke = circularArrow(12, 12.5, 7.5, true);
+        d.stroke = arc(12, 12.5, 7.5, 100, 290);
         d.fill = line({{12, 1.5}, {17, 5}, {12, 8.5}}, true);
         return d;
     });
@@ -197,17 +171,11 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("stop.circle.fill", [] {
-        Drawing d;
-        d.fill = circle(12, 12, 10).subtracted(rounded(8, 8, 16, 16, 1.5));
-        return d;
+        return filled(circle(12, 12, 10).subtracted(rounded(8, 8, 16, 16, 1.5)));
     });
     auto jump = [](bool forward) {
         Drawing d;
-        QPainterPath arc;
-        QRectF box(3.5, 4, 17, 17);
-        arc.arcMoveTo(box, forward ? 110 : 70);
-        arc.arcTo(box, forward ? 110 : 70, forward ? -300 : 300);
-        d.stroke = arc;
+        d.stroke = arc(12, 12.5, 8.5, forward ? 110 : 70, forward ? -300 : 300);
         d.fill = forward ? line({{10, 1.5}, {14.5, 4.5}, {10, 7.5}}, true) : line({{14, 1.5}, {9.5, 4.5}, {14, 7.5}}, true);
         QPainterPath five;
         five.moveTo(14, 9.5);
@@ -225,9 +193,6 @@ void registerAll() {
 
 }  // namespace
 
-void registerAudioSymbols() {
-    static std::once_flag once;
-    std::call_once(once, registerAll);
-}
+void registerAudioSymbols() { SymbolIcons::addGroup(addSymbols); }
 
 }  // namespace ovenquill

@@ -2,38 +2,14 @@
 
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
-#include <mutex>
 
 namespace ovenquill {
 
 namespace {
 
-using Drawing = SymbolIcons::Drawing;
-using SymbolPaths::circle;
-using SymbolPaths::line;
-using SymbolPaths::outline;
-using SymbolPaths::rounded;
+using namespace SymbolPaths;
 
-Drawing stroked(QPainterPath p, double width = 1.8) {
-    Drawing d;
-    d.stroke = std::move(p);
-    d.lineWidth = width;
-    return d;
-}
-
-Drawing filled(QPainterPath p) {
-    Drawing d;
-    d.fill = std::move(p);
-    return d;
-}
-
-QPainterPath join(std::initializer_list<QPainterPath> parts) {
-    QPainterPath p;
-    for (const auto& part : parts) p.addPath(part);
-    return p;
-}
-
-void registerAll() {
+void addSymbols() {
     auto add = [](const char* name, std::function<Drawing()> make) { SymbolIcons::add(name, std::move(make)); };
     add("film", [] {
         return stroked(join({rounded(4, 3, 20, 21, 2), line({{8, 3}, {8, 21}}), line({{16, 3}, {16, 21}}),
@@ -69,11 +45,7 @@ void registerAll() {
         return filled(join({line({{6, 5}, {16, 12}, {6, 19}}, true), rounded(17, 5, 19.5, 19, 0.8)}));
     });
     add("arrow.counterclockwise", [] {
-        QPainterPath arc;
-        const QRectF box(4, 4, 16, 16);
-        arc.arcMoveTo(box, 160);
-        arc.arcTo(box, 160, -290);
-        return stroked(join({arc, line({{3.2, 5.5}, {4.6, 10.5}, {9.4, 8.8}})}));
+        return stroked(join({arc(12, 12, 8, 160, -290), line({{3.2, 5.5}, {4.6, 10.5}, {9.4, 8.8}})}));
     });
     add("wand.and.rays", [] {
         return stroked(join({line({{4, 20}, {15, 9}}), line({{17, 2}, {17, 5}}), line({{22, 7}, {19, 7}}),
@@ -113,9 +85,6 @@ void registerAll() {
 
 }  // namespace
 
-void registerEditorSymbols() {
-    static std::once_flag once;
-    std::call_once(once, registerAll);
-}
+void registerEditorSymbols() { SymbolIcons::addGroup(addSymbols); }
 
 }  // namespace ovenquill

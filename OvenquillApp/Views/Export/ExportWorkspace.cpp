@@ -5,6 +5,7 @@
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/ScrollingPage.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillApp/Views/Shared/ToggleSwitch.h"
 #include "OvenquillApp/Views/Shared/WorkspaceHeader.h"
@@ -56,23 +57,10 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, const QColor& c
 
 ExportWorkspace::ExportWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("workspace.export");
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("export.scroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(true);
-    QPalette palette = content->palette();
-    palette.setColor(QPalette::Window, BrasswickBrand::workspaceBackground());
-    content->setPalette(palette);
-    scroll->setWidget(content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(18);
+    const ScrollingPage page = makeScrollingPage(this, 18);
+    page.scroll->setObjectName("export.scroll");
+    QWidget* content = page.content;
+    QVBoxLayout* column = page.column;
 
     // 1. Header.
     column->addWidget(new WorkspaceHeader("6 · Publish", "Render the publishing pack",

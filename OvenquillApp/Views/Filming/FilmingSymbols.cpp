@@ -5,30 +5,12 @@
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
 #include <cmath>
-#include <mutex>
 
 namespace ovenquill {
 
 namespace {
 
-using Drawing = SymbolIcons::Drawing;
-using SymbolPaths::circle;
-using SymbolPaths::line;
-using SymbolPaths::outline;
-using SymbolPaths::rounded;
-
-QPainterPath arc(double cx, double cy, double r, double startDegrees, double spanDegrees) {
-    QPainterPath p;
-    QRectF box(cx - r, cy - r, 2 * r, 2 * r);
-    p.arcMoveTo(box, startDegrees);
-    p.arcTo(box, startDegrees, spanDegrees);
-    return p;
-}
-
-QPainterPath arrowHead(QPointF tip, QPointF direction, double size) {
-    QPointF normal(-direction.y(), direction.x());
-    return line({tip - size * direction + size * normal, tip, tip - size * direction - size * normal});
-}
+using namespace SymbolPaths;
 
 // A camera body with a lens, outlined or filled.
 Drawing cameraBody(bool filled) {
@@ -54,7 +36,15 @@ QPainterPath videoCamera() {
     return p.simplified();
 }
 
-void registerAll() {
+// A circle of arrow open at the top, its head on the side it turns to.
+Drawing turnArrow(bool clockwise) {
+    const double side = clockwise ? 1 : -1;
+    return stroked(join({arc(12, 12, 8, 90 - side * 20, side * -290),
+                         arrowHead(QPointF(12 + side * 2.7, 4.5), QPointF(side * 0.9, 0.3), 2.4)}),
+                   1.6);
+}
+
+void addSymbols() {
     registerRecipeSymbols();
     registerLibrarySymbols();
 
@@ -73,11 +63,7 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("video.slash", [] {
-        Drawing d;
-        d.stroke.addPath(videoCamera());
-        d.stroke.addPath(line({{3, 3}, {21, 21}}));
-        d.lineWidth = 1.6;
-        return d;
+        return stroked(join({videoCamera(), line({{3, 3}, {21, 21}})}), 1.6);
     });
     SymbolIcons::add("video.slash.fill", [] {
         Drawing d;
@@ -115,12 +101,8 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("rectangle.rotate", [] {
-        Drawing d;
-        d.stroke.addPath(rounded(7, 3, 17, 21, 2));
-        d.stroke.addPath(arc(12, 12, 10.5, 150, 60));
-        d.stroke.addPath(arrowHead(QPointF(2.9, 17.2), QPointF(-0.2, 1), 1.8));
-        d.lineWidth = 1.5;
-        return d;
+        return stroked(join({rounded(7, 3, 17, 21, 2), arc(12, 12, 10.5, 150, 60),
+                             arrowHead(QPointF(2.9, 17.2), QPointF(-0.2, 1), 1.8)}), 1.5);
     });
     SymbolIcons::add("note.text", [] {
         Drawing d;
@@ -130,39 +112,17 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("rotate.right", [] {
-        Drawing d;
-        d.stroke.addPath(arc(12, 13, 7.5, 170, -250));
-        d.stroke.addPath(arrowHead(QPointF(17.5, 7.2), QPointF(0.8, 0.6), 2.2));
-        d.lineWidth = 1.6;
-        return d;
+        return stroked(join({arc(12, 13, 7.5, 170, -250), arrowHead(QPointF(17.5, 7.2), QPointF(0.8, 0.6), 2.2)}),
+                       1.6);
     });
-    SymbolIcons::add("arrow.counterclockwise", [] {
-        Drawing d;
-        d.stroke.addPath(arc(12, 12, 8, 110, 290));
-        d.stroke.addPath(arrowHead(QPointF(9.3, 4.5), QPointF(-0.9, 0.3), 2.4));
-        d.lineWidth = 1.6;
-        return d;
-    });
-    SymbolIcons::add("arrow.clockwise", [] {
-        Drawing d;
-        d.stroke.addPath(arc(12, 12, 8, 70, -290));
-        d.stroke.addPath(arrowHead(QPointF(14.7, 4.5), QPointF(0.9, 0.3), 2.4));
-        d.lineWidth = 1.6;
-        return d;
-    });
+    SymbolIcons::add("arrow.counterclockwise", [] { return turnArrow(false); });
+    SymbolIcons::add("arrow.clockwise", [] { return turnArrow(true); });
     SymbolIcons::add("arrow.triangle.2.circlepath", [] {
-        Drawing d;
-        d.stroke.addPath(arc(12, 12, 8, 20, 150));
-        d.stroke.addPath(arrowHead(QPointF(4.3, 10), QPointF(-0.2, 1), 2.4));
-        d.stroke.addPath(arc(12, 12, 8, 200, 150));
-        d.stroke.addPath(arrowHead(QPointF(19.7, 14), QPointF(0.2, -1), 2.4));
-        d.lineWidth = 1.6;
-        return d;
+        return stroked(join({arc(12, 12, 8, 20, 150), arrowHead(QPointF(4.3, 10), QPointF(-0.2, 1), 2.4),
+                             arc(12, 12, 8, 200, 150), arrowHead(QPointF(19.7, 14), QPointF(0.2, -1), 2.4)}), 1.6);
     });
     SymbolIcons::add("bookmark.fill", [] {
-        Drawing d;
-        d.fill = line({{6, 3}, {18, 3}, {18, 21}, {12, 16.5}, {6, 21}}, true);
-        return d;
+        return filled(line({{6, 3}, {18, 3}, {18, 21}, {12, 16.5}, {6, 21}}, true));
     });
     SymbolIcons::add("gearshape.2", [] {
         Drawing d;
@@ -181,25 +141,15 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("mic", [] {
-        Drawing d;
-        d.stroke.addPath(rounded(9, 2.5, 15, 14.5, 3));
-        d.stroke.addPath(arc(12, 10.5, 6.5, 180, 180));
-        d.stroke.addPath(line({{12, 17}, {12, 21}}));
-        d.stroke.addPath(line({{8.5, 21}, {15.5, 21}}));
-        d.lineWidth = 1.6;
-        return d;
+        return stroked(join({rounded(9, 2.5, 15, 14.5, 3), arc(12, 10.5, 6.5, 180, 180), line({{12, 17}, {12, 21}}),
+                             line({{8.5, 21}, {15.5, 21}})}), 1.6);
     });
     SymbolIcons::add("speaker.slash", [] {
-        Drawing d;
-        d.stroke.addPath(line({{3.5, 9}, {7.5, 9}, {13, 4.5}, {13, 19.5}, {7.5, 15}, {3.5, 15}}, true));
-        d.stroke.addPath(line({{3, 3}, {21, 21}}));
-        d.lineWidth = 1.6;
-        return d;
+        return stroked(join({line({{3.5, 9}, {7.5, 9}, {13, 4.5}, {13, 19.5}, {7.5, 15}, {3.5, 15}}, true),
+                             line({{3, 3}, {21, 21}})}), 1.6);
     });
     SymbolIcons::add("circle.fill", [] {
-        Drawing d;
-        d.fill = circle(12, 12, 8);
-        return d;
+        return filled(circle(12, 12, 8));
     });
     SymbolIcons::add("circle.dashed", [] {
         Drawing d;
@@ -215,17 +165,10 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("pin", [] {
-        Drawing d;
-        d.stroke.addPath(circle(12, 8, 4.5));
-        d.stroke.addPath(line({{12, 12.5}, {12, 21.5}}));
-        d.lineWidth = 1.6;
-        return d;
+        return stroked(join({circle(12, 8, 4.5), line({{12, 12.5}, {12, 21.5}})}), 1.6);
     });
     SymbolIcons::add("frying.pan.fill", [] {
-        Drawing d;
-        d.fill.addPath(circle(10, 12, 7.5));
-        d.fill.addPath(rounded(16, 10.8, 22.5, 13.2, 1.2));
-        return d;
+        return filled(join({circle(10, 12, 7.5), rounded(16, 10.8, 22.5, 13.2, 1.2)}));
     });
     SymbolIcons::add("sparkles", [] {
         Drawing d;
@@ -247,14 +190,10 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("play.fill", [] {
-        Drawing d;
-        d.fill = line({{7, 4}, {20, 12}, {7, 20}}, true);
-        return d;
+        return filled(line({{7, 4}, {20, 12}, {7, 20}}, true));
     });
     SymbolIcons::add("stop.fill", [] {
-        Drawing d;
-        d.fill = rounded(5, 5, 19, 19, 2.5);
-        return d;
+        return filled(rounded(5, 5, 19, 19, 2.5));
     });
     SymbolIcons::add("record.circle", [] {
         Drawing d;
@@ -279,28 +218,17 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("arrow.up.left.and.arrow.down.right", [] {
-        Drawing d;
-        d.stroke.addPath(line({{4, 4}, {10, 10}}));
-        d.stroke.addPath(line({{4, 10}, {4, 4}, {10, 4}}));
-        d.stroke.addPath(line({{14, 14}, {20, 20}}));
-        d.stroke.addPath(line({{14, 20}, {20, 20}, {20, 14}}));
-        d.lineWidth = 1.8;
-        return d;
+        return stroked(join({line({{4, 4}, {10, 10}}), line({{4, 10}, {4, 4}, {10, 4}}), line({{14, 14}, {20, 20}}),
+                             line({{14, 20}, {20, 20}, {20, 14}})}), 1.8);
     });
     SymbolIcons::add("arrow.left.and.right.righttriangle.left.righttriangle.right", [] {
-        Drawing d;
-        d.stroke.addPath(line({{11, 5}, {11, 19}, {3, 19}}, true));
-        d.stroke.addPath(line({{13, 5}, {13, 19}, {21, 19}}, true));
-        d.lineWidth = 1.5;
-        return d;
+        return stroked(join({line({{11, 5}, {11, 19}, {3, 19}}, true),
+                             line({{13, 5}, {13, 19}, {21, 19}}, true)}), 1.5);
     });
 }
 
 }  // namespace
 
-void registerFilmingSymbols() {
-    static std::once_flag once;
-    std::call_once(once, registerAll);
-}
+void registerFilmingSymbols() { SymbolIcons::addGroup(addSymbols); }
 
 }  // namespace ovenquill

@@ -2,31 +2,21 @@
 
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
-#include <QPainterPathStroker>
-
 #include <cmath>
-#include <mutex>
 
 namespace ovenquill {
 
 namespace {
 
-using Drawing = SymbolIcons::Drawing;
-
-using SymbolPaths::circle;
-using SymbolPaths::line;
-using SymbolPaths::outline;
-using SymbolPaths::rounded;
+using namespace SymbolPaths;
 
 // A sheet of paper with a folded corner.
 QPainterPath page() { return line({{6, 2.5}, {14, 2.5}, {19, 7.5}, {19, 21.5}, {6, 21.5}}, true); }
 
 // A small "+" badge at the lower right, cut out of what is under it.
 void plusBadge(Drawing& d, double cx, double cy) {
-    QPainterPath disc = circle(cx, cy, 5.2);
     d.fill = d.fill.subtracted(circle(cx, cy, 6.4));
-    d.fill.addPath(disc.subtracted(outline(line({{cx - 2.6, cy}, {cx + 2.6, cy}}), 1.6))
-                       .subtracted(outline(line({{cx, cy - 2.6}, {cx, cy + 2.6}}), 1.6)));
+    d.fill.addPath(plusDisc(cx, cy, 5.2, 2.6, 1.6));
 }
 
 QPainterPath box() {
@@ -45,11 +35,10 @@ QPainterPath uturn() {
     return p;
 }
 
-void registerAll() {
+void addSymbols() {
     SymbolIcons::add("doc.fill", [] {
-        Drawing d;
-        d.fill = outline(page(), 1.6).united(page()).subtracted(outline(line({{14, 2.5}, {14, 7.5}, {19, 7.5}}), 1.4));
-        return d;
+        return filled(
+            outline(page(), 1.6).united(page()).subtracted(outline(line({{14, 2.5}, {14, 7.5}, {19, 7.5}}), 1.4)));
     });
     SymbolIcons::add("doc.badge.plus", [] {
         Drawing d;
@@ -79,12 +68,8 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("film", [] {
-        Drawing d;
-        d.stroke.addPath(rounded(3, 3.5, 21, 20.5, 2));
-        d.stroke.addPath(line({{7, 3.5}, {7, 20.5}}));
-        d.stroke.addPath(line({{17, 3.5}, {17, 20.5}}));
-        d.stroke.addPath(line({{7, 12}, {17, 12}}));
-        return d;
+        return stroked(join({rounded(3, 3.5, 21, 20.5, 2), line({{7, 3.5}, {7, 20.5}}), line({{17, 3.5}, {17, 20.5}}),
+                             line({{7, 12}, {17, 12}})}));
     });
     SymbolIcons::add("film.fill", [] {
         Drawing d;
@@ -98,29 +83,15 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("star.fill", [] {
-        Drawing d;
-        QPainterPath star;
-        for (int i = 0; i <= 10; ++i) {
-            double a = -M_PI / 2 + i * M_PI / 5;
-            double r = (i % 2 == 0) ? 10 : 4.2;
-            QPointF pt(12 + r * std::cos(a), 12.8 + r * std::sin(a));
-            if (i == 0) star.moveTo(pt); else star.lineTo(pt);
-        }
-        star.closeSubpath();
-        d.fill = star;
-        return d;
+        return filled(zigzagRing(12, 12.8, 10, 10, 4.2, -M_PI / 2));
     });
     SymbolIcons::add("archivebox", [] {
-        Drawing d;
-        d.stroke = box();
-        d.stroke.addPath(line({{10, 13}, {14, 13}}));
-        return d;
+        return stroked(join({box(), line({{10, 13}, {14, 13}})}));
     });
     SymbolIcons::add("archivebox.fill", [] {
-        Drawing d;
-        d.fill = rounded(4, 9.8, 20, 21, 2).united(rounded(2.5, 3.5, 21.5, 8.4, 1.5))
-                     .subtracted(outline(line({{10, 13.3}, {14, 13.3}}), 1.8));
-        return d;
+        return filled(rounded(4, 9.8, 20, 21, 2)
+                          .united(rounded(2.5, 3.5, 21.5, 8.4, 1.5))
+                          .subtracted(outline(line({{10, 13.3}, {14, 13.3}}), 1.8)));
     });
     SymbolIcons::add("eye", [] {
         Drawing d;
@@ -133,10 +104,7 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("arrow.uturn.backward", [] {
-        Drawing d;
-        d.stroke = uturn();
-        d.lineWidth = 2;
-        return d;
+        return stroked(uturn(), 2);
     });
     SymbolIcons::add("arrow.uturn.backward.circle", [] {
         Drawing d;
@@ -149,20 +117,13 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("arrow.right.circle", [] {
-        Drawing d;
-        d.stroke.addPath(circle(12, 12, 9.5));
-        d.stroke.addPath(line({{7.5, 12}, {16, 12}}));
-        d.stroke.addPath(line({{12.5, 8.5}, {16, 12}, {12.5, 15.5}}));
-        return d;
+        return stroked(join({circle(12, 12, 9.5), line({{7.5, 12}, {16, 12}}),
+                             line({{12.5, 8.5}, {16, 12}, {12.5, 15.5}})}));
     });
     SymbolIcons::add("trash", [] {
-        Drawing d;
-        d.stroke.addPath(line({{3.5, 6}, {20.5, 6}}));
-        d.stroke.addPath(line({{9, 6}, {9.5, 3}, {14.5, 3}, {15, 6}}));
-        d.stroke.addPath(line({{5.5, 6}, {6.8, 21}, {17.2, 21}, {18.5, 6}}));
-        d.stroke.addPath(line({{10, 10}, {10, 17}}));
-        d.stroke.addPath(line({{14, 10}, {14, 17}}));
-        return d;
+        return stroked(join({line({{3.5, 6}, {20.5, 6}}), line({{9, 6}, {9.5, 3}, {14.5, 3}, {15, 6}}),
+                             line({{5.5, 6}, {6.8, 21}, {17.2, 21}, {18.5, 6}}), line({{10, 10}, {10, 17}}),
+                             line({{14, 10}, {14, 17}})}));
     });
     SymbolIcons::add("lock.fill", [] {
         Drawing d;
@@ -183,15 +144,10 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("folder.fill", [] {
-        Drawing d;
-        d.fill = line({{2.5, 5.5}, {9, 5.5}, {11, 7.5}, {21.5, 7.5}, {21.5, 19.5}, {2.5, 19.5}}, true);
-        return d;
+        return filled(line({{2.5, 5.5}, {9, 5.5}, {11, 7.5}, {21.5, 7.5}, {21.5, 19.5}, {2.5, 19.5}}, true));
     });
     SymbolIcons::add("clock", [] {
-        Drawing d;
-        d.stroke.addPath(circle(12, 12, 9.5));
-        d.stroke.addPath(line({{12, 6.5}, {12, 12}, {15.5, 14}}));
-        return d;
+        return stroked(join({circle(12, 12, 9.5), line({{12, 6.5}, {12, 12}, {15.5, 14}})}));
     });
     SymbolIcons::add("chart.bar.xaxis", [] {
         Drawing d;
@@ -202,20 +158,13 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("doc.text.magnifyingglass", [] {
-        Drawing d;
-        d.stroke.addPath(line({{11, 21.5}, {5, 21.5}, {5, 2.5}, {13, 2.5}, {18, 7.5}, {18, 10}}));
-        d.stroke.addPath(line({{8, 9}, {13, 9}}));
-        d.stroke.addPath(circle(15.5, 15.5, 3.5));
-        d.stroke.addPath(line({{18, 18}, {21, 21}}));
-        return d;
+        return stroked(join({line({{11, 21.5}, {5, 21.5}, {5, 2.5}, {13, 2.5}, {18, 7.5}, {18, 10}}),
+                             line({{8, 9}, {13, 9}}), circle(15.5, 15.5, 3.5), line({{18, 18}, {21, 21}})}));
     });
 }
 
 }  // namespace
 
-void registerLibrarySymbols() {
-    static std::once_flag once;
-    std::call_once(once, registerAll);
-}
+void registerLibrarySymbols() { SymbolIcons::addGroup(addSymbols); }
 
 }  // namespace ovenquill

@@ -7,6 +7,7 @@
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/EmptyDashboardCard.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/ScrollingPage.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
 #include <QHBoxLayout>
@@ -84,22 +85,9 @@ QWidget* takeRow(StudioModel& model, const Take& take, QWidget* parent) {
 MediaLibraryWorkspace::MediaLibraryWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     registerLibrarySymbols();
     setObjectName("workspace.media");
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(true);
-    QPalette palette = content->palette();
-    palette.setColor(QPalette::Window, BrasswickBrand::workspaceBackground());
-    content->setPalette(palette);
-    scroll->setWidget(content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
+    const ScrollingPage page = makeScrollingPage(this, 16);
+    QWidget* content = page.content;
+    QVBoxLayout* column = page.column;
     column->addWidget(makePlainLabel("Media Library", systemFont(28, QFont::Bold), SystemColors::primaryText(), content));
     auto* subtitle = makePlainLabel("Every recorded take remains linked to its shot and stored inside the local recipe project.",
                                     textStyleFont(TextStyle::body), SystemColors::secondaryText(), content);

@@ -2,29 +2,13 @@
 
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
-#include <QPainterPathStroker>
-
 #include <cmath>
-#include <mutex>
 
 namespace ovenquill {
 
 namespace {
 
-using Drawing = SymbolIcons::Drawing;
-
-using SymbolPaths::circle;
-using SymbolPaths::line;
-using SymbolPaths::outline;
-using SymbolPaths::rounded;
-
-QPainterPath arc(double cx, double cy, double r, double startDegrees, double spanDegrees) {
-    QPainterPath p;
-    QRectF box(cx - r, cy - r, 2 * r, 2 * r);
-    p.arcMoveTo(box, startDegrees);
-    p.arcTo(box, startDegrees, spanDegrees);
-    return p;
-}
+using namespace SymbolPaths;
 
 // A landscape photo frame with a hill and a sun, in a box.
 void photo(Drawing& d, double x0, double y0, double x1, double y1) {
@@ -36,31 +20,14 @@ void photo(Drawing& d, double x0, double y0, double x1, double y1) {
     d.fill.addPath(circle(x0 + 0.72 * w, y0 + 0.3 * h, 0.08 * w + 0.4));
 }
 
-QPainterPath arrowHead(QPointF tip, QPointF direction, double size) {
-    QPointF normal(-direction.y(), direction.x());
-    return line({tip - size * direction + size * normal, tip, tip - size * direction - size * normal});
-}
-
-void registerAll() {
+void addSymbols() {
     SymbolIcons::add("circle", [] {
-        Drawing d;
-        d.stroke = circle(12, 12, 8.5);
-        return d;
+        return stroked(circle(12, 12, 8.5));
     });
     SymbolIcons::add("checkmark.seal", [] {
-        Drawing d;
-        QPainterPath seal;
-        for (int i = 0; i <= 24; ++i) {
-            double a = i * M_PI / 12 - M_PI / 2;
-            double r = (i % 2 == 0) ? 9.8 : 8.3;
-            QPointF pt(12 + r * std::cos(a), 12 + r * std::sin(a));
-            if (i == 0) seal.moveTo(pt); else seal.lineTo(pt);
-        }
-        seal.closeSubpath();
-        d.stroke.addPath(seal);
-        d.stroke.addPath(line({{8.2, 12.3}, {10.8, 14.9}, {15.8, 9.4}}));
-        d.lineWidth = 1.6;
-        return d;
+        return stroked(join({zigzagRing(12, 12, 24, 9.8, 8.3, -M_PI / 2),
+                             line({{8.2, 12.3}, {10.8, 14.9}, {15.8, 9.4}})}),
+                       1.6);
     });
     SymbolIcons::add("ellipsis.circle", [] {
         Drawing d;
@@ -70,20 +37,12 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("pencil", [] {
-        Drawing d;
-        d.stroke.addPath(line({{5, 19}, {6, 15}, {16, 5}, {19, 8}, {9, 18}}, true));
-        d.stroke.addPath(line({{14, 7}, {17, 10}}));
-        return d;
+        return stroked(join({line({{5, 19}, {6, 15}, {16, 5}, {19, 8}, {9, 18}}, true), line({{14, 7}, {17, 10}})}));
     });
     SymbolIcons::add("trash", [] {
-        Drawing d;
-        d.stroke.addPath(line({{4, 6.5}, {20, 6.5}}));
-        d.stroke.addPath(line({{9, 6.5}, {9.5, 3.8}, {14.5, 3.8}, {15, 6.5}}));
-        d.stroke.addPath(line({{6, 6.5}, {7, 20.5}, {17, 20.5}, {18, 6.5}}));
-        d.stroke.addPath(line({{10, 10}, {10, 17}}));
-        d.stroke.addPath(line({{14, 10}, {14, 17}}));
-        d.lineWidth = 1.6;
-        return d;
+        return stroked(join({line({{4, 6.5}, {20, 6.5}}), line({{9, 6.5}, {9.5, 3.8}, {14.5, 3.8}, {15, 6.5}}),
+                             line({{6, 6.5}, {7, 20.5}, {17, 20.5}, {18, 6.5}}), line({{10, 10}, {10, 17}}),
+                             line({{14, 10}, {14, 17}})}), 1.6);
     });
     SymbolIcons::add("line.3.horizontal", [] {
         Drawing d;
@@ -91,12 +50,8 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("clock.arrow.circlepath", [] {
-        Drawing d;
-        d.stroke.addPath(arc(12.5, 12, 8.5, 200, -330));
-        d.stroke.addPath(arrowHead(QPointF(4.6, 14.9), QPointF(-0.2, 1), 2.4));
-        d.stroke.addPath(line({{12.5, 7.5}, {12.5, 12.5}, {15.5, 14.5}}));
-        d.lineWidth = 1.6;
-        return d;
+        return stroked(join({arc(12.5, 12, 8.5, 200, -330), arrowHead(QPointF(4.6, 14.9), QPointF(-0.2, 1), 2.4),
+                             line({{12.5, 7.5}, {12.5, 12.5}, {15.5, 14.5}})}), 1.6);
     });
     SymbolIcons::add("checklist", [] {
         Drawing d;
@@ -129,14 +84,9 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("doc.on.clipboard", [] {
-        Drawing d;
-        d.stroke.addPath(rounded(5, 4.5, 19, 21, 2.5));
-        d.stroke.addPath(rounded(8.5, 2.8, 15.5, 6.5, 1.5));
-        d.stroke.addPath(line({{8.5, 11}, {15.5, 11}}));
-        d.stroke.addPath(line({{8.5, 14.5}, {15.5, 14.5}}));
-        d.stroke.addPath(line({{8.5, 18}, {12.5, 18}}));
-        d.lineWidth = 1.6;
-        return d;
+        return stroked(join({rounded(5, 4.5, 19, 21, 2.5), rounded(8.5, 2.8, 15.5, 6.5, 1.5),
+                             line({{8.5, 11}, {15.5, 11}}), line({{8.5, 14.5}, {15.5, 14.5}}),
+                             line({{8.5, 18}, {12.5, 18}})}), 1.6);
     });
     SymbolIcons::add("viewfinder", [] {
         Drawing d;
@@ -148,53 +98,29 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("arrow.left.and.right", [] {
-        Drawing d;
-        d.stroke.addPath(line({{3.5, 12}, {20.5, 12}}));
-        d.stroke.addPath(arrowHead(QPointF(3.5, 12), QPointF(-1, 0), 3.5));
-        d.stroke.addPath(arrowHead(QPointF(20.5, 12), QPointF(1, 0), 3.5));
-        return d;
+        return stroked(join({line({{3.5, 12}, {20.5, 12}}), arrowHead(QPointF(3.5, 12), QPointF(-1, 0), 3.5),
+                             arrowHead(QPointF(20.5, 12), QPointF(1, 0), 3.5)}));
     });
     SymbolIcons::add("arrow.up.and.down", [] {
-        Drawing d;
-        d.stroke.addPath(line({{12, 3.5}, {12, 20.5}}));
-        d.stroke.addPath(arrowHead(QPointF(12, 3.5), QPointF(0, -1), 3.5));
-        d.stroke.addPath(arrowHead(QPointF(12, 20.5), QPointF(0, 1), 3.5));
-        return d;
+        return stroked(join({line({{12, 3.5}, {12, 20.5}}), arrowHead(QPointF(12, 3.5), QPointF(0, -1), 3.5),
+                             arrowHead(QPointF(12, 20.5), QPointF(0, 1), 3.5)}));
     });
     SymbolIcons::add("chevron.down", [] {
-        Drawing d;
-        d.stroke = line({{6.5, 9}, {12, 14.5}, {17.5, 9}});
-        d.lineWidth = 2.0;
-        return d;
+        return stroked(line({{6.5, 9}, {12, 14.5}, {17.5, 9}}), 2.0);
     });
     SymbolIcons::add("arrow.up", [] {
-        Drawing d;
-        d.stroke.addPath(line({{12, 4}, {12, 20}}));
-        d.stroke.addPath(arrowHead(QPointF(12, 4), QPointF(0, -1), 6));
-        return d;
+        return stroked(join({line({{12, 4}, {12, 20}}), arrowHead(QPointF(12, 4), QPointF(0, -1), 6)}));
     });
     SymbolIcons::add("arrow.down", [] {
-        Drawing d;
-        d.stroke.addPath(line({{12, 4}, {12, 20}}));
-        d.stroke.addPath(arrowHead(QPointF(12, 20), QPointF(0, 1), 6));
-        return d;
+        return stroked(join({line({{12, 4}, {12, 20}}), arrowHead(QPointF(12, 20), QPointF(0, 1), 6)}));
     });
     SymbolIcons::add("plus.magnifyingglass", [] {
-        Drawing d;
-        d.stroke.addPath(circle(10, 10, 6.5));
-        d.stroke.addPath(line({{14.8, 14.8}, {20.5, 20.5}}));
-        d.stroke.addPath(line({{10, 7}, {10, 13}}));
-        d.stroke.addPath(line({{7, 10}, {13, 10}}));
-        return d;
+        return stroked(join({circle(10, 10, 6.5), line({{14.8, 14.8}, {20.5, 20.5}}), line({{10, 7}, {10, 13}}),
+                             line({{7, 10}, {13, 10}})}));
     });
     SymbolIcons::add("plus.square.on.square", [] {
-        Drawing d;
-        d.stroke.addPath(line({{4, 15}, {4, 4}, {15, 4}}));
-        d.stroke.addPath(rounded(8, 8, 20.5, 20.5, 2.5));
-        d.stroke.addPath(line({{14.25, 11}, {14.25, 17.5}}));
-        d.stroke.addPath(line({{11, 14.25}, {17.5, 14.25}}));
-        d.lineWidth = 1.6;
-        return d;
+        return stroked(join({line({{4, 15}, {4, 4}, {15, 4}}), rounded(8, 8, 20.5, 20.5, 2.5),
+                             line({{14.25, 11}, {14.25, 17.5}}), line({{11, 14.25}, {17.5, 14.25}})}), 1.6);
     });
     SymbolIcons::add("carrot.fill", [] {
         Drawing d;
@@ -226,12 +152,8 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("timer", [] {
-        Drawing d;
-        d.stroke.addPath(circle(12, 13, 8));
-        d.stroke.addPath(line({{12, 13}, {12, 8.5}}));
-        d.stroke.addPath(line({{10, 2.8}, {14, 2.8}}));
-        d.stroke.addPath(line({{12, 2.8}, {12, 5}}));
-        return d;
+        return stroked(join({circle(12, 13, 8), line({{12, 13}, {12, 8.5}}), line({{10, 2.8}, {14, 2.8}}),
+                             line({{12, 2.8}, {12, 5}})}));
     });
     SymbolIcons::add("thermometer.medium", [] {
         Drawing d;
@@ -257,30 +179,18 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("doc.badge.clock", [] {
-        Drawing d;
-        d.stroke.addPath(line({{12, 21}, {4.5, 21}, {4.5, 3}, {12.5, 3}, {17.5, 8}, {17.5, 11}}));
-        d.stroke.addPath(circle(17, 17, 4.8));
-        d.stroke.addPath(line({{17, 14.5}, {17, 17}, {18.8, 18.2}}));
-        d.lineWidth = 1.5;
-        return d;
+        return stroked(join({line({{12, 21}, {4.5, 21}, {4.5, 3}, {12.5, 3}, {17.5, 8}, {17.5, 11}}),
+                             circle(17, 17, 4.8), line({{17, 14.5}, {17, 17}, {18.8, 18.2}})}), 1.5);
     });
     SymbolIcons::add("pencil.and.list.clipboard", [] {
-        Drawing d;
-        d.stroke.addPath(rounded(3.5, 4.5, 15.5, 21, 2));
-        d.stroke.addPath(rounded(6.5, 2.8, 12.5, 6, 1.2));
-        d.stroke.addPath(line({{6.5, 10}, {12.5, 10}}));
-        d.stroke.addPath(line({{6.5, 13.5}, {11, 13.5}}));
-        d.stroke.addPath(line({{14.5, 20}, {15, 17.5}, {20.5, 11.5}, {22, 13}, {16.5, 19}}, true));
-        d.lineWidth = 1.4;
-        return d;
+        return stroked(join({rounded(3.5, 4.5, 15.5, 21, 2), rounded(6.5, 2.8, 12.5, 6, 1.2),
+                             line({{6.5, 10}, {12.5, 10}}), line({{6.5, 13.5}, {11, 13.5}}),
+                             line({{14.5, 20}, {15, 17.5}, {20.5, 11.5}, {22, 13}, {16.5, 19}}, true)}), 1.4);
     });
 }
 
 }  // namespace
 
-void registerRecipeSymbols() {
-    static std::once_flag once;
-    std::call_once(once, registerAll);
-}
+void registerRecipeSymbols() { SymbolIcons::addGroup(addSymbols); }
 
 }  // namespace ovenquill

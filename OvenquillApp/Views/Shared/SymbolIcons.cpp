@@ -10,6 +10,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <set>
 
 namespace ovenquill {
 
@@ -46,200 +48,194 @@ QPainterPath outline(const QPainterPath& path, double width) {
     return stroker.createStroke(path);
 }
 
+QPainterPath join(std::initializer_list<QPainterPath> parts) {
+    QPainterPath p;
+    for (const auto& part : parts) p.addPath(part);
+    return p;
+}
+
+QPainterPath arc(double cx, double cy, double r, double startDegrees, double spanDegrees) {
+    QPainterPath p;
+    const QRectF box(cx - r, cy - r, 2 * r, 2 * r);
+    p.arcMoveTo(box, startDegrees);
+    p.arcTo(box, startDegrees, spanDegrees);
+    return p;
+}
+
+QPainterPath arrowHead(QPointF tip, QPointF direction, double size) {
+    const QPointF normal(-direction.y(), direction.x());
+    return line({tip - size * direction + size * normal, tip, tip - size * direction - size * normal});
+}
+
+QPainterPath zigzagRing(double cx, double cy, int corners, double outerRadius, double innerRadius,
+                        double startRadians) {
+    QPainterPath p;
+    for (int i = 0; i <= corners; ++i) {
+        const double a = startRadians + i * 2 * M_PI / corners;
+        const double r = i % 2 == 0 ? outerRadius : innerRadius;
+        const QPointF pt(cx + r * std::cos(a), cy + r * std::sin(a));
+        if (i == 0) p.moveTo(pt); else p.lineTo(pt);
+    }
+    p.closeSubpath();
+    return p;
+}
+
+QPainterPath spokes(double cx, double cy, int count, double inner, double outer) {
+    QPainterPath p;
+    for (int i = 0; i < count; ++i) {
+        const double a = i * 2 * M_PI / count;
+        p.addPath(line({{cx + inner * std::cos(a), cy + inner * std::sin(a)},
+                        {cx + outer * std::cos(a), cy + outer * std::sin(a)}}));
+    }
+    return p;
+}
+
+QPainterPath plusDisc(double cx, double cy, double r, double arm, double width) {
+    return circle(cx, cy, r)
+        .subtracted(outline(line({{cx - arm, cy}, {cx + arm, cy}}), width))
+        .subtracted(outline(line({{cx, cy - arm}, {cx, cy + arm}}), width));
+}
+
+Drawing stroked(QPainterPath path, double lineWidth) {
+    Drawing d;
+    d.stroke = std::move(path);
+    d.lineWidth = lineWidth;
+    return d;
+}
+
+Drawing filled(QPainterPath path) {
+    Drawing d;
+    d.fill = std::move(path);
+    return d;
+}
+
 }  // namespace SymbolPaths
 
 namespace {
 
-// A symbol on a 24 × 24 grid: lines drawn with a round pen, and shapes filled.
-struct Glyph {
-    QPainterPath stroke;
-    QPainterPath fill;
-    double lineWidth = 1.8;
-};
+using namespace SymbolPaths;
 
-using SymbolPaths::circle;
+using GlyphMaker = std::function<Drawing()>;
 
-using GlyphMaker = std::function<Glyph()>;
+QPainterPath leaf() {
+    QPainterPath p;
+    p.moveTo(4.5, 19.5);
+    p.cubicTo(3.5, 9, 11, 3.5, 20.5, 3.5);
+    p.cubicTo(20.5, 13, 14.5, 20.5, 4.5, 19.5);
+    p.closeSubpath();
+    return p;
+}
 
 const std::map<QString, GlyphMaker>& glyphs() {
     static const std::map<QString, GlyphMaker> table = {
         {"house", [] {
-             Glyph g;
-             g.stroke.addPath(SymbolPaths::line({{3, 11.5}, {12, 3.5}, {21, 11.5}}));
-             g.stroke.addPath(SymbolPaths::line({{5.5, 9.5}, {5.5, 20.5}, {18.5, 20.5}, {18.5, 9.5}}));
-             g.stroke.addPath(SymbolPaths::line({{10, 20.5}, {10, 14.5}, {14, 14.5}, {14, 20.5}}));
-             return g;
+             return stroked(join({line({{3, 11.5}, {12, 3.5}, {21, 11.5}}),
+                                  line({{5.5, 9.5}, {5.5, 20.5}, {18.5, 20.5}, {18.5, 9.5}}),
+                                  line({{10, 20.5}, {10, 14.5}, {14, 14.5}, {14, 20.5}})}));
          }},
         {"doc.text", [] {
-             Glyph g;
-             g.stroke.addPath(SymbolPaths::line({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}, true));
-             g.stroke.addPath(SymbolPaths::line({{14, 3}, {14, 8}, {19, 8}}));
-             for (double y : {12.0, 15.0, 18.0}) g.stroke.addPath(SymbolPaths::line({{9, y}, {16, y}}));
+             Drawing g;
+             g.stroke.addPath(line({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}, true));
+             g.stroke.addPath(line({{14, 3}, {14, 8}, {19, 8}}));
+             for (double y : {12.0, 15.0, 18.0}) g.stroke.addPath(line({{9, y}, {16, y}}));
              return g;
          }},
         {"doc.text.fill", [] {
-             Glyph g;
-             QPainterPath page = SymbolPaths::line({{5.5, 2.5}, {14, 2.5}, {19.5, 8}, {19.5, 21.5}, {5.5, 21.5}}, true);
+             Drawing g;
+             QPainterPath page = line({{5.5, 2.5}, {14, 2.5}, {19.5, 8}, {19.5, 21.5}, {5.5, 21.5}}, true);
              QPainterPath lines;
-             for (double y : {12.0, 15.0, 18.0}) lines.addPath(SymbolPaths::line({{9, y}, {16, y}}));
-             lines.addPath(SymbolPaths::line({{14, 2.5}, {14, 8}, {19.5, 8}}));
-             g.fill = page.subtracted(SymbolPaths::outline(lines, 1.5));
+             for (double y : {12.0, 15.0, 18.0}) lines.addPath(line({{9, y}, {16, y}}));
+             lines.addPath(line({{14, 2.5}, {14, 8}, {19.5, 8}}));
+             g.fill = page.subtracted(outline(lines, 1.5));
              return g;
          }},
         {"play.rectangle", [] {
-             Glyph g;
-             g.stroke = SymbolPaths::rounded(3, 5, 21, 19, 3);
-             g.fill = SymbolPaths::line({{10, 8.8}, {10, 15.2}, {15.6, 12}}, true);
+             Drawing g;
+             g.stroke = rounded(3, 5, 21, 19, 3);
+             g.fill = line({{10, 8.8}, {10, 15.2}, {15.6, 12}}, true);
              return g;
          }},
         {"paperplane", [] {
-             Glyph g;
-             g.stroke.addPath(SymbolPaths::line({{3, 11}, {21, 3}, {14, 21}, {11, 13}}, true));
-             g.stroke.addPath(SymbolPaths::line({{11, 13}, {21, 3}}));
-             return g;
+             return stroked(join({line({{3, 11}, {21, 3}, {14, 21}, {11, 13}}, true), line({{11, 13}, {21, 3}})}));
          }},
         {"photo.on.rectangle.angled", [] {
-             Glyph g;
-             g.stroke.addPath(SymbolPaths::line({{6.5, 6.5}, {19.5, 3.5}, {22, 15}, {19.5, 15.6}}));
-             g.stroke.addPath(SymbolPaths::rounded(2.5, 8, 17.5, 20.5, 2));
-             g.stroke.addPath(SymbolPaths::line({{3.5, 18.5}, {8.5, 13.5}, {11.5, 16.5}, {13.5, 14.5}, {17, 18}}));
+             Drawing g;
+             g.stroke.addPath(line({{6.5, 6.5}, {19.5, 3.5}, {22, 15}, {19.5, 15.6}}));
+             g.stroke.addPath(rounded(2.5, 8, 17.5, 20.5, 2));
+             g.stroke.addPath(line({{3.5, 18.5}, {8.5, 13.5}, {11.5, 16.5}, {13.5, 14.5}, {17, 18}}));
              g.fill = circle(13.3, 11.6, 1.4);
              return g;
          }},
         {"chart.bar", [] {
-             Glyph g;
-             g.stroke.addPath(SymbolPaths::rounded(3.5, 13, 7.5, 20.5, 1));
-             g.stroke.addPath(SymbolPaths::rounded(10, 8, 14, 20.5, 1));
-             g.stroke.addPath(SymbolPaths::rounded(16.5, 3.5, 20.5, 20.5, 1));
-             return g;
+             return stroked(join({rounded(3.5, 13, 7.5, 20.5, 1), rounded(10, 8, 14, 20.5, 1),
+                                  rounded(16.5, 3.5, 20.5, 20.5, 1)}));
          }},
         {"gearshape", [] {
-             Glyph g;
-             QPainterPath teeth;
-             for (int i = 0; i < 8; ++i) {
-                 double a = i * M_PI / 4;
-                 teeth.addPath(SymbolPaths::line({{12 + 6.5 * std::cos(a), 12 + 6.5 * std::sin(a)},
-                                         {12 + 9.3 * std::cos(a), 12 + 9.3 * std::sin(a)}}));
-             }
-             QPainterPath ring = circle(12, 12, 7.4).united(SymbolPaths::outline(teeth, 3.2));
-             g.fill = ring.subtracted(circle(12, 12, 3.2));
-             return g;
+             QPainterPath ring = circle(12, 12, 7.4).united(outline(spokes(12, 12, 8, 6.5, 9.3), 3.2));
+             return filled(ring.subtracted(circle(12, 12, 3.2)));
          }},
         {"plus", [] {
-             Glyph g;
-             g.stroke.addPath(SymbolPaths::line({{12, 5}, {12, 19}}));
-             g.stroke.addPath(SymbolPaths::line({{5, 12}, {19, 12}}));
-             g.lineWidth = 2.1;
-             return g;
+             return stroked(join({line({{12, 5}, {12, 19}}), line({{5, 12}, {19, 12}})}), 2.1);
          }},
         {"square.and.arrow.down", [] {
-             Glyph g;
-             g.stroke.addPath(SymbolPaths::line({{8, 9}, {5, 9}, {5, 21}, {19, 21}, {19, 9}, {16, 9}}));
-             g.stroke.addPath(SymbolPaths::line({{12, 3}, {12, 15}}));
-             g.stroke.addPath(SymbolPaths::line({{8.5, 11.5}, {12, 15}, {15.5, 11.5}}));
-             return g;
+             return stroked(join({line({{8, 9}, {5, 9}, {5, 21}, {19, 21}, {19, 9}, {16, 9}}),
+                                  line({{12, 3}, {12, 15}}), line({{8.5, 11.5}, {12, 15}, {15.5, 11.5}})}));
          }},
         {"leaf.fill", [] {
-             Glyph g;
-             QPainterPath leaf;
-             leaf.moveTo(4.5, 19.5);
-             leaf.cubicTo(3.5, 9, 11, 3.5, 20.5, 3.5);
-             leaf.cubicTo(20.5, 13, 14.5, 20.5, 4.5, 19.5);
-             leaf.closeSubpath();
-             g.fill = leaf.subtracted(SymbolPaths::outline(SymbolPaths::line({{6.5, 17.5}, {15, 9}}), 1.4));
-             return g;
+             return filled(leaf().subtracted(outline(line({{6.5, 17.5}, {15, 9}}), 1.4)));
          }},
         {"leaf", [] {
-             Glyph g;
-             QPainterPath leaf;
-             leaf.moveTo(4.5, 19.5);
-             leaf.cubicTo(3.5, 9, 11, 3.5, 20.5, 3.5);
-             leaf.cubicTo(20.5, 13, 14.5, 20.5, 4.5, 19.5);
-             leaf.closeSubpath();
-             g.stroke.addPath(leaf);
-             g.stroke.addPath(SymbolPaths::line({{6.5, 17.5}, {15, 9}}));
-             return g;
+             return stroked(join({leaf(), line({{6.5, 17.5}, {15, 9}})}));
          }},
         {"magnifyingglass", [] {
-             Glyph g;
-             g.stroke.addPath(circle(10.5, 10.5, 6.2));
-             g.stroke.addPath(SymbolPaths::line({{15.2, 15.2}, {20.5, 20.5}}));
-             g.lineWidth = 2.0;
-             return g;
+             return stroked(join({circle(10.5, 10.5, 6.2), line({{15.2, 15.2}, {20.5, 20.5}})}), 2.0);
          }},
         {"folder", [] {
-             Glyph g;
-             g.stroke = SymbolPaths::line({{3, 5.5}, {9, 5.5}, {11, 8}, {21, 8}, {21, 19.5}, {3, 19.5}}, true);
-             g.stroke.addPath(SymbolPaths::line({{3, 10.5}, {21, 10.5}}));
-             return g;
+             return stroked(join({line({{3, 5.5}, {9, 5.5}, {11, 8}, {21, 8}, {21, 19.5}, {3, 19.5}}, true),
+                                  line({{3, 10.5}, {21, 10.5}})}));
          }},
         // The settings pages' symbols.
         {"folder.badge.gearshape", [] {
-             Glyph g;
-             g.stroke = SymbolPaths::line({{3, 5.5}, {9, 5.5}, {11, 8}, {21, 8}, {21, 12}}, false);
-             g.stroke.addPath(SymbolPaths::line({{12.5, 19.5}, {3, 19.5}, {3, 5.5}}));
-             g.stroke.addPath(circle(18, 18, 2.6));
-             for (int i = 0; i < 8; ++i) {
-                 double a = i * M_PI / 4;
-                 g.stroke.addPath(SymbolPaths::line({{18 + 3.6 * std::cos(a), 18 + 3.6 * std::sin(a)},
-                                            {18 + 4.6 * std::cos(a), 18 + 4.6 * std::sin(a)}}));
-             }
-             return g;
+             return stroked(join({line({{3, 5.5}, {9, 5.5}, {11, 8}, {21, 8}, {21, 12}}, false),
+                                  line({{12.5, 19.5}, {3, 19.5}, {3, 5.5}}), circle(18, 18, 2.6),
+                                  spokes(18, 18, 8, 3.6, 4.6)}));
          }},
         {"doc.badge.gearshape", [] {
-             Glyph g;
-             g.stroke.addPath(SymbolPaths::line({{12, 21}, {5, 21}, {5, 3}, {13, 3}, {18, 8}, {18, 11.5}}));
-             g.stroke.addPath(SymbolPaths::line({{13, 3}, {13, 8}, {18, 8}}));
-             g.stroke.addPath(circle(17.5, 17.5, 2.6));
-             for (int i = 0; i < 8; ++i) {
-                 double a = i * M_PI / 4;
-                 g.stroke.addPath(SymbolPaths::line({{17.5 + 3.6 * std::cos(a), 17.5 + 3.6 * std::sin(a)},
-                                            {17.5 + 4.6 * std::cos(a), 17.5 + 4.6 * std::sin(a)}}));
-             }
-             return g;
+             return stroked(join({line({{12, 21}, {5, 21}, {5, 3}, {13, 3}, {18, 8}, {18, 11.5}}),
+                                  line({{13, 3}, {13, 8}, {18, 8}}), circle(17.5, 17.5, 2.6),
+                                  spokes(17.5, 17.5, 8, 3.6, 4.6)}));
          }},
         {"xmark.circle", [] {
-             Glyph g;
-             g.stroke.addPath(circle(12, 12, 9));
-             g.stroke.addPath(SymbolPaths::line({{8.8, 8.8}, {15.2, 15.2}}));
-             g.stroke.addPath(SymbolPaths::line({{15.2, 8.8}, {8.8, 15.2}}));
-             return g;
+             return stroked(join({circle(12, 12, 9), line({{8.8, 8.8}, {15.2, 15.2}}),
+                                  line({{15.2, 8.8}, {8.8, 15.2}})}));
          }},
         {"checkmark.circle.fill", [] {
-             Glyph g;
-             g.fill = circle(12, 12, 10).subtracted(SymbolPaths::outline(SymbolPaths::line({{7.5, 12.3}, {10.6, 15.3}, {16.5, 9}}), 2.2));
-             return g;
+             return filled(circle(12, 12, 10).subtracted(outline(line({{7.5, 12.3}, {10.6, 15.3}, {16.5, 9}}), 2.2)));
          }},
         {"envelope.fill", [] {
-             Glyph g;
-             g.fill = SymbolPaths::rounded(2.5, 5, 21.5, 19, 2.2)
-                          .subtracted(SymbolPaths::outline(SymbolPaths::line({{3.5, 6.5}, {12, 13.2}, {20.5, 6.5}}), 1.6));
-             return g;
+             return filled(rounded(2.5, 5, 21.5, 19, 2.2)
+                               .subtracted(outline(line({{3.5, 6.5}, {12, 13.2}, {20.5, 6.5}}), 1.6)));
          }},
         {"shippingbox.fill", [] {
-             Glyph g;
-             QPainterPath box = SymbolPaths::line({{12, 2.5}, {21, 7}, {21, 17.5}, {12, 22}, {3, 17.5}, {3, 7}}, true);
-             QPainterPath edges = SymbolPaths::line({{3, 7}, {12, 11.5}, {21, 7}});
-             edges.addPath(SymbolPaths::line({{12, 11.5}, {12, 22}}));
-             edges.addPath(SymbolPaths::line({{7.5, 4.8}, {16.5, 9.3}}));
-             g.fill = box.subtracted(SymbolPaths::outline(edges, 1.4));
+             Drawing g;
+             QPainterPath box = line({{12, 2.5}, {21, 7}, {21, 17.5}, {12, 22}, {3, 17.5}, {3, 7}}, true);
+             QPainterPath edges = line({{3, 7}, {12, 11.5}, {21, 7}});
+             edges.addPath(line({{12, 11.5}, {12, 22}}));
+             edges.addPath(line({{7.5, 4.8}, {16.5, 9.3}}));
+             g.fill = box.subtracted(outline(edges, 1.4));
              return g;
          }},
         {"externaldrive.fill", [] {
-             Glyph g;
-             g.fill = SymbolPaths::rounded(2.5, 7, 21.5, 17, 3)
-                          .subtracted(circle(17.5, 12, 1.4))
-                          .subtracted(SymbolPaths::outline(SymbolPaths::line({{6, 12}, {12, 12}}), 1.4));
-             return g;
+             return filled(rounded(2.5, 7, 21.5, 17, 3)
+                               .subtracted(circle(17.5, 12, 1.4))
+                               .subtracted(outline(line({{6, 12}, {12, 12}}), 1.4)));
          }},
         {"waveform.path.ecg", [] {
-             Glyph g;
-             g.stroke = SymbolPaths::line({{2, 12.5}, {6.5, 12.5}, {8.5, 8}, {11.5, 18}, {14.5, 4}, {16.8, 12.5}, {22, 12.5}});
-             return g;
+             return stroked(line({{2, 12.5}, {6.5, 12.5}, {8.5, 8}, {11.5, 18}, {14.5, 4}, {16.8, 12.5}, {22, 12.5}}));
          }},
         {"fork.knife", [] {
-             Glyph g;
-             g.stroke.addPath(SymbolPaths::line({{8, 3}, {8, 21}}));
+             Drawing g;
+             g.stroke.addPath(line({{8, 3}, {8, 21}}));
              QPainterPath tines;
              tines.moveTo(5, 3);
              tines.lineTo(5, 8);
@@ -254,122 +250,90 @@ const std::map<QString, GlyphMaker>& glyphs() {
              return g;
          }},
         {"video.fill", [] {
-             Glyph g;
-             g.fill.addPath(SymbolPaths::rounded(2, 6.5, 15.5, 17.5, 2.5));
-             g.fill.addPath(SymbolPaths::line({{16.5, 11}, {22, 7}, {22, 17}, {16.5, 13}}, true));
-             return g;
+             return filled(join({rounded(2, 6.5, 15.5, 17.5, 2.5),
+                                 line({{16.5, 11}, {22, 7}, {22, 17}, {16.5, 13}}, true)}));
          }},
         {"video", [] {
-             Glyph g;
-             g.stroke.addPath(SymbolPaths::rounded(2.5, 7, 15, 17, 2.5));
-             g.stroke.addPath(SymbolPaths::line({{15, 11}, {21.5, 7.5}, {21.5, 16.5}, {15, 13}}));
-             return g;
+             return stroked(join({rounded(2.5, 7, 15, 17, 2.5),
+                                  line({{15, 11}, {21.5, 7.5}, {21.5, 16.5}, {15, 13}})}));
          }},
         {"record.circle.fill", [] {
-             Glyph g;
-             g.fill = circle(12, 12, 9.8).subtracted(circle(12, 12, 6.6)).united(circle(12, 12, 4.8));
-             return g;
+             return filled(circle(12, 12, 9.8).subtracted(circle(12, 12, 6.6)).united(circle(12, 12, 4.8)));
          }},
         {"square.and.pencil", [] {
-             Glyph g;
-             g.stroke.addPath(SymbolPaths::line({{12.5, 4.5}, {5, 4.5}, {5, 19.5}, {20, 19.5}, {20, 12}}));
-             g.stroke.addPath(SymbolPaths::line({{10, 14}, {19.5, 4.5}}));
-             g.fill = SymbolPaths::line({{8.6, 15.4}, {9.3, 12.9}, {11.1, 14.7}}, true);
+             Drawing g;
+             g.stroke.addPath(line({{12.5, 4.5}, {5, 4.5}, {5, 19.5}, {20, 19.5}, {20, 12}}));
+             g.stroke.addPath(line({{10, 14}, {19.5, 4.5}}));
+             g.fill = line({{8.6, 15.4}, {9.3, 12.9}, {11.1, 14.7}}, true);
              g.lineWidth = 1.9;
              return g;
          }},
         {"icloud.and.arrow.up.fill", [] {
-             Glyph g;
+             Drawing g;
              QPainterPath cloud = circle(8, 14, 4.6)
                                       .united(circle(13, 10.5, 5.7))
                                       .united(circle(17.8, 14.3, 4.1))
-                                      .united(SymbolPaths::rounded(8, 13, 17.8, 18.4, 0));
-             QPainterPath arrow = SymbolPaths::line({{12.8, 17.2}, {12.8, 10.2}});
-             arrow.addPath(SymbolPaths::line({{10.2, 12.8}, {12.8, 10.2}, {15.4, 12.8}}));
-             g.fill = cloud.subtracted(SymbolPaths::outline(arrow, 1.6));
+                                      .united(rounded(8, 13, 17.8, 18.4, 0));
+             QPainterPath arrow = line({{12.8, 17.2}, {12.8, 10.2}});
+             arrow.addPath(line({{10.2, 12.8}, {12.8, 10.2}, {15.4, 12.8}}));
+             g.fill = cloud.subtracted(outline(arrow, 1.6));
              return g;
          }},
         {"arrow.right", [] {
-             Glyph g;
-             g.stroke.addPath(SymbolPaths::line({{4.5, 12}, {19, 12}}));
-             g.stroke.addPath(SymbolPaths::line({{13, 6}, {19, 12}, {13, 18}}));
-             g.lineWidth = 2.0;
-             return g;
+             return stroked(join({line({{4.5, 12}, {19, 12}}), line({{13, 6}, {19, 12}, {13, 18}})}), 2.0);
          }},
         {"arrow.left", [] {
-             Glyph g;
-             g.stroke.addPath(SymbolPaths::line({{19.5, 12}, {5, 12}}));
-             g.stroke.addPath(SymbolPaths::line({{11, 6}, {5, 12}, {11, 18}}));
-             g.lineWidth = 2.0;
-             return g;
+             return stroked(join({line({{19.5, 12}, {5, 12}}), line({{11, 6}, {5, 12}, {11, 18}})}), 2.0);
          }},
         {"chevron.left", [] {
-             Glyph g;
-             g.stroke = SymbolPaths::line({{15, 4.5}, {7.5, 12}, {15, 19.5}});
-             g.lineWidth = 2.2;
-             return g;
+             return stroked(line({{15, 4.5}, {7.5, 12}, {15, 19.5}}), 2.2);
          }},
         {"chevron.right", [] {
-             Glyph g;
-             g.stroke = SymbolPaths::line({{9, 4.5}, {16.5, 12}, {9, 19.5}});
-             g.lineWidth = 2.2;
-             return g;
+             return stroked(line({{9, 4.5}, {16.5, 12}, {9, 19.5}}), 2.2);
          }},
         {"video.badge.plus", [] {
-             Glyph g;
-             g.stroke.addPath(SymbolPaths::rounded(2, 8.5, 14, 18.5, 2.5));
-             g.stroke.addPath(SymbolPaths::line({{14, 12.2}, {19.5, 9}, {19.5, 18}, {14, 14.8}}));
-             g.stroke.addPath(SymbolPaths::line({{19.5, 1.5}, {19.5, 6.5}}));
-             g.stroke.addPath(SymbolPaths::line({{17, 4}, {22, 4}}));
-             return g;
+             return stroked(join({rounded(2, 8.5, 14, 18.5, 2.5),
+                                  line({{14, 12.2}, {19.5, 9}, {19.5, 18}, {14, 14.8}}),
+                                  line({{19.5, 1.5}, {19.5, 6.5}}), line({{17, 4}, {22, 4}})}));
          }},
         {"books.vertical", [] {
-             Glyph g;
-             g.stroke.addPath(SymbolPaths::rounded(3, 4, 7.5, 20.5, 1));
-             g.stroke.addPath(SymbolPaths::rounded(9.5, 4, 14, 20.5, 1));
-             g.stroke.addPath(SymbolPaths::line({{15.3, 5}, {18.8, 4.2}, {22, 19.2}, {18.5, 20}}, true));
-             g.stroke.addPath(SymbolPaths::line({{3, 7.5}, {7.5, 7.5}}));
-             g.stroke.addPath(SymbolPaths::line({{9.5, 7.5}, {14, 7.5}}));
-             g.stroke.addPath(SymbolPaths::line({{3, 17}, {7.5, 17}}));
-             g.stroke.addPath(SymbolPaths::line({{9.5, 17}, {14, 17}}));
-             return g;
+             return stroked(join({rounded(3, 4, 7.5, 20.5, 1), rounded(9.5, 4, 14, 20.5, 1),
+                                  line({{15.3, 5}, {18.8, 4.2}, {22, 19.2}, {18.5, 20}}, true),
+                                  line({{3, 7.5}, {7.5, 7.5}}), line({{9.5, 7.5}, {14, 7.5}}),
+                                  line({{3, 17}, {7.5, 17}}), line({{9.5, 17}, {14, 17}})}));
          }},
         {"list.bullet.rectangle", [] {
-             Glyph g;
-             g.stroke.addPath(SymbolPaths::rounded(2.5, 4, 21.5, 20, 3));
+             Drawing g;
+             g.stroke.addPath(rounded(2.5, 4, 21.5, 20, 3));
              for (double y : {8.7, 12.0, 15.3}) {
                  g.fill.addPath(circle(7, y, 1.1));
-                 g.stroke.addPath(SymbolPaths::line({{10, y}, {17.5, y}}));
+                 g.stroke.addPath(line({{10, y}, {17.5, y}}));
              }
              g.lineWidth = 1.6;
              return g;
          }},
         {"list.number", [] {
-             Glyph g;
+             Drawing g;
              for (double y : {6.0, 12.0, 18.0}) {
                  g.fill.addPath(circle(5, y, 1.4));
-                 g.stroke.addPath(SymbolPaths::line({{9.5, y}, {20, y}}));
+                 g.stroke.addPath(line({{9.5, y}, {20, y}}));
              }
              return g;
          }},
         {"scissors", [] {
-             Glyph g;
-             g.stroke.addPath(circle(6.5, 17.5, 3));
-             g.stroke.addPath(circle(17.5, 17.5, 3));
-             g.stroke.addPath(SymbolPaths::line({{8.4, 15.2}, {17.5, 3.5}}));
-             g.stroke.addPath(SymbolPaths::line({{15.6, 15.2}, {6.5, 3.5}}));
-             return g;
+             return stroked(join({circle(6.5, 17.5, 3), circle(17.5, 17.5, 3), line({{8.4, 15.2}, {17.5, 3.5}}),
+                                  line({{15.6, 15.2}, {6.5, 3.5}})}));
          }},
         {"waveform", [] {
-             Glyph g;
+             Drawing g;
              const double xs[] = {3.5, 7, 10.5, 14, 17.5, 21};
              const double hs[] = {4, 10, 17, 8, 13, 5};
-             for (int i = 0; i < 6; ++i) g.stroke.addPath(SymbolPaths::line({{xs[i], 12 - hs[i] / 2}, {xs[i], 12 + hs[i] / 2}}));
+             for (int i = 0; i < 6; ++i) g.stroke.addPath(line({{xs[i], 12 - hs[i] / 2}, {xs[i], 12 + hs[i] / 2}}));
              g.lineWidth = 2.0;
              return g;
          }},
         {"paintpalette.fill", [] {
-             Glyph g;
+             Drawing g;
              QPainterPath palette;
              palette.moveTo(12, 2.5);
              palette.cubicTo(4.5, 2.5, 2, 8.5, 2.5, 13);
@@ -384,53 +348,31 @@ const std::map<QString, GlyphMaker>& glyphs() {
              return g;
          }},
         {"checkmark.seal.fill", [] {
-             Glyph g;
-             QPainterPath seal;
-             for (int i = 0; i <= 24; ++i) {
-                 double a = i * M_PI / 12 - M_PI / 2;
-                 double r = (i % 2 == 0) ? 10.2 : 8.6;
-                 QPointF pt(12 + r * std::cos(a), 12 + r * std::sin(a));
-                 if (i == 0) seal.moveTo(pt); else seal.lineTo(pt);
-             }
-             seal.closeSubpath();
-             g.fill = seal.subtracted(SymbolPaths::outline(SymbolPaths::line({{7.8, 12.3}, {10.8, 15.2}, {16.3, 9}}), 1.9));
-             return g;
+             const QPainterPath seal = zigzagRing(12, 12, 24, 10.2, 8.6, -M_PI / 2);
+             return filled(seal.subtracted(outline(line({{7.8, 12.3}, {10.8, 15.2}, {16.3, 9}}), 1.9)));
          }},
         {"checkmark.circle", [] {
-             Glyph g;
-             g.stroke.addPath(circle(12, 12, 9));
-             g.stroke.addPath(SymbolPaths::line({{8, 12.3}, {10.8, 15}, {16, 9.2}}));
-             return g;
+             return stroked(join({circle(12, 12, 9), line({{8, 12.3}, {10.8, 15}, {16, 9.2}})}));
          }},
         {"checkmark.circle.fill", [] {
-             Glyph g;
-             g.fill = circle(12, 12, 10).subtracted(
-                 SymbolPaths::outline(SymbolPaths::line({{7.8, 12.3}, {10.8, 15.2}, {16.3, 9}}), 2));
-             return g;
+             return filled(circle(12, 12, 10).subtracted( outline(line({{7.8, 12.3}, {10.8, 15.2}, {16.3, 9}}), 2)));
          }},
         {"checkmark", [] {
-             Glyph g;
-             g.stroke = SymbolPaths::line({{4.5, 12.5}, {9.5, 17.5}, {19.5, 6.5}});
-             g.lineWidth = 2.2;
-             return g;
+             return stroked(line({{4.5, 12.5}, {9.5, 17.5}, {19.5, 6.5}}), 2.2);
          }},
         {"xmark", [] {
-             Glyph g;
-             g.stroke.addPath(SymbolPaths::line({{6, 6}, {18, 18}}));
-             g.stroke.addPath(SymbolPaths::line({{18, 6}, {6, 18}}));
-             g.lineWidth = 2.1;
-             return g;
+             return stroked(join({line({{6, 6}, {18, 18}}), line({{18, 6}, {6, 18}})}), 2.1);
          }},
         {"ellipsis", [] {
-             Glyph g;
+             Drawing g;
              for (double x : {5.5, 12.0, 18.5}) g.fill.addPath(circle(x, 12, 1.8));
              return g;
          }},
         {"exclamationmark.triangle.fill", [] {
-             Glyph g;
-             QPainterPath tri = SymbolPaths::line({{12, 2.5}, {22.5, 20.5}, {1.5, 20.5}}, true);
-             QPainterPath mark = SymbolPaths::outline(SymbolPaths::line({{12, 8.5}, {12, 14}}), 2.2).united(circle(12, 17.3, 1.3));
-             g.fill = SymbolPaths::outline(tri, 1.5).united(tri).subtracted(mark);
+             Drawing g;
+             QPainterPath tri = line({{12, 2.5}, {22.5, 20.5}, {1.5, 20.5}}, true);
+             QPainterPath mark = outline(line({{12, 8.5}, {12, 14}}), 2.2).united(circle(12, 17.3, 1.3));
+             g.fill = outline(tri, 1.5).united(tri).subtracted(mark);
              return g;
          }},
     };
@@ -452,20 +394,22 @@ const GlyphMaker* findGlyph(const QString& name) {
 
 void SymbolIcons::add(const QString& name, std::function<Drawing()> make) {
     if (glyphs().count(name) > 0 || addedGlyphs().count(name) > 0) return;
-    addedGlyphs()[name] = [make = std::move(make)] {
-        Drawing drawing = make();
-        Glyph g;
-        g.stroke = drawing.stroke;
-        g.fill = drawing.fill;
-        g.lineWidth = drawing.lineWidth;
-        return g;
-    };
+    addedGlyphs()[name] = std::move(make);
+}
+
+void SymbolIcons::addGroup(void (*addSymbols)()) {
+    // Held while the group registers, which may add the groups it builds on.
+    static std::recursive_mutex mutex;
+    static std::set<void (*)()> added;
+    std::lock_guard lock(mutex);
+    if (!added.insert(addSymbols).second) return;
+    addSymbols();
 }
 
 bool SymbolIcons::isKnown(const QString& name) { return findGlyph(name) != nullptr; }
 
 void SymbolIcons::paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& colour) {
-    Glyph glyph;
+    Drawing glyph;
     if (const GlyphMaker* make = findGlyph(name)) {
         glyph = (*make)();
     } else {

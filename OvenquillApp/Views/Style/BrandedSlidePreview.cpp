@@ -100,15 +100,20 @@ std::optional<QImage> SlideStillCache::find(const QString& key) {
 
 void SlideStillCache::request(const QString& key, const RenderPlan& plan, const VisualPreset& preset,
                               BrandedSlideKind kind, VideoAspect aspect, const std::optional<fs::path>& package) {
+    PixelSize pixels = pixelSize(aspect);
+    request(key, plan, preset, kind, QSizeF(pixels.width, pixels.height), package);
+}
+
+void SlideStillCache::request(const QString& key, const RenderPlan& plan, const VisualPreset& preset,
+                              BrandedSlideKind kind, QSizeF size, const std::optional<fs::path>& package) {
     if (stills_.count(key) || rendering_.count(key)) return;
     rendering_.insert(key);
     ++renders_;
-    PixelSize pixels = pixelSize(aspect);
     QPointer<SlideStillCache> self(this);
-    pool_->start([self, key, plan, preset, kind, pixels, package] {
+    pool_->start([self, key, plan, preset, kind, size, package] {
         std::optional<QImage> image;
         try {
-            image = SplashSlides::slidePreviewImage(plan, preset, kind, QSizeF(pixels.width, pixels.height), package);
+            image = SplashSlides::slidePreviewImage(plan, preset, kind, size, package);
         } catch (const std::exception&) {
             image.reset();  // drawn as the black area
         }

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 
@@ -57,6 +58,9 @@ public:
     // `ready` follows on the GUI thread.
     void request(const QString& key, const RenderPlan& plan, const VisualPreset& preset, BrandedSlideKind kind,
                  VideoAspect aspect, const std::optional<std::filesystem::path>& package);
+    // The same at a size of the caller's choosing.
+    void request(const QString& key, const RenderPlan& plan, const VisualPreset& preset, BrandedSlideKind kind,
+                 QSizeF size, const std::optional<std::filesystem::path>& package);
     bool isRendering(const QString& key) const { return rendering_.count(key) > 0; }
 
     // At shutdown: drops the renders not started and waits for the running

@@ -1,6 +1,7 @@
 #include "OvenquillApp/Views/Style/SlideWidgets.h"
 
 #include "OvenquillApp/Views/Style/BrandedSlidePreview.h"
+#include "OvenquillApp/Views/Style/PresetThemeThumbnail.h"
 
 #include <cmath>
 
@@ -19,6 +20,8 @@ void AspectFrame::setContent(QWidget* content) {
     content_->setParent(this);
     if (auto* preview = qobject_cast<BrandedSlidePreview*>(content)) {
         preview->setCornerRadius(property("cornerRadius").toDouble());
+    } else if (auto* theme = qobject_cast<PresetThemeThumbnail*>(content)) {
+        theme->setCornerRadius(property("cornerRadius").toDouble());
     }
     content_->setGeometry(rect());
 }

@@ -3,27 +3,14 @@
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
 #include <cmath>
-#include <mutex>
 
 namespace ovenquill {
 
 namespace {
 
-using Drawing = SymbolIcons::Drawing;
-using SymbolPaths::circle;
-using SymbolPaths::line;
-using SymbolPaths::outline;
-using SymbolPaths::rounded;
+using namespace SymbolPaths;
 
-QPainterPath arc(double cx, double cy, double r, double start, double sweep) {
-    QPainterPath p;
-    QRectF box(cx - r, cy - r, 2 * r, 2 * r);
-    p.arcMoveTo(box, start);
-    p.arcTo(box, start, sweep);
-    return p;
-}
-
-void registerAll() {
+void addSymbols() {
     SymbolIcons::add("play.square.fill", [] {
         Drawing d;
         d.fill = rounded(3, 3, 21, 21, 4);
@@ -31,15 +18,10 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("stop.fill", [] {
-        Drawing d;
-        d.fill = rounded(5, 5, 19, 19, 2.5);
-        return d;
+        return filled(rounded(5, 5, 19, 19, 2.5));
     });
     SymbolIcons::add("arrow.counterclockwise", [] {
-        Drawing d;
-        d.stroke = arc(12, 12.5, 7.5, 160, -290);
-        d.stroke.addPath(line({{3.5, 6.5}, {4.6, 10.6}, {8.6, 9.4}}));
-        return d;
+        return stroked(join({arc(12, 12.5, 7.5, 160, -290), line({{3.5, 6.5}, {4.6, 10.6}, {8.6, 9.4}})}));
     });
     SymbolIcons::add("arrow.triangle.2.circlepath", [] {
         Drawing d;
@@ -57,17 +39,7 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("seal", [] {
-        Drawing d;
-        QPainterPath star;
-        for (int i = 0; i < 24; ++i) {
-            double angle = i * 3.14159265358979 / 12;
-            double r = i % 2 ? 7.2 : 9;
-            QPointF p(12 + r * std::cos(angle), 12 + r * std::sin(angle));
-            if (i == 0) star.moveTo(p); else star.lineTo(p);
-        }
-        star.closeSubpath();
-        d.stroke = star;
-        return d;
+        return stroked(zigzagRing(12, 12, 24, 9, 7.2, 0));
     });
     SymbolIcons::add("rectangle.inset.filled", [] {
         Drawing d;
@@ -76,12 +48,8 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("textformat", [] {
-        Drawing d;
-        d.stroke = line({{2.5, 18}, {7.5, 6}, {12.5, 18}});
-        d.stroke.addPath(line({{4.6, 13.5}, {10.4, 13.5}}));
-        d.stroke.addPath(circle(17.5, 15, 3));
-        d.stroke.addPath(line({{20.5, 11.5}, {20.5, 18}}));
-        return d;
+        return stroked(join({line({{2.5, 18}, {7.5, 6}, {12.5, 18}}), line({{4.6, 13.5}, {10.4, 13.5}}),
+                             circle(17.5, 15, 3), line({{20.5, 11.5}, {20.5, 18}})}));
     });
     SymbolIcons::add("arrow.uturn.backward", [] {
         Drawing d;
@@ -143,11 +111,7 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("xmark.circle", [] {
-        Drawing d;
-        d.stroke = circle(12, 12, 9);
-        d.stroke.addPath(line({{8.8, 8.8}, {15.2, 15.2}}));
-        d.stroke.addPath(line({{15.2, 8.8}, {8.8, 15.2}}));
-        return d;
+        return stroked(join({circle(12, 12, 9), line({{8.8, 8.8}, {15.2, 15.2}}), line({{15.2, 8.8}, {8.8, 15.2}})}));
     });
     SymbolIcons::add("film", [] {
         Drawing d;
@@ -184,40 +148,22 @@ void registerAll() {
         return d;
     });
     SymbolIcons::add("doc.badge.gearshape", [] {
-        Drawing d;
-        d.stroke = line({{5, 3}, {13, 3}, {17, 7}, {17, 11}});
-        d.stroke.addPath(line({{11, 21}, {5, 21}, {5, 3}}));
-        d.stroke.addPath(circle(17, 17, 3.2));
-        for (int i = 0; i < 6; ++i) {
-            double a = i * 3.14159265358979 / 3;
-            d.stroke.addPath(line({{17 + 3.2 * std::cos(a), 17 + 3.2 * std::sin(a)},
-                                   {17 + 4.8 * std::cos(a), 17 + 4.8 * std::sin(a)}}));
-        }
-        return d;
+        return stroked(join({line({{5, 3}, {13, 3}, {17, 7}, {17, 11}}), line({{11, 21}, {5, 21}, {5, 3}}),
+                             circle(17, 17, 3.2), spokes(17, 17, 6, 3.2, 4.8)}));
     });
     SymbolIcons::add("shippingbox.and.arrow.backward", [] {
-        Drawing d;
-        d.stroke = line({{12, 3}, {20, 7}, {20, 16}, {12, 20}, {4, 16}, {4, 7}}, true);
-        d.stroke.addPath(line({{4, 7}, {12, 11}, {20, 7}}));
-        d.stroke.addPath(line({{12, 11}, {12, 20}}));
-        return d;
+        return stroked(join({line({{12, 3}, {20, 7}, {20, 16}, {12, 20}, {4, 16}, {4, 7}}, true),
+                             line({{4, 7}, {12, 11}, {20, 7}}), line({{12, 11}, {12, 20}})}));
     });
     SymbolIcons::add("trash", [] {
-        Drawing d;
-        d.stroke = line({{4, 6.5}, {20, 6.5}});
-        d.stroke.addPath(line({{9, 6.5}, {9, 4}, {15, 4}, {15, 6.5}}));
-        d.stroke.addPath(line({{6, 6.5}, {7, 20.5}, {17, 20.5}, {18, 6.5}}));
-        d.stroke.addPath(line({{10, 10}, {10, 17}}));
-        d.stroke.addPath(line({{14, 10}, {14, 17}}));
-        return d;
+        return stroked(join({line({{4, 6.5}, {20, 6.5}}), line({{9, 6.5}, {9, 4}, {15, 4}, {15, 6.5}}),
+                             line({{6, 6.5}, {7, 20.5}, {17, 20.5}, {18, 6.5}}), line({{10, 10}, {10, 17}}),
+                             line({{14, 10}, {14, 17}})}));
     });
 }
 
 }  // namespace
 
-void registerStyleSymbols() {
-    static std::once_flag once;
-    std::call_once(once, registerAll);
-}
+void registerStyleSymbols() { SymbolIcons::addGroup(addSymbols); }
 
 }  // namespace ovenquill

@@ -6,11 +6,12 @@
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/ScrollingPage.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillApp/Views/Shared/WorkspaceHeader.h"
-#include "OvenquillApp/Views/Style/BrandedSlidePreview.h"
+#include "OvenquillApp/Views/Editor/TransitionControls.h"
+#include "OvenquillApp/Views/Style/PresetThemeThumbnail.h"
 #include "OvenquillApp/Views/Style/SlideWidgets.h"
-#include "OvenquillExport/RenderPlanner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,18 +24,6 @@ namespace {
 
 QString qstr(const std::string& text) { return QString::fromStdString(text); }
 
-// The preset applied to the recipe as it would open a video: the intro slide
-// in landscape, with the preset's own texts and design.
-RenderPlan themePlan(const ProductionProject& project, const VisualPreset& preset) {
-    ProductionProject styled = project;
-    StyleSelection style;
-    style.presetID = preset.id;
-    style.presetVersion = preset.version;
-    style.displayName = preset.name;
-    styled.style = style;
-    return RenderPlanner::makePlan(styled, preset);
-}
-
 }  // namespace
 
 QString StyleRules::badge(const std::string& presetID, const std::set<std::string>& localPresetIDs) {
@@ -45,24 +34,11 @@ QString StyleRules::badge(const std::string& presetID, const std::set<std::strin
 StyleWorkspace::StyleWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     registerStyleSymbols();
     setObjectName("workspace.style");
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("style.scroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(true);
-    QPalette palette = content->palette();
-    palette.setColor(QPalette::Window, BrasswickBrand::workspaceBackground());
-    content->setPalette(palette);
-    scroll->setWidget(content);
-    column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(24, 24, 24, 24);
-    column_->setSpacing(20);
+    const ScrollingPage page = makeScrollingPage(this, 20);
+    page.scroll->setObjectName("style.scroll");
+    page.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QWidget* content = page.content;
+    column_ = page.column;
 
     // 1. Header row.
     auto* header = new QHBoxLayout;
@@ -79,6 +55,17 @@ StyleWorkspace::StyleWorkspace(StudioModel& model, QWidget* parent) : QWidget(pa
     header->addWidget(install, 0, Qt::AlignBottom);
     column_->addLayout(header);
 
+    // 2. The project's default transition between shots.
+    auto* transitionBox = new RoundedBox(Qt::white, BrasswickBrand::border(), 12, content);
+    transitionBox->setObjectName("style.transitionPanel");
+    transitionBox->setMaximumWidth(640);
+    auto* transitionColumn = new QVBoxLayout(transitionBox);
+    transitionColumn->setContentsMargins(16, 16, 16, 16);
+    transition_ = new TransitionControls(model_, std::nullopt, transitionBox);
+    transition_->setObjectName("style.transition");
+    transitionColumn->addWidget(transition_);
+    column_->addWidget(transitionBox);
+
     // 3. The preset grid.
     grid_ = new QWidget(content);
     grid_->setObjectName("style.grid");
@@ -93,6 +80,8 @@ StyleWorkspace::StyleWorkspace(StudioModel& model, QWidget* parent) : QWidget(pa
     connect(&model_.presetCatalog(), &PresetCatalog::presetsChanged, this, &StyleWorkspace::rebuildCards);
     connect(&model_.presetCatalog(), &PresetCatalog::localPresetIDsChanged, this, &StyleWorkspace::rebuildCards);
     connect(&model_.session(), &ProjectSession::projectChanged, this, &StyleWorkspace::refreshCards);
+    connect(&model_.session(), &ProjectSession::projectChanged, transition_, &TransitionControls::refresh);
+    connect(&model_.session(), &ProjectSession::projectURLChanged, transition_, &TransitionControls::refresh);
     rebuildCards();
 }
 
@@ -127,9 +116,8 @@ void StyleWorkspace::rebuildCards() {
         cardColumn->setSpacing(10);
 
         auto* frame = new AspectFrame(16.0 / 9.0, 10, button);
-        auto* thumbnail = new BrandedSlidePreview(frame);
+        auto* thumbnail = new PresetThemeThumbnail(frame);
         thumbnail->setObjectName("style.card.thumbnail");
-        thumbnail->setAccessibleName(qstr(preset.name.str()) + " theme preview");
         frame->setContent(thumbnail);
         ButtonBox::passClicksThrough(frame);
         ButtonBox::passClicksThrough(thumbnail);
@@ -190,8 +178,7 @@ void StyleWorkspace::refreshCards() {
         if (found == cards_.end()) continue;
         Card& card = found->second;
         card.selected->setVisible(found->first == current);
-        card.thumbnail->setSlide(themePlan(project, preset), preset, BrandedSlideKind::intro,
-                                 VideoAspect::landscape16x9, model_.session().projectURL());
+        card.thumbnail->setTheme(preset, project.recipe);
     }
 }
 

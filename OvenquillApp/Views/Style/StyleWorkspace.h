@@ -19,8 +19,9 @@ class QVBoxLayout;
 namespace ovenquill {
 
 class AdaptiveGridLayout;
-class BrandedSlidePreview;
+class PresetThemeThumbnail;
 class ButtonBox;
+class TransitionControls;
 
 namespace StyleRules {
 // The badge of a preset's card: none for an included preset, "PERSONAL" for
@@ -36,11 +37,13 @@ public:
 
     // The card of a preset (tests), or nullptr.
     ButtonBox* card(const std::string& presetID) const;
+    // The controls of the project's default transition.
+    TransitionControls* transitionControls() const { return transition_; }
 
 private:
     struct Card {
         ButtonBox* button = nullptr;
-        BrandedSlidePreview* thumbnail = nullptr;
+        PresetThemeThumbnail* thumbnail = nullptr;
         QWidget* selected = nullptr;
     };
 
@@ -52,6 +55,7 @@ private:
     QWidget* grid_ = nullptr;
     AdaptiveGridLayout* gridLayout_ = nullptr;
     QWidget* emptyNote_ = nullptr;
+    TransitionControls* transition_ = nullptr;
     std::map<std::string, Card> cards_;
 };
 

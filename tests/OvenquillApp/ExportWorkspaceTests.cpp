@@ -1,0 +1,181 @@
+// The publishing page when the export cannot finish: the destination folder
+// goes away after the export started, or cannot be written at all.
+
+#include "FilmingTestSupport.h"
+#include "OvenquillApp/Model/ExportActions.h"
+#include "OvenquillApp/Views/Export/ExportWorkspace.h"
+#include "OvenquillApp/Views/Shell/MainWindow.h"
+#include "OvenquillApp/Views/Shell/StudioView.h"
+#include "OvenquillCore/AtomicFile.h"
+#include "OvenquillCore/Cancellation.h"
+#include "OvenquillPresets/ResourceLocation.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace ovenquill {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A volume with plenty of room; a folder that is read-only for this user
+// whoever runs the tests (root writes into any folder).
+class RoomyFileSystem : public ReadinessFileSystem {
+public:
+    fs::path readOnly;
+    bool isWritable(const fs::path& path) const override {
+        return path != readOnly && ReadinessFileSystem::standard().isWritable(path);
+    }
+    std::optional<int64_t> availableCapacity(const fs::path&) const override { return int64_t(1) << 40; }
+};
+
+class ExportWorkspaceTest : public FilmingTest {
+protected:
+    RoomyFileSystem roomy;
+    std::unique_ptr<MainWindow> window;
+    fs::path chosen;
+    // The step of the export before which the destination folder is removed.
+    std::string vanishBefore;
+
+    ExportWorkspaceTest() {
+        env.loadIncludedPresets = [] { return StudioEnvironment::loadIncludedPresetsFrom(presetsResourceFolder()); };
+    }
+
+    void SetUp() override {
+        FilmingTest::SetUp();
+        chosen = root.path() / "Exports";
+        fs::create_directories(chosen);
+        model->exportCheck().setFileSystem(&roomy);
+        PublishingPackServices services;
+        services.renderVideo = [](const RenderPlan&, const RenderTarget& target, const VisualPreset&, const fs::path&,
+                                  const fs::path& output, std::stop_token stop, const std::function<void(double)>&) {
+            throwIfCancelled(stop);
+            writeFileAtomically(output, "video " + target.id());
+        };
+        services.makeThumbnail = [](const ProductionProject&, const RenderPlan&, const fs::path&, const fs::path&,
+                                    double, double) { return false; };
+        services.beforeStep = [this](std::string_view step) {
+            if (step == vanishBefore) fs::remove_all(chosen);
+        };
+        model->exporting().setServices(services);
+        for (const char* title : {"Hook", "Finished Dish"}) {
+            const std::string path = std::string("media/originals/x/") + title + ".mov";
+            writeBytes(package / path, "movie");
+            Take take = addTake(shotTitled(title).id, 3, path);
+            timeline().selectTake(take);
+        }
+        ASSERT_TRUE(model->session().save(false));
+        ASSERT_TRUE(model->exportCheck().exportReadiness().isReady())
+            << ReadinessError(model->exportCheck().exportReadiness()).what();
+        window = std::make_unique<MainWindow>(*model);
+        window->resize(1280, 800);
+        window->show();
+        model->navigation().setSelection(ShellNavigation::Workspace::publishing);
+        settle();
+    }
+    void TearDown() override {
+        window.reset();
+        settle();
+        FilmingTest::TearDown();
+    }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+    template <class T = QWidget>
+    T* find(const QString& name) {
+        return window->findChild<T*>(name);
+    }
+    QMessageBox* alert() { return window->studioView()->errorAlert(); }
+    // Hidden staging folders anywhere under the test's root.
+    std::vector<fs::path> stagingFolders() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
+            if (entry.path().filename().string().rfind(".ovenquill-export-", 0) == 0) found.push_back(entry.path());
+        }
+        return found;
+    }
+    // The page scrolled to its action area, with the error alert drawn over
+    // the dimmed window as the desktop shows it.
+    void screenshotWithAlert(const std::string& name) {
+        auto* scroll = find<QScrollArea>("export.scroll");
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        settle();
+        QPixmap shot = window->grab();
+        QPixmap face = alert()->grab();
+        {
+            QPainter painter(&shot);
+            painter.fillRect(QRect(QPoint(0, 0), shot.size() / shot.devicePixelRatio()), QColor(0, 0, 0, 60));
+            QSize size = face.size() / face.devicePixelRatio();
+            painter.drawPixmap((window->width() - size.width()) / 2, 40, face);
+        }
+        fs::path folder = fs::current_path() / "screenshots";
+        fs::create_directories(folder);
+        EXPECT_TRUE(shot.save(QString::fromStdString((folder / (name + "-1280x800.png")).string())));
+    }
+    // Clicks "Render Publishing Pack…" with `folder` as the panel's answer
+    // and waits for the export to end.
+    void renderInto(const fs::path& folder) {
+        auto* render = find<QAbstractButton>("export.render");
+        ASSERT_NE(render, nullptr);
+        ASSERT_TRUE(render->isEnabled());
+        panels->answers.push_back(folder);
+        QTest::mouseClick(render, Qt::LeftButton, Qt::NoModifier, render->rect().center());
+        ASSERT_TRUE(waitUntil([this] { return !model->exporting().isExporting(); }, 30000));
+        settle();
+    }
+    // What the page shows after an export that failed.
+    void expectFailureShown() {
+        ASSERT_TRUE(model->errorMessage().has_value());
+        EXPECT_FALSE(model->errorMessage()->empty());
+        EXPECT_EQ(model->statusMessage(), "Action failed.");
+        ASSERT_NE(alert(), nullptr);
+        EXPECT_TRUE(alert()->isVisible());
+        EXPECT_EQ(alert()->text().toStdString(), *model->errorMessage());
+        EXPECT_FALSE(find<QWidget>("export.progress")->isVisible());
+        EXPECT_FALSE(find<QWidget>("export.cancel")->isVisible());
+        EXPECT_TRUE(find<QWidget>("export.render")->isEnabled());
+        EXPECT_FALSE(find<QWidget>("export.showLast")->isVisible());
+        EXPECT_FALSE(model->exporting().lastExportURL());
+        EXPECT_TRUE(stagingFolders().empty());
+    }
+};
+
+TEST_F(ExportWorkspaceTest, ADestinationRemovedDuringTheExportFailsItWithNothingLeft) {
+    // Removed while the first video renders, before the manifest, and just
+    // before the finished pack is moved into place.
+    for (const char* step : {"video", "manifest.json", "move"}) {
+        SCOPED_TRACE(step);
+        fs::create_directories(chosen);
+        vanishBefore = step;
+        renderInto(chosen);
+        expectFailureShown();
+        EXPECT_FALSE(fs::exists(chosen)) << "no folder and no partial pack were made in its place";
+        if (std::string_view(step) == "move") screenshotWithAlert("export-workspace-failed");
+        alert()->close();
+        settle();
+        EXPECT_FALSE(model->errorMessage());
+    }
+}
+
+TEST_F(ExportWorkspaceTest, AReadOnlyDestinationIsRefusedBeforeAnythingStarts) {
+    const fs::path locked = root.path() / "Locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    roomy.readOnly = locked;
+    renderInto(locked);
+    fs::permissions(locked, fs::perms::owner_all);
+    expectFailureShown();
+    EXPECT_NE(model->errorMessage()->find("read-only"), std::string::npos) << *model->errorMessage();
+    EXPECT_TRUE(fs::is_empty(locked));
+}
+
+}  // namespace
+}  // namespace ovenquill
