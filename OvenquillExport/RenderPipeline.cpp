@@ -139,7 +139,10 @@ public:
     }
 
     // Wakes every thread waiting on this lane (after a stop).
-    void wake() { changed_.notify_all(); }
+    void wake() {
+        { std::lock_guard lock(mutex_); }
+        changed_.notify_all();
+    }
 
 private:
     std::mutex mutex_;
@@ -179,6 +182,9 @@ public:
     void stop() {
         stopAll_.request_stop();
         for (auto& lane : lanes_) lane->wake();
+        // The progress waiter checks the stop under this lock: taking it
+        // here means it either saw the stop or is already waiting.
+        { std::lock_guard lock(progressMutex_); }
         progressed_.notify_all();
     }
 
