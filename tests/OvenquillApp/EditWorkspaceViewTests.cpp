@@ -1,24 +1,40 @@
 // The Video Editor page driven offscreen on a real package: trimming, omitting
 // a stretch, reframing for 9:16, a crossfade and playback, all saved in the
-// package; the transition preview renders into a private folder that goes
-// when the sheet closes; a take that cannot be shown says why.
+// package; the intro and outro slides selected and edited in their generator
+// from the page; the creator page of a creator-layout style over its live
+// take; the transition preview renders into a private folder that goes when
+// the sheet closes, and its player can be dragged to any frame; a take that
+// cannot be shown says why.
 
 #include "FilmingTestSupport.h"
 
 #include "OvenquillApp/Model/PresetCatalog.h"
 #include "OvenquillApp/Playback/CroppedVideoPreview.h"
+#include "OvenquillApp/Views/Editor/CaptionPreview.h"
+#include "OvenquillApp/Views/Editor/ClipInspector.h"
 #include "OvenquillApp/Views/Editor/ClipScrubber.h"
+#include "OvenquillApp/Views/Editor/CreatorPagePreview.h"
 #include "OvenquillApp/Views/Editor/EditWorkspace.h"
 #include "OvenquillApp/Views/Editor/EditorControls.h"
 #include "OvenquillApp/Views/Editor/TakeThumbnailView.h"
 #include "OvenquillApp/Views/Editor/TransitionControls.h"
+#include "OvenquillApp/Views/Shared/SegmentedPicker.h"
+#include "OvenquillApp/Views/Style/BrandedSlidePreview.h"
+#include "OvenquillApp/Views/Style/TitleSlideEditor.h"
+#include "OvenquillApp/Views/Style/TitleSlideGeneratorSheet.h"
+#include "OvenquillApp/Views/Style/TitleSlideTimelineCard.h"
+#include "OvenquillExport/CreativePresetRenderer.h"
 #include "OvenquillExport/MediaDecoder.h"
+#include "OvenquillExport/RenderPlanner.h"
+#include "OvenquillPresets/ResourceLocation.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -70,10 +86,35 @@ protected:
 
     void screenshot(const std::string& name) {
         QCoreApplication::processEvents();
+        save(page->grab(), name);
+    }
+    // A sheet drawn over the dimmed page, centred near its top.
+    void screenshotOf(QWidget* sheet, const std::string& name) {
+        QCoreApplication::processEvents();
         QPixmap shot = page->grab();
+        const QPixmap face = sheet->grab();
+        {
+            QPainter painter(&shot);
+            painter.fillRect(page->rect(), QColor(0, 0, 0, 60));
+            const QSize size = face.size() / face.devicePixelRatio();
+            painter.drawPixmap((page->width() - size.width()) / 2, std::max(0, std::min(40, page->height() - size.height())),
+                               face);
+        }
+        save(shot, name);
+    }
+    static void save(const QPixmap& shot, const std::string& name) {
         fs::path folder = fs::current_path() / "screenshots";
         fs::create_directories(folder);
         EXPECT_TRUE(shot.save(QString::fromStdString((folder / (name + "-1280x800.png")).string())));
+    }
+    void clickCard(QWidget* card) {
+        ASSERT_NE(card, nullptr);
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        QCoreApplication::processEvents();
+    }
+    bool visible(const char* name) {
+        auto* w = find<QWidget>(name);
+        return w && w->isVisible();
     }
 };
 
@@ -187,6 +228,250 @@ TEST_F(EditWorkspaceViewTest, TrimOmitReframeCrossfadeAndPlayAreSavedInThePackag
     EXPECT_EQ(hook.id, hookClip->selectedTakeID);
 }
 
+TEST_F(EditWorkspaceViewTest, ASlideCardOpensItsGeneratorWhoseEditsAreSavedAndShownOnTheCard) {
+    recordedTake("Hook", "hook.mov", 2);
+    recordedTake("Step 1", "step1.mov", 2);
+    const Uuid hookID = shotTitled("Hook").id;
+    ASSERT_NE(model->presetCatalog().selectedPreset(), nullptr);
+    open();
+    ASSERT_EQ(page->state().selectedShotID, hookID);
+    EXPECT_TRUE(find<ClipScrubber>("editor.scrubber")->isVisible());
+    // The style's own caption band under the clip, drawn at the format's width.
+    auto* band = find<BaseCaptionPreview>("editor.stage.band");
+    ASSERT_NE(band, nullptr);
+    EXPECT_TRUE(band->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !band->image().isNull(); }, 20000));
+    EXPECT_EQ(band->image().size(),
+              BaseCaptionPreview::bandSize(*model->presetCatalog().selectedPreset(), VideoAspect::landscape16x9).toSize());
+
+    // The intro card opens the timeline, the outro card closes it.
+    TitleSlideTimelineCard* intro = page->slideCard(BrandedSlideKind::intro);
+    TitleSlideTimelineCard* outro = page->slideCard(BrandedSlideKind::outro);
+    ASSERT_NE(intro, nullptr);
+    ASSERT_NE(outro, nullptr);
+    QWidget* hookCard = page->card(hookID);
+    ASSERT_NE(hookCard, nullptr);
+    EXPECT_LT(intro->x(), hookCard->x());
+    EXPECT_LT(hookCard->x(), outro->x());
+    EXPECT_TRUE(hookCard->property("selected").toBool());
+
+    // Choosing the intro card: the page shows the slide instead of the clip.
+    clickCard(intro);
+    EXPECT_EQ(page->state().selectedSlideKind, BrandedSlideKind::intro);
+    EXPECT_EQ(page->state().selectedShotID, hookID);  // kept for when a clip is chosen again
+    EXPECT_FALSE(page->state().previewIsPlaying);
+    EXPECT_TRUE(intro->isSelected());
+    EXPECT_FALSE(outro->isSelected());
+    EXPECT_FALSE(hookCard->property("selected").toBool());
+    EXPECT_TRUE(visible("editor.stage.slide"));
+    EXPECT_FALSE(visible("editor.stage.play"));
+    EXPECT_FALSE(visible("editor.stage.badge"));
+    EXPECT_FALSE(visible("editor.scrubber"));
+    EXPECT_FALSE(find<ClipInspector>("editor.inspector")->isVisible());
+    const auto texts = [&] {
+        QStringList shown;
+        for (QLabel* l : page->findChildren<QLabel*>())
+            if (l->isVisible()) shown << l->text();
+        return shown;
+    };
+    EXPECT_TRUE(texts().contains("Intro slide"));
+    EXPECT_TRUE(texts().contains("Intro Slide"));
+    EXPECT_TRUE(texts().contains("Previewing the generated slide in the selected output format."));
+    auto* stageSlide = find<BrandedSlidePreview>("editor.stage.slide");
+    ASSERT_TRUE(waitUntil([&] { return stageSlide->isCurrent(); }, 20000));
+    EXPECT_TRUE(stageSlide->previewIdentity().startsWith("intro|"));
+    screenshot("video-editor-intro-slide");
+
+    // "Edit Slide…" in the inspector's slide panel opens the generator.
+    click("editor.slidePanel.edit");
+    QPointer<TitleSlideGeneratorSheet> sheet = page->slideGenerator();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(page->state().showingTitleSlideGenerator);
+    EXPECT_EQ(sheet->previewAspect(), VideoAspect::landscape16x9);
+
+    // The preview format is one between page and sheet, both ways.
+    auto* format = sheet->findChild<SegmentedPicker*>("slideGenerator.format");
+    ASSERT_NE(format, nullptr);
+    format->segment(0)->click();
+    EXPECT_EQ(page->state().previewAspect, VideoAspect::vertical9x16);
+    EXPECT_EQ(find<SegmentedPicker>("editor.format")->currentIndex(), 0);
+    EditWorkspaceState state = page->state();
+    state.previewAspect = VideoAspect::square1x1;
+    page->setState(state);
+    EXPECT_EQ(sheet->previewAspect(), VideoAspect::square1x1);
+    EXPECT_EQ(format->currentIndex(), 2);
+    EXPECT_EQ(sheet->introEditor()->aspect(), VideoAspect::square1x1);
+
+    // A new intro title, then "Done".
+    auto* title = sheet->introEditor()->findChild<QLineEdit*>("slideEditor.title");
+    ASSERT_NE(title, nullptr);
+    title->setFocus();
+    title->selectAll();
+    QTest::keyClicks(title, "Sunday dal");
+    QCoreApplication::processEvents();
+    screenshotOf(sheet, "video-editor-slide-generator");
+    auto* done = sheet->findChild<QAbstractButton*>("slideGenerator.done");
+    ASSERT_NE(done, nullptr);
+    done->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
+    EXPECT_FALSE(page->state().showingTitleSlideGenerator);
+    EXPECT_EQ(page->slideGenerator(), nullptr);
+    EXPECT_FALSE(model->session().hasUnsavedChanges());
+    EXPECT_EQ(onDisk().style.introTitleOverride, Text("Sunday dal"));
+    intro = page->slideCard(BrandedSlideKind::intro);
+    ASSERT_NE(intro, nullptr);
+    EXPECT_TRUE(intro->preview()->previewIdentity().contains("|Sunday dal|"));
+    EXPECT_TRUE(waitUntil([&] { return intro->preview()->isCurrent(); }, 20000));
+    EXPECT_TRUE(stageSlide->previewIdentity().contains("|Sunday dal|"));
+
+    // "Intro & Outro Slides" opens it as well; Escape closes it without a word.
+    click("editor.timeline.slides");
+    sheet = page->slideGenerator();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page->state().showingTitleSlideGenerator);
+
+    // The slide row's "Edit Slide…" too.
+    click("editor.slideRow.edit");
+    ASSERT_NE(page->slideGenerator(), nullptr);
+    page->slideGenerator()->reject();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page->state().showingTitleSlideGenerator);
+
+    // A clip card again: the slide gives way to the clip and its scrubber.
+    clickCard(hookCard);
+    EXPECT_FALSE(page->state().selectedSlideKind);
+    EXPECT_FALSE(page->slideCard(BrandedSlideKind::intro)->isSelected());
+    EXPECT_TRUE(hookCard->property("selected").toBool());
+    EXPECT_TRUE(visible("editor.scrubber"));
+    EXPECT_TRUE(visible("editor.stage.play"));
+    EXPECT_TRUE(find<ClipInspector>("editor.inspector")->isVisible());
+    EXPECT_FALSE(visible("editor.slidePanel.edit"));
+    EXPECT_FALSE(visible("editor.stage.slide"));
+}
+
+TEST_F(EditWorkspaceViewTest, ASelectedSlideStaysUntilAnotherCardIsChosenEvenWhenTakenOffTheTimeline) {
+    recordedTake("Hook", "hook.mov", 1);
+    open();
+    clickCard(page->slideCard(BrandedSlideKind::outro));
+    ASSERT_EQ(page->state().selectedSlideKind, BrandedSlideKind::outro);
+    page->slideCard(BrandedSlideKind::outro)->deleteFromTimeline();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->slideCard(BrandedSlideKind::outro), nullptr);
+    EXPECT_EQ(find<QLabel>("editor.header.count")->text(), "2 timeline items");
+    EXPECT_EQ(page->state().selectedSlideKind, BrandedSlideKind::outro);
+    EXPECT_TRUE(visible("editor.slidePanel.edit"));
+    EXPECT_TRUE(visible("editor.stage.slide"));
+    EXPECT_FALSE(visible("editor.scrubber"));
+}
+
+// The included styles as shipped, with their creator layouts.
+class CreatorPageViewTest : public EditWorkspaceViewTest {
+protected:
+    CreatorPageViewTest() {
+        env.loadIncludedPresets = [] { return StudioEnvironment::loadIncludedPresetsFrom(presetsResourceFolder()); };
+    }
+};
+
+TEST_F(CreatorPageViewTest, TheCreatorPageShowsItsTextPageByPageOverTheLiveTake) {
+    const Take take = recordedTake("Step 1", "step1.mov", 3);
+    const Uuid stepShotID = shotTitled("Step 1").id;
+    // A long step: its text runs over several pages.
+    model->session().mutateProject([&](ProductionProject& p) {
+        for (InstructionSection& section : p.recipe.instructionSections)
+            for (InstructionStep& step : section.steps)
+                if (step.id == shotTitled("Step 1").instructionStepID) {
+                    std::string text;
+                    for (int i = 0; i < 30; ++i) text += "Stir the lentils gently and let them simmer until soft. ";
+                    step.text = Text(text);
+                }
+    });
+    model->presetCatalog().selectPreset("com.ovenquill.included.warm-table");
+    ASSERT_NE(model->presetCatalog().selectedPreset(), nullptr);
+    const VisualPreset preset = *model->presetCatalog().selectedPreset();
+    ASSERT_TRUE(preset.creativeLayout.has_value());
+    const Shot shot = shotTitled("Step 1");
+    ASSERT_NE(clipOf(stepShotID), nullptr);
+    const EditDecision decision = *clipOf(stepShotID);
+
+    CreatorPagePreview view;
+    view.resize(360, 640);
+    CreatorPageInputs in{preset, RenderPlanner::makePlan(project(), preset), shot};
+    in.decision = decision;
+    in.file = package / take.relativeMediaPath.str();
+    in.aspect = VideoAspect::vertical9x16;
+    in.playhead = 0;
+    view.setInputs(in);
+    view.show();
+    QCoreApplication::processEvents();
+
+    // The page artwork at the format's canvas, stretched over the view.
+    auto* artwork = view.findChild<RenderedImageView*>("editor.creator.page");
+    ASSERT_NE(artwork, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !artwork->image().isNull(); }, 20000));
+    EXPECT_EQ(artwork->image().size(), QSize(1080, 1920));
+    EXPECT_EQ(artwork->geometry(), view.rect());
+    // The take plays inside the scene's video rectangle at the view's scale.
+    const auto scene = CreativePresetRenderer::scene(preset, SceneRole::method);
+    ASSERT_TRUE(scene.has_value());
+    const QRectF video = CreativePresetRenderer::videoRect(*scene, QSizeF(1080, 1920));
+    const double scale = 360.0 / 1080.0;
+    EXPECT_EQ(view.player()->geometry(), QRectF(video.topLeft() * scale, video.size() * scale).toRect());
+    EXPECT_TRUE(view.player()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !view.player()->currentFrame().isNull(); }, 10000));
+
+    // The text turns page by page with the playhead: equal shares of the clip.
+    const int pages = view.pageCount();
+    ASSERT_GE(pages, 2);
+    auto* badge = view.findChild<QLabel*>("editor.creator.badge");
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->text(), QString("Page 1 / %1").arg(pages));
+    const double length = decision.trimOut.seconds() - decision.trimIn.seconds();
+    in.playhead = decision.trimIn.seconds() + length / pages + 0.01;
+    view.setInputs(in);
+    EXPECT_EQ(view.page(), 1);
+    EXPECT_EQ(badge->text(), QString("Page 2 / %1").arg(pages));
+    in.playhead = decision.trimOut.seconds() + 5;  // past the trim-out: the last page
+    view.setInputs(in);
+    EXPECT_EQ(view.page(), pages - 1);
+
+    // Without a take: the page over black, no clip.
+    in.file.reset();
+    view.setInputs(in);
+    EXPECT_FALSE(view.player()->isVisible());
+    EXPECT_TRUE(artwork->isVisible());
+
+    // A style without a creator layout has no page to show.
+    VisualPreset plain = preset;
+    plain.creativeLayout.reset();
+    in.preset = plain;
+    view.setInputs(in);
+    EXPECT_FALSE(artwork->isVisible());
+    EXPECT_FALSE(badge->isVisible());
+    bool saysWhy = false;
+    for (QLabel* l : view.findChildren<QLabel*>())
+        saysWhy = saysWhy || (l->isVisible() && l->text() == QString::fromUtf8("Choose the preset’s matching format"));
+    EXPECT_TRUE(saysWhy);
+
+    // On the page's stage, for the selected shot in 9:16.
+    open();
+    EditWorkspaceState state = EditWorkspaceEvents::shotChosen(*page->snapshot(), page->state(), stepShotID);
+    state.previewAspect = VideoAspect::vertical9x16;
+    page->setState(state);
+    auto* hosted = find<CreatorPagePreview>("editor.creator");
+    ASSERT_NE(hosted, nullptr);
+    EXPECT_TRUE(hosted->isVisible());
+    auto* hostedArtwork = hosted->findChild<RenderedImageView*>("editor.creator.page");
+    ASSERT_TRUE(waitUntil([&] { return !hostedArtwork->image().isNull(); }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return !hosted->player()->currentFrame().isNull(); }, 10000));
+    screenshot("video-editor-creator-page");
+}
+
 TEST_F(EditWorkspaceViewTest, ATakeThatCannotBeShownSaysWhyAndRemovingKeepsTheSelectionSound) {
     recordedTake("Hook", "hook.mov", 1);
     const Take broken = recordedTake("Step 1", "step1.mov", 1);
@@ -209,7 +494,8 @@ TEST_F(EditWorkspaceViewTest, TheTransitionPreviewRendersIntoAPrivateFolderThatC
     recordedTake("Step 1", "step1.mov", 2);
     recordedTake("Step 2", "step2.mov", 2);
     ASSERT_NE(model->presetCatalog().selectedPreset(), nullptr);
-    auto* sheet = new TransitionStudio(*model, shotTitled("Step 2").id, VideoTransitionStyle::softDissolve, 0.45);
+    open();
+    auto* sheet = new TransitionStudio(*model, shotTitled("Step 2").id, VideoTransitionStyle::softDissolve, 0.45, page.get());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->show();
     QSignalSpy ready(sheet, &TransitionStudio::previewReady);
@@ -224,6 +510,36 @@ TEST_F(EditWorkspaceViewTest, TheTransitionPreviewRendersIntoAPrivateFolderThatC
     const MediaInfo rendered = probeMedia(*sheet->previewFile(), "preview.mp4");
     ASSERT_TRUE(rendered.video.has_value());
     EXPECT_EQ(rendered.video->width, 360);
+
+    // The player's timeline runs over the whole movie and can be dragged to any frame.
+    EXPECT_NEAR(sheet->previewDuration(), rendered.duration, 1e-6);
+    ASSERT_GT(sheet->previewDuration(), 1.0);
+    auto* position = sheet->findChild<DecimalSlider*>("editor.transitionStudio.position");
+    ASSERT_NE(position, nullptr);
+    ASSERT_TRUE(position->isVisible());
+    ASSERT_TRUE(position->isEnabled());
+    EXPECT_TRUE(sheet->isPlaying());
+    const double target = sheet->previewDuration() * 0.4;
+    position->setSliderPosition(static_cast<int>(std::lround(0.4 * position->maximum())));
+    position->triggerAction(QAbstractSlider::SliderMove);
+    EXPECT_FALSE(sheet->isPlaying());
+    EXPECT_NEAR(sheet->playheadSeconds(), target, 0.01);
+    EXPECT_TRUE(waitUntil([&] { return std::abs(sheet->player()->shownSeconds() - target) < 0.05; }, 10000))
+        << sheet->player()->shownSeconds();
+    EXPECT_FALSE(sheet->player()->controller().wantsPlayback());
+    screenshotOf(sheet, "transition-studio");
+
+    // Play runs to the end and stops there; Play again starts from the first frame.
+    auto* play = sheet->findChild<QPushButton*>("editor.transitionStudio.play");
+    ASSERT_NE(play, nullptr);
+    play->click();
+    EXPECT_TRUE(sheet->isPlaying());
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isPlaying(); }, 20000));
+    EXPECT_NEAR(sheet->playheadSeconds(), sheet->previewDuration(), 0.1);
+    EXPECT_EQ(play->accessibleName(), "Play");
+    play->click();
+    EXPECT_TRUE(sheet->isPlaying());
+    EXPECT_LT(sheet->playheadSeconds(), 0.1);
     sheet->reject();
     QCoreApplication::processEvents();
     EXPECT_FALSE(fs::exists(folder));

@@ -1,13 +1,11 @@
 #include "OvenquillApp/Views/Editor/CaptionPreview.h"
 
+#include "OvenquillApp/Views/Editor/RenderedImageView.h"
 #include "OvenquillExport/BaseCaptionLayout.h"
 #include "OvenquillCore/Json.h"
 #include "OvenquillExport/CreativePresetRenderer.h"
 
 #include <QPainter>
-#include <QPointer>
-#include <QThreadPool>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -16,24 +14,26 @@ namespace ovenquill {
 
 namespace {
 
-QThreadPool& pool() {
-    static QThreadPool* shared = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *shared;
-}
-
 double finite(double v) { return std::isfinite(v) ? v : 0.0; }
+
+// The texts of the band: the plan's, with the shot's first clip.
+CreativePresetRenderer::Content captionContent(const RenderPlan& plan, const Shot& shot) {
+    const auto clip = std::find_if(plan.clips.begin(), plan.clips.end(),
+                                   [&](const RenderClip& c) { return c.shotID == shot.id; });
+    return BaseCaptionLayout::content(plan, clip == plan.clips.end() ? nullptr : &*clip);
+}
 
 }  // namespace
 
 BaseCaptionPreview::BaseCaptionPreview(QWidget* parent) : QWidget(parent) {
     setAccessibleName("Rendered recipe caption area");
+    band_ = new RenderedImageView(this);
+    connect(band_, &RenderedImageView::imageShown, this, &BaseCaptionPreview::imageShown);
 }
 
 BaseCaptionPreview::~BaseCaptionPreview() = default;
+
+const QImage& BaseCaptionPreview::image() const { return band_->image(); }
 
 QSizeF BaseCaptionPreview::bandSize(const VisualPreset& preset, VideoAspect aspect) {
     const PixelSize px = pixelSize(aspect);
@@ -46,13 +46,7 @@ QImage BaseCaptionPreview::render(const VisualPreset& preset, const RenderPlan& 
                                   VideoAspect aspect, double duration, double elapsed) {
     const QSizeF size = bandSize(preset, aspect);
     const DesignScene scene = BaseCaptionLayout::scene(preset, shot.purpose == ShotPurpose::ingredients, size);
-    const RenderClip* clip = nullptr;
-    for (const RenderClip& c : plan.clips)
-        if (c.shotID == shot.id) {
-            clip = &c;
-            break;
-        }
-    const CreativePresetRenderer::Content content = BaseCaptionLayout::content(plan, clip);
+    const CreativePresetRenderer::Content content = captionContent(plan, shot);
     const int n = std::max<int>(1, static_cast<int>(CreativePresetRenderer::pages(scene, content, size).size()));
     const double d = std::max(finite(duration), 0.1);
     const double e = std::max(finite(elapsed), 0.0);
@@ -64,67 +58,24 @@ void BaseCaptionPreview::setValues(const VisualPreset& preset, const RenderPlan&
                                    VideoAspect aspect, double duration, double elapsed) {
     // Frames of 1/30 s: requests inside one frame draw the same band.
     const double frame = std::round(finite(elapsed) * 30) / 30;
-    const RenderClip* clip = nullptr;
-    for (const RenderClip& c : plan.clips)
-        if (c.shotID == shot.id) {
-            clip = &c;
-            break;
-        }
-    const CreativePresetRenderer::Content content = BaseCaptionLayout::content(plan, clip);
+    const CreativePresetRenderer::Content content = captionContent(plan, shot);
     std::string texts = content.title + "\n" + content.author + "\n" + content.stepTitle + "\n" + content.stepText;
     for (const std::string& line : content.ingredients) texts += "\n" + line;
     const QString key = QString::fromStdString(preset.id.str() + "|" + preset.version.str() + "|" + shot.id.toString() +
                                                "|" + std::string(enumString(aspect)) + "|" +
                                                std::to_string(std::hash<std::string>{}(texts))) +
                         "|" + QString::number(duration) + "|" + QString::number(frame);
-    wantedKey_ = key;
-    if (key == shownKey_) return;
-    pendingKey_ = key;
-    pending_ = [preset, plan, shot, aspect, duration, frame] {
+    band_->request(key, [preset, plan, shot, aspect, duration, frame] {
         return render(preset, plan, shot, aspect, duration, frame);
-    };
-    startNext();
-}
-
-void BaseCaptionPreview::startNext() {
-    if (rendering_ || !pending_) return;
-    rendering_ = true;
-    auto job = std::move(pending_);
-    pending_ = nullptr;
-    const QString key = pendingKey_;
-    QPointer<BaseCaptionPreview> self(this);
-    (void)QtConcurrent::run(&pool(), [self, job, key] {
-        QImage image;
-        try {
-            image = job();
-        } catch (const std::exception&) {
-            image = QImage();
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, image, key] {
-                if (!self) return;
-                self->rendering_ = false;
-                if (!image.isNull()) {
-                    self->image_ = image;
-                    self->shownKey_ = key;
-                    self->update();
-                    emit self->imageShown();
-                }
-                self->startNext();
-            },
-            Qt::QueuedConnection);
     });
 }
 
+void BaseCaptionPreview::resizeEvent(QResizeEvent*) { band_->setGeometry(rect()); }
+
+// Black until the first band is drawn.
 void BaseCaptionPreview::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (image_.isNull()) {
-        painter.fillRect(rect(), Qt::black);
-        return;
-    }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect()), image_);
+    painter.fillRect(rect(), Qt::black);
 }
 
 }  // namespace ovenquill

@@ -15,10 +15,10 @@
 #include <QImage>
 #include <QWidget>
 
-#include <functional>
-#include <optional>
 
 namespace ovenquill {
+
+class RenderedImageView;
 
 class BaseCaptionPreview final : public QWidget {
     Q_OBJECT
@@ -34,21 +34,17 @@ public:
     // The band as the renderer draws it (blocks).
     static QImage render(const VisualPreset& preset, const RenderPlan& plan, const Shot& shot, VideoAspect aspect,
                          double duration, double elapsed);
-    const QImage& image() const { return image_; }
+    const QImage& image() const;
 
 signals:
     void imageShown();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void startNext();
-
-    QImage image_;
-    bool rendering_ = false;
-    std::function<QImage()> pending_;
-    QString pendingKey_, shownKey_, wantedKey_;
+    RenderedImageView* band_;
 };
 
 }  // namespace ovenquill

@@ -13,11 +13,11 @@
 #include "OvenquillPresets/Preset.h"
 #endif
 
-#include <QImage>
+#include "OvenquillApp/Views/Editor/RenderedImageView.h"
+
 #include <QWidget>
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -25,33 +25,6 @@ class QLabel;
 namespace ovenquill {
 
 class CroppedVideoPreview;
-
-// A picture drawn by a job off the GUI thread, stretched over the widget;
-// while a job runs the last picture stays, and only the newest request runs
-// next.
-class RenderedImageView final : public QWidget {
-    Q_OBJECT
-public:
-    explicit RenderedImageView(QWidget* parent = nullptr);
-    void request(const QString& key, std::function<QImage()> job);
-    void clear();
-    const QImage& image() const { return image_; }
-    const QString& shownKey() const { return shownKey_; }
-
-signals:
-    void imageShown();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    void startNext();
-    QImage image_;
-    bool running_ = false;
-    quint64 generation_ = 0;
-    std::function<QImage()> pending_;
-    QString pendingKey_, shownKey_;
-};
 
 struct CreatorPageInputs {
     VisualPreset preset;
@@ -77,6 +50,8 @@ public:
     // The page text shown: its index and page count.
     int page() const { return page_; }
     int pageCount() const { return pages_; }
+    // The bottom edge of the page badge; 0 while it is hidden.
+    int pageBadgeBottom() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -19,6 +19,7 @@
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillApp/Views/Style/BrandedSlidePreview.h"
+#include "OvenquillApp/Views/Style/TitleSlideGeneratorSheet.h"
 #include "OvenquillApp/Views/Style/TitleSlideTimelineCard.h"
 #include "OvenquillCore/Json.h"
 
@@ -135,7 +136,9 @@ public:
         VideoAspect aspect = VideoAspect::landscape16x9;
         double maximumWidth = 920;
         double pictureFraction = 1;
-        bool slide = false;
+        bool slide = false;     // the branded slide fills the box
+        bool overlays = true;   // no slide card is selected: badge and play button
+        bool shotBadge = false;  // a shot is selected: its badge
         bool picture = false;  // a take to play
         QString emptyTitle, emptyText;
         QString badge;
@@ -156,8 +159,8 @@ public:
         empty_->setVisible(plain && !c.picture);
         footer_->setVisible(plain && c.pictureFraction < 0.999 && !c.renderedBand);
         band_->setVisible(plain && c.pictureFraction < 0.999 && c.renderedBand);
-        badge_->setVisible(!c.slide);
-        play_->setVisible(!c.slide);
+        badge_->setVisible(c.overlays && c.shotBadge);
+        play_->setVisible(c.overlays);
         emptyTitle_->setText(c.emptyTitle);
         emptyText_->setText(c.emptyText);
         badge_->setText(c.badge);
@@ -192,7 +195,8 @@ protected:
         p.fillPath(path, Qt::black);
     }
 
-private:
+public:
+    // Places the box's layers and overlays again.
     void place() {
         const QRect box = boxRect();
         slide_->setGeometry(box);
@@ -204,12 +208,15 @@ private:
         footer_->setGeometry(box.left(), box.top() + pictureHeight, box.width(), box.height() - pictureHeight);
         band_->setGeometry(footer_->geometry());
         badge_->adjustSize();
-        badge_->move(picture.left() + 12, picture.top() + 12);
+        // Under the creator page's own page badge, which shares the corner.
+        const int pageBadge = creator_->isHidden() ? 0 : creator_->pageBadgeBottom();
+        badge_->move(picture.left() + 12, picture.top() + (pageBadge > 0 ? pageBadge + 6 : 12));
         play_->move(picture.right() - 52, picture.bottom() - 52);
         badge_->raise();
         play_->raise();
     }
 
+private:
     Content content_;
     CroppedVideoPreview* player_;
     QWidget* empty_;
@@ -333,6 +340,7 @@ public:
         setFixedWidth(static_cast<int>(cardWidth(s, shot)));
         setFill(selected ? withOpacity(BrasswickBrand::orange(), 0.09) : BrasswickBrand::workspaceBackground());
         setStroke(selected ? BrasswickBrand::orange() : BrasswickBrand::border(), selected ? 2 : 1);
+        setProperty("selected", selected);
         import_->setEnabled(!model_.isBusy() && model_.session().projectURL().has_value());
         const EditDecision* d = s.decision(&shot);
         const Take* take = s.selectedTake(d);
@@ -417,13 +425,16 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     stageColumn->setContentsMargins(18, 16, 18, 16);
     stageColumn->setSpacing(12);
     auto* formatRow = new QHBoxLayout;
+    formatRow->setSpacing(6);
+    formatRow->addWidget(new SymbolView("rectangle.on.rectangle", SystemColors::primaryText(), 15, stageColumnWidget));
     formatRow->addWidget(label("Format preview", TextStyle::headline, SystemColors::primaryText(), stageColumnWidget, QFont::DemiBold));
     formatRow->addStretch(1);
     QStringList segments;
     for (VideoAspect a : enumCases<VideoAspect>()) segments << aspectSegment(a);
     formatPicker_ = new SegmentedPicker("Preview format", segments, stageColumnWidget);
     formatPicker_->setObjectName("editor.format");
-    formatPicker_->setMaximumWidth(470);
+    // At most 470 wide, unless the segment titles need more: a title is never cut.
+    formatPicker_->setMaximumWidth(std::max(470, formatPicker_->minimumSizeHint().width()));
     connect(formatPicker_, &SegmentedPicker::chosen, this, [this](int index) {
         EditWorkspaceState next = state_;
         next.previewAspect = enumCases<VideoAspect>()[static_cast<std::size_t>(index)];
@@ -439,6 +450,10 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     slideRowTitle_ = label(QString(), TextStyle::headline, SystemColors::primaryText(), slideRow_, QFont::DemiBold);
     slideRow->addWidget(slideRowTitle_);
     slideRow->addStretch(1);
+    auto* slideRowEdit = new QPushButton(QString::fromUtf8("Edit Slide…"), slideRow_);
+    slideRowEdit->setCursor(Qt::PointingHandCursor);
+    slideRowEdit->setObjectName("editor.slideRow.edit");
+    slideRow->addWidget(slideRowEdit);
     stageColumn->addWidget(slideRow_);
     scrubber_ = new ClipScrubber(model_, stageColumnWidget);
     stageColumn->addWidget(scrubber_);
@@ -457,13 +472,17 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     inspectorColumn->addWidget(inspector_);
     slidePanel_ = new QWidget(inspectorHost);
     auto* slidePanel = new QVBoxLayout(slidePanel_);
-    slidePanel->setContentsMargins(18, 18, 18, 18);
+    slidePanel->setContentsMargins(16, 16, 16, 16);
+    slidePanel->setSpacing(12);
     slidePanelTitle_ = label(QString(), TextStyle::title2, SystemColors::primaryText(), slidePanel_, QFont::Bold);
     slidePanel->addWidget(slidePanelTitle_);
     auto* slideNote = label("Previewing the generated slide in the selected output format.", TextStyle::callout,
                             SystemColors::secondaryText(), slidePanel_);
     slideNote->setWordWrap(true);
     slidePanel->addWidget(slideNote);
+    auto* slidePanelEdit = symbolButton(QString::fromUtf8("Edit Slide…"), "slider.horizontal.3", slidePanel_);
+    slidePanelEdit->setObjectName("editor.slidePanel.edit");
+    slidePanel->addWidget(slidePanelEdit, 0, Qt::AlignLeft);
     slidePanel->addStretch(1);
     inspectorColumn->addWidget(slidePanel_);
     splitRow->addWidget(inspectorHost);
@@ -475,11 +494,10 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     auto* stripColumn = new QVBoxLayout(strip);
     stripColumn->setContentsMargins(18, 14, 18, 14);
     auto* stripHeader = new QHBoxLayout;
-    auto* stripTitles = new QVBoxLayout;
-    stripTitles->addWidget(label("Timeline", TextStyle::headline, SystemColors::primaryText(), strip, QFont::DemiBold));
-    stripTitles->addWidget(label("Final render order", TextStyle::caption, SystemColors::secondaryText(), strip));
-    stripHeader->addLayout(stripTitles);
-    stripHeader->addSpacing(12);
+    stripHeader->setSpacing(10);
+    stripHeader->addWidget(label("Timeline", TextStyle::headline, SystemColors::primaryText(), strip, QFont::DemiBold));
+    stripHeader->addWidget(label("Final render order", TextStyle::caption, SystemColors::secondaryText(), strip));
+    stripHeader->addStretch(1);
     addMenu_ = new QToolButton(strip);
     addMenu_->setObjectName("editor.timeline.add");
     addMenu_->setText("Add Recording Slot");
@@ -488,7 +506,10 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     addMenu_->setPopupMode(QToolButton::InstantPopup);
     addMenu_->setMenu(new QMenu(addMenu_));
     stripHeader->addWidget(addMenu_);
-    stripHeader->addStretch(1);
+    auto* slides = symbolButton("Intro && Outro Slides", "rectangle.on.rectangle.angled", strip);
+    slides->setAccessibleName("Intro & Outro Slides");
+    slides->setObjectName("editor.timeline.slides");
+    stripHeader->addWidget(slides);
     stripHeader->addWidget(label("Select a clip to preview and trim", TextStyle::caption, SystemColors::secondaryText(), strip));
     stripColumn->addLayout(stripHeader);
     auto* cardScroll = new QScrollArea(strip);
@@ -560,6 +581,12 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     };
     connect(sourceTrim_, &QPushButton::clicked, this,
             [this] { setState(EditWorkspaceEvents::sourceTrimToggled(*snapshot_, state_)); });
+    for (QPushButton* opener : {slideRowEdit, slidePanelEdit, slides})
+        connect(opener, &QPushButton::clicked, this, [this] {
+            EditWorkspaceState next = state_;
+            next.showingTitleSlideGenerator = true;
+            setState(next);
+        });
 
     connect(&model_.session(), &ProjectSession::projectChanged, this, &EditWorkspace::projectChanged);
     connect(&model_.session(), &ProjectSession::projectURLChanged, this, &EditWorkspace::projectChanged);
@@ -572,9 +599,46 @@ EditWorkspace::~EditWorkspace() = default;
 
 CroppedVideoPreview* EditWorkspace::player() const { return stage_->player(); }
 
-TimelineClipCard* EditWorkspace::card(const Uuid& shotID) const {
+QAbstractButton* EditWorkspace::card(const Uuid& shotID) const {
     auto it = cards_.find(shotID);
     return it == cards_.end() ? nullptr : it->second;
+}
+
+TitleSlideTimelineCard* EditWorkspace::slideCard(BrandedSlideKind kind) const {
+    return kind == BrandedSlideKind::intro ? introCard_ : outroCard_;
+}
+
+TitleSlideGeneratorSheet* EditWorkspace::slideGenerator() const { return slideGenerator_.data(); }
+
+void EditWorkspace::followSlideGenerator() {
+    if (!state_.showingTitleSlideGenerator) {
+        if (slideGenerator_) slideGenerator_->reject();
+        return;
+    }
+    if (slideGenerator_) {
+        // The page's format is the sheet's.
+        QSignalBlocker block(slideGenerator_.data());
+        slideGenerator_->setPreviewAspect(state_.previewAspect);
+        return;
+    }
+    auto* sheet = new TitleSlideGeneratorSheet(model_, state_.previewAspect, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    slideGenerator_ = sheet;
+    connect(sheet, &TitleSlideGeneratorSheet::previewAspectChanged, this, [this](VideoAspect aspect) {
+        if (aspect == state_.previewAspect) return;
+        EditWorkspaceState next = state_;
+        next.previewAspect = aspect;
+        setState(next);
+    });
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (slideGenerator_ != sheet) return;
+        slideGenerator_.clear();
+        EditWorkspaceState next = state_;
+        next.showingTitleSlideGenerator = false;
+        setState(next);
+    });
+    sheet->open();
 }
 
 void EditWorkspace::showEvent(QShowEvent* event) {
@@ -672,7 +736,8 @@ void EditWorkspace::refreshTimeline() {
         cardOrder_ = order;
     }
     int number = 1;
-    for (const Shot* s : shots) cards_[s->id]->refresh(*snapshot_, *s, number++, state_.selectedShotID == s->id);
+    for (const Shot* s : shots)
+        cards_[s->id]->refresh(*snapshot_, *s, number++, !state_.selectedSlideKind && state_.selectedShotID == s->id);
 
     // Intro and outro cards when the plan has them.
     const RenderPlan* plan = snapshot_->plan();
@@ -725,7 +790,10 @@ void EditWorkspace::refresh() {
     }
 
     const bool cycleMode = EditWorkspaceEvents::isCycleMode(s, state_);
-    const bool slide = state_.selectedSlideKind.has_value() && s.plan() && s.preset();
+    // A selected slide card owns the page; its still fills the box when there
+    // is a preset to draw it with.
+    const bool slideSelected = state_.selectedSlideKind.has_value();
+    const bool slide = slideSelected && s.plan() && s.preset();
     const std::optional<std::filesystem::path> file = take ? model_.timeline().mediaURL(*take) : std::nullopt;
 
     EditorStage::Content content;
@@ -733,6 +801,8 @@ void EditWorkspace::refresh() {
     content.maximumWidth = previewMaximumWidth(state_.previewAspect);
     content.pictureFraction = s.previewPictureHeightFraction(state_.previewAspect);
     content.slide = slide;
+    content.overlays = !slideSelected;
+    content.shotBadge = shot != nullptr;
     content.picture = file.has_value() && decision;
     content.emptyTitle = "No Selected Take";
     content.emptyText = (!shot || s.takes(shot).empty()) ? "Record this shot before editing it." : "Choose a take in the inspector.";
@@ -745,7 +815,7 @@ void EditWorkspace::refresh() {
         content.caption = QString::fromStdString(shot->prompt.str());
     }
     content.renderedBand = s.preset() && !s.preset()->isSignaturePreset() && s.plan() && shot;
-    content.creatorPage = !slide && s.preset() && s.preset()->creativeLayout && s.plan() && shot;
+    content.creatorPage = !slideSelected && s.preset() && s.preset()->creativeLayout && s.plan() && shot;
     stage_->setContent(content);
     if (content.creatorPage) {
         CreatorPageInputs page{*s.preset(), *s.plan(), *shot};
@@ -756,10 +826,11 @@ void EditWorkspace::refresh() {
         page.playing = state_.previewIsPlaying;
         page.playhead = state_.playheadSeconds;
         stage_->creator()->setInputs(page);
+        stage_->place();
     } else if (stage_->creator()->player()->controller().currentFile()) {
         stage_->creator()->player()->update(PlayerInputs{});
     }
-    if (content.renderedBand && !slide) {
+    if (content.renderedBand && !slide && !content.creatorPage) {
         const double elapsed =
             cycleMode ? state_.playheadSeconds
                       : std::max(0.0, state_.playheadSeconds - EditWorkspaceEvents::trimInSeconds(s, state_));
@@ -801,10 +872,10 @@ void EditWorkspace::refresh() {
     sourceTrim_->setText(state_.ingredientSourceEditing ? "Preview full ingredient cycle" : "Edit source trim");
     sourceTrim_->setIcon(SymbolIcons::icon(state_.ingredientSourceEditing ? "play.rectangle" : "scissors",
                                            SystemColors::primaryText()));
-    slideRow_->setVisible(slide);
-    slidePanel_->setVisible(slide);
-    inspector_->setVisible(!slide);
-    if (slide) {
+    slideRow_->setVisible(slideSelected);
+    slidePanel_->setVisible(slideSelected);
+    inspector_->setVisible(!slideSelected);
+    if (slideSelected) {
         const bool intro = *state_.selectedSlideKind == BrandedSlideKind::intro;
         slideRowTitle_->setText(intro ? "Intro slide" : "Outro slide");
         slidePanelTitle_->setText(intro ? "Intro Slide" : "Outro Slide");
@@ -813,6 +884,7 @@ void EditWorkspace::refresh() {
     }
     rebuildAddMenu();
     refreshTimeline();
+    followSlideGenerator();
 }
 
 }  // namespace ovenquill

@@ -6,10 +6,12 @@
 
 #include "OvenquillApp/Views/Editor/EditWorkspaceModel.h"
 
+#include <QPointer>
 #include <QScrollArea>
 
 #include <map>
 
+class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -25,6 +27,7 @@ class EditorStage;
 class IngredientCycleTransport;
 class SegmentedPicker;
 class TimelineClipCard;
+class TitleSlideGeneratorSheet;
 class TitleSlideTimelineCard;
 
 class EditWorkspace final : public QScrollArea {
@@ -36,7 +39,12 @@ public:
     const EditWorkspaceState& state() const { return state_; }
     const SharedEditSnapshot& snapshot() const { return snapshot_; }
     CroppedVideoPreview* player() const;
-    TimelineClipCard* card(const Uuid& shotID) const;
+    // The clip card of a timeline shot; none for a shot off the timeline.
+    QAbstractButton* card(const Uuid& shotID) const;
+    // The intro or outro card while the plan has that slide.
+    TitleSlideTimelineCard* slideCard(BrandedSlideKind kind) const;
+    // The "Intro & Outro Slide Generator" sheet while it is shown.
+    TitleSlideGeneratorSheet* slideGenerator() const;
 
     // Changes the page's state as an event did and brings the views along.
     void setState(const EditWorkspaceState& state);
@@ -51,6 +59,9 @@ private:
     void refresh();
     void refreshTimeline();
     void rebuildAddMenu();
+    // Shows or closes the slide generator as the state asks and keeps its
+    // preview format the page's.
+    void followSlideGenerator();
 
     StudioModel& model_;
     SharedEditSnapshot snapshot_;
@@ -75,6 +86,7 @@ private:
     QHBoxLayout* cardRow_;
     TitleSlideTimelineCard* introCard_ = nullptr;
     TitleSlideTimelineCard* outroCard_ = nullptr;
+    QPointer<TitleSlideGeneratorSheet> slideGenerator_;
     std::map<Uuid, TimelineClipCard*> cards_;
     std::vector<Uuid> cardOrder_;
 };

@@ -76,6 +76,13 @@ void addSymbols() {
     add("rectangle.on.rectangle", [] {
         return stroked(join({rounded(7, 3, 21, 15, 2), line({{3, 8}, {3, 21}, {16, 21}})}));
     });
+    add("rectangle.on.rectangle.angled", [] {
+        QPainterPath back;
+        back.moveTo(4, 9);
+        back.lineTo(15, 4.5);
+        back.lineTo(19.5, 15.5);
+        return stroked(join({rounded(3, 10, 17, 21, 2), back}));
+    });
     add("text.line.first.and.arrowtriangle.forward", [] {
         Drawing d = stroked(join({line({{9, 6}, {21, 6}}), line({{3, 12}, {21, 12}}), line({{3, 18}, {21, 18}})}));
         d.fill = line({{2, 3}, {7, 6}, {2, 9}}, true);

@@ -8,13 +8,16 @@
 #include "OvenquillApp/Views/Editor/EditorControls.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillCore/Json.h"
 #include "OvenquillExport/CancellationError.h"
+#include "OvenquillExport/MediaDecoder.h"
 #include "OvenquillExport/PreviewCompositions.h"
 #include "OvenquillApp/Views/Editor/TransitionPreviewRender.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -284,6 +287,27 @@ TransitionStudio::TransitionStudio(StudioModel& model, std::optional<Uuid> shotI
     player_ = new CroppedVideoPreview(stage);
     player_->setObjectName("editor.transitionStudio.player");
     stageLayout->addWidget(player_, 1);
+    // The player's transport: play or pause, and a timeline to drag to any frame.
+    transport_ = new QWidget(stage);
+    auto* transport = new QHBoxLayout(transport_);
+    transport->setContentsMargins(4, 0, 4, 0);
+    transport->setSpacing(10);
+    playPause_ = new QPushButton(transport_);
+    playPause_->setObjectName("editor.transitionStudio.play");
+    playPause_->setFixedSize(30, 30);
+    playPause_->setCursor(Qt::PointingHandCursor);
+    playPause_->setStyleSheet("QPushButton { background: rgba(255,255,255,38); border-radius: 15px; border: none; }"
+                              "QPushButton:disabled { background: rgba(255,255,255,15); }");
+    transport->addWidget(playPause_);
+    position_ = new DecimalSlider(0, 1, 0, transport_);
+    position_->setObjectName("editor.transitionStudio.position");
+    position_->setAccessibleName("Preview position");
+    transport->addWidget(position_, 1);
+    clock_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption), QColor(255, 255, 255, 210), transport_);
+    clock_->setObjectName("editor.transitionStudio.clock");
+    clock_->setMinimumWidth(QFontMetrics(clock_->font()).horizontalAdvance("00:00:00 / 00:00:00") + 4);
+    transport->addWidget(clock_);
+    stageLayout->addWidget(transport_);
     busyText_ = makePlainLabel(QString::fromUtf8("Preparing preview…"), textStyleFont(TextStyle::callout), Qt::white, stage);
     busyText_->setAlignment(Qt::AlignCenter);
     stageLayout->addWidget(busyText_);
@@ -314,13 +338,34 @@ TransitionStudio::TransitionStudio(StudioModel& model, std::optional<Uuid> shotI
     });
     connect(replay_, &QPushButton::clicked, this, [this] {
         if (!previewFile_) return;
-        PlayerInputs in;
-        in.file = previewFile_;
-        in.framing.renderWidth = renderSize_.width();
-        in.framing.renderHeight = renderSize_.height();
-        in.playheadSeconds = 0;
-        in.playing = true;
-        player_->update(in);
+        playhead_ = 0;
+        playing_ = true;
+        showPlayer();
+        refreshControls();
+    });
+    connect(playPause_, &QPushButton::clicked, this, [this] {
+        if (!previewFile_ || busy_) return;
+        // Play at the end starts again from the first frame.
+        if (!playing_ && playhead_ >= previewDuration_ - 0.03) playhead_ = 0;
+        playing_ = !playing_;
+        showPlayer();
+        refreshControls();
+    });
+    connect(position_, &DecimalSlider::edited, this, [this](double seconds) {
+        if (!previewFile_ || busy_) return;
+        playing_ = false;
+        playhead_ = std::clamp(seconds, 0.0, previewDuration_);
+        showPlayer();
+        refreshControls();
+    });
+    connect(player_, &CroppedVideoPreview::playheadChanged, this, [this](double seconds) {
+        if (!std::isfinite(seconds)) return;
+        playhead_ = std::clamp(seconds, 0.0, previewDuration_);
+        refreshControls();
+    });
+    connect(player_, &CroppedVideoPreview::playbackEnded, this, [this] {
+        playing_ = false;
+        refreshControls();
     });
     connect(apply, &QPushButton::clicked, this, [this] {
         if (shotID_)
@@ -345,6 +390,7 @@ void TransitionStudio::done(int result) {
     ++generation_;
     player_->update(PlayerInputs{});
     previewFile_.reset();
+    playing_ = false;
     removeFolder(directory_);
     QDialog::done(result);
 }
@@ -361,6 +407,16 @@ void TransitionStudio::refreshControls() {
     duration_->show(seconds_);
     duration_->setEnabled(TransitionRules::hasDuration(style_));
     replay_->setEnabled(previewFile_.has_value() && !busy_);
+    const bool playable = previewFile_.has_value() && !busy_ && previewDuration_ > 0;
+    playPause_->setEnabled(playable);
+    playPause_->setIcon(SymbolIcons::icon(playing_ ? "pause.fill" : "play.fill", Qt::white, 14));
+    playPause_->setToolTip(playing_ ? "Pause" : "Play");
+    playPause_->setAccessibleName(playing_ ? "Pause" : "Play");
+    position_->setEnabled(playable);
+    position_->setRange(0, std::max(previewDuration_, 0.01));
+    position_->show(playhead_);
+    clock_->setText(EditorText::timecode(playhead_) + " / " + EditorText::timecode(previewDuration_));
+    transport_->setVisible(previewFile_.has_value());
     busyText_->setVisible(busy_);
     error_->setVisible(!error_->text().isEmpty());
 }
@@ -371,11 +427,8 @@ void TransitionStudio::schedule() {
     ++generation_;
     busy_ = true;
     error_->clear();
-    PlayerInputs paused;
-    paused.file = previewFile_;
-    paused.framing.renderWidth = renderSize_.width();
-    paused.framing.renderHeight = renderSize_.height();
-    if (previewFile_) player_->update(paused);
+    playing_ = false;
+    if (previewFile_) showPlayer();
     refreshControls();
     debounce_->start();
 }
@@ -385,14 +438,14 @@ void TransitionStudio::makePreview() {
     const auto package = model_.session().projectURL();
     const VisualPreset* preset = model_.presetCatalog().selectedPreset();
     if (!package || !preset) {
-        finish(generation, {}, "Select at least one recorded take before exporting.", false);
+        finish(generation, {}, 0, "Select at least one recorded take before exporting.", false);
         return;
     }
     RenderPlan plan;
     try {
         plan = TransitionPreviewPlan::make(model_.session().project(), *preset, shotID_, style_, seconds_, aspect_);
     } catch (const std::exception& e) {
-        finish(generation, {}, QString::fromStdString(e.what()), false);
+        finish(generation, {}, 0, QString::fromStdString(e.what()), false);
         return;
     }
     const RenderTarget target = plan.targets.front();
@@ -405,6 +458,7 @@ void TransitionStudio::makePreview() {
     QPointer<TransitionStudio> self(this);
     (void)QtConcurrent::run([self, stop, folder, plan, target, presetCopy, packagePath, generation] {
         fs::path file;
+        double duration = 0;
         QString error;
         bool cancelled = false;
         try {
@@ -413,6 +467,8 @@ void TransitionStudio::makePreview() {
             if (!fs::is_directory(folder, ec)) makePrivateFolder(folder);
             file = folder / (QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".mp4");
             renderTransitionPreview(plan, target, presetCopy, packagePath, file, stop->get_token());
+            // The player's timeline runs over the whole movie.
+            duration = probeMedia(file, "preview.mp4").duration;
         } catch (const CancellationError&) {
             cancelled = true;
         } catch (const std::exception& e) {
@@ -420,19 +476,20 @@ void TransitionStudio::makePreview() {
         }
         QMetaObject::invokeMethod(
             qApp,
-            [self, generation, file, error, cancelled, folder] {
+            [self, generation, file, duration, error, cancelled, folder] {
                 if (!self) {
                     // The sheet closed while rendering: nothing of this run stays.
                     removeFolder(folder);
                     return;
                 }
-                self->finish(generation, file, error, cancelled);
+                self->finish(generation, file, duration, error, cancelled);
             },
             Qt::QueuedConnection);
     });
 }
 
-void TransitionStudio::finish(quint64 generation, const fs::path& file, const QString& error, bool cancelled) {
+void TransitionStudio::finish(quint64 generation, const fs::path& file, double duration, const QString& error,
+                              bool cancelled) {
     if (generation != generation_ || !isVisible()) {
         std::error_code ec;
         if (!file.empty()) fs::remove(file, ec);
@@ -456,14 +513,25 @@ void TransitionStudio::finish(quint64 generation, const fs::path& file, const QS
         fs::remove(*previewFile_, ec);
     }
     previewFile_ = file;
-    PlayerInputs in;
-    in.file = file;
-    in.framing.renderWidth = renderSize_.width();
-    in.framing.renderHeight = renderSize_.height();
-    in.playing = true;
-    player_->update(in);
+    previewDuration_ = std::isfinite(duration) ? std::max(duration, 0.0) : 0.0;
+    playhead_ = 0;
+    playing_ = true;
+    showPlayer();
     refreshControls();
     emit previewReady();
+}
+
+void TransitionStudio::showPlayer() {
+    PlayerInputs in;
+    in.file = previewFile_;
+    // One range over the whole movie: the player's time is the movie's, a
+    // seek while paused lands on the exact frame, and playback stops at the end.
+    if (previewDuration_ > 0) in.ranges = std::vector<ClipPreviewRange>{{0, previewDuration_}};
+    in.framing.renderWidth = renderSize_.width();
+    in.framing.renderHeight = renderSize_.height();
+    in.playing = playing_;
+    in.playheadSeconds = playhead_;
+    player_->update(in);
 }
 
 }  // namespace ovenquill

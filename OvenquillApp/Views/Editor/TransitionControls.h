@@ -79,6 +79,11 @@ public:
     QString errorText() const;
     // The movie shown last (tests).
     std::optional<std::filesystem::path> previewFile() const { return previewFile_; }
+    // The player's transport: its length, position and playing flag.
+    double previewDuration() const { return previewDuration_; }
+    double playheadSeconds() const { return playhead_; }
+    bool isPlaying() const { return playing_; }
+    CroppedVideoPreview* player() const { return player_; }
 
 signals:
     void previewReady();
@@ -90,8 +95,11 @@ protected:
 private:
     void schedule();
     void makePreview();
-    void finish(quint64 generation, const std::filesystem::path& file, const QString& error, bool cancelled);
+    void finish(quint64 generation, const std::filesystem::path& file, double duration, const QString& error,
+                bool cancelled);
     void refreshControls();
+    // Hands the shown movie, the position and the playing flag to the player.
+    void showPlayer();
 
     StudioModel& model_;
     std::optional<Uuid> shotID_;
@@ -103,6 +111,9 @@ private:
     std::shared_ptr<std::stop_source> running_;
     bool busy_ = false;
     std::optional<std::filesystem::path> previewFile_;
+    double previewDuration_ = 0;
+    double playhead_ = 0;
+    bool playing_ = false;
     QTimer* debounce_;
     QComboBox* picker_;
     QLabel* detail_;
@@ -111,6 +122,10 @@ private:
     QComboBox* format_;
     QPushButton* replay_;
     CroppedVideoPreview* player_;
+    QWidget* transport_;
+    QPushButton* playPause_;
+    DecimalSlider* position_;
+    QLabel* clock_;
     QLabel* busyText_;
     QLabel* error_;
     QSize renderSize_;

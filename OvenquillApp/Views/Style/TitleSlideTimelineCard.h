@@ -30,6 +30,7 @@ public:
     void setPreset(const VisualPreset& preset);
     void setAspect(VideoAspect aspect);
     void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
 
     // The time the slide will have in the video; above 0 when included.
     double duration() const { return duration_; }
