@@ -165,62 +165,108 @@ void FrameCompositor::compose(const VideoComposition& composition, const VideoPi
     raster::drawTransformed(canvas, picture_, transform, opacity, viewport, true);
 }
 
-bool FrameCompositor::composeDirect(const VideoComposition& composition, const VideoPiece* piece, double seconds,
-                                    const AVFrame* source, const QImage* still, AVFrame* frame) {
+bool FrameOverlay::patches(double, VideoAspect, double, std::vector<OverlayPatch>& out) const {
+    out.clear();
+    return false;
+}
+
+std::optional<FrameCompositor::DirectScale> FrameCompositor::planDirect(const VideoComposition& composition,
+                                                                        const VideoPiece* piece, double seconds,
+                                                                        const AVFrame* source, const QImage* still,
+                                                                        const AVFrame* frame) {
     if (!frame || frame->format != AV_PIX_FMT_YUV420P || frame->width != composition.width ||
         frame->height != composition.height || ((frame->width | frame->height) & 1) != 0) {
-        return false;
+        return std::nullopt;
     }
-    if (!piece || !piece->footage || !source) {
-        fillYuvOutside(frame, 0, 0, 0, 0);
-        return true;
-    }
+    if (!piece || !piece->footage || !source) return DirectScale{};
     const FootagePlacement& footage = *piece->footage;
-    if (source->format != AV_PIX_FMT_YUV420P || source->color_range == AVCOL_RANGE_JPEG) return false;
+    if (source->format != AV_PIX_FMT_YUV420P || source->color_range == AVCOL_RANGE_JPEG) return std::nullopt;
     // The colours go through unchanged only when the footage is BT.709 (or
     // unmarked HD, which is read as BT.709).
     const bool bt709 = source->colorspace == AVCOL_SPC_BT709 ||
                        (source->colorspace == AVCOL_SPC_UNSPECIFIED && source->height >= 720);
-    if (!bt709 || footage.layer.ramped) return false;
+    if (!bt709 || footage.layer.ramped) return std::nullopt;
     const QRect viewport = footage.viewport & QRect(0, 0, frame->width, frame->height);
     if (viewport.isEmpty() || ((viewport.left() | viewport.top() | viewport.width() | viewport.height()) & 1) != 0) {
-        return false;
+        return std::nullopt;
     }
     const double elapsed = seconds - piece->start;
     if (composition.transitions && still && footage.transitionDuration > 0 && footage.transitionDuration > elapsed) {
-        return false;
+        return std::nullopt;
     }
-    if (!composition.transitions && footage.layer.opacityAt(seconds) < 1.0) return false;
+    if (!composition.transitions && footage.layer.opacityAt(seconds) < 1.0) return std::nullopt;
     const QTransform placement = QTransform::fromScale(footage.pixelAspect, 1.0) * footage.layer.transformAt(seconds);
-    if (placement.type() > QTransform::TxScale || !(placement.m11() > 0) || !(placement.m22() > 0)) return false;
+    if (placement.type() > QTransform::TxScale || !(placement.m11() > 0) || !(placement.m22() > 0)) {
+        return std::nullopt;
+    }
     const QRectF picture = placement.mapRect(QRectF(0, 0, source->width, source->height));
-    if (!picture.contains(QRectF(viewport).adjusted(0.25, 0.25, -0.25, -0.25))) return false;
+    if (!picture.contains(QRectF(viewport).adjusted(0.25, 0.25, -0.25, -0.25))) return std::nullopt;
 
     // The part of the source the picture area shows, on whole chroma samples.
     const QRectF wanted = placement.inverted().mapRect(QRectF(viewport));
-    const int x0 = std::clamp(nearestEven(wanted.left()), 0, source->width & ~1);
-    const int x1 = std::clamp(nearestEven(wanted.right()), 0, source->width & ~1);
-    const int y0 = std::clamp(nearestEven(wanted.top()), 0, source->height & ~1);
-    const int y1 = std::clamp(nearestEven(wanted.bottom()), 0, source->height & ~1);
-    if (x1 - x0 < 2 || y1 - y0 < 2) return false;
+    DirectScale scale;
+    scale.viewport = viewport;
+    scale.x0 = std::clamp(nearestEven(wanted.left()), 0, source->width & ~1);
+    scale.x1 = std::clamp(nearestEven(wanted.right()), 0, source->width & ~1);
+    scale.y0 = std::clamp(nearestEven(wanted.top()), 0, source->height & ~1);
+    scale.y1 = std::clamp(nearestEven(wanted.bottom()), 0, source->height & ~1);
+    if (scale.x1 - scale.x0 < 2 || scale.y1 - scale.y0 < 2) return std::nullopt;
 
-    directScaler_.reset(sws_getCachedContext(directScaler_.release(), x1 - x0, y1 - y0, AV_PIX_FMT_YUV420P,
-                                             viewport.width(), viewport.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                                             nullptr, nullptr, nullptr));
-    if (!directScaler_) return false;
-    const uint8_t* in[4] = {
-        source->data[0] + static_cast<std::ptrdiff_t>(y0) * source->linesize[0] + x0,
-        source->data[1] + static_cast<std::ptrdiff_t>(y0 / 2) * source->linesize[1] + x0 / 2,
-        source->data[2] + static_cast<std::ptrdiff_t>(y0 / 2) * source->linesize[2] + x0 / 2, nullptr};
-    uint8_t* out[4] = {
-        frame->data[0] + static_cast<std::ptrdiff_t>(viewport.top()) * frame->linesize[0] + viewport.left(),
-        frame->data[1] + static_cast<std::ptrdiff_t>(viewport.top() / 2) * frame->linesize[1] + viewport.left() / 2,
-        frame->data[2] + static_cast<std::ptrdiff_t>(viewport.top() / 2) * frame->linesize[2] + viewport.left() / 2,
-        nullptr};
-    const int inStride[4] = {source->linesize[0], source->linesize[1], source->linesize[2], 0};
-    const int outStride[4] = {frame->linesize[0], frame->linesize[1], frame->linesize[2], 0};
-    if (sws_scale(directScaler_.get(), in, inStride, 0, y1 - y0, out, outStride) <= 0) return false;
-    fillYuvOutside(frame, viewport.left(), viewport.top(), viewport.right() + 1, viewport.bottom() + 1);
+    directScaler_.reset(sws_getCachedContext(directScaler_.release(), scale.x1 - scale.x0, scale.y1 - scale.y0,
+                                             AV_PIX_FMT_YUV420P, viewport.width(), viewport.height(),
+                                             AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!directScaler_) return std::nullopt;
+    return scale;
+}
+
+bool FrameCompositor::composeDirect(const VideoComposition& composition, const VideoPiece* piece, double seconds,
+                                    const AVFrame* source, const QImage* still, AVFrame* frame) {
+    return composeDirect(composition, piece, seconds, source, still, nullptr, VideoAspect::vertical9x16, frame);
+}
+
+bool FrameCompositor::composeDirect(const VideoComposition& composition, const VideoPiece* piece, double seconds,
+                                    const AVFrame* source, const QImage* still, const FrameOverlay* overlay,
+                                    VideoAspect aspect, AVFrame* frame) {
+    const std::optional<DirectScale> scale = planDirect(composition, piece, seconds, source, still, frame);
+    if (!scale) return false;
+    // Beyond half the frame, blending the overlay into the planes saves
+    // little over converting the whole painted picture.
+    constexpr double maxOverlayShare = 0.5;
+    patches_.clear();
+    if (overlay && !overlay->patches(seconds, aspect, maxOverlayShare, patches_)) {
+        patches_.clear();
+        return false;
+    }
+    const QRect viewport = scale->viewport;
+    if (!viewport.isEmpty()) {
+        const int x0 = scale->x0, y0 = scale->y0;
+        const uint8_t* in[4] = {
+            source->data[0] + static_cast<std::ptrdiff_t>(y0) * source->linesize[0] + x0,
+            source->data[1] + static_cast<std::ptrdiff_t>(y0 / 2) * source->linesize[1] + x0 / 2,
+            source->data[2] + static_cast<std::ptrdiff_t>(y0 / 2) * source->linesize[2] + x0 / 2, nullptr};
+        uint8_t* out[4] = {
+            frame->data[0] + static_cast<std::ptrdiff_t>(viewport.top()) * frame->linesize[0] + viewport.left(),
+            frame->data[1] + static_cast<std::ptrdiff_t>(viewport.top() / 2) * frame->linesize[1] + viewport.left() / 2,
+            frame->data[2] + static_cast<std::ptrdiff_t>(viewport.top() / 2) * frame->linesize[2] + viewport.left() / 2,
+            nullptr};
+        const int inStride[4] = {source->linesize[0], source->linesize[1], source->linesize[2], 0};
+        const int outStride[4] = {frame->linesize[0], frame->linesize[1], frame->linesize[2], 0};
+        if (sws_scale(directScaler_.get(), in, inStride, 0, scale->y1 - y0, out, outStride) <= 0) {
+            patches_.clear();
+            return false;
+        }
+        fillYuvOutside(frame, viewport.left(), viewport.top(), viewport.right() + 1, viewport.bottom() + 1);
+    } else {
+        fillYuvOutside(frame, 0, 0, 0, 0);
+    }
+    const std::array<uint8_t*, 3> planes{frame->data[0], frame->data[1], frame->data[2]};
+    const std::array<int, 3> strides{frame->linesize[0], frame->linesize[1], frame->linesize[2]};
+    for (const OverlayPatch& patch : patches_) {
+        if (patch.image)
+            raster::drawOverYuv420(planes, strides, QSize(frame->width, frame->height), *patch.image, patch.area,
+                                   patch.position);
+    }
+    patches_.clear();
     return true;
 }
 

@@ -98,6 +98,15 @@ struct VideoComposition {
     const VideoPiece* pieceAt(double seconds) const;
 };
 
+// One picture of what an overlay draws over a frame: the pixels of `image`
+// (premultiplied ARGB32) inside `area` go over the frame's pixels moved by
+// `position`; the image's pixels outside `area` are clear.
+struct OverlayPatch {
+    std::shared_ptr<const QImage> image;
+    QRect area;       // in the image's pixels
+    QPoint position;  // where the image's top-left corner lands in the frame
+};
+
 // Paints what goes over the footage (titles, captions, slides) on each
 // output frame. Called from several compositor threads at once and for frames
 // in any order, so an implementation must not change shared state without
@@ -108,6 +117,13 @@ public:
     // `frame` holds the composed footage of the output frame at `seconds`
     // (premultiplied ARGB32 at the render size).
     virtual void paint(QImage& frame, double seconds, VideoAspect aspect) const = 0;
+
+    // What paint() draws at `seconds`, as pictures that go over the footage
+    // one after the other (source-over), in `out` (cleared first). Returns
+    // false when the overlay has no such form, or when its pictures together
+    // would cover more than `maxShare` (0…1) of the frame's pixels: the
+    // frame is then composed as an image and painted. None does by default.
+    virtual bool patches(double seconds, VideoAspect aspect, double maxShare, std::vector<OverlayPatch>& out) const;
 };
 
 // Draws frames of a composition. Keeps scratch images between frames, so
@@ -137,6 +153,16 @@ public:
     bool composeDirect(const VideoComposition& composition, const VideoPiece* piece, double seconds,
                        const AVFrame* source, const QImage* still, AVFrame* frame);
 
+    // The same, with what `overlay` (null for none) draws at `seconds` put
+    // over the footage in the encoder's picture, as the image path would
+    // paint it and convert it (within a level or two; chroma from each 2 × 2
+    // block's mean). Returns false, leaving `frame` as it was, also when the
+    // overlay cannot give its pictures or they would cover more than half the
+    // frame (full-screen slides): the image path is then as fast.
+    bool composeDirect(const VideoComposition& composition, const VideoPiece* piece, double seconds,
+                       const AVFrame* source, const QImage* still, const FrameOverlay* overlay, VideoAspect aspect,
+                       AVFrame* frame);
+
     // The still of a clip's last frame: `source` drawn with the clip's final
     // transform, cropped to its viewport (an image of the viewport's size).
     QImage captureStill(const FootagePlacement& footage, const AVFrame& source);
@@ -151,8 +177,19 @@ private:
     // into `area`; returns the transform from the converted picture.
     QTransform convert(const AVFrame& source, const QTransform& toTarget, const QRect& area);
 
+    // What composeDirect scales into the frame: the source's crop (even
+    // pixels) into the picture area; an empty area draws black.
+    struct DirectScale {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        QRect viewport;
+    };
+    std::optional<DirectScale> planDirect(const VideoComposition& composition, const VideoPiece* piece,
+                                          double seconds, const AVFrame* source, const QImage* still,
+                                          const AVFrame* frame);
+
     FrameConverter converter_;
     ffmpeg::ScalerPtr directScaler_;
+    std::vector<OverlayPatch> patches_;
     QImage picture_;
     QImage incoming_;
 };

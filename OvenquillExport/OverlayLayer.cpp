@@ -175,7 +175,78 @@ QRectF gravityRect(ContentsGravity gravity, QSizeF picture, const QRectF& bounds
     return QRectF(bounds.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
+// Adds `r` to `into`; empty rectangles add nothing.
+void unite(QRectF& into, const QRectF& r) {
+    const QRectF n = r.normalized();
+    if (n.isEmpty()) return;
+    into = into.isEmpty() ? n : into.united(n);
+}
+
 }  // namespace
+
+QRectF OverlayLayer::extentAt(double t, double parentOpacity) const {
+    // Follows paint() step by step.
+    const double o = std::clamp(valueAt(AnimatedProperty::opacity, t), 0.0, 1.0) * parentOpacity;
+    if (o <= 0.0005) return {};
+    QTransform m;
+    m.translate(frame.left(), frame.top());
+    const double tx = valueAt(AnimatedProperty::translationX, t);
+    const double ty = valueAt(AnimatedProperty::translationY, t);
+    const double s = valueAt(AnimatedProperty::scale, t);
+    if (tx != 0 || ty != 0 || s != 1 || rotation != 0) {
+        m.translate(anchor.x() + tx, anchor.y() + ty);
+        if (rotation != 0) m.rotate(rotation);
+        if (s != 1) m.scale(s, s);
+        m.translate(-anchor.x(), -anchor.y());
+    }
+    const QRectF bounds(0, 0, frame.width(), frame.height());
+    QRectF own;
+    if (background.alpha() > 0) unite(own, bounds);
+
+    const double frameIndex = valueAt(AnimatedProperty::contents, t);
+    const LazyPicture* chosen = nullptr;
+    if (frameIndex >= 0 && !contentFrames.empty()) {
+        chosen = contentFrames[static_cast<std::size_t>(
+                                   std::clamp(frameIndex, 0.0, double(contentFrames.size() - 1)))]
+                     .get();
+    } else if (contents) {
+        chosen = contents.get();
+    }
+    if (chosen) {
+        // Only the gravities that keep the picture's proportions need its size.
+        QRectF target = bounds;
+        double kx = 1, ky = 1;
+        const bool shadow = shadowRadius > 0 && shadowColour.alpha() > 0;
+        if (gravity != ContentsGravity::resize || shadow) {
+            const auto picture = chosen->get();
+            if (!picture || picture->isNull()) {
+                target = QRectF();
+            } else {
+                const QRectF source(contentsRect.x() * picture->width(), contentsRect.y() * picture->height(),
+                                    contentsRect.width() * picture->width(), contentsRect.height() * picture->height());
+                target = gravityRect(gravity, source.size(), bounds);
+                kx = target.width() / std::max(1.0, source.width());
+                ky = target.height() / std::max(1.0, source.height());
+            }
+        }
+        unite(own, target);
+        if (shadow && !target.isEmpty()) {
+            const double pad = std::ceil(shadowRadius * 2);
+            unite(own, target.adjusted(-pad * kx, -pad * ky, pad * kx, pad * ky));
+        }
+    }
+    if (!shape.isEmpty()) {
+        // Wide enough for the stroke's joins at the default miter limit.
+        const double w = lineWidth > 0 ? lineWidth * 2 + 1 : 1;
+        unite(own, shape.controlPointRect().adjusted(-w, -w, w, w));
+    }
+    for (const auto& sub : sublayers) unite(own, sub->extentAt(t, o));
+    if (masksToBounds) own &= bounds;
+    const double mask = valueAt(AnimatedProperty::maskWidth, t);
+    if (std::isfinite(mask)) own &= QRectF(0, 0, std::max(0.0, mask), bounds.height());
+    if (own.isEmpty()) return {};
+    return m.mapRect(own);
+}
 
 void OverlayLayer::paint(QPainter& p, double t, double parentOpacity) const {
     const double o = std::clamp(valueAt(AnimatedProperty::opacity, t), 0.0, 1.0) * parentOpacity;

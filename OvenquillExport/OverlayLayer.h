@@ -114,6 +114,11 @@ struct OverlayLayer {
     bool visibleAt(double seconds) const { return valueAt(AnimatedProperty::opacity, seconds) > 0.0005; }
     void breakpoints(std::vector<double>& out) const;
 
+    // A rectangle in the parent's coordinates that holds everything paint()
+    // draws at `seconds` (short of antialiasing's last pixel); empty when
+    // nothing shows. May be larger than what is drawn.
+    QRectF extentAt(double seconds, double parentOpacity = 1) const;
+
     // Draws the layer and its sublayers as they are at `seconds`.
     void paint(QPainter& painter, double seconds, double parentOpacity = 1) const;
 };

@@ -602,37 +602,81 @@ std::shared_ptr<PresetLayerOverlay::Composite> PresetLayerOverlay::composite(int
         }
         if (!any) return;
         // Keep only the rows and columns that hold something.
-        int top = canvas.height(), bottom = -1, left = canvas.width(), right = -1;
-        for (int y = 0; y < canvas.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
-            for (int x = 0; x < canvas.width(); ++x) {
-                if (qAlpha(row[x]) == 0) continue;
-                top = std::min(top, y);
-                bottom = y;
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-        }
-        if (bottom < 0) return;
-        entry->offset = QPoint(left, top);
-        entry->image = canvas.copy(QRect(left, top, right - left + 1, bottom - top + 1));
+        std::vector<QRect> areas = raster::coveredAreas(canvas);
+        if (areas.empty()) return;
+        QRect bounds;
+        for (const QRect& a : areas) bounds |= a;
+        entry->offset = bounds.topLeft();
+        entry->image = canvas.copy(bounds);
+        for (QRect& a : areas) a.translate(-bounds.topLeft());
+        entry->areas = std::move(areas);
     });
     return entry;
 }
 
-void PresetLayerOverlay::paint(QImage& frame, double seconds, VideoAspect) const {
-    if (layers_.empty()) return;
+std::pair<int, std::size_t> PresetLayerOverlay::split(double seconds) const {
     const auto upper = std::upper_bound(breaks_.begin(), breaks_.end(), seconds);
     const int span = static_cast<int>(upper - breaks_.begin()) - 1;
     const double from = span >= 0 ? breaks_[static_cast<std::size_t>(span)] : -1e300;
     const double to = upper != breaks_.end() ? *upper : 1e300;
-    std::size_t firstMoving = layers_.size();
-    for (std::size_t i = 0; i < layers_.size(); ++i) {
-        if (layers_[i]->changesWithin(from, to)) {
-            firstMoving = i;
-            break;
+    for (std::size_t i = 0; i < layers_.size(); ++i)
+        if (layers_[i]->changesWithin(from, to)) return {span, i};
+    return {span, layers_.size()};
+}
+
+bool PresetLayerOverlay::patches(double seconds, VideoAspect, double maxShare, std::vector<OverlayPatch>& out) const {
+    out.clear();
+    if (layers_.empty()) return true;
+    const auto [span, firstMoving] = split(seconds);
+    const double allowed = maxShare * size_.width() * size_.height();
+    double covered = 0;
+    if (firstMoving > 0) {
+        auto still = composite(span, firstMoving, seconds);
+        if (!still->image.isNull()) {
+            // The picture stays alive as long as the patches hold it.
+            const std::shared_ptr<const QImage> image(still, &still->image);
+            for (const QRect& area : still->areas) {
+                covered += static_cast<double>(area.width()) * area.height();
+                out.push_back({image, area, still->offset});
+            }
         }
     }
+    if (firstMoving < layers_.size()) {
+        QRectF reach;
+        for (std::size_t i = firstMoving; i < layers_.size(); ++i) {
+            const QRectF r = layers_[i]->extentAt(seconds);
+            if (!r.isEmpty()) reach = reach.isEmpty() ? r : reach.united(r);
+        }
+        // Antialiased edges reach into the pixels around.
+        const QRect area = reach.isEmpty() ? QRect()
+                                           : reach.toAlignedRect().adjusted(-2, -2, 2, 2) &
+                                                 QRect(QPoint(0, 0), size_);
+        if (!area.isEmpty()) {
+            covered += static_cast<double>(area.width()) * area.height();
+            if (covered > allowed) {
+                out.clear();
+                return false;
+            }
+            auto moving = std::make_shared<QImage>(raster::makeImage(area.width(), area.height()));
+            PresetFonts::prepare(*moving);
+            {
+                QPainter painter(moving.get());
+                painter.translate(-area.left(), -area.top());
+                for (std::size_t i = firstMoving; i < layers_.size(); ++i) layers_[i]->paint(painter, seconds);
+            }
+            out.push_back({std::move(moving), QRect(QPoint(0, 0), area.size()), area.topLeft()});
+        }
+    }
+    if (covered > allowed) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+void PresetLayerOverlay::paint(QImage& frame, double seconds, VideoAspect) const {
+    if (layers_.empty()) return;
+    const auto [span, firstMoving] = split(seconds);
     if (firstMoving > 0) {
         auto still = composite(span, firstMoving, seconds);
         if (!still->image.isNull()) raster::drawOver(frame, still->image, still->offset, 1.0, frame.rect());

@@ -106,11 +106,14 @@ public:
 // Paints a layer list into the frames of a render. Spans of the timeline in
 // which nothing changes are drawn once and reused: for each frame the layers
 // below the first one that is moving come from one cached picture (a few
-// spans are kept), and only the moving ones are painted afresh.
+// spans are kept), and only the moving ones are painted afresh. As patches,
+// the cached picture gives the bands of it that hold something, and the
+// moving layers are painted into a picture of the rectangle they reach.
 class PresetLayerOverlay : public FrameOverlay {
 public:
     PresetLayerOverlay(QSize size, std::vector<LayerPtr> layers);
     void paint(QImage& frame, double seconds, VideoAspect aspect) const override;
+    bool patches(double seconds, VideoAspect aspect, double maxShare, std::vector<OverlayPatch>& out) const override;
 
     // The overlay alone at `seconds`, on transparency.
     QImage picture(double seconds) const;
@@ -121,8 +124,12 @@ private:
         std::once_flag once;
         QImage image;  // cropped to what it covers
         QPoint offset;
+        std::vector<QRect> areas;  // the parts of `image` that hold something
     };
     std::shared_ptr<Composite> composite(int span, std::size_t count, double seconds) const;
+    // The span of the timeline `seconds` falls in, and the first layer that
+    // moves within it (the count of layers when none does).
+    std::pair<int, std::size_t> split(double seconds) const;
 
     QSize size_;
     std::vector<LayerPtr> layers_;

@@ -553,6 +553,113 @@ void toYuv420(const QImage& image, const std::array<uint8_t*, 3>& planes, const 
     }
 }
 
+namespace {
+
+// One row of luma under a row of premultiplied BGRA pixels: the luma the
+// composited colour converts to is the frame's weighted by the pixel's
+// transparency, plus the pixel's own (black's 16 weighted by its alpha).
+VECTOR_CLONES void lumaOverRow(const uint8_t* __restrict bgra, uint8_t* __restrict y, int width) {
+    for (int x = 0; x < width; ++x) {
+        const int32_t b = bgra[4 * x];
+        const int32_t g = bgra[4 * x + 1];
+        const int32_t r = bgra[4 * x + 2];
+        const int32_t a = bgra[4 * x + 3];
+        // 255 × 257 = 65535: the weights are the alphas in 16.16 fixed point.
+        const int32_t value =
+            (y[x] * (255 - a) * 257 + 16 * 257 * a + yr * r + yg * g + yb * b + (1 << 15)) >> 16;
+        y[x] = static_cast<uint8_t>(std::min(value, 255));
+    }
+}
+
+// One row of chroma under two rows of premultiplied BGRA pixels, each sample
+// from its 2 × 2 pixels, as chromaRow does.
+VECTOR_CLONES void chromaOverRow(const uint8_t* __restrict top, const uint8_t* __restrict bottom,
+                                 uint8_t* __restrict u, uint8_t* __restrict v, int count) {
+    for (int x = 0; x < count; ++x) {
+        const int32_t b = top[8 * x] + top[8 * x + 4] + bottom[8 * x] + bottom[8 * x + 4];
+        const int32_t g = top[8 * x + 1] + top[8 * x + 5] + bottom[8 * x + 1] + bottom[8 * x + 5];
+        const int32_t r = top[8 * x + 2] + top[8 * x + 6] + bottom[8 * x + 2] + bottom[8 * x + 6];
+        const int32_t a = top[8 * x + 3] + top[8 * x + 7] + bottom[8 * x + 3] + bottom[8 * x + 7];
+        // 1020 × 257 = 262140: the summed alphas in 14.18 fixed point.
+        const int32_t clear = (1020 - a) * 257;
+        const int32_t cb = (u[x] * clear + 128 * 257 * a + ur * r + ug * g + ub * b + (1 << 17)) >> 18;
+        const int32_t cr = (v[x] * clear + 128 * 257 * a + vr * r + vg * g + vb * b + (1 << 17)) >> 18;
+        u[x] = static_cast<uint8_t>(std::clamp(cb, 0, 255));
+        v[x] = static_cast<uint8_t>(std::clamp(cr, 0, 255));
+    }
+}
+
+}  // namespace
+
+void drawOverYuv420(const std::array<uint8_t*, 3>& planes, const std::array<int, 3>& strides, QSize frameSize,
+                    const QImage& top, const QRect& area, QPoint position) {
+    requireFormat(top);
+    const QRect target = (area & top.rect()).translated(position) & QRect(QPoint(0, 0), frameSize);
+    if (target.isEmpty()) return;
+    const int dx = -position.x(), dy = -position.y();
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        lumaOverRow(top.constScanLine(y + dy) + static_cast<std::ptrdiff_t>(target.left() + dx) * 4,
+                    planes[0] + static_cast<std::ptrdiff_t>(y) * strides[0] + target.left(), target.width());
+    }
+    // Chroma blocks on even pixels: rows and columns of a block that the
+    // area leaves out count as transparent.
+    const int blockLeft = target.left() / 2, blockRight = target.right() / 2;
+    const int blocks = blockRight - blockLeft + 1;
+    thread_local std::vector<uint32_t> rows[2];
+    for (auto& r : rows) r.resize(static_cast<std::size_t>(blocks) * 2);
+    const int firstColumn = target.left() - blockLeft * 2;  // 0 or 1
+    for (int by = target.top() / 2; by <= target.bottom() / 2; ++by) {
+        for (int i = 0; i < 2; ++i) {
+            const int y = by * 2 + i;
+            std::fill(rows[i].begin(), rows[i].end(), 0u);
+            if (y < target.top() || y > target.bottom()) continue;
+            std::memcpy(rows[i].data() + firstColumn,
+                        top.constScanLine(y + dy) + static_cast<std::ptrdiff_t>(target.left() + dx) * 4,
+                        static_cast<std::size_t>(target.width()) * 4);
+        }
+        chromaOverRow(reinterpret_cast<const uint8_t*>(rows[0].data()), reinterpret_cast<const uint8_t*>(rows[1].data()),
+                      planes[1] + static_cast<std::ptrdiff_t>(by) * strides[1] + blockLeft,
+                      planes[2] + static_cast<std::ptrdiff_t>(by) * strides[2] + blockLeft, blocks);
+    }
+}
+
+std::vector<QRect> coveredAreas(const QImage& image, int gap) {
+    requireFormat(image);
+    std::vector<QRect> areas;
+    int bandTop = -1, bandBottom = -1, left = 0, right = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uint32_t* line = row(image, y);
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] >> 24) {
+                first = x;
+                break;
+            }
+        }
+        if (first < 0) continue;
+        for (int x = image.width() - 1; x >= first; --x) {
+            if (line[x] >> 24) {
+                last = x;
+                break;
+            }
+        }
+        if (bandTop >= 0 && y - bandBottom > gap) {
+            areas.emplace_back(QPoint(left, bandTop), QPoint(right, bandBottom));
+            bandTop = -1;
+        }
+        if (bandTop < 0) {
+            bandTop = y;
+            left = first;
+            right = last;
+        }
+        bandBottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (bandTop >= 0) areas.emplace_back(QPoint(left, bandTop), QPoint(right, bandBottom));
+    return areas;
+}
+
 QRgb pixelAt(const QImage& image, int x, int y) {
     return qUnpremultiply(image.pixel(x, y));
 }

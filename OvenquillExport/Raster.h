@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace ovenquill::raster {
 
@@ -70,6 +71,23 @@ void gaussianBlur(QImage& image, double radius);
 // Cr, with the given bytes per row); each chroma sample is the mean of its
 // 2 × 2 pixels.
 void toYuv420(const QImage& image, const std::array<uint8_t*, 3>& planes, const std::array<int, 3>& strides);
+
+// Puts the part `area` of `top` (premultiplied ARGB32) over a picture in the
+// planes of toYuv420's format, `frameSize` pixels large: the pixel (x, y) of
+// `top` goes over the frame's pixel (x, y) + `position`; what falls outside
+// the frame is left out. Gives the frame toYuv420 would make of the frame's
+// colours with `top` composited over them: luma pixel by pixel, and each
+// chroma sample from its 2 × 2 pixels (where `top` covers only some of them,
+// the others count as transparent), so the frame's colour under a block is
+// taken as that of its chroma sample. Pixels `top` leaves fully transparent
+// do not change.
+void drawOverYuv420(const std::array<uint8_t*, 3>& planes, const std::array<int, 3>& strides, QSize frameSize,
+                    const QImage& top, const QRect& area, QPoint position);
+
+// Rectangles that together hold every pixel of `image` whose alpha is above
+// 0, top to bottom: the rows that hold something, in bands split where at
+// least `gap` clear rows lie between them, each band as wide as what it holds.
+std::vector<QRect> coveredAreas(const QImage& image, int gap = 16);
 
 // The colour of one pixel, unpremultiplied, as 0xAARRGGBB.
 QRgb pixelAt(const QImage& image, int x, int y);

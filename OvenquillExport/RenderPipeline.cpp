@@ -344,11 +344,12 @@ private:
         QImage canvas;
         Job job;
         while (lane.next(token, job)) {
-            // 0. A frame with nothing to paint over it that the footage can
-            //    be scaled straight into skips the picture in between.
+            // 0. A frame whose footage can be scaled straight into it, with
+            //    no overlay or one that covers little of it (blended into
+            //    the planes), skips the picture in between.
             FramePtr frame = lane.spareFrame();
-            if (!output.overlay && compositor.composeDirect(lane.composition, job.piece, job.time, job.source.get(),
-                                                            job.still.get(), frame.get())) {
+            if (compositor.composeDirect(lane.composition, job.piece, job.time, job.source.get(), job.still.get(),
+                                         output.overlay, output.aspect, frame.get())) {
                 job.source.reset();
                 job.still.reset();
                 lane.finish(job.index, Composed{std::move(frame), std::move(job.audio)});

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -127,6 +129,71 @@ TEST(Raster, ConvertsToBt709LimitedRangeYuv) {
     EXPECT_NEAR(u[0], 128 - (128 - 102) / 4.0, 1);
     EXPECT_NEAR(v[0], 128 + (240 - 128) / 4.0, 1);
     EXPECT_THROW(raster::toYuv420(raster::makeImage(3, 2), {y, u, v}, {3, 1, 1}), std::invalid_argument);
+}
+
+TEST(Raster, BlendsAnOverlayIntoYuvPlanesAsConvertingTheCompositeWould) {
+    // Footage whose colour is flat over each 2 x 2 block (so its one chroma
+    // sample is exact), and a premultiplied picture of varied colours and
+    // alphas with clear pixels: blending the picture into the footage's
+    // planes gives the planes of the composited image.
+    const QSize size(40, 30);
+    QImage footage = raster::makeImage(size.width(), size.height());
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            footage.setPixel(x, y, qRgb(x / 2 * 12 % 256, y / 2 * 17 % 256, (x / 2 + y / 2) * 9 % 256));
+    QImage top = raster::makeImage(13, 9);
+    for (int y = 0; y < top.height(); ++y)
+        for (int x = 0; x < top.width(); ++x) {
+            const int alpha = (x * 37 + y * 53) % 5 == 0 ? 0 : (x * 61 + y * 29) % 256;
+            top.setPixel(x, y, qPremultiply(qRgba(x * 19 % 256, 255 - y * 23 % 256, (x * y * 7) % 256, alpha)));
+        }
+    struct Case {
+        const char* name;
+        QRect area;  // of `top`
+        QPoint position;
+    } cases[] = {
+        {"on even pixels", top.rect(), QPoint(4, 6)},
+        {"at odd coordinates, odd sized", top.rect(), QPoint(7, 11)},
+        {"a part of the picture", QRect(3, 1, 8, 5), QPoint(9, 3)},
+        {"over the top-left edge", top.rect(), QPoint(-5, -3)},
+        {"over the bottom-right edge", top.rect(), QPoint(33, 25)},
+        {"outside the frame", top.rect(), QPoint(50, 2)},
+    };
+    const std::array<int, 3> strides{size.width(), size.width() / 2, size.width() / 2};
+    auto planesOf = [&](const QImage& image) {
+        std::vector<uint8_t> planes(static_cast<std::size_t>(size.width() * size.height() * 3 / 2));
+        uint8_t* y = planes.data();
+        uint8_t* u = y + size.width() * size.height();
+        uint8_t* v = u + size.width() * size.height() / 4;
+        raster::toYuv420(image, {y, u, v}, strides);
+        return planes;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage composite = footage.copy();
+        {
+            QPainter painter(&composite);
+            painter.drawImage(c.position + c.area.topLeft(), top, c.area);
+        }
+        const std::vector<uint8_t> expected = planesOf(composite);
+        std::vector<uint8_t> blended = planesOf(footage);
+        const std::vector<uint8_t> before = blended;
+        uint8_t* y = blended.data();
+        uint8_t* u = y + size.width() * size.height();
+        raster::drawOverYuv420({y, u, u + size.width() * size.height() / 4}, strides, size, top, c.area, c.position);
+        int worst = 0;
+        for (std::size_t i = 0; i < blended.size(); ++i) worst = std::max(worst, std::abs(blended[i] - expected[i]));
+        EXPECT_LE(worst, 2);
+        // Luma outside the drawn rectangle, and under clear pixels, is untouched.
+        const QRect drawn = c.area.translated(c.position);
+        for (int py = 0; py < size.height(); ++py)
+            for (int px = 0; px < size.width(); ++px) {
+                const QPoint in = QPoint(px, py) - c.position;
+                if (drawn.contains(px, py) && qAlpha(top.pixel(in)) != 0) continue;
+                const std::size_t i = static_cast<std::size_t>(py * size.width() + px);
+                ASSERT_EQ(blended[i], before[i]) << px << "," << py;
+            }
+    }
 }
 
 TEST(FootageTransitions, BlendEndsAndCuts) {
