@@ -46,6 +46,12 @@ ExportActions::~ExportActions() {
     stop_.request_stop();
 }
 
+std::string ExportActions::vanishedFolderMessage(const fs::path& folder) {
+    const fs::path name = folder.filename().empty() ? folder.parent_path().filename() : folder.filename();
+    return "The folder \u201C" + (name.empty() ? folder.string() : name.string()) +
+           "\u201D chosen for the publishing pack is no longer available. No partial publishing pack was kept.";
+}
+
 fs::path ExportActions::packFolder(const fs::path& chosenFolder, std::string_view slug, int64_t unixSeconds) {
     // One plain file name whatever the stored slug holds: no separators,
     // never "." or "..".
@@ -140,7 +146,11 @@ void ExportActions::startExport(const fs::path& chosenFolder) {
             outcome.kind = Outcome::Kind::cancelled;
         } catch (const std::exception& error) {
             outcome.kind = stop.stop_requested() ? Outcome::Kind::cancelled : Outcome::Kind::failed;
-            outcome.message = StudioModel::describe(error);
+            // The chosen folder went away (removed, unmounted) while the pack
+            // was made: say so rather than name the hidden staging folder.
+            std::error_code ec;
+            const fs::path chosen = folder.parent_path();
+            outcome.message = fs::is_directory(chosen, ec) ? StudioModel::describe(error) : vanishedFolderMessage(chosen);
         } catch (...) {
             outcome.kind = stop.stop_requested() ? Outcome::Kind::cancelled : Outcome::Kind::failed;
             outcome.message = "The operation could not be completed.";

@@ -46,6 +46,8 @@ public:
     static constexpr std::string_view panelPrompt = "Export Here";
     static constexpr std::string_view cancellingStatus = "Cancelling export…";
     static constexpr std::string_view cancelledStatus = "Export cancelled. No partial publishing pack was kept.";
+    // The error of an export whose destination folder disappeared.
+    static std::string vanishedFolderMessage(const std::filesystem::path& folder);
 
     // Last progress of the running export; after a success the last report
     // stays, after a cancellation or failure it is cleared.
