@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace ovenquill {
 
@@ -83,23 +84,82 @@ void report(const FileIntegrity::Progress& progress, uint64_t done, uint64_t tot
     if (progress && total > 0) progress(std::min(1.0, static_cast<double>(done) / static_cast<double>(total)));
 }
 
-// Hashes chunks on its own thread, in the order they are handed over. The
-// feeder fills one of a few buffers, hands it over and may reuse it once
-// the hasher has released it.
-class ChunkHasher {
+// Starts writing a file's pages to the disk while later ones are still
+// being written, so that the final flush finds little left, and drops pages
+// that are on the disk from the page cache, so that a large copy does not
+// push everything else out of it. Only a hint for speed: the final
+// fdatasync() still makes the file durable.
+class Writeback {
+public:
+    Writeback(int fd, const fs::path& file) : fd_(fd), file_(file) {}
+
+    // After `size` bytes were written at `offset`.
+    void written(uint64_t offset, std::size_t size) {
+        if (!usable_ || size == 0) return;
+        if (!syncRange(offset, size, SYNC_FILE_RANGE_WRITE)) return;
+        pending_[count_++ % lag] = {offset, size};
+        if (count_ < lag) return;
+        // The range written `lag` chunks ago has had time to reach the disk.
+        auto [older, olderSize] = pending_[count_ % lag];
+        if (!syncRange(older, olderSize,
+                       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)) {
+            return;
+        }
+        ::posix_fadvise(fd_, static_cast<off_t>(older), static_cast<off_t>(olderSize), POSIX_FADV_DONTNEED);
+    }
+
+private:
+    static constexpr std::size_t lag = 3;
+
+    // False when the file system does not offer it. A write error found here
+    // is the copy's failure: waiting on the range has consumed it, so the
+    // final fdatasync() would not report it again.
+    bool syncRange(uint64_t offset, std::size_t size, unsigned int flags) {
+        if (::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size), flags) == 0) return true;
+        int error = errno;
+        if (error == EINVAL || error == ESPIPE || error == ENOSYS || error == EOPNOTSUPP) {
+            usable_ = false;
+            return false;
+        }
+        fail("cannot write file", file_, error);
+    }
+
+    int fd_;
+    const fs::path& file_;
+    bool usable_ = true;
+    std::array<std::pair<uint64_t, std::size_t>, lag> pending_{};
+    std::size_t count_ = 0;
+};
+
+// Copies a file in chunks on three threads: the caller reads each chunk into
+// one of a few reused buffers and hands it over; a writer thread writes the
+// chunks in order and a hasher thread hashes them in order, both from the
+// same buffer, which neither changes. A buffer is filled again only once
+// both have released it, so the digest is that of exactly the bytes written.
+class CopyPipeline {
 public:
     static constexpr std::size_t bufferCount = 4;
 
-    explicit ChunkHasher(std::size_t chunkSize) {
+    CopyPipeline(std::size_t chunkSize, int out, const fs::path& destination)
+        : out_(out), destination_(destination), writeback_(out, destination) {
         for (auto& buffer : buffers_) buffer = std::make_unique_for_overwrite<unsigned char[]>(chunkSize);
-        thread_ = std::jthread([this] { run(); });
+        hasher_ = std::jthread([this] {
+            consume(hashed_, hashedBytes_, [this](const unsigned char* b, std::size_t n) { sha256_.update(b, n); });
+        });
+        writer_ = std::jthread([this] {
+            consume(written_, writtenBytes_, [this](const unsigned char* b, std::size_t n) { write(b, n); });
+        });
     }
-    ~ChunkHasher() { finish(); }
+    // Abandons whatever is still queued and waits for both threads.
+    ~CopyPipeline() { stop(true); }
 
-    // The buffer to fill next; waits until the hasher has released it.
+    // The buffer to fill next; waits until both threads have released it.
+    // Rethrows the failure of either.
     unsigned char* nextBuffer() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return handedOver_ - hashed_ < bufferCount || failure_; });
+        changed_.wait(lock, [this] {
+            return (handedOver_ - hashed_ < bufferCount && handedOver_ - written_ < bufferCount) || failure_;
+        });
         rethrowFailure();
         return buffers_[handedOver_ % bufferCount].get();
     }
@@ -110,60 +170,85 @@ public:
         ++handedOver_;
         changed_.notify_all();
     }
+    // The bytes both written and hashed so far.
+    uint64_t bytesDone() {
+        std::lock_guard lock(mutex_);
+        return std::min(hashedBytes_, writtenBytes_);
+    }
     // Waits for every chunk handed over and returns the digest.
     std::string digest() {
-        finish();
+        stop(false);
         rethrowFailure();
         return sha256_.hex();
     }
 
 private:
-    void run() {
+    // Takes every chunk handed over, in order, until the end; `position` and
+    // `bytes` count the chunks and bytes this thread has released.
+    template <class Use>
+    void consume(uint64_t& position, uint64_t& bytes, Use use) {
         for (;;) {
             std::size_t index = 0;
             std::size_t size = 0;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [this] { return hashed_ < handedOver_ || ended_; });
-                if (hashed_ == handedOver_) return;
-                index = hashed_ % bufferCount;
+                changed_.wait(lock, [&] { return position < handedOver_ || ended_ || failure_; });
+                if (failure_ || abandoned_ || position == handedOver_) return;
+                index = position % bufferCount;
                 size = sizes_[index];
             }
             try {
-                sha256_.update(buffers_[index].get(), size);
+                use(buffers_[index].get(), size);
             } catch (...) {
                 std::lock_guard lock(mutex_);
-                failure_ = std::current_exception();
+                if (!failure_) failure_ = std::current_exception();
                 changed_.notify_all();
                 return;
             }
             std::lock_guard lock(mutex_);
-            ++hashed_;
+            ++position;
+            bytes += size;
             changed_.notify_all();
         }
     }
-    void finish() {
+    void write(const unsigned char* bytes, std::size_t size) {
+        writeAll(out_, bytes, size, destination_);
+        writeback_.written(offset_, size);
+        offset_ += size;
+    }
+    void stop(bool abandon) {
         {
             std::lock_guard lock(mutex_);
             ended_ = true;
+            if (abandon) abandoned_ = true;
             changed_.notify_all();
         }
-        if (thread_.joinable()) thread_.join();
+        if (hasher_.joinable()) hasher_.join();
+        if (writer_.joinable()) writer_.join();
     }
     void rethrowFailure() {
         if (failure_) std::rethrow_exception(failure_);
     }
 
-    Sha256 sha256_;
+    int out_;
+    const fs::path& destination_;
+    Writeback writeback_;
+    uint64_t offset_ = 0;  // the writer's own
+    Sha256 sha256_;        // the hasher's own until both have stopped
     std::array<std::unique_ptr<unsigned char[]>, bufferCount> buffers_;
     std::array<std::size_t, bufferCount> sizes_{};
     std::mutex mutex_;
     std::condition_variable changed_;
     uint64_t handedOver_ = 0;
     uint64_t hashed_ = 0;
+    uint64_t written_ = 0;
+    uint64_t hashedBytes_ = 0;
+    uint64_t writtenBytes_ = 0;
     bool ended_ = false;
+    bool abandoned_ = false;
     std::exception_ptr failure_;
-    std::jthread thread_;
+    std::jthread hasher_;
+    std::jthread writer_;
 };
 
 }  // namespace
@@ -215,19 +300,23 @@ std::string FileIntegrity::copyAndSha256(const fs::path& source, const fs::path&
     try {
         std::string digest;
         {
-            ChunkHasher hasher(chunkSize);
+            // A small file needs no more room than itself.
+            std::size_t size = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+            const std::size_t bufferSize = std::min(chunkSize, std::max<std::size_t>(size + 1, 4096));
+            CopyPipeline pipeline(bufferSize, out.get(), destination);
+            const auto total = static_cast<uint64_t>(st.st_size);
             uint64_t done = 0;
             for (;;) {
                 throwIfCancelled(stop);
-                unsigned char* buffer = hasher.nextBuffer();
-                std::size_t n = readSome(in.get(), buffer, chunkSize, source);
+                unsigned char* buffer = pipeline.nextBuffer();
+                report(progress, pipeline.bytesDone(), total);
+                std::size_t n = readSome(in.get(), buffer, bufferSize, source);
                 if (n == 0) break;
-                hasher.handOver(n);
-                writeAll(out.get(), buffer, n, destination);
+                pipeline.handOver(n);
                 done += n;
-                report(progress, done, static_cast<uint64_t>(st.st_size));
             }
-            digest = hasher.digest();
+            digest = pipeline.digest();
+            report(progress, done, total);
         }
         throwIfCancelled(stop);
         if (::fdatasync(out.get()) != 0) fail("cannot write file", destination, errno);

@@ -15,6 +15,9 @@ class FileIntegrity {
 public:
     // The chunk size every caller passes: 1 MiB.
     static constexpr std::size_t standardChunkSize = 1'048'576;
+    // The chunk size of a copy: 8 MiB, large enough that the threads of a
+    // copy rarely wait on each other.
+    static constexpr std::size_t copyChunkSize = 8 * standardChunkSize;
 
     // The SHA-256 of the file's content as 64 lower-case hexadecimal digits.
     // Throws std::filesystem::filesystem_error when the file cannot be opened
@@ -31,16 +34,17 @@ public:
                               std::size_t chunkSize = standardChunkSize);
 
     // Copies a regular file into a new file and returns the SHA-256 of the
-    // bytes copied, reading the source once: each chunk is hashed on a
-    // second thread while it is written, so the copy costs little more than
-    // the slower of the two. The copy is flushed to the disk before this
-    // returns. Never replaces anything: something at `destination` (a
+    // bytes copied, reading the source once: while the next chunk is read,
+    // the chunks before it are written on one thread and hashed on another,
+    // from the same buffer, so the copy costs little more than the slowest
+    // of the three. The copy's pages are sent to the disk as it goes and
+    // the whole copy is flushed to the disk before this returns. Never replaces anything: something at `destination` (a
     // dangling link too) is a filesystem_error (file_exists). A source that
     // is a symbolic link or not a regular file is refused. On any failure or
     // a stop (CancellationError) the partial destination is removed.
     static std::string copyAndSha256(const std::filesystem::path& source, const std::filesystem::path& destination,
                                      std::stop_token stop = {}, const Progress& progress = {},
-                                     std::size_t chunkSize = standardChunkSize);
+                                     std::size_t chunkSize = copyChunkSize);
 
     // The SHA-256 of bytes in memory: the 32 raw bytes, or 64 lower-case
     // hexadecimal digits.

@@ -120,6 +120,24 @@ void checkStaysInsidePackage(const fs::path& package, const fs::path& relative) 
 
 }  // namespace
 
+void ProjectPackageStore::createFoldersInside(const fs::path& folder, const fs::path& package) {
+    if (!fs::is_directory(fs::symlink_status(package))) throw ProjectPackageError::notDirectory(package);
+    fs::path current = standardized(package);
+    fs::path relative = standardized(folder).lexically_relative(current);
+    if (relative == ".") return;
+    for (const fs::path& part : relative) {
+        if (part.empty() || part == "." || part == "..") {
+            throw fs::filesystem_error("cannot create folder", folder, std::make_error_code(std::errc::invalid_argument));
+        }
+        current /= part;
+        if (::mkdir(current.c_str(), 0755) == 0) continue;
+        int error = errno;
+        std::error_code ec;
+        if (error == EEXIST && fs::is_directory(current, ec)) continue;
+        throw fs::filesystem_error("cannot create folder", current, std::error_code(error, std::generic_category()));
+    }
+}
+
 fs::path ProjectPackageStore::standardized(const fs::path& path) {
     fs::path p = path.lexically_normal();
     std::string s = p.native();

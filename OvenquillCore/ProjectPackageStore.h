@@ -125,6 +125,12 @@ public:
     static void moveItemWithoutReplacing(const std::filesystem::path& source,
                                          const std::filesystem::path& destination);
 
+    // Creates the missing folders from the package down to `folder`, a folder
+    // inside it, never the package itself: a package deleted meanwhile is an
+    // error (ProjectPackageError, not a directory), never made again. A part
+    // of the path that exists but is not a folder is a filesystem_error.
+    static void createFoldersInside(const std::filesystem::path& folder, const std::filesystem::path& packageURL);
+
     // "." and ".." components resolved and any trailing "/" removed, without
     // touching the disk; symbolic links are not resolved.
     static std::filesystem::path standardized(const std::filesystem::path& path);

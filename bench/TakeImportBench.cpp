@@ -17,15 +17,12 @@
 #include "OvenquillCore/ProjectPackageStore.h"
 #include "OvenquillCore/Uuid.h"
 
+#include "FileBenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -34,12 +31,11 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using ovenquill::bench::Clock;
+using ovenquill::bench::secondsSince;
 
 constexpr uint64_t padding = uint64_t{1} << 30;
 
@@ -87,38 +83,6 @@ void appendPadding(const fs::path& file, uint64_t bytes) {
     if (std::fclose(out) != 0) throw std::runtime_error("cannot write " + file.string());
 }
 
-// Runs a command and returns what it printed; throws when it fails.
-std::string run(std::vector<std::string> arguments) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (rc != 0) {
-        ::close(pipeFds[0]);
-        throw std::runtime_error("cannot run " + arguments[0]);
-    }
-    std::string output;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(arguments[0] + " failed");
-    return output;
-}
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 // The import's file work, as the model's import job does it.
 std::string importTake(const fs::path& folder) {
     using ovenquill::FilmingActions;
@@ -150,8 +114,8 @@ void ImportOneGiBTakeAgainstCpAndOpenssl(benchmark::State& state) {
         };
         auto runReference = [&] {
             auto start = Clock::now();
-            run({"cp", source.string(), copied.string()});
-            b = run({"openssl", "dgst", "-sha256", "-r", copied.string()}).substr(0, 64);
+            ovenquill::bench::runCommand({"cp", source.string(), copied.string()});
+            b = ovenquill::bench::opensslDigest(copied);
             tReference = secondsSince(start);
         };
         if (oursFirst) {
@@ -184,30 +148,14 @@ BENCHMARK(ImportOneGiBTakeAgainstCpAndOpenssl)->UseManualTime()->Iterations(4)->
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
-    std::string pattern = (fs::temp_directory_path() / "ovenquill-take-import-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    benchFolder = pattern;
-    source = benchFolder / "Take.mov";
-    int result = 0;
-    try {
+    auto prepare = [](const fs::path& folder) {
+        benchFolder = folder;
+        source = benchFolder / "Take.mov";
         recordMovie(source);
         appendPadding(source, padding);
         // The take must still open as a movie of about a second.
         double seconds = ovenquill::FilmingActions::validatedRecordingDuration(source);
         if (seconds < 0.5 || seconds > 1.5) throw std::runtime_error("the padded take does not read as a movie");
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        result = 1;
-    }
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(benchFolder, ec);
-    return result;
+    };
+    return ovenquill::bench::runBenchmarksInTemporaryFolder(argc, argv, "ovenquill-take-import-bench", prepare);
 }

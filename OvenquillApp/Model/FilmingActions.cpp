@@ -8,10 +8,8 @@
 #include "OvenquillCore/ProjectPackageStore.h"
 #include "OvenquillCore/Slugifier.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -272,26 +270,8 @@ fs::path FilmingActions::takeFolder(const Shot& shot, bool create) const {
     int64_t position = (found - shots.begin()) + 1;
     std::string name = formatted("step-%03lld-", position) + Slugifier::slug(shot.title.str(), "shot");
     fs::path folder = ProjectPackageStore::resolve("media/originals/" + name, *package);
-    if (create) createFolderInPackage(folder, *package);
+    if (create) ProjectPackageStore::createFoldersInside(folder, *package);
     return folder;
-}
-
-void FilmingActions::createFolderInPackage(const fs::path& folder, const fs::path& package) {
-    if (!fs::is_directory(fs::symlink_status(package))) throw ProjectPackageError::notDirectory(package);
-    fs::path current = ProjectPackageStore::standardized(package);
-    fs::path relative = ProjectPackageStore::standardized(folder).lexically_relative(current);
-    if (relative == ".") return;
-    for (const fs::path& part : relative) {
-        if (part.empty() || part == "." || part == "..") {
-            throw fs::filesystem_error("cannot create folder", folder, std::make_error_code(std::errc::invalid_argument));
-        }
-        current /= part;
-        if (::mkdir(current.c_str(), 0755) == 0) continue;
-        int error = errno;
-        std::error_code ec;
-        if (error == EEXIST && fs::is_directory(current, ec)) continue;
-        throw fs::filesystem_error("cannot create folder", current, std::error_code(error, std::generic_category()));
-    }
 }
 
 namespace {

@@ -146,9 +146,6 @@ private:
     Shot* findShot(ProductionProject& project, const Uuid& id) const;
     // The shot's take folder in the open package, created when asked.
     std::filesystem::path takeFolder(const Shot& shot, bool create = true) const;
-    // Creates the missing folders from the package down to `folder`, never
-    // the package itself: a package deleted meanwhile is not made again.
-    static void createFolderInPackage(const std::filesystem::path& folder, const std::filesystem::path& package);
     // The first take file of the pattern in the folder with nothing at it.
     std::filesystem::path firstFreeTakeName(const std::filesystem::path& folder, const Uuid& shotID,
                                             const std::string& pattern) const;

@@ -3,6 +3,7 @@
 // interruption left in the package.
 
 #include "OvenquillApp/Model/FilmingActions.h"
+#include "OvenquillApp/Model/ImportedCopy.h"
 
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillApp/Model/TimelineActions.h"
@@ -271,39 +272,10 @@ void FilmingActions::presentTakeImportPanel(const Shot& shot) {
 
 namespace {
 
-// The hidden copy an import made. It is removed when this value goes away
-// still holding it: a dropped result (a stop, another project opened) leaves
-// no file behind, whenever the drop happens.
-class ImportedCopy {
-public:
-    ImportedCopy(fs::path temporary, MeasuredTake measured)
-        : temporary_(std::move(temporary)), measured_(std::move(measured)) {}
-    ImportedCopy(ImportedCopy&& other) noexcept
-        : temporary_(std::exchange(other.temporary_, {})), measured_(std::move(other.measured_)) {}
-    ImportedCopy& operator=(ImportedCopy&&) = delete;
-    ~ImportedCopy() { discard(); }
-
-    const fs::path& temporary() const { return temporary_; }
-    const MeasuredTake& measured() const { return measured_; }
-    void setDurationSeconds(double seconds) { measured_.durationSeconds = seconds; }
-    void discard() {
-        if (!temporary_.empty()) removeQuietly(std::exchange(temporary_, {}));
-    }
-    // Moves the copy to `destination`, never replacing anything there; the
-    // copy is removed when the move fails.
-    void moveTo(const fs::path& destination) {
-        try {
-            ProjectPackageStore::moveItemWithoutReplacing(temporary_, destination);
-        } catch (...) {
-            discard();
-            throw;
-        }
-        temporary_.clear();
-    }
-
-private:
-    fs::path temporary_;
-    MeasuredTake measured_;
+// An import's checked copy with what was measured of it.
+struct ImportedTake {
+    ImportedCopy copy;
+    MeasuredTake measured;
 };
 
 bool shotIsInPlan(const ProductionProject& project, const Uuid& id) {
@@ -340,24 +312,24 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
     std::string extension = importedExtension(source.extension().string());
     fs::path temporary = folder / (".importing-" + Uuid::random().toString() + "." + extension);
 
-    StudioJob* job = model_.startJob<std::shared_ptr<ImportedCopy>>(
+    StudioJob* job = model_.startJob<std::shared_ptr<ImportedTake>>(
         "Importing " + source.filename().string() + "…", JobScope::openProject,
         [source, folder, package, temporary](std::stop_token stop, const JobProgress& progress) {
             validatedRecordingDuration(source);
-            createFolderInPackage(folder, package);
+            ProjectPackageStore::createFoldersInside(folder, package);
             MeasuredTake measured;
             // Copied and hashed in one pass over the source; removed again by
             // the copy itself on a failure or a stop.
             measured.sha256 = FileIntegrity::copyAndSha256(source, temporary, stop, progress);
-            auto copy = std::make_shared<ImportedCopy>(temporary, measured);
-            copy->setDurationSeconds(validatedRecordingDuration(temporary));
+            auto imported = std::make_shared<ImportedTake>(ImportedCopy(temporary), measured);
+            imported->measured.durationSeconds = validatedRecordingDuration(temporary);
             throwIfCancelled(stop);
-            return copy;
+            return imported;
         },
-        [this, shot, folder, extension, finish](std::shared_ptr<ImportedCopy> copy) {
+        [this, shot, folder, extension, finish](std::shared_ptr<ImportedTake> imported) {
             ProjectSession& session = model_.session();
             if (!shotIsInPlan(session.project(), shot.id)) {
-                copy->discard();
+                imported->copy.discard();
                 model_.fail(notInPlanMessage(shot));
                 finish(false);
                 return;
@@ -365,7 +337,7 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
             fs::path destination;
             try {
                 destination = firstFreeTakeName(folder, shot.id, "take-%03lld-imported." + extension);
-                copy->moveTo(destination);
+                imported->copy.moveTo(destination);
             } catch (const std::exception& error) {
                 model_.fail(error);
                 finish(false);
@@ -373,7 +345,7 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
             }
             ResolvedCaptureSettings settings;
             settings.codec = "Imported video";
-            if (!addMeasuredTake(destination, shot, settings, std::nullopt, copy->measured(), nullptr)) {
+            if (!addMeasuredTake(destination, shot, settings, std::nullopt, imported->measured, nullptr)) {
                 removeQuietly(destination);
                 finish(false);
                 return;

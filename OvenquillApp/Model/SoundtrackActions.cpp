@@ -3,6 +3,7 @@
 #include "OvenquillApp/Model/SoundtrackActions.h"
 
 #include "OvenquillApp/Model/FilmingActions.h"
+#include "OvenquillApp/Model/ImportedCopy.h"
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillCore/ProjectPackageStore.h"
 #include "OvenquillExport/MediaDecoder.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <memory>
 #include <system_error>
 
 namespace ovenquill {
@@ -72,8 +74,9 @@ bool isBlank(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
 }
 
+// An import's checked copy with its measured length.
 struct CopiedAudio {
-    fs::path temporary;
+    ImportedCopy copy;
     MediaTime duration;
 };
 
@@ -192,42 +195,41 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
                            ? *displayName
                            : QString::fromUtf8(source.stem().string()).toStdString();
 
-    StudioJob* job = model_.startJob<CopiedAudio>(
+    StudioJob* job = model_.startJob<std::shared_ptr<CopiedAudio>>(
         "Importing " + source.filename().string() + "…", JobScope::openProject,
-        [source, package, folder, temporary](std::stop_token stop, const JobProgress& progress) {
+        [source, package, folder, temporary, beforeMove = beforeMoveHook_](std::stop_token stop,
+                                                                        const JobProgress& progress) {
             validatedAudioDuration(source);
-            if (!fs::is_directory(fs::symlink_status(package))) throw ProjectPackageError::notDirectory(package);
-            fs::create_directories(folder);
+            // Only the missing folders inside the package are made: a package
+            // deleted meanwhile is a failure, never made again.
+            ProjectPackageStore::createFoldersInside(folder, package);
             // The folder may have been swapped for a link since it was
             // resolved: the copy goes only where the safe-path rule allows.
             ProjectPackageStore::resolve(audioFolder, package);
+            // Removes its own partial copy on a failure or a stop; from here
+            // on the copy belongs to `copied`, which removes it unless it is
+            // moved into place, whatever ends the import.
             FilmingActions::copyAndHash(source, temporary, stop, &progress);
-            CopiedAudio copy;
-            copy.temporary = temporary;
-            try {
-                // The copy is what the track will play: measure it, not the
-                // source, which may have changed meanwhile.
-                copy.duration = *at600(validatedAudioDuration(temporary));
-                if (stop.stop_requested()) throw CancellationError();
-            } catch (...) {
-                removeQuietly(temporary);
-                throw;
-            }
-            return copy;
+            auto copied = std::make_shared<CopiedAudio>(ImportedCopy(temporary), MediaTime());
+            // The copy is what the track will play: measure it, not the
+            // source, which may have changed meanwhile.
+            copied->duration = *at600(validatedAudioDuration(temporary));
+            throwIfCancelled(stop);
+            if (beforeMove) beforeMove();
+            return copied;
         },
         [this, source, role, name, deleteSourceAfterImport, linkedShotID, startAt, relative, package,
-         finish](CopiedAudio copy) {
+         finish](std::shared_ptr<CopiedAudio> copied) {
             ProjectSession& session = model_.session();
             try {
                 fs::path destination = ProjectPackageStore::resolve(relative, package);
-                ProjectPackageStore::moveItemWithoutReplacing(copy.temporary, destination);
+                copied->copy.moveTo(destination);
             } catch (const std::exception& error) {
-                removeQuietly(copy.temporary);
                 model_.fail(error);
                 finish({});
                 return;
             }
-            ProjectAudioTrack track(Uuid::random(), role, Text(name), Text(relative), copy.duration, *startAt,
+            ProjectAudioTrack track(Uuid::random(), role, Text(name), Text(relative), copied->duration, *startAt,
                                     role == ProjectAudioRole::voiceOver ? voiceOverVolume : musicVolume, false,
                                     role == ProjectAudioRole::music,
                                     role == ProjectAudioRole::music ? musicFadeInSeconds : 0,
@@ -244,19 +246,17 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
             if (result.saved && deleteSourceAfterImport) removeQuietly(source);
             finish(result);
         });
-    job->setFailureHandler([this, token, temporary, finish](const std::string& message) {
-        removeQuietly(temporary);
+    // A copy still on its way when the job ends is removed by its owner once
+    // the work lets go of it.
+    job->setFailureHandler([this, token, finish](const std::string& message) {
         if (model_.session().isStillOpen(*token)) model_.fail(message);
         finish({});
     });
-    job->setCancellationHandler([temporary, finish] {
-        // The work removes its own partial copy when it sees the stop; this
-        // removes a finished one.
-        removeQuietly(temporary);
-        finish({});
-    });
+    job->setCancellationHandler([finish] { finish({}); });
     return job;
 }
+
+void SoundtrackActions::setBeforeMoveHook(std::function<void()> hook) { beforeMoveHook_ = std::move(hook); }
 
 // --- Tracks ------------------------------------------------------------------------------
 

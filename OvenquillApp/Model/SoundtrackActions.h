@@ -119,7 +119,15 @@ public:
     // Sets the given fades, at least 0 (not a number: 0; infinite: refused).
     void setAudioFade(const Uuid& id, std::optional<double> fadeIn, std::optional<double> fadeOut);
 
+    // Called on an audio import's worker thread at its last moment: the copy
+    // is made and checked and is about to be handed over to be moved into
+    // place. Lets tests stop the import, close the project or delete the
+    // package right then.
+    void setBeforeMoveHook(std::function<void()> hook);
+
 private:
+    std::function<void()> beforeMoveHook_;
+
     // Index of the first track with the id.
     std::optional<std::size_t> trackIndex(const Uuid& id) const;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-// Sound files for the audio views' tests, made at test time: 16-bit WAV files
-// written sample by sample, and movies with a tone through GStreamer.
+// Sound files made at test time: 16-bit WAV files written sample by sample,
+// and AAC in MP4 and movies with a tone through GStreamer.
 
 #include <gst/gst.h>
 
@@ -48,18 +48,38 @@ inline void writeWav(const std::filesystem::path& file, double seconds, int rate
     out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
 }
 
+// A mono WAV file of a 440 Hz tone at a quarter of full scale.
+inline void writeWavTone(const std::filesystem::path& file, double seconds = 1.0, int rate = 8000) {
+    writeWav(file, seconds, rate, 1, [](double t, int) { return 0.25 * std::sin(2 * M_PI * 440 * t); });
+}
+
 // A sine of `amplitude` at 440 Hz.
 inline std::function<double(double, int)> tone(double amplitude) {
     return [amplitude](double t, int) { return amplitude * std::sin(2 * M_PI * 440 * t); };
 }
 
-// Runs a GStreamer pipeline description to its end.
-inline void runPipeline(const std::string& description) {
+inline void initGStreamer() {
     static const bool initialised = [] {
         gst_init(nullptr, nullptr);
         return true;
     }();
     (void)initialised;
+}
+
+// The AAC encoder this machine has.
+inline std::string aacEncoder() {
+    initGStreamer();
+    GstElementFactory* factory = gst_element_factory_find("avenc_aac");
+    if (factory) {
+        gst_object_unref(factory);
+        return "avenc_aac";
+    }
+    return "voaacenc";
+}
+
+// Runs a GStreamer pipeline description to its end.
+inline void runPipeline(const std::string& description) {
+    initGStreamer();
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
     ASSERT_TRUE(pipeline) << (error ? error->message : "no pipeline");
@@ -77,7 +97,7 @@ inline void runPipeline(const std::string& description) {
 
 // A QuickTime movie of `seconds` of the test picture (160×90, 30 fps) with a
 // 440 Hz tone as its sound.
-inline void writeMovieWithSound(const std::filesystem::path& file, double seconds) {
+inline void writeMovieWithSound(const std::filesystem::path& file, double seconds = 1.0) {
     std::filesystem::create_directories(file.parent_path());
     int frames = static_cast<int>(std::lround(seconds * 30));
     int buffers = static_cast<int>(std::lround(seconds * 48000 / 1024));
@@ -85,8 +105,15 @@ inline void writeMovieWithSound(const std::filesystem::path& file, double second
                 "\" videotestsrc num-buffers=" + std::to_string(frames) +
                 " ! video/x-raw,width=160,height=90,framerate=30/1 ! x264enc ! mux. audiotestsrc num-buffers=" +
                 std::to_string(buffers) +
-                " samplesperbuffer=1024 volume=0.4 ! audio/x-raw,rate=48000,channels=2 ! audioconvert ! avenc_aac ! "
-                "aacparse ! mux.");
+                " samplesperbuffer=1024 volume=0.4 ! audio/x-raw,rate=48000,channels=2 ! audioconvert ! " + aacEncoder() +
+                " ! aacparse ! mux.");
+}
+
+// Two seconds of AAC tone in an MP4 container.
+inline void writeAacInMp4(const std::filesystem::path& file) {
+    std::filesystem::create_directories(file.parent_path());
+    runPipeline("audiotestsrc num-buffers=90 ! audioconvert ! " + aacEncoder() + " ! aacparse ! mp4mux ! "
+                "filesink location=\"" + file.string() + "\"");
 }
 
 }  // namespace ovenquill::testing

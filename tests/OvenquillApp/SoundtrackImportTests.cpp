@@ -4,6 +4,14 @@
 
 #include "SoundtrackTestSupport.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThreadPool>
+
+#include <chrono>
+#include <future>
+#include <memory>
+
 namespace ovenquill {
 namespace {
 
@@ -221,6 +229,131 @@ TEST_F(SoundtrackImportTest, AnImportForAProjectThatWasClosedMeanwhileIsDropped)
     EXPECT_TRUE(ProjectPackageStore::load(first).audioTracks.empty());
     EXPECT_TRUE(audioFolderEntries(first).empty()) << "the copy made for the closed project is removed";
     EXPECT_TRUE(fs::exists(source)) << "nothing was saved, so the source stays";
+}
+
+// Holds an import's worker at its last moment (the copy made and checked,
+// about to be moved into place) until the test has done what it wants then.
+class LastMoment {
+public:
+    explicit LastMoment(SoundtrackActions& soundtrack) {
+        std::shared_future<void> released = release_.get_future().share();
+        auto reached = std::make_shared<std::promise<void>>();
+        reached_ = reached->get_future();
+        soundtrack.setBeforeMoveHook([reached, released] {
+            reached->set_value();
+            // Wakes the test's event loop to see it.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+            released.wait();
+        });
+    }
+    ~LastMoment() { letGo(); }
+    bool isReached() const { return reached_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+    void letGo() {
+        if (!released_) release_.set_value();
+        released_ = true;
+    }
+
+private:
+    std::promise<void> release_;
+    std::future<void> reached_;
+    bool released_ = false;
+};
+
+// Every hidden ".importing-" file anywhere in the folder.
+std::vector<std::string> hiddenCopies(const fs::path& folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->path().filename().string().starts_with(".importing-")) found.push_back(it->path().string());
+    }
+    return found;
+}
+
+TEST_F(SoundtrackImportTest, AnImportEndedAtItsLastMomentLeavesNoCopyBehind) {
+    fs::path source = root.path() / "sources" / "late.wav";
+    writeWavTone(source);
+    fs::path first = package;
+
+    struct Case {
+        const char* name;
+        std::function<void(StudioJob*)> act;  // on the main thread while the worker waits
+        bool failureShown;
+    };
+    const std::vector<Case> cases = {
+        {"cancelled", [](StudioJob* job) { job->cancel(); }, false},
+        {"package deleted", [&](StudioJob*) { fs::remove_all(first); }, true},
+        {"another project opened",
+         [&](StudioJob*) { ASSERT_TRUE(model->session().createProject("Other Dish", projectsFolder)); }, false},
+        {"model closed", [&](StudioJob*) { model.reset(); }, false},
+    };
+    for (const Case& c : cases) {
+        fs::path current = *model->session().projectURL();
+        model->dismissError();
+        std::optional<AudioImportResult> outcome;
+        {
+            LastMoment moment(soundtrack());
+            StudioJob* job = soundtrack().importAudio(source, ProjectAudioRole::music, {}, true, {}, 0,
+                                                      [&](AudioImportResult r) { outcome = r; });
+            ASSERT_TRUE(job) << c.name;
+            ASSERT_TRUE(waitUntil([&] { return moment.isReached(); }, 30000)) << c.name;
+            EXPECT_EQ(hiddenCopies(current).size(), 1u) << c.name << ": the checked copy waits to be moved";
+            c.act(job);
+        }
+        // The worker lets go of the copy after the job has ended, and the
+        // ended job of its result once deleted.
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000)) << c.name;
+        if (model) {
+            ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 30000)) << c.name;
+            waitUntilIdle();
+            EXPECT_FALSE(outcome->added) << c.name;
+            EXPECT_EQ(model->statusMessage() == "Action failed.", c.failureShown) << c.name;
+            EXPECT_EQ(model->errorMessage().has_value(), c.failureShown) << c.name;
+        }
+        waitUntil([&] { return hiddenCopies(current).empty(); }, 5000);
+        EXPECT_EQ(hiddenCopies(current), std::vector<std::string>{}) << c.name;
+        EXPECT_TRUE(fs::exists(source)) << c.name << ": nothing was saved, so the source stays";
+        if (fs::exists(current)) {
+            EXPECT_TRUE(audioFolderEntries(current).empty()) << c.name;
+            EXPECT_TRUE(ProjectPackageStore::load(current).audioTracks.empty()) << c.name;
+        } else {
+            EXPECT_FALSE(fs::exists(current)) << c.name << ": the deleted package is not made again";
+            ProjectPackageStore::create(current, model->session().project());
+        }
+        if (model) {
+            EXPECT_TRUE(model->session().project().audioTracks.empty()) << c.name;
+        }
+    }
+    model = makeModel();
+}
+
+TEST_F(SoundtrackImportTest, AnImportIntoAPackageDeletedBeforeOrDuringItFailsClearlyAndRecreatesNothing) {
+    fs::path source = root.path() / "sources" / "a.wav";
+    writeWavTone(source);
+    for (bool whileRunning : {false, true}) {
+        fs::remove_all(package / "media");
+        if (!whileRunning) fs::remove_all(package);
+        model->dismissError();
+        std::optional<AudioImportResult> outcome;
+        soundtrack().importAudio(source, ProjectAudioRole::music, {}, false, {}, 0,
+                                 [&](AudioImportResult r) { outcome = r; });
+        if (whileRunning) {
+            // The import's worker may be creating the audio folder meanwhile.
+            std::error_code ec;
+            while (fs::remove_all(package, ec), ec) ec.clear();
+        }
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 30000)) << whileRunning;
+        waitUntilIdle();
+        EXPECT_FALSE(outcome->added) << whileRunning;
+        EXPECT_EQ(model->statusMessage(), "Action failed.") << whileRunning;
+        ASSERT_TRUE(model->errorMessage()) << whileRunning;
+        EXPECT_FALSE(model->errorMessage()->empty());
+        EXPECT_FALSE(fs::exists(package)) << whileRunning << ": " << *model->errorMessage();
+        EXPECT_TRUE(tracks().empty());
+        EXPECT_TRUE(fs::exists(source));
+        // Back for the next round.
+        ProjectPackageStore::create(package, project());
+    }
 }
 
 TEST_F(SoundtrackImportTest, ATakesCameraSoundBecomesAVoiceOverNamedAfterTheShot) {

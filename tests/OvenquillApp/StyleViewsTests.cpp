@@ -216,6 +216,78 @@ TEST(StyleRules, BadgesMarkOnlyInstalledPresets) {
     EXPECT_EQ(StyleRules::badge("com.marrowby.signature", {}), "") << "the signature id as an included preset";
 }
 
+TEST(PresetThemeRules, PictureSizeFollowsTheFormatsTheCreatorLayoutCanDraw) {
+    const struct {
+        const char* name;
+        std::optional<std::optional<CanvasFormat>> layout;  // none: no creator layout
+        QSizeF size;
+    } cases[] = {
+        {"no creator layout", std::nullopt, {1920, 1080}},
+        {"landscape layout", std::optional<CanvasFormat>(CanvasFormat::landscape), {1920, 1080}},
+        {"vertical layout", std::optional<CanvasFormat>(CanvasFormat::vertical), {607.5, 1080}},
+        {"portrait layout", std::optional<CanvasFormat>(CanvasFormat::portrait), {864, 1080}},
+        {"square layout", std::optional<CanvasFormat>(CanvasFormat::square), {1080, 1080}},
+        {"layout without a format", std::optional<CanvasFormat>(), {1920, 1080}},
+    };
+    for (const auto& c : cases) {
+        VisualPreset preset = soundPreset();
+        if (c.layout) {
+            CreativePresetDocument layout;
+            layout.canvasFormat = *c.layout;
+            preset.creativeLayout = layout;
+        }
+        EXPECT_EQ(PresetThemeRules::pictureSize(preset), c.size) << c.name;
+    }
+}
+
+TEST(PresetThemeRules, TheSampleProjectIsTheRecipeAloneInThePresetsStyle) {
+    Recipe recipe;
+    recipe.title = Text("Weeknight Dal");
+    const VisualPreset preset = soundPreset("com.example.sunday", "Sunday Roast");
+    const ProductionProject project = PresetThemeRules::sampleProject(preset, recipe);
+    EXPECT_EQ(project.recipe, recipe);
+    EXPECT_EQ(project.identity.title, Text("Weeknight Dal"));
+    EXPECT_EQ(project.style.presetID, preset.id);
+    EXPECT_EQ(project.style.presetVersion, preset.version);
+    EXPECT_EQ(project.style.displayName, preset.name);
+    EXPECT_FALSE(project.style.introTitleOverride);
+    EXPECT_FALSE(project.style.introDesign);
+    EXPECT_TRUE(project.takes.empty());
+    EXPECT_TRUE(project.editDecisions.empty());
+    EXPECT_EQ(project.exportSettings.videoAspects.size(), 4u);
+    EXPECT_EQ(project.exportSettings.videoBitrate, 12'000'000);
+}
+
+TEST_F(StyleViewTest, ThemeThumbnailShowsTheNameOnTheBackgroundUntilThePictureIsReady) {
+    Recipe recipe;
+    recipe.title = Text("Weeknight Dal");
+    VisualPreset preset = soundPreset("com.example.thumbnail-" + Uuid::random().toString(), "Sunday Roast");
+    PresetThemeThumbnail thumbnail;
+    thumbnail.resize(320, 180);
+    thumbnail.setTheme(preset, recipe);
+    EXPECT_FALSE(thumbnail.isCurrent());
+    EXPECT_TRUE(thumbnail.thumbnail().isNull());
+    EXPECT_EQ(thumbnail.accessibleName(), "Sunday Roast theme preview");
+    const QImage placeholder = thumbnail.grab().toImage();
+    EXPECT_EQ(placeholder.pixelColor(2, 2), QColor("#2B1D14")) << "the preset's background";
+    bool nameDrawn = false;
+    for (int x = 0; x < placeholder.width() && !nameDrawn; ++x)
+        nameDrawn = placeholder.pixelColor(x, placeholder.height() / 2) != QColor("#2B1D14");
+    EXPECT_TRUE(nameDrawn) << "the name across the middle";
+
+    ASSERT_TRUE(waitUntil([&] { return thumbnail.isCurrent(); }, 20000));
+    EXPECT_EQ(thumbnail.thumbnail().size(), QSize(1920, 1080));
+    // The same values again: nothing new to draw.
+    thumbnail.setTheme(preset, recipe);
+    EXPECT_TRUE(thumbnail.isCurrent());
+    // A changed preset keeps the last picture until its own is ready.
+    preset.colors.background = Text("#FFFFFF");
+    thumbnail.setTheme(preset, recipe);
+    EXPECT_FALSE(thumbnail.isCurrent());
+    EXPECT_FALSE(thumbnail.thumbnail().isNull());
+    ASSERT_TRUE(waitUntil([&] { return thumbnail.isCurrent(); }, 20000));
+}
+
 class StyleWorkspaceTest : public StyleViewTest {
 protected:
     StyleWorkspace* openStylePage() {

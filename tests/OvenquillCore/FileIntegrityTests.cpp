@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -139,4 +143,26 @@ TEST(FileIntegrity, CopyAndHashNeverReplacesAndLeavesNothingHalfWritten) {
 
     // The hash alone stops the same way.
     EXPECT_THROW(FileIntegrity::sha256(source, stopped.get_token()), CancellationError);
+}
+
+TEST(FileIntegrity, CopyAndHashFailsCleanlyWhenTheWriteFails) {
+    TestFolder folder;
+    fs::path source = folder.path() / "source.bin";
+    writeBytes(source, std::string(6 * 1024 * 1024 + 3, 'w'));
+
+    // Files may grow to 1 MiB only, so writing fails (EFBIG) on the copy's
+    // writer thread after the first chunk, while more are queued.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 1024 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    for (std::size_t chunk : {std::size_t{65536}, FileIntegrity::copyChunkSize}) {
+        fs::path copy = folder.path() / ("copy-" + std::to_string(chunk) + ".bin");
+        EXPECT_THROW(FileIntegrity::copyAndSha256(source, copy, {}, {}, chunk), fs::filesystem_error) << chunk;
+        EXPECT_FALSE(fs::exists(copy)) << chunk;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
 }
