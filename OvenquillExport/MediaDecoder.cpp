@@ -199,6 +199,8 @@ VideoFrameReader::VideoFrameReader(const fs::path& file, std::string displayName
     info_ = videoInfo(input_.get(), stream, name_);
     timeBase_ = stream->time_base;
     codec_ = openDecoder(stream, name_, "video", decoderThreads);
+    // Both decoders know which pictures are not referred to by others.
+    canSkip_ = codec_->codec_id == AV_CODEC_ID_H264 || codec_->codec_id == AV_CODEC_ID_HEVC;
     packet_ = makePacket();
     scratch_ = makeFrame();
 }
@@ -235,6 +237,7 @@ bool VideoFrameReader::decodeNext(Decoded& out) {
             break;
         }
         if (readPacket(input_.get(), packet_.get(), stream_, name_)) {
+            if (skipTarget_ >= 0) chooseSkip(*packet_);
             result = avcodec_send_packet(codec_.get(), packet_.get());
             av_packet_unref(packet_.get());
             // A damaged packet is skipped; the decoder recovers at the next key frame.
@@ -247,6 +250,32 @@ bool VideoFrameReader::decodeNext(Decoded& out) {
     }
     out = {};
     return false;
+}
+
+bool VideoFrameReader::keyFrameBetween(double from, double to) const {
+    AVStream* stream = input_->streams[stream_];
+    const int64_t ts = static_cast<int64_t>(std::floor(to * timeBase_.den / timeBase_.num));
+    const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(stream, ts, AVSEEK_FLAG_BACKWARD);
+    return entry && (entry->flags & AVINDEX_KEYFRAME) && seconds(entry->timestamp, timeBase_) > from;
+}
+
+void VideoFrameReader::skipTowards(double target) {
+    if (!canSkip_) return;
+    skipTarget_ = std::max(target, 0.0);
+    latestReadBefore_ = -1.0;
+}
+
+void VideoFrameReader::chooseSkip(const AVPacket& packet) {
+    // A picture with a later one at or before the target is not the one
+    // asked for; if nothing refers to it either, it need not be decoded.
+    bool skip = false;
+    if (packet.pts != AV_NOPTS_VALUE) {
+        const double t = seconds(packet.pts, timeBase_);
+        skip = !(packet.flags & AV_PKT_FLAG_KEY) && t < latestReadBefore_;
+        if (t <= skipTarget_ + 1e-6) latestReadBefore_ = std::max(latestReadBefore_, t);
+    }
+    codec_->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    skipped_ = skipped_ || skip;
 }
 
 void VideoFrameReader::seek(double target) {
@@ -265,6 +294,7 @@ void VideoFrameReader::seek(double target) {
     current_ = {};
     pending_ = {};
     started_ = true;
+    skipTowards(target);
     if (decodeNext(current_)) decodeNext(pending_);
 }
 
@@ -281,14 +311,27 @@ SharedFrame VideoFrameReader::frameAt(double t) {
     } else if (current_.frame && t < current_.time - epsilon) {
         if (previous_.frame && t >= previous_.time - epsilon) return previous_.frame;
         seek(t);
-    } else if (pending_.frame && t > pending_.time + 2.0) {
-        seek(t);
+    } else if (pending_.frame && t > pending_.time + epsilon) {
+        // Far ahead, or past a key frame: seeking decodes less than going on.
+        if (t > pending_.time + 2.0 || keyFrameBetween(pending_.time, t))
+            seek(t);
+        else
+            skipTowards(t);
     }
     while (pending_.frame && pending_.time <= t + epsilon) {
         previous_ = std::move(current_);
         current_ = std::move(pending_);
         pending_ = {};
         decodeNext(pending_);
+    }
+    if (skipTarget_ >= 0) {
+        skipTarget_ = -1.0;
+        codec_->skip_frame = AVDISCARD_DEFAULT;
+    }
+    if (skipped_) {
+        // A left-out picture may lie between the previous one and this.
+        previous_ = {};
+        skipped_ = false;
     }
     // After a backward seek that landed on a later key frame, an earlier time
     // shows the first frame decoded.

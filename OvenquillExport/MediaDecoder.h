@@ -107,6 +107,13 @@ private:
     };
     void seek(double seconds);
     bool decodeNext(Decoded& out);
+    // Whether a key frame lies after `from` and not after `to`, by the
+    // file's index (false when it has none).
+    bool keyFrameBetween(double from, double to) const;
+    // Decoding forward to `target`: pictures nothing refers to are left
+    // undecoded when a later picture not after the target is already read.
+    void skipTowards(double target);
+    void chooseSkip(const AVPacket& packet);
 
     std::string name_;
     ffmpeg::InputPtr input_;
@@ -121,6 +128,10 @@ private:
     bool drained_ = false;   // the decoder has given its last frame
     bool flushing_ = false;  // the end of the file was reached
     double lastTime_ = 0.0;
+    bool canSkip_ = false;           // the decoder can leave out pictures nothing refers to
+    double skipTarget_ = -1.0;       // while skipping: the time decoded towards; negative: not skipping
+    double latestReadBefore_ = -1.0;  // the latest picture time read, not after skipTarget_
+    bool skipped_ = false;           // pictures were left out since the last one returned
 };
 
 // Decodes the sound of the first audio track of a file as interleaved 32-bit

@@ -6,26 +6,15 @@
 //
 // OVENQUILL_CAPTURE_BENCH_SECONDS shortens the recording for a quick look.
 
-#include "OvenquillApp/Capture/CaptureController.h"
-#include "OvenquillApp/Capture/GstCaptureBackend.h"
+#include "CaptureBenchSupport.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,61 +23,10 @@ extern "C" {
 namespace {
 
 using namespace ovenquill;
+using namespace ovenquill::bench;
 namespace fs = std::filesystem;
 
-constexpr int frameRate = 30;
-
-int recordingSeconds() {
-    const char* text = std::getenv("OVENQUILL_CAPTURE_BENCH_SECONDS");
-    int seconds = text ? std::atoi(text) : 60;
-    return seconds > 0 ? seconds : 60;
-}
-
-double cpuSeconds(const rusage& usage) {
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-}
-
-double selfCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return cpuSeconds(usage);
-}
-
-struct TakeFacts {
-    double duration = 0;
-    long long frames = 0;
-    long long gaps = 0;  // pictures missing between consecutive frames
-};
-
-// Counts the video frames of a take and the holes in their timing.
-TakeFacts inspect(const fs::path& file) {
-    TakeFacts facts;
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, file.c_str(), nullptr, nullptr) < 0) return facts;
-    if (avformat_find_stream_info(context, nullptr) < 0) {
-        avformat_close_input(&context);
-        return facts;
-    }
-    int video = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (context->duration > 0) facts.duration = double(context->duration) / AV_TIME_BASE;
-    std::vector<double> times;
-    AVPacket* packet = av_packet_alloc();
-    while (video >= 0 && av_read_frame(context, packet) >= 0) {
-        if (packet->stream_index == video && packet->pts != AV_NOPTS_VALUE) {
-            times.push_back(packet->pts * av_q2d(context->streams[video]->time_base));
-        }
-        av_packet_unref(packet);
-    }
-    av_packet_free(&packet);
-    avformat_close_input(&context);
-    std::sort(times.begin(), times.end());
-    facts.frames = static_cast<long long>(times.size());
-    for (size_t i = 1; i < times.size(); ++i) {
-        long long missing = std::llround((times[i] - times[i - 1]) * frameRate) - 1;
-        if (missing > 0) facts.gaps += missing;
-    }
-    return facts;
-}
+int recordingSeconds() { return secondsFromEnvironment("OVENQUILL_CAPTURE_BENCH_SECONDS", 60); }
 
 double& ovenquillCpuPerSecond() {
     static double value = 0;
@@ -99,32 +37,18 @@ void recordWithController(benchmark::State& state) {
     const int seconds = recordingSeconds();
     for (auto _ : state) {
         QTemporaryDir folder;
-        auto catalog = SyntheticDeviceCatalog::standard();
-        CaptureController controller(std::make_shared<GstCaptureBackend>(catalog), folder.filePath("settings.ini"));
-        controller.setSelectedResolution(CaptureResolution::hd1080);
-        controller.setSelectedFrameRate(frameRate);
-        controller.selectMicrophone(std::string("synthetic-microphone-1"));
-        auto spin = [](const std::function<bool()>& done) {
-            QDeadlineTimer deadline(std::chrono::minutes(5));
-            while (!done() && !deadline.hasExpired()) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                QThread::msleep(5);
-            }
-        };
-        spin([&] { return controller.state() == CaptureState::idle; });
-        bool configured = false;
-        controller.configure([&] { configured = true; });
-        spin([&] { return configured; });
-        if (controller.state() != CaptureState::live) {
+        LiveCapture capture(folder.filePath("settings.ini"));
+        CaptureController& controller = capture.controller;
+        if (!capture.live) {
             state.SkipWithError("the synthetic camera did not go live");
             return;
         }
         fs::path take = fs::path(folder.path().toStdString()) / "take.mov";
         std::optional<CaptureResult<fs::path>> result;
         double cpuBefore = selfCpuSeconds();
-        long long startFrames = catalog->framesDelivered("synthetic-camera-1");
+        long long startFrames = capture.framesDelivered();
         controller.startRecording(take, [&](const CaptureResult<fs::path>& r) { result = r; });
-        spin([&] { return result.has_value() || catalog->framesDelivered("synthetic-camera-1") >= startFrames + seconds * frameRate; });
+        spin([&] { return result.has_value() || capture.framesDelivered() >= startFrames + seconds * frameRate; });
         controller.stopRecording();
         spin([&] { return result.has_value(); });
         double cpu = selfCpuSeconds() - cpuBefore;

@@ -7,69 +7,27 @@
 //
 // OVENQUILL_PREVIEW_BENCH_SECONDS sets the recording length (default 20).
 
-#include "OvenquillApp/Capture/CaptureController.h"
+#include "CaptureBenchSupport.h"
+
 #include "OvenquillApp/Capture/CapturePreviewView.h"
-#include "OvenquillApp/Capture/GstCaptureBackend.h"
 #include "OvenquillApp/Views/Filming/FramingPreview.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
-#include <cmath>
-#include <cstdlib>
-#include <functional>
 #include <optional>
-
-#include <sys/resource.h>
 
 namespace {
 
 using namespace ovenquill;
+using namespace ovenquill::bench;
 namespace fs = std::filesystem;
 
-constexpr int frameRate = 30;
-
-int recordingSeconds() {
-    const char* text = std::getenv("OVENQUILL_PREVIEW_BENCH_SECONDS");
-    int seconds = text ? std::atoi(text) : 20;
-    return seconds > 0 ? seconds : 20;
-}
-
-double selfCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-}
-
-// The take's video frames and its length in seconds.
-std::pair<long long, double> takeFrames(const fs::path& file) {
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, file.c_str(), nullptr, nullptr) < 0) return {0, 0};
-    long long frames = 0;
-    double duration = 0;
-    if (avformat_find_stream_info(context, nullptr) >= 0) {
-        int video = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        AVPacket* packet = av_packet_alloc();
-        while (av_read_frame(context, packet) >= 0) {
-            if (packet->stream_index == video) ++frames;
-            av_packet_unref(packet);
-        }
-        av_packet_free(&packet);
-        if (context->duration > 0) duration = double(context->duration) / AV_TIME_BASE;
-    }
-    avformat_close_input(&context);
-    return {frames, duration};
-}
+int recordingSeconds() { return secondsFromEnvironment("OVENQUILL_PREVIEW_BENCH_SECONDS", 20); }
 
 class PaintCounter : public QObject {
 public:
@@ -80,14 +38,6 @@ public:
     }
 };
 
-void spin(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(std::chrono::minutes(5));
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
-
 double& referenceCpuPerSecond() {
     static double value = 0;
     return value;
@@ -97,16 +47,9 @@ void record(benchmark::State& state, bool withPreview) {
     const int seconds = recordingSeconds();
     for (auto _ : state) {
         QTemporaryDir folder;
-        auto catalog = SyntheticDeviceCatalog::standard();
-        CaptureController controller(std::make_shared<GstCaptureBackend>(catalog), folder.filePath("settings.ini"));
-        controller.setSelectedResolution(CaptureResolution::hd1080);
-        controller.setSelectedFrameRate(frameRate);
-        controller.selectMicrophone(std::string("synthetic-microphone-1"));
-        spin([&] { return controller.state() == CaptureState::idle; });
-        bool configured = false;
-        controller.configure([&] { configured = true; });
-        spin([&] { return configured; });
-        if (controller.state() != CaptureState::live) {
+        LiveCapture capture(folder.filePath("settings.ini"));
+        CaptureController& controller = capture.controller;
+        if (!capture.live) {
             state.SkipWithError("the synthetic camera did not go live");
             return;
         }
@@ -129,12 +72,12 @@ void record(benchmark::State& state, bool withPreview) {
         std::optional<CaptureResult<fs::path>> result;
         double cpuBefore = selfCpuSeconds();
         long long paintsBefore = counter.paints;
-        long long startFrames = catalog->framesDelivered("synthetic-camera-1");
+        long long startFrames = capture.framesDelivered();
         QElapsedTimer clock;
         clock.start();
         controller.startRecording(take, [&](const CaptureResult<fs::path>& r) { result = r; });
         spin([&] {
-            return result.has_value() || catalog->framesDelivered("synthetic-camera-1") >= startFrames + seconds * frameRate;
+            return result.has_value() || capture.framesDelivered() >= startFrames + seconds * frameRate;
         });
         double elapsed = clock.elapsed() / 1000.0;
         long long painted = counter.paints - paintsBefore;
@@ -145,7 +88,9 @@ void record(benchmark::State& state, bool withPreview) {
             state.SkipWithError("the take failed");
             return;
         }
-        auto [frames, duration] = takeFrames(take);
+        const TakeFacts facts = inspect(take);
+        const long long frames = facts.frames;
+        const double duration = facts.duration;
         long long expected = std::llround(duration * frameRate);
         double cpuPerSecond = duration > 0 ? cpu / duration : 0;
         state.counters["recorded_s"] = duration;

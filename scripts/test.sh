@@ -42,9 +42,8 @@ stage "tests"
 export QT_QPA_PLATFORM=offscreen
 # Recordings from the live synthetic camera and microphone are timed by the
 # devices' own clocks; they run on their own after the rest, so that a machine
-# busy with the parallel suites cannot starve their pipelines. Two view tests
-# that play or edit against the event loop's timing run with them.
-LIVE_CAPTURE='^(CaptureRecording|CaptureKilledRecording|KilledRecordingRecovery|VoiceOverTest|VoiceOverSheet)\.|^PreviewPlaybackEngine\.PlayingKeptRanges|^RecipeEditingTest\.DetailsFieldsStoreWhatTheyShow'
+# busy with the parallel suites cannot starve their pipelines.
+LIVE_CAPTURE='^(CaptureRecording|CaptureKilledRecording|KilledRecordingRecovery|VoiceOverTest|VoiceOverSheet)\.'
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600 -E "$LIVE_CAPTURE"
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -R "$LIVE_CAPTURE"
 

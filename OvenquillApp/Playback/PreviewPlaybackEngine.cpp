@@ -42,6 +42,14 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
+class MonotonicClock final : public PlaybackClock {
+public:
+    TimePoint now() const override { return Clock::now(); }
+    void waitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock, TimePoint due) override {
+        wake.wait_until(lock, due);
+    }
+};
+
 // What one load plays: the file's readers and the stretches of it that play.
 struct Media {
     std::unique_ptr<VideoFrameReader> video;
@@ -182,7 +190,8 @@ struct PreviewPlaybackEngine::Worker {
 
     bool playing = false;
     double anchor = 0;  // the player's time at anchorTime
-    Clock::time_point anchorTime = Clock::now();
+    std::shared_ptr<PlaybackClock> clock = std::make_shared<MonotonicClock>();
+    Clock::time_point anchorTime = clock->now();
     uint64_t serial = 0;  // raised by every play, pause, seek and installation
     bool nextFrameKnown = false;
     int64_t nextFrame = 0;
@@ -307,7 +316,7 @@ void PreviewPlaybackEngine::Worker::run() {
             redraw = false;
             const std::shared_ptr<Media> m = media;
             const uint64_t revision = installedRevision;
-            const double at = position(Clock::now());
+            const double at = position(clock->now());
             const PlayerFraming f = framing;
             const QSize out = output;
             lock.unlock();
@@ -360,7 +369,7 @@ void PreviewPlaybackEngine::Worker::playStep(std::unique_lock<std::mutex>& lock)
     const double duration = m->duration;
     const uint64_t mark = serial;
     const uint64_t revision = installedRevision;
-    const double now = position(Clock::now());
+    const double now = position(clock->now());
     if (!nextFrameKnown) {
         nextFrame = static_cast<int64_t>(std::floor(now * fps + 1e-6)) + 1;
         nextFrameKnown = true;
@@ -384,7 +393,7 @@ void PreviewPlaybackEngine::Worker::playStep(std::unique_lock<std::mutex>& lock)
     lock.lock();
     if (mark != serial || stopping) return;
     if (!failure.isEmpty()) {
-        anchor = position(Clock::now());
+        anchor = position(clock->now());
         playing = false;
         interrupt();
         QMetaObject::invokeMethod(
@@ -393,13 +402,13 @@ void PreviewPlaybackEngine::Worker::playStep(std::unique_lock<std::mutex>& lock)
         return;
     }
     const auto due = anchorTime + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t - anchor));
-    while (!stopping && mark == serial && !seek && !open && Clock::now() < due) wake.wait_until(lock, due);
+    while (!stopping && mark == serial && !seek && !open && clock->now() < due) clock->waitUntil(wake, lock, due);
     if (mark != serial || stopping) return;
     if (seek || open) {
         // Handled first; this frame is shown after them only if still due.
         return;
     }
-    const double shown = position(Clock::now());
+    const double shown = position(clock->now());
     const int64_t current = static_cast<int64_t>(std::floor(shown * fps + 1e-6));
     if (t < duration && current > nextFrame) {
         dropped += static_cast<int>(current - nextFrame);
@@ -475,7 +484,7 @@ bool PreviewPlaybackEngine::hasPlayer() const {
 double PreviewPlaybackEngine::currentTime() const {
     std::lock_guard lock(worker_->mutex);
     if (!worker_->media) return std::nan("");
-    return worker_->position(Clock::now());
+    return worker_->position(worker_->clock->now());
 }
 
 double PreviewPlaybackEngine::itemDuration() const {
@@ -531,7 +540,7 @@ void PreviewPlaybackEngine::seek(uint64_t seekRevision, double seconds) {
         }
         const double duration = w.media ? w.media->duration : 0.0;
         w.anchor = std::clamp(std::isfinite(seconds) ? seconds : 0.0, 0.0, duration);
-        w.anchorTime = Clock::now();
+        w.anchorTime = w.clock->now();
         w.interrupt();
         w.seek = Worker::SeekRequest{seekRevision};
         w.feed.clear();
@@ -549,7 +558,7 @@ void PreviewPlaybackEngine::play() {
         if (!w.media || w.playing) return;
         if (w.anchor >= w.media->duration) return;  // at the end: a seek has to come first
         w.playing = true;
-        w.anchorTime = Clock::now();
+        w.anchorTime = w.clock->now();
         w.interrupt();
         w.feed.clear();
         w.soundCursor = static_cast<int64_t>(w.anchor * sampleRate);
@@ -564,9 +573,12 @@ void PreviewPlaybackEngine::pause() {
         std::lock_guard lock(worker_->mutex);
         Worker& w = *worker_;
         if (!w.playing) return;
-        w.anchor = w.position(Clock::now());
+        w.anchor = w.position(w.clock->now());
         w.playing = false;
         w.interrupt();
+        // A frame late behind the clock may still be showing: the paused
+        // time's frame replaces it.
+        w.redraw = true;
     }
     worker_->wake.notify_all();
     stopSound();
@@ -576,6 +588,12 @@ void PreviewPlaybackEngine::pause() {
 void PreviewPlaybackEngine::stopTimeReports() {
     reporting_ = false;
     reports_.stop();
+}
+
+void PreviewPlaybackEngine::setClock(std::shared_ptr<PlaybackClock> clock) {
+    std::lock_guard lock(worker_->mutex);
+    worker_->clock = std::move(clock);
+    worker_->anchorTime = worker_->clock->now();
 }
 
 void PreviewPlaybackEngine::setOutputSize(QSize size) {
@@ -630,7 +648,7 @@ void PreviewPlaybackEngine::startSound() {
     {
         std::lock_guard lock(worker_->mutex);
         worker_->feed.clear();
-        worker_->soundCursor = static_cast<int64_t>(worker_->position(Clock::now()) * sampleRate);
+        worker_->soundCursor = static_cast<int64_t>(worker_->position(worker_->clock->now()) * sampleRate);
         worker_->soundOn = true;
     }
     if (!worker_->feed.isOpen()) worker_->feed.open(QIODevice::ReadOnly);

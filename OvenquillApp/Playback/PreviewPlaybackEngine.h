@@ -12,6 +12,9 @@
 //
 // Frames are composed at the render size scaled down to the size the view
 // asks for (`setOutputSize`); the framing is the same at any scale.
+//
+// The clock can be replaced (`setClock`): playback then runs on that clock's
+// time, and waits for a frame's time through it.
 
 #include "OvenquillApp/Playback/PlayerSyncController.h"
 
@@ -21,11 +24,24 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class QAudioSink;
 
 namespace ovenquill {
+
+// The time playback runs on.
+class PlaybackClock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    virtual ~PlaybackClock() = default;
+    virtual TimePoint now() const = 0;
+    // Waits on `wake` (with `lock` held) until `due` or a notification.
+    virtual void waitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock, TimePoint due) = 0;
+};
 
 class PreviewPlaybackEngine final : public QObject, public PlayerBackend {
     Q_OBJECT
@@ -51,6 +67,8 @@ public:
     // The largest size frames are composed at (device pixels); the render
     // size when empty.
     void setOutputSize(QSize size);
+    // Playback on another clock than the monotonic one; set before loading.
+    void setClock(std::shared_ptr<PlaybackClock> clock);
     // Sound off (the picture plays on).
     void setMuted(bool muted);
     bool isMuted() const { return muted_; }

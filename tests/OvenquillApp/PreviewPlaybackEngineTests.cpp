@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 
 namespace ovenquill {
 namespace {
@@ -41,6 +43,24 @@ fs::path counterMovie(const TemporaryFolder& folder, int frames = 30) {
     writeMovie(file, movie);
     return file;
 }
+
+// Playback time that moves on only when the player waits for a frame's time,
+// and then straight to it: every frame is on time however busy the machine is.
+class SteppedClock final : public PlaybackClock {
+public:
+    TimePoint now() const override {
+        std::lock_guard lock(mutex_);
+        return now_;
+    }
+    void waitUntil(std::condition_variable&, std::unique_lock<std::mutex>&, TimePoint due) override {
+        std::lock_guard lock(mutex_);
+        now_ = std::max(now_, due);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    TimePoint now_ = std::chrono::steady_clock::now();
+};
 
 // A page around the preview: it keeps the playhead and playing flag the
 // player writes, as the editor page does.
@@ -104,6 +124,7 @@ TEST(PreviewPlaybackEngine, SeekingShowsTheFrameOfThatTime) {
 TEST(PreviewPlaybackEngine, PlayingKeptRangesSkipsTheOmittedSpanAndStopsOnceAtTheEnd) {
     TemporaryFolder folder;
     Page page(counterMovie(folder));
+    page.preview.engine().setClock(std::make_shared<SteppedClock>());
     page.inputs.ranges = std::vector<ClipPreviewRange>{{0, 0.3}, {0.7, 1.0}};
     ASSERT_TRUE(page.seekTo(0));
     std::vector<double> sources;
@@ -116,7 +137,7 @@ TEST(PreviewPlaybackEngine, PlayingKeptRangesSkipsTheOmittedSpanAndStopsOnceAtTh
     EXPECT_EQ(page.ends, 1);
     EXPECT_FALSE(page.inputs.playing);
     EXPECT_DOUBLE_EQ(page.inputs.playheadSeconds, 0.6);
-    ASSERT_GT(sources.size(), 8u);
+    EXPECT_EQ(sources.size(), 18u);  // every frame of the 0.6 s, none dropped
     for (double s : sources) EXPECT_FALSE(s > 0.3 + 1e-6 && s < 0.7 - 1e-6) << s;
     EXPECT_NEAR(sources.back(), 1.0, 0.04);
     EXPECT_EQ(frameNumber(page.preview.currentFrame()), 29);

@@ -199,6 +199,7 @@ TEST_F(RecipeEditingTest, DetailsFieldsStoreWhatTheyShow) {
     EXPECT_FALSE(inPage("details.review")->isVisibleTo(wizard()));
     // A pasted text without ingredient or method headings leaves two.
     model->recipeImport().importPastedSource("<b>Mystery soup</b>\nJust soup.");
+    waitForJobs(*model);  // the paste is read on a worker
     settle();
     ASSERT_EQ(model->recipeImport().importWarnings().size(), 2u);
     EXPECT_TRUE(inPage("details.review")->isVisibleTo(wizard()));

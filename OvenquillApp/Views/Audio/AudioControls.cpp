@@ -1,5 +1,8 @@
 #include "OvenquillApp/Views/Audio/AudioControls.h"
 
+#include "OvenquillApp/Views/Shared/BrasswickBrand.h"
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
+
 #include <QLocale>
 #include <QSignalBlocker>
 
@@ -7,6 +10,30 @@
 #include <cmath>
 
 namespace ovenquill {
+
+AudioSheetFrame makeAudioSheetFrame(QDialog& sheet, const QString& objectName, const QString& title, int width,
+                                    int spacing, int titleSpacing) {
+    sheet.setObjectName(objectName);
+    sheet.setWindowTitle(title);
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.setAttribute(Qt::WA_DeleteOnClose);
+    sheet.setFixedWidth(width);
+    sheet.setAutoFillBackground(true);
+    QPalette palette = sheet.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    sheet.setPalette(palette);
+
+    AudioSheetFrame frame;
+    frame.column = new QVBoxLayout(&sheet);
+    frame.column->setContentsMargins(24, 24, 24, 24);
+    frame.column->setSpacing(spacing);
+    frame.header = new QHBoxLayout;
+    frame.titles = new QVBoxLayout;
+    frame.titles->setSpacing(titleSpacing);
+    frame.titles->addWidget(makePlainLabel(title, textStyleFont(TextStyle::title2, QFont::Bold),
+                                           SystemColors::primaryText(), &sheet));
+    return frame;
+}
 
 namespace {
 double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }

@@ -9,13 +9,28 @@
 #include "OvenquillCore/ProjectAudioTrack.h"
 #endif
 
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSlider>
 #include <QString>
+#include <QVBoxLayout>
 
 #include <optional>
 
 namespace ovenquill {
+
+// The frame of an audio sheet: a white, window-modal dialog of a fixed width
+// that deletes itself when closed; its column (24-pixel margins, `spacing`
+// between rows) starts with a header row whose title column holds the
+// sheet's title. The caller fills the header and adds it to the column.
+struct AudioSheetFrame {
+    QVBoxLayout* column = nullptr;
+    QHBoxLayout* header = nullptr;
+    QVBoxLayout* titles = nullptr;
+};
+AudioSheetFrame makeAudioSheetFrame(QDialog& sheet, const QString& objectName, const QString& title, int width,
+                                    int spacing, int titleSpacing);
 
 // A horizontal slider over a closed range of doubles. Setting the value from
 // code emits nothing; every change the user makes emits `edited`.

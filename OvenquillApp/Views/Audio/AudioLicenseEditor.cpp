@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Audio/AudioLicenseEditor.h"
 
+#include "OvenquillApp/Views/Audio/AudioControls.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -96,25 +97,10 @@ AudioLicenseRecord licenseRecordFromDraft(const AudioLicenseDraft& draft, Date r
 
 AudioLicenseEditor::AudioLicenseEditor(StudioModel& model, const ProjectAudioTrack& track, QWidget* parent)
     : QDialog(parent), model_(model), track_(track), draft_(AudioLicenseDraft::from(track.licenseRecord)) {
-    setObjectName("audio.licence");
-    setWindowTitle("Music Licence");
-    setWindowModality(Qt::WindowModal);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedWidth(590);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
-
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(makePlainLabel("Music Licence", textStyleFont(TextStyle::title2, QFont::Bold),
-                                     SystemColors::primaryText(), this));
+    const AudioSheetFrame frame = makeAudioSheetFrame(*this, "audio.licence", "Music Licence", 590, 16, 2);
+    QVBoxLayout* column = frame.column;
+    QHBoxLayout* header = frame.header;
+    QVBoxLayout* titles = frame.titles;
     auto* name = makePlainLabel(qs(track.displayName.str()), textStyleFont(TextStyle::body), SystemColors::secondaryText(), this);
     name->setObjectName("audio.licence.trackName");
     titles->addWidget(name);

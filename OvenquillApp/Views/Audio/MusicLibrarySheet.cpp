@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Audio/MusicLibrarySheet.h"
 
+#include "OvenquillApp/Views/Audio/AudioControls.h"
 #include "OvenquillApp/Views/Audio/AudioSymbols.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -54,25 +55,10 @@ void MusicLibrarySheet::setOpenURLHandler(std::function<void(const QUrl&)> handl
 
 MusicLibrarySheet::MusicLibrarySheet(StudioModel& model, QWidget* parent) : QDialog(parent), model_(model) {
     registerAudioSymbols();
-    setObjectName("audio.library");
-    setWindowTitle("Music Library");
-    setWindowModality(Qt::WindowModal);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedWidth(650);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(18);
-
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(3);
-    titles->addWidget(makePlainLabel("Music Library", textStyleFont(TextStyle::title2, QFont::Bold),
-                                     SystemColors::primaryText(), this));
+    const AudioSheetFrame frame = makeAudioSheetFrame(*this, "audio.library", "Music Library", 650, 18, 3);
+    QVBoxLayout* column = frame.column;
+    QHBoxLayout* header = frame.header;
+    QVBoxLayout* titles = frame.titles;
     auto* subtitle = makePlainLabel(
         "Choose music you are licensed to use. Brasswick Studio keeps the licence details with the project.",
         textStyleFont(TextStyle::callout), SystemColors::secondaryText(), this);

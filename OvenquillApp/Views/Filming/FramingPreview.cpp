@@ -154,6 +154,41 @@ private:
     FramingPreviewSurface* surface_;
 };
 
+FramingToggles FramingToggles::add(QBoxLayout* row, QWidget* parent, const QString& prefix, bool longTitles,
+                                   CaptureController& capture, const QObject* context,
+                                   std::function<void(const GuideFlags&)> guidesChanged) {
+    FramingToggles t;
+    t.thirds = new PressToggle(longTitles ? "Rule of thirds" : "Thirds", "grid", parent);
+    t.thirds->setObjectName(prefix + "thirds");
+    t.safeArea = new PressToggle("Safe area", "rectangle.inset.filled", parent);
+    t.safeArea->setObjectName(prefix + "safeArea");
+    t.centre = new PressToggle(longTitles ? "Centre marker" : "Centre", "scope", parent);
+    t.centre->setObjectName(prefix + "centre");
+    t.mirror = new PressToggle(longTitles ? "Mirror preview" : "Mirror",
+                               "arrow.left.and.right.righttriangle.left.righttriangle.right", parent);
+    t.mirror->setObjectName(prefix + "mirror");
+    for (PressToggle* toggle : {t.thirds, t.safeArea, t.centre}) {
+        row->addWidget(toggle);
+        QObject::connect(toggle, &QAbstractButton::clicked, context, [t, guidesChanged] {
+            guidesChanged({t.thirds->isChecked(), t.safeArea->isChecked(), t.centre->isChecked()});
+        });
+    }
+    row->addWidget(t.mirror);
+    QObject::connect(t.mirror, &QAbstractButton::clicked, context, [&capture](bool on) {
+        capture.setMirrorPreview(on);
+        // Kept at once, so the choice survives a quit before the next start.
+        capture.savePreferences();
+    });
+    return t;
+}
+
+void FramingToggles::show(const GuideFlags& flags, bool mirrored) {
+    thirds->setChecked(flags.showThirdsGrid);
+    safeArea->setChecked(flags.showSafeArea);
+    centre->setChecked(flags.showCentreMarker);
+    mirror->setChecked(mirrored);
+}
+
 FramingPreviewSurface::FramingPreviewSurface(CaptureController& capture, QWidget* parent)
     : QWidget(parent), capture_(capture) {
     registerFilmingSymbols();
@@ -272,26 +307,10 @@ FramingModeView::FramingModeView(CaptureController& capture, const QString& shot
     // 3. Controls.
     auto* controls = new QHBoxLayout;
     controls->setSpacing(12);
-    thirds_ = new PressToggle("Rule of thirds", "grid", this);
-    thirds_->setObjectName("framing.sheet.thirds");
-    safeArea_ = new PressToggle("Safe area", "rectangle.inset.filled", this);
-    safeArea_->setObjectName("framing.sheet.safeArea");
-    centre_ = new PressToggle("Centre marker", "scope", this);
-    centre_->setObjectName("framing.sheet.centre");
-    mirror_ = new PressToggle("Mirror preview", "arrow.left.and.right.righttriangle.left.righttriangle.right", this);
-    mirror_->setObjectName("framing.sheet.mirror");
-    for (PressToggle* toggle : {thirds_, safeArea_, centre_}) {
-        controls->addWidget(toggle);
-        connect(toggle, &QAbstractButton::clicked, this, [this] {
-            bindings_.setGuides({thirds_->isChecked(), safeArea_->isChecked(), centre_->isChecked()});
-            refresh();
-        });
-    }
-    controls->addWidget(mirror_);
-    connect(mirror_, &QAbstractButton::clicked, this, [this](bool on) {
-        capture_.setMirrorPreview(on);
-        // Kept at once, so the choice survives a quit before the next start.
-        capture_.savePreferences();
+    toggles_ = FramingToggles::add(controls, this, "framing.sheet.", true, capture_, this,
+                                   [this](const GuideFlags& flags) {
+        bindings_.setGuides(flags);
+        refresh();
     });
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
@@ -372,10 +391,7 @@ void FramingModeView::refresh() {
     startButton_->setEnabled(!capture_.isConfiguring() && capture_.selectedCameraID().has_value());
 
     GuideFlags flags = bindings_.guides();
-    thirds_->setChecked(flags.showThirdsGrid);
-    safeArea_->setChecked(flags.showSafeArea);
-    centre_->setChecked(flags.showCentreMarker);
-    mirror_->setChecked(capture_.mirrorPreview());
+    toggles_.show(flags, capture_.mirrorPreview());
 
     double zoom = bindings_.zoom();
     double angle = bindings_.angle();

@@ -7,6 +7,7 @@
 // recording.
 
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
@@ -48,6 +49,24 @@ protected:
 
 private:
     QString symbol_;
+};
+
+// The guide and mirror toggles of the record page and the framing sheet.
+struct FramingToggles {
+    PressToggle* thirds = nullptr;
+    PressToggle* safeArea = nullptr;
+    PressToggle* centre = nullptr;
+    PressToggle* mirror = nullptr;
+
+    // Makes the four toggles in `row` (named `prefix` + "thirds", "safeArea",
+    // "centre", "mirror"), with their long titles or short ones. A guide's
+    // click hands the three guides to `guidesChanged`; the mirror's mirrors
+    // the capture preview and keeps the choice at once.
+    static FramingToggles add(QBoxLayout* row, QWidget* parent, const QString& prefix, bool longTitles,
+                              CaptureController& capture, const QObject* context,
+                              std::function<void(const GuideFlags&)> guidesChanged);
+    // Shows the guides and the capture's mirror choice.
+    void show(const GuideFlags& flags, bool mirrored);
 };
 
 class FramingPreviewSurface : public QWidget {
@@ -121,10 +140,7 @@ private:
     QWidget* previewBox_ = nullptr;
     FramingPreviewSurface* surface_ = nullptr;
     BrandButton* startButton_ = nullptr;
-    PressToggle* thirds_ = nullptr;
-    PressToggle* safeArea_ = nullptr;
-    PressToggle* centre_ = nullptr;
-    PressToggle* mirror_ = nullptr;
+    FramingToggles toggles_;
     QSlider* zoomSlider_ = nullptr;
     QSlider* angleSlider_ = nullptr;
     QLabel* zoomValue_ = nullptr;

@@ -375,26 +375,10 @@ QWidget* RecordWorkspace::buildControls() {
     // 4. Guide toggles.
     auto* guides = new QHBoxLayout;
     guides->setSpacing(10);
-    thirds_ = new PressToggle("Thirds", "grid", content);
-    thirds_->setObjectName("record.guide.thirds");
-    safeArea_ = new PressToggle("Safe area", "rectangle.inset.filled", content);
-    safeArea_->setObjectName("record.guide.safeArea");
-    centre_ = new PressToggle("Centre", "scope", content);
-    centre_->setObjectName("record.guide.centre");
-    mirror_ = new PressToggle("Mirror", "arrow.left.and.right.righttriangle.left.righttriangle.right", content);
-    mirror_->setObjectName("record.guide.mirror");
-    for (PressToggle* toggle : {thirds_, safeArea_, centre_}) {
-        guides->addWidget(toggle);
-        connect(toggle, &QAbstractButton::clicked, this, [this] {
-            setGuideFlags(model_, {thirds_->isChecked(), safeArea_->isChecked(), centre_->isChecked()});
-            refreshFraming();
-        });
-    }
-    guides->addWidget(mirror_);
-    connect(mirror_, &QAbstractButton::clicked, this, [this](bool on) {
-        capture_.setMirrorPreview(on);
-        // Kept at once, so the choice survives a quit before the next start.
-        capture_.savePreferences();
+    toggles_ = FramingToggles::add(guides, content, "record.guide.", false, capture_, this,
+                                   [this](const GuideFlags& flags) {
+        setGuideFlags(model_, flags);
+        refreshFraming();
     });
     auto* guideNote = makePlainLabel(QString::fromUtf8("Framing guides affect the preview only\u2014not the recording."),
                                      caption, secondary, content);
@@ -814,10 +798,7 @@ void RecordWorkspace::refreshFraming() {
         setTextIfChanged(badgeNotesText_, hasNotes ? qstr(shot->notes->str()) : QString());
     }
     GuideFlags flags = guideFlags(model_);
-    thirds_->setChecked(flags.showThirdsGrid);
-    safeArea_->setChecked(flags.showSafeArea);
-    centre_->setChecked(flags.showCentreMarker);
-    mirror_->setChecked(capture_.mirrorPreview());
+    toggles_.show(flags, capture_.mirrorPreview());
 
     double zoom = FilmingRules::shownZoom(shot);
     double angle = FilmingRules::shownAngle(shot);

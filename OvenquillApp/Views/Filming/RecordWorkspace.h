@@ -147,10 +147,7 @@ private:
     QLabel* badgeSound_ = nullptr;
     QWidget* badgeNotes_ = nullptr;
     QLabel* badgeNotesText_ = nullptr;
-    PressToggle* thirds_ = nullptr;
-    PressToggle* safeArea_ = nullptr;
-    PressToggle* centre_ = nullptr;
-    PressToggle* mirror_ = nullptr;
+    FramingToggles toggles_;
     QSlider* zoomSlider_ = nullptr;
     QSlider* angleSlider_ = nullptr;
     QLabel* zoomValue_ = nullptr;
