@@ -172,7 +172,7 @@ void Mp4Encoder::encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame)
 }
 
 void Mp4Encoder::writeVideo(AVFrame* frame) {
-    if (finished_) throw EncodeError("The video file is already complete.");
+    if (finished_ || completed_) throw EncodeError("The video file is already complete.");
     frame->pts = videoFrames_++;
     frame->color_primaries = AVCOL_PRI_BT709;
     frame->color_trc = AVCOL_TRC_BT709;
@@ -205,13 +205,22 @@ void Mp4Encoder::encodeAudioBlock(int count) {
 
 void Mp4Encoder::writeAudio(const float* samples, int count) {
     if (!audio_ || count <= 0) return;
-    if (finished_) throw EncodeError("The video file is already complete.");
+    if (finished_ || completed_) throw EncodeError("The video file is already complete.");
     pendingAudio_.insert(pendingAudio_.end(), samples, samples + static_cast<std::size_t>(count) * 2);
     while (pendingAudio_.size() >= static_cast<std::size_t>(audioFrameSize) * 2) encodeAudioBlock(audioFrameSize);
 }
 
 void Mp4Encoder::finish(std::stop_token stop) {
     if (finished_) return;
+    complete();
+    // Draining the encoders takes a while; a stop that came meanwhile keeps
+    // the earlier file (the temporary one goes with the encoder).
+    throwIfCancelled(stop);
+    commit();
+}
+
+void Mp4Encoder::complete() {
+    if (completed_ || finished_) return;
     if (audio_) {
         if (!pendingAudio_.empty()) encodeAudioBlock(static_cast<int>(pendingAudio_.size() / 2));
         encode(audio_.get(), audioStream_, nullptr);
@@ -226,14 +235,17 @@ void Mp4Encoder::finish(std::stop_token stop) {
         ::fsync(fd);
         ::close(fd);
     }
-    // Draining the encoders takes a while; a stop that came meanwhile keeps
-    // the earlier file (the temporary one goes with the encoder).
-    throwIfCancelled(stop);
+    completed_ = true;
+    release();
+}
+
+void Mp4Encoder::commit() {
+    if (finished_) return;
+    if (!completed_) throw EncodeError("The video file is not complete yet.");
     if (::rename(temporary_.c_str(), destination_.c_str()) != 0)
         throw EncodeError("The finished video cannot be moved to " + destination_.string() + ": " +
                           std::strerror(errno) + ".");
     finished_ = true;
-    release();
 }
 
 // --- YuvConverter ----------------------------------------------------------------

@@ -79,6 +79,12 @@ public:
     // and leaves the destination as it was.
     void finish(std::stop_token stop = {});
 
+    // finish() in two steps, for renders that move several files into place
+    // together: complete() drains the encoders and completes the temporary
+    // file, commit() then moves it over the destination.
+    void complete();
+    void commit();
+
     int64_t videoFramesWritten() const { return videoFrames_; }
 
 private:
@@ -101,6 +107,7 @@ private:
     int64_t videoFrames_ = 0;
     int64_t audioSamples_ = 0;
     bool headerWritten_ = false;
+    bool completed_ = false;
     bool finished_ = false;
 };
 

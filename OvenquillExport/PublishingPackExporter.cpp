@@ -127,28 +127,68 @@ PublishingPackResult PublishingPackExporter::exportPack(const ProductionProject&
     const std::size_t n = plan.targets.size();
 
     // Videos, in plan order.
-    for (std::size_t i = 0; i < n; ++i) {
+    auto videoName = [](const RenderTarget& target) {
+        return "video-" + std::string(fileSuffix(target.aspect)) + ".mp4";
+    };
+    auto reportVideo = [&](std::size_t i) {
         const RenderTarget& target = plan.targets[i];
-        throwIfCancelled(stop);
-        const std::string name = "video-" + std::string(fileSuffix(target.aspect)) + ".mp4";
         report(PublishingPackStage::renderingVideo, (static_cast<double>(i) * 0.56) / static_cast<double>(n) + 0.08,
-               "Rendering " + std::string(enumString(target.aspect)) + " " +
-                   lowered(displayName(target.aspect)) + " video " + countText(i, n) + "…");
-        writer.before("video");
+               "Rendering " + std::string(enumString(target.aspect)) + " " + lowered(displayName(target.aspect)) +
+                   " video " + countText(i, n) + "…");
+    };
+    if (services.renderVideo) {
+        // A stand-in renderer makes one video at a time.
+        for (std::size_t i = 0; i < n; ++i) {
+            const RenderTarget& target = plan.targets[i];
+            throwIfCancelled(stop);
+            reportVideo(i);
+            writer.before("video");
+            try {
+                services.renderVideo(plan, target, preset, package, stagingPath / videoName(target), stop, {});
+            } catch (const std::exception& error) {
+                rethrowPictureError(error, stop, target.aspect, " MP4 renderer: ");
+            }
+            writer.record(videoName(target), ExportArtifactKind::video, "video/mp4", target.aspect);
+        }
+    } else {
+        // All formats at once: each take is decoded once and every picture
+        // goes to each format's compositors and encoder. The report of the
+        // i-th video comes once i n-ths of all frames are done, so the
+        // reports keep their order and fractions and tell the truth.
+        throwIfCancelled(stop);
+        reportVideo(0);
+        std::size_t reported = 1;
+        std::vector<fs::path> outputs;
+        for (const RenderTarget& target : plan.targets) {
+            try {
+                writer.before("video");
+            } catch (const std::exception& error) {
+                rethrowPictureError(error, stop, target.aspect, " MP4 renderer: ");
+            }
+            outputs.push_back(stagingPath / videoName(target));
+        }
+        RenderOptions options;
+        options.stop = stop;
+        options.scenes = PresetOverlay::sceneHooks();
+        options.beforeEncodingFrame = services.beforeEncodingFrame;
+        options.progress = [&](double share) {
+            while (reported < n && share * static_cast<double>(n) >= static_cast<double>(reported))
+                reportVideo(reported++);
+        };
         try {
-            const fs::path output = stagingPath / name;
-            if (services.renderVideo) {
-                services.renderVideo(plan, target, preset, package, output, stop, {});
-            } else {
-                RenderOptions options;
-                options.stop = stop;
-                options.scenes = PresetOverlay::sceneHooks();
-                AspectVideoRenderer::render(plan, target, preset, package, output, options);
+            AspectVideoRenderer::renderAll(plan, plan.targets, preset, package, outputs, options);
+        } catch (const TargetRenderError& error) {
+            try {
+                std::rethrow_exception(error.cause());
+            } catch (const std::exception& cause) {
+                rethrowPictureError(cause, stop, plan.targets[error.target()].aspect, " MP4 renderer: ");
             }
         } catch (const std::exception& error) {
-            rethrowPictureError(error, stop, target.aspect, " MP4 renderer: ");
+            rethrowPictureError(error, stop, plan.targets.front().aspect, " MP4 renderer: ");
         }
-        writer.record(name, ExportArtifactKind::video, "video/mp4", target.aspect);
+        while (reported < n) reportVideo(reported++);
+        for (const RenderTarget& target : plan.targets)
+            writer.record(videoName(target), ExportArtifactKind::video, "video/mp4", target.aspect);
     }
 
     // Thumbnails, in plan order.

@@ -43,7 +43,9 @@ struct PublishingPackResult {
 // What the exporter calls to make pictures; tests substitute their own.
 struct PublishingPackServices {
     // Renders one target of the plan into `output`, reporting the share of
-    // that render done. Empty: AspectVideoRenderer with the preset drawn.
+    // that render done; the formats are then rendered one after another.
+    // Empty: AspectVideoRenderer::renderAll renders all formats together,
+    // with the preset drawn.
     std::function<void(const RenderPlan& plan, const RenderTarget& target, const VisualPreset& preset,
                        const std::filesystem::path& projectPackage, const std::filesystem::path& output,
                        std::stop_token stop, const std::function<void(double)>& progress)>
@@ -54,6 +56,10 @@ struct PublishingPackServices {
                        const std::filesystem::path& projectPackage, const std::filesystem::path& output,
                        double width, double height)>
         makeThumbnail;
+    // Called on a format's encoding thread before each frame of its video is
+    // encoded when the videos are rendered together (renderVideo empty); a
+    // throw fails that format. For tests.
+    std::function<void(VideoAspect aspect, int64_t frame)> beforeEncodingFrame;
     // Called with a step's name ("video", "thumbnail", "recipe.jsonld", …,
     // "manifest.json", "move") just before the step touches the disk; a throw
     // fails the export there. For tests.

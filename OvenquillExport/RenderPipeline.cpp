@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -16,12 +17,23 @@ using namespace ffmpeg;
 
 namespace {
 
+using AudioBlock = std::shared_ptr<const std::vector<float>>;
+
+constexpr int samplesPerFrame = AudioMixer::sampleRate / VideoComposition::frameRate;
+
+// Frame `index` of one output, on its way from the decoder to the encoder.
 struct Job {
     int64_t index = 0;
     double time = 0;
     const VideoPiece* piece = nullptr;
-    SharedFrame source;
-    std::shared_ptr<const QImage> still;
+    SharedFrame source;                    // shared by every output
+    std::shared_ptr<const QImage> still;  // this output's fitted still
+    AudioBlock audio;                      // shared by every output
+};
+
+struct Composed {
+    FramePtr frame;
+    AudioBlock audio;
 };
 
 // Decoding threads of each movie reader: enough for 1080p and 4K footage,
@@ -37,68 +49,73 @@ FramePtr makeYuvFrame(int width, int height) {
     return frame;
 }
 
-// The shared state of one render's threads.
-class Run {
+// The frames of one output between the decoder and its encoder: the jobs
+// waiting for a compositor, the composed frames waiting for the encoder, and
+// the spare picture buffers. Frames in flight are bounded.
+class Lane {
 public:
-    Run(const VideoComposition& composition, const RenderPipelineOptions& options, int workers)
-        : composition_(composition),
-          options_(options),
-          frames_(composition.frameCount()),
-          maxInFlight_(static_cast<int64_t>(workers) * 2 + 2) {}
+    Lane(const RenderOutput& output, int workers)
+        : output(output), composition(*output.composition), maxInFlight(static_cast<int64_t>(workers) * 2 + 2) {}
 
-    std::stop_source& stopAll() { return stopAll_; }
-    std::condition_variable_any& changed() { return changed_; }
+    const RenderOutput& output;
+    const VideoComposition& composition;
+    const int64_t maxInFlight;
 
-    void fail(std::exception_ptr error) {
-        {
-            std::lock_guard lock(mutex_);
-            if (!error_) error_ = error;
-        }
-        stopAll_.request_stop();
-        changed_.notify_all();
-    }
-
-    std::exception_ptr error() {
-        std::lock_guard lock(mutex_);
-        return error_;
-    }
-
-    void decode() {
-        try {
-            decodeFrames();
-        } catch (...) {
-            fail(std::current_exception());
-        }
-        {
-            std::lock_guard lock(mutex_);
-            decodeDone_ = true;
-        }
-        changed_.notify_all();
-    }
-
-    void compose() {
-        try {
-            composeFrames();
-        } catch (...) {
-            fail(std::current_exception());
-        }
-    }
-
-    // The encoded picture of frame `index`, once composed; null when the
-    // render stops first.
-    FramePtr take(int64_t index) {
+    // Waits for room for one more frame; false when the render stops first.
+    bool reserve(const std::stop_token& stop) {
         std::unique_lock lock(mutex_);
-        auto token = stopAll_.get_token();
-        changed_.wait(lock, token, [&] { return finished_.count(index) > 0; });
-        auto found = finished_.find(index);
-        if (found == finished_.end()) return nullptr;
-        FramePtr frame = std::move(found->second);
-        finished_.erase(found);
-        return frame;
+        if (!changed_.wait(lock, stop, [&] { return inFlight_ < maxInFlight; })) return false;
+        ++inFlight_;
+        return true;
     }
 
-    // Frame `index` is encoded: its slot opens, and its picture buffer is
-    // kept for reuse (the encoder has copied it).
+    void push(Job job) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(job));
+        }
+        changed_.notify_all();
+    }
+
+    void endOfInput() {
+        {
+            std::lock_guard lock(mutex_);
+            inputDone_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // The next job to compose; false when there is none left or the render stops.
+    bool next(const std::stop_token& stop, Job& job) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, stop, [&] { return !queue_.empty() || inputDone_; });
+        if (stop.stop_requested() || queue_.empty()) return false;
+        job = std::move(queue_.front());
+        queue_.pop_front();
+        return true;
+    }
+
+    void finish(int64_t index, Composed composed) {
+        {
+            std::lock_guard lock(mutex_);
+            finished_.emplace(index, std::move(composed));
+        }
+        changed_.notify_all();
+    }
+
+    // Frame `index`, once composed; an empty frame when the render stops first.
+    Composed take(const std::stop_token& stop, int64_t index) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, stop, [&] { return finished_.count(index) > 0; });
+        auto found = finished_.find(index);
+        if (found == finished_.end()) return {};
+        Composed composed = std::move(found->second);
+        finished_.erase(found);
+        return composed;
+    }
+
+    // A frame is encoded: its slot opens, and its picture buffer is kept for
+    // reuse (the encoder has copied it).
     void release(FramePtr used) {
         {
             std::lock_guard lock(mutex_);
@@ -106,106 +123,6 @@ public:
             if (used) spare_.push_back(std::move(used));
         }
         changed_.notify_all();
-    }
-
-private:
-    void ensureReader(const FootagePlacement& footage) {
-        if (reader_ && readerFile_ == footage.file) return;
-        reader_.reset();
-        reader_ = std::make_unique<VideoFrameReader>(footage.file, footage.displayName, decoderThreads);
-        readerFile_ = footage.file;
-    }
-
-    // Called once for every piece the timeline has moved past.
-    void pass(const VideoPiece& piece) {
-        if (!composition_.transitions || !piece.footage || !piece.footage->capturesStill) return;
-        const FootagePlacement& footage = *piece.footage;
-        ensureReader(footage);
-        SharedFrame frame = reader_->frameAt(footage.stillTime);
-        if (!frame) throw MediaError(footage.displayName, "it holds no picture to show");
-        still_ = std::make_shared<const QImage>(stillCompositor_.captureStill(footage, *frame));
-        stillViewport_ = footage.viewport.size();
-        fitted_.reset();
-        fittedFor_ = nullptr;
-    }
-
-    void decodeFrames() {
-        auto token = stopAll_.get_token();
-        std::size_t passed = 0;
-        for (int64_t k = 0; k < frames_; ++k) {
-            {
-                std::unique_lock lock(mutex_);
-                if (!changed_.wait(lock, token, [&] { return inFlight_ < maxInFlight_; })) return;
-                ++inFlight_;
-            }
-            Job job;
-            job.index = k;
-            job.time = static_cast<double>(k) / VideoComposition::frameRate;
-            job.piece = composition_.pieceAt(job.time);
-            const std::size_t current =
-                job.piece ? static_cast<std::size_t>(job.piece - composition_.pieces.data()) : composition_.pieces.size();
-            while (passed < current) pass(composition_.pieces[passed++]);
-            if (job.piece && job.piece->footage) {
-                const FootagePlacement& footage = *job.piece->footage;
-                ensureReader(footage);
-                job.source = reader_->frameAt(footage.sourceStart + (job.time - job.piece->start));
-                if (!job.source) throw MediaError(footage.displayName, "it holds no picture to show");
-                if (composition_.transitions && footage.blendsFromStill && still_ && footage.transitionDuration > 0) {
-                    if (fittedFor_ != job.piece) {
-                        fitted_ = std::make_shared<const QImage>(
-                            FrameCompositor::refitStill(*still_, stillViewport_, footage.viewport.size()));
-                        fittedFor_ = job.piece;
-                    }
-                    job.still = fitted_;
-                }
-            }
-            {
-                std::lock_guard lock(mutex_);
-                queue_.push_back(std::move(job));
-            }
-            changed_.notify_all();
-        }
-    }
-
-    void composeFrames() {
-        auto token = stopAll_.get_token();
-        FrameCompositor compositor;
-        YuvConverter converter;
-        QImage canvas;
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, token, [&] { return !queue_.empty() || decodeDone_; });
-                if (token.stop_requested() || queue_.empty()) return;
-                job = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            // 0. A frame whose footage can be scaled straight into it, with
-            //    no overlay or one that covers little of it (blended into
-            //    the planes), skips the picture in between.
-            FramePtr frame = spareFrame();
-            if (compositor.composeDirect(composition_, job.piece, job.time, job.source.get(), job.still.get(),
-                                         options_.overlay, options_.aspect, frame.get())) {
-                finish(job.index, std::move(frame));
-                continue;
-            }
-            // 1. The footage of output frame `job.index`: `canvas` (this
-            //    thread's own, reused from frame to frame) becomes the output
-            //    picture at `job.time`, premultiplied ARGB32 at the render size.
-            compositor.compose(composition_, job.piece, job.time, job.source.get(), job.still.get(), canvas);
-            job.source.reset();
-            job.still.reset();
-            // 2. The hand-off: what goes over the footage (titles, captions,
-            //    slides) is painted into that same picture, while it is still
-            //    RGBA. This is the one place where a whole output frame exists
-            //    as an image before it is encoded.
-            if (options_.overlay) options_.overlay->paint(canvas, job.time, options_.aspect);
-            // 3. Converted straight into a pooled picture of the encoder's
-            //    format, which the encoding thread writes and hands back.
-            converter.convert(canvas, frame.get());
-            finish(job.index, std::move(frame));
-        }
     }
 
     // A pooled picture of the encoder's format, or a new one.
@@ -218,40 +135,260 @@ private:
                 return frame;
             }
         }
-        return makeYuvFrame(composition_.width, composition_.height);
+        return makeYuvFrame(composition.width, composition.height);
     }
 
-    void finish(int64_t index, FramePtr frame) {
-        {
-            std::lock_guard lock(mutex_);
-            finished_.emplace(index, std::move(frame));
-        }
+    // Wakes every thread waiting on this lane (after a stop).
+    void wake() {
+        { std::lock_guard lock(mutex_); }
         changed_.notify_all();
     }
 
-    const VideoComposition& composition_;
-    const RenderPipelineOptions& options_;
-    const int64_t frames_;
-    const int64_t maxInFlight_;
-
+private:
     std::mutex mutex_;
     std::condition_variable_any changed_;
-    std::stop_source stopAll_;
     std::deque<Job> queue_;
-    std::map<int64_t, FramePtr> finished_;
+    std::map<int64_t, Composed> finished_;
     std::vector<FramePtr> spare_;
     int64_t inFlight_ = 0;
-    bool decodeDone_ = false;
+    bool inputDone_ = false;
+};
+
+// What the decoding thread keeps for one output: the still of the last shot
+// for the transition into the next one.
+struct StillState {
+    FrameCompositor compositor;
+    std::shared_ptr<const QImage> still;
+    QSize viewport;
+    std::shared_ptr<const QImage> fitted;
+    const VideoPiece* fittedFor = nullptr;
+};
+
+// The shared state of one render's threads.
+class Run {
+public:
+    Run(const std::vector<RenderOutput>& outputs, std::vector<AudioMixTrack> sound, const SharedRenderOptions& options,
+        int workers)
+        : options_(options), mixer_(std::move(sound)), stills_(outputs.size()) {
+        for (const RenderOutput& output : outputs) lanes_.push_back(std::make_unique<Lane>(output, workers));
+        frames_ = lanes_.front()->composition.frameCount();
+    }
+
+    bool hasSound() const { return mixer_.hasSound(); }
+    int64_t frames() const { return frames_; }
+    std::size_t outputs() const { return lanes_.size(); }
+    Lane& lane(std::size_t i) { return *lanes_[i]; }
+
+    void stop() {
+        stopAll_.request_stop();
+        for (auto& lane : lanes_) lane->wake();
+        // The progress waiter checks the stop under this lock: taking it
+        // here means it either saw the stop or is already waiting.
+        { std::lock_guard lock(progressMutex_); }
+        progressed_.notify_all();
+    }
+
+    void fail(std::size_t output, std::exception_ptr error) {
+        {
+            std::lock_guard lock(progressMutex_);
+            if (!error_) {
+                error_ = error;
+                failedOutput_ = output;
+            }
+        }
+        stop();
+    }
+
+    std::exception_ptr error(std::size_t& output) {
+        std::lock_guard lock(progressMutex_);
+        output = failedOutput_;
+        return error_;
+    }
+
+    void decode() {
+        try {
+            decodeFrames();
+        } catch (...) {
+            fail(0, std::current_exception());
+        }
+        for (auto& lane : lanes_) lane->endOfInput();
+    }
+
+    void compose(std::size_t output) {
+        try {
+            composeFrames(*lanes_[output]);
+        } catch (...) {
+            fail(output, std::current_exception());
+        }
+    }
+
+    void encode(std::size_t output, Mp4Encoder& encoder) {
+        Lane& lane = *lanes_[output];
+        auto token = stopAll_.get_token();
+        try {
+            for (int64_t k = 0; k < frames_; ++k) {
+                Composed composed = lane.take(token, k);
+                if (!composed.frame) return;
+                if (options_.beforeEncodingFrame) options_.beforeEncodingFrame(output, k);
+                encoder.writeVideo(composed.frame.get());
+                if (composed.audio) encoder.writeAudio(composed.audio->data(), samplesPerFrame);
+                lane.release(std::move(composed.frame));
+                {
+                    std::lock_guard lock(progressMutex_);
+                    ++encoded_;
+                }
+                progressed_.notify_all();
+            }
+            // Drained side by side; moved into place once every output is complete.
+            encoder.complete();
+        } catch (...) {
+            fail(output, std::current_exception());
+        }
+    }
+
+    // Frames encoded over all outputs, waiting until there are more than
+    // `seen`; `seen` again when the render stops (or `stop` is requested).
+    int64_t waitForProgress(int64_t seen, const std::stop_token& stop) {
+        std::unique_lock lock(progressMutex_);
+        auto all = stopAll_.get_token();
+        progressed_.wait(lock, stop, [&] { return encoded_ > seen || all.stop_requested(); });
+        return encoded_;
+    }
+
+    std::stop_source& stopSource() { return stopAll_; }
+
+private:
+    void ensureReader(const FootagePlacement& footage) {
+        if (reader_ && readerFile_ == footage.file) return;
+        reader_.reset();
+        reader_ = std::make_unique<VideoFrameReader>(footage.file, footage.displayName, decoderThreads);
+        readerFile_ = footage.file;
+    }
+
+    // Called once for every piece the timeline has moved past: the clip's
+    // last frame becomes each output's still in hand.
+    void pass(std::size_t piece) {
+        const VideoComposition& first = lanes_.front()->composition;
+        const VideoPiece& shared = first.pieces[piece];
+        if (!first.transitions || !shared.footage || !shared.footage->capturesStill) return;
+        ensureReader(*shared.footage);
+        SharedFrame frame = reader_->frameAt(shared.footage->stillTime);
+        if (!frame) throw MediaError(shared.footage->displayName, "it holds no picture to show");
+        for (std::size_t o = 0; o < lanes_.size(); ++o) {
+            const FootagePlacement& footage = *lanes_[o]->composition.pieces[piece].footage;
+            StillState& state = stills_[o];
+            state.still = std::make_shared<const QImage>(state.compositor.captureStill(footage, *frame));
+            state.viewport = footage.viewport.size();
+            state.fitted.reset();
+            state.fittedFor = nullptr;
+        }
+    }
+
+    void decodeFrames() {
+        auto token = stopAll_.get_token();
+        const VideoComposition& first = lanes_.front()->composition;
+        std::size_t passed = 0;
+        for (int64_t k = 0; k < frames_; ++k) {
+            for (auto& lane : lanes_)
+                if (!lane->reserve(token)) return;
+            const double time = static_cast<double>(k) / VideoComposition::frameRate;
+            const VideoPiece* piece = first.pieceAt(time);
+            const std::size_t current =
+                piece ? static_cast<std::size_t>(piece - first.pieces.data()) : first.pieces.size();
+            while (passed < current) pass(passed++);
+            SharedFrame source;
+            if (piece && piece->footage) {
+                const FootagePlacement& footage = *piece->footage;
+                ensureReader(footage);
+                source = reader_->frameAt(footage.sourceStart + (time - piece->start));
+                if (!source) throw MediaError(footage.displayName, "it holds no picture to show");
+            }
+            AudioBlock audio;
+            if (mixer_.hasSound()) {
+                auto block = std::make_shared<std::vector<float>>(static_cast<std::size_t>(samplesPerFrame) *
+                                                                  AudioMixer::channels);
+                mixer_.mix(k * samplesPerFrame, samplesPerFrame, block->data());
+                audio = std::move(block);
+            }
+            for (std::size_t o = 0; o < lanes_.size(); ++o) {
+                Lane& lane = *lanes_[o];
+                Job job;
+                job.index = k;
+                job.time = time;
+                job.piece = piece ? &lane.composition.pieces[current] : nullptr;
+                job.source = source;
+                job.audio = audio;
+                if (job.piece && job.piece->footage) {
+                    const FootagePlacement& footage = *job.piece->footage;
+                    StillState& state = stills_[o];
+                    if (lane.composition.transitions && footage.blendsFromStill && state.still &&
+                        footage.transitionDuration > 0) {
+                        if (state.fittedFor != job.piece) {
+                            state.fitted = std::make_shared<const QImage>(
+                                FrameCompositor::refitStill(*state.still, state.viewport, footage.viewport.size()));
+                            state.fittedFor = job.piece;
+                        }
+                        job.still = state.fitted;
+                    }
+                }
+                lane.push(std::move(job));
+            }
+        }
+    }
+
+    void composeFrames(Lane& lane) {
+        auto token = stopAll_.get_token();
+        const RenderOutput& output = lane.output;
+        FrameCompositor compositor;
+        YuvConverter converter;
+        QImage canvas;
+        Job job;
+        while (lane.next(token, job)) {
+            // 0. A frame whose footage can be scaled straight into it, with
+            //    no overlay or one that covers little of it (blended into
+            //    the planes), skips the picture in between.
+            FramePtr frame = lane.spareFrame();
+            if (compositor.composeDirect(lane.composition, job.piece, job.time, job.source.get(), job.still.get(),
+                                         output.overlay, output.aspect, frame.get())) {
+                job.source.reset();
+                job.still.reset();
+                lane.finish(job.index, Composed{std::move(frame), std::move(job.audio)});
+                continue;
+            }
+            // 1. The footage of output frame `job.index`: `canvas` (this
+            //    thread's own, reused from frame to frame) becomes the output
+            //    picture at `job.time`, premultiplied ARGB32 at the render size.
+            compositor.compose(lane.composition, job.piece, job.time, job.source.get(), job.still.get(), canvas);
+            job.source.reset();
+            job.still.reset();
+            // 2. The hand-off: what goes over the footage (titles, captions,
+            //    slides) is painted into that same picture, while it is still
+            //    RGBA. This is the one place where a whole output frame exists
+            //    as an image before it is encoded.
+            if (output.overlay) output.overlay->paint(canvas, job.time, output.aspect);
+            // 3. Converted straight into a pooled picture of the encoder's
+            //    format, which the encoding thread writes and hands back.
+            converter.convert(canvas, frame.get());
+            lane.finish(job.index, Composed{std::move(frame), std::move(job.audio)});
+        }
+    }
+
+    const SharedRenderOptions& options_;
+    AudioMixer mixer_;  // decoding thread only
+    std::vector<std::unique_ptr<Lane>> lanes_;
+    int64_t frames_ = 0;
+    std::stop_source stopAll_;
+
+    std::mutex progressMutex_;
+    std::condition_variable_any progressed_;
+    int64_t encoded_ = 0;
     std::exception_ptr error_;
+    std::size_t failedOutput_ = 0;
 
     // Decoding thread only.
     std::unique_ptr<VideoFrameReader> reader_;
     fs::path readerFile_;
-    FrameCompositor stillCompositor_;
-    std::shared_ptr<const QImage> still_;
-    QSize stillViewport_;
-    std::shared_ptr<const QImage> fitted_;
-    const VideoPiece* fittedFor_ = nullptr;
+    std::vector<StillState> stills_;
 };
 
 // Stops and joins the threads of a run however the render ends.
@@ -259,8 +396,7 @@ class Threads {
 public:
     explicit Threads(Run& run) : run_(run) {}
     ~Threads() {
-        run_.stopAll().request_stop();
-        run_.changed().notify_all();
+        run_.stop();
         for (auto& t : threads_) t.join();
     }
     template <class F>
@@ -273,63 +409,133 @@ private:
     std::vector<std::thread> threads_;
 };
 
-int composeThreadCount(int requested) {
+int composeThreadCount(int requested, std::size_t outputs) {
     if (requested > 0) return requested;
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<int>(std::clamp(cores / 2, 1u, 6u));
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned whole = std::clamp(cores / 2, 1u, 6u);
+    if (outputs <= 1) return static_cast<int>(whole);
+    // Side by side, each output's encoder keeps cores busy of its own.
+    return static_cast<int>(std::max(2u, whole / static_cast<unsigned>(outputs)));
 }
 
 }  // namespace
 
-void RenderPipeline::run(const VideoComposition& composition, std::vector<AudioMixTrack> sound, const fs::path& output,
-                         const RenderPipelineOptions& options) {
-    throwIfCancelled(options.stop);
-    AudioMixer mixer(std::move(sound));
-    Mp4EncoderSettings settings;
-    settings.width = composition.width;
-    settings.height = composition.height;
-    settings.videoBitrate = options.videoBitrate;
-    settings.audio = mixer.hasSound();
-    settings.frameRate = VideoComposition::frameRate;
-    Mp4Encoder encoder(output, settings);
+OutputRenderError::OutputRenderError(std::size_t output, std::exception_ptr cause)
+    : std::runtime_error([&] {
+          try {
+              std::rethrow_exception(cause);
+          } catch (const std::exception& e) {
+              return std::string(e.what());
+          } catch (...) {
+              return std::string("The render failed.");
+          }
+      }()),
+      output_(output),
+      cause_(std::move(cause)) {}
 
-    const int workers = composeThreadCount(options.composeThreads);
-    Run run(composition, options, workers);
-    std::stop_callback onCancel(options.stop, [&run] {
-        run.stopAll().request_stop();
-        run.changed().notify_all();
-    });
-    const int64_t frames = composition.frameCount();
-    constexpr int samplesPerFrame = AudioMixer::sampleRate / VideoComposition::frameRate;
-    std::vector<float> block(static_cast<std::size_t>(samplesPerFrame) * AudioMixer::channels);
+bool RenderPipeline::decodesAlike(const VideoComposition& a, const VideoComposition& b) {
+    if (a.frameCount() != b.frameCount() || a.transitions != b.transitions || a.pieces.size() != b.pieces.size())
+        return false;
+    for (std::size_t i = 0; i < a.pieces.size(); ++i) {
+        const VideoPiece& p = a.pieces[i];
+        const VideoPiece& q = b.pieces[i];
+        if (p.start != q.start || p.duration != q.duration || p.footage.has_value() != q.footage.has_value())
+            return false;
+        if (!p.footage) continue;
+        const FootagePlacement& f = *p.footage;
+        const FootagePlacement& g = *q.footage;
+        if (f.file != g.file || f.sourceStart != g.sourceStart || f.capturesStill != g.capturesStill) return false;
+        if (f.capturesStill && f.stillTime != g.stillTime) return false;
+    }
+    return true;
+}
+
+void RenderPipeline::runShared(const std::vector<RenderOutput>& outputs, std::vector<AudioMixTrack> sound,
+                               const SharedRenderOptions& options) {
+    throwIfCancelled(options.stop);
+    if (outputs.empty()) return;
+    for (const RenderOutput& output : outputs) {
+        if (!output.composition || !decodesAlike(*outputs.front().composition, *output.composition))
+            throw std::invalid_argument("The outputs of a shared render must show the same footage.");
+    }
+
+    const int workers = composeThreadCount(options.composeThreads, outputs.size());
+    Run run(outputs, std::move(sound), options, workers);
+
+    // Every encoder is opened before any frame is made; the first that
+    // cannot be fails the render.
+    std::vector<std::unique_ptr<Mp4Encoder>> encoders;
+    for (std::size_t o = 0; o < outputs.size(); ++o) {
+        Mp4EncoderSettings settings;
+        settings.width = outputs[o].composition->width;
+        settings.height = outputs[o].composition->height;
+        settings.videoBitrate = outputs[o].videoBitrate;
+        settings.audio = run.hasSound();
+        settings.frameRate = VideoComposition::frameRate;
+        try {
+            encoders.push_back(std::make_unique<Mp4Encoder>(outputs[o].file, settings));
+        } catch (...) {
+            throw OutputRenderError(o, std::current_exception());
+        }
+    }
+
+    std::stop_callback onCancel(options.stop, [&run] { run.stop(); });
+    const int64_t total = run.frames() * static_cast<int64_t>(outputs.size());
     {
         Threads threads(run);
         threads.start([&run] { run.decode(); });
-        for (int i = 0; i < workers; ++i) threads.start([&run] { run.compose(); });
+        for (std::size_t o = 0; o < outputs.size(); ++o) {
+            for (int i = 0; i < workers; ++i) threads.start([&run, o] { run.compose(o); });
+            threads.start([&run, &encoders, o] { run.encode(o, *encoders[o]); });
+        }
 
-        for (int64_t k = 0; k < frames; ++k) {
-            FramePtr frame = run.take(k);
-            if (!frame) break;
-            try {
-                encoder.writeVideo(frame.get());
-                if (settings.audio) {
-                    mixer.mix(k * samplesPerFrame, samplesPerFrame, block.data());
-                    encoder.writeAudio(block.data(), samplesPerFrame);
-                }
-            } catch (...) {
-                run.fail(std::current_exception());
-                break;
+        int64_t reported = 0;
+        auto all = run.stopSource().get_token();
+        while (reported < total && !all.stop_requested() && !options.stop.stop_requested()) {
+            const int64_t encoded = run.waitForProgress(reported, options.stop);
+            while (reported < encoded) {
+                ++reported;
+                if (options.progress) options.progress(static_cast<double>(reported) / static_cast<double>(total));
             }
-            run.release(std::move(frame));
-            if (options.progress) options.progress(static_cast<double>(k + 1) / static_cast<double>(frames));
-            if (options.stop.stop_requested()) break;
         }
     }
-    if (auto error = run.error()) std::rethrow_exception(error);
-    // A stop that comes while the encoder finishes keeps the earlier file;
-    // once the new file is in place the render has completed.
+    std::size_t failed = 0;
+    if (auto error = run.error(failed)) {
+        // A failure that a stop caused is the stop.
+        throwIfCancelled(options.stop);
+        throw OutputRenderError(failed, error);
+    }
+    // A stop that comes while the encoders finish keeps the earlier files;
+    // once the new files are in place the render has completed.
     throwIfCancelled(options.stop);
-    encoder.finish(options.stop);
+    for (std::size_t o = 0; o < outputs.size(); ++o) {
+        try {
+            encoders[o]->commit();
+        } catch (...) {
+            throw OutputRenderError(o, std::current_exception());
+        }
+    }
+}
+
+void RenderPipeline::run(const VideoComposition& composition, std::vector<AudioMixTrack> sound, const fs::path& output,
+                         const RenderPipelineOptions& options) {
+    RenderOutput one;
+    one.composition = &composition;
+    one.file = output;
+    one.overlay = options.overlay;
+    one.aspect = options.aspect;
+    one.videoBitrate = options.videoBitrate;
+    SharedRenderOptions shared;
+    shared.stop = options.stop;
+    shared.progress = options.progress;
+    shared.composeThreads = options.composeThreads;
+    if (options.beforeEncodingFrame)
+        shared.beforeEncodingFrame = [&options](std::size_t, int64_t frame) { options.beforeEncodingFrame(frame); };
+    try {
+        runShared({one}, std::move(sound), shared);
+    } catch (const OutputRenderError& e) {
+        std::rethrow_exception(e.cause());
+    }
 }
 
 }  // namespace ovenquill

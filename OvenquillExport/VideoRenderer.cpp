@@ -364,6 +364,38 @@ RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, c
     return result;
 }
 
+namespace {
+
+// What a render throws for a failure of its pipeline.
+[[noreturn]] void rethrowRenderError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EncoderUnavailableError&) {
+        throw PublishingPackError::cannotCreateExporter();
+    } catch (const EncodeError& e) {
+        throw PublishingPackError::exportFailed(e.what());
+    }
+}
+
+TargetRenderError targetError(std::size_t target, const std::exception_ptr& error) {
+    std::exception_ptr cause;
+    try {
+        rethrowRenderError(error);
+    } catch (...) {
+        cause = std::current_exception();
+    }
+    std::string message = "The render failed.";
+    try {
+        std::rethrow_exception(cause);
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+    }
+    return TargetRenderError(target, cause, message);
+}
+
+}  // namespace
+
 void AspectVideoRenderer::render(const RenderPlan& plan, const RenderTarget& target, const VisualPreset& preset,
                                  const fs::path& package, const fs::path& output, const RenderOptions& options) {
     RenderComposition composition = makeComposition(plan, target, preset, package, options);
@@ -378,12 +410,88 @@ void AspectVideoRenderer::render(const RenderPlan& plan, const RenderTarget& tar
     pipeline.aspect = target.aspect;
     pipeline.videoBitrate = target.bitrate;
     pipeline.composeThreads = options.composeThreads;
+    if (options.beforeEncodingFrame)
+        pipeline.beforeEncodingFrame = [&](int64_t frame) { options.beforeEncodingFrame(target.aspect, frame); };
     try {
         RenderPipeline::run(composition.video, std::move(composition.sound), output, pipeline);
+    } catch (const CancellationError&) {
+        throw;
     } catch (const EncoderUnavailableError&) {
-        throw PublishingPackError::cannotCreateExporter();
-    } catch (const EncodeError& e) {
-        throw PublishingPackError::exportFailed(e.what());
+        rethrowRenderError(std::current_exception());
+    } catch (const EncodeError&) {
+        rethrowRenderError(std::current_exception());
+    }
+}
+
+void AspectVideoRenderer::renderAll(const RenderPlan& plan, const std::vector<RenderTarget>& targets,
+                                    const VisualPreset& preset, const fs::path& package,
+                                    const std::vector<fs::path>& outputs, const RenderOptions& options) {
+    if (targets.size() != outputs.size()) throw std::invalid_argument("Every target needs one output file.");
+    throwIfCancelled(options.stop);
+
+    // Every target's checks and placements before any frame is drawn.
+    std::vector<RenderComposition> compositions;
+    std::vector<std::unique_ptr<FrameOverlay>> overlays;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        try {
+            compositions.push_back(makeComposition(plan, targets[i], preset, package, options));
+            overlays.push_back(options.scenes.makeOverlay
+                                   ? options.scenes.makeOverlay(plan, targets[i], preset, package)
+                                   : nullptr);
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            throw targetError(i, std::current_exception());
+        }
+    }
+
+    // Targets that need the same decoded pictures share one pass; the sound
+    // of a plan is the same in every target.
+    std::vector<std::vector<std::size_t>> passes;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        auto alike = std::find_if(passes.begin(), passes.end(), [&](const std::vector<std::size_t>& pass) {
+            return RenderPipeline::decodesAlike(compositions[pass.front()].video, compositions[i].video);
+        });
+        if (alike != passes.end()) alike->push_back(i);
+        else passes.push_back({i});
+    }
+
+    int64_t total = 0;
+    for (const RenderComposition& c : compositions) total += c.video.frameCount();
+    int64_t done = 0;
+    for (const std::vector<std::size_t>& pass : passes) {
+        std::vector<RenderOutput> passOutputs;
+        int64_t passFrames = 0;
+        for (std::size_t i : pass) {
+            RenderOutput output;
+            output.composition = &compositions[i].video;
+            output.file = outputs[i];
+            output.overlay = overlays[i].get();
+            output.aspect = targets[i].aspect;
+            output.videoBitrate = targets[i].bitrate;
+            passOutputs.push_back(output);
+            passFrames += compositions[i].video.frameCount();
+        }
+        SharedRenderOptions shared;
+        shared.stop = options.stop;
+        shared.composeThreads = options.composeThreads;
+        if (options.progress) {
+            shared.progress = [&](double share) {
+                options.progress((static_cast<double>(done) + share * static_cast<double>(passFrames)) /
+                                 static_cast<double>(total));
+            };
+        }
+        if (options.beforeEncodingFrame) {
+            shared.beforeEncodingFrame = [&](std::size_t output, int64_t frame) {
+                options.beforeEncodingFrame(targets[pass[output]].aspect, frame);
+            };
+        }
+        try {
+            RenderPipeline::runShared(passOutputs, std::move(compositions[pass.front()].sound), shared);
+        } catch (const OutputRenderError& e) {
+            throw targetError(pass[e.output()], e.cause());
+        }
+        done += passFrames;
     }
 }
 

@@ -16,10 +16,13 @@
 #include <QSizeF>
 
 #include <filesystem>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 namespace ovenquill {
@@ -52,6 +55,24 @@ struct RenderOptions {
     std::function<void(double)> progress;
     PresetSceneHooks scenes;
     int composeThreads = 0;  // 0: chosen from the machine's cores
+    // Called on a target's encoding thread before each of its frames is
+    // encoded; a throw fails that target's render there. For tests.
+    std::function<void(VideoAspect aspect, int64_t frame)> beforeEncodingFrame;
+};
+
+// A render of several targets failed in one of them: `target` is its index
+// among the targets given, `cause` what a render of that target alone would
+// have thrown.
+class TargetRenderError : public std::runtime_error {
+public:
+    TargetRenderError(std::size_t target, std::exception_ptr cause, const std::string& message)
+        : std::runtime_error(message), target_(target), cause_(std::move(cause)) {}
+    std::size_t target() const { return target_; }
+    const std::exception_ptr& cause() const { return cause_; }
+
+private:
+    std::size_t target_;
+    std::exception_ptr cause_;
 };
 
 // The video composition and the sound of one target, before anything is
@@ -81,6 +102,21 @@ public:
     static void render(const RenderPlan& plan, const RenderTarget& target, const VisualPreset& preset,
                        const std::filesystem::path& projectPackage, const std::filesystem::path& output,
                        const RenderOptions& options = {});
+
+    // Renders several targets of one plan together, `targets[i]` into
+    // `outputs[i]`: each recording is decoded, and the sound mixed, once for
+    // all of them, and their frames are composed and encoded side by side.
+    // Targets whose footage cannot be decoded alike (none, from one plan) are
+    // rendered in a further pass. Every file is as render would write it;
+    // they are moved into place once all of a pass are complete. Progress is
+    // the share of all targets' frames done.
+    //
+    // Throws CancellationError when `options.stop` is requested; any other
+    // failure as TargetRenderError. The first failure stops every target; a
+    // failure reading the footage they share counts as the first target's.
+    static void renderAll(const RenderPlan& plan, const std::vector<RenderTarget>& targets,
+                          const VisualPreset& preset, const std::filesystem::path& projectPackage,
+                          const std::vector<std::filesystem::path>& outputs, const RenderOptions& options = {});
 
     // Every step of a render before the frames are drawn: the checks, the
     // placement of every clip, the gaps and the sound. Reads the media files'

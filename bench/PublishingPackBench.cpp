@@ -1,7 +1,9 @@
 // The whole publishing pack of a 60 s project in all four formats (videos
 // with the included preset "Editorial Light" drawn, thumbnails, documents,
 // hashes and the manifest), against rendering the 9:16 video alone in the
-// same run. Prints both times and their ratio (aim: at most 2.5).
+// same run. Prints both times and their ratio (aim: at most 2.5), and the CPU
+// time of all threads of each: the pack renders its formats side by side, so
+// its time depends on the cores other programs leave idle.
 //
 // The media (three 20 s 1080p takes with sound) are made with the ffmpeg
 // command line before any timer starts, in a temporary folder removed at the
@@ -13,12 +15,13 @@
 #include "OvenquillExport/VideoRenderer.h"
 #include "OvenquillPresets/IncludedPresets.h"
 
+#include "BenchCommand.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,8 +31,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -41,18 +42,17 @@ fs::path folder;
 bool keepMedia = false;
 double oneAspectSeconds = 0;
 double wholePackSeconds = 0;
+double oneAspectCpu = 0;  // user + system seconds of all threads
+double wholePackCpu = 0;
 
-void run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot run " + args[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
+double cpuTime() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return s(usage.ru_utime) + s(usage.ru_stime);
 }
+
+using bench::runCommand;
 
 void makeMedia() {
     if (!folder.empty()) return;
@@ -67,7 +67,7 @@ void makeMedia() {
     const char* patterns[] = {"testsrc2=size=1920x1080:rate=30", "testsrc=size=1920x1080:rate=30,hue=H=t",
                               "smptehdbars=size=1920x1080:rate=30"};
     for (int i = 0; i < 3; ++i)
-        run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", patterns[i], "-f", "lavfi", "-i",
+        runCommand({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", patterns[i], "-f", "lavfi", "-i",
              "sine=frequency=" + std::to_string(300 + 100 * i) + ":sample_rate=48000", "-t", "20", "-c:v", "libx264",
              "-preset", "veryfast", "-b:v", "12M", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
              (folder / ("media/takes/take-" + std::to_string(i + 1) + ".mov")).string()});
@@ -142,8 +142,10 @@ void BM_OneAspect(benchmark::State& state) {
         RenderOptions options;
         options.scenes = PresetOverlay::sceneHooks();
         const auto start = Clock::now();
+        const double cpu = cpuTime();
         AspectVideoRenderer::render(plan, plan.targets.front(), preset(), folder, output, options);
         oneAspectSeconds = since(start);
+        oneAspectCpu = cpuTime() - cpu;
         state.SetIterationTime(oneAspectSeconds);
     }
     fs::remove(output);
@@ -156,16 +158,21 @@ void BM_WholePack(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove_all(destination);
         const auto start = Clock::now();
+        const double cpu = cpuTime();
         PublishingPackExporter::exportPack(p, preset(), folder, destination);
         wholePackSeconds = since(start);
+        wholePackCpu = cpuTime() - cpu;
         state.SetIterationTime(wholePackSeconds);
     }
     fs::remove_all(folder / "out");
     fs::remove_all(folder / "exports");
     fs::remove(folder / ".brasswick-publication.json");
-    if (oneAspectSeconds > 0)
+    if (oneAspectSeconds > 0) {
         std::printf("whole pack (4 formats) %.1f s, one 9:16 video %.1f s: ratio %.2f (aim: at most 2.5)\n",
                     wholePackSeconds, oneAspectSeconds, wholePackSeconds / oneAspectSeconds);
+        std::printf("CPU time of all threads: whole pack %.1f s, one 9:16 video %.1f s\n", wholePackCpu,
+                    oneAspectCpu);
+    }
 }
 
 BENCHMARK(BM_OneAspect)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();

@@ -26,13 +26,13 @@
 #include "OvenquillExport/MediaDecoder.h"
 #include "OvenquillExport/VideoRenderer.h"
 
+#include "BenchCommand.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -46,8 +46,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -89,17 +87,7 @@ std::string commandLine(const std::vector<std::string>& args) {
     return out;
 }
 
-void run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot run " + args[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
-}
+using bench::runCommand;
 
 long peakMemoryKiB() {
     std::ifstream status("/proc/self/status");
@@ -127,12 +115,12 @@ void makeMedia() {
     const char* patterns[] = {"testsrc2=size=1920x1080:rate=30", "testsrc=size=1920x1080:rate=30,hue=H=t",
                               "life=size=1920x1080:rate=30:mold=10:ratio=0.1:death_color=#C83232:life_color=#20A040"};
     for (int i = 0; i < 3; ++i) {
-        run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", patterns[i], "-f", "lavfi", "-i",
+        runCommand({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", patterns[i], "-f", "lavfi", "-i",
              "sine=frequency=" + std::to_string(300 + 100 * i) + ":sample_rate=48000", "-t", "25", "-c:v", "libx264",
              "-preset", "veryfast", "-b:v", "16M", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
              (folder / ("media/originals/take-" + std::to_string(i + 1) + ".mov")).string()});
     }
-    run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=220:sample_rate=48000", "-t", "30",
+    runCommand({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=220:sample_rate=48000", "-t", "30",
          "-c:a", "aac", "-ac", "2", (folder / "media/audio/music.m4a").string()});
 }
 
@@ -252,7 +240,7 @@ void BM_Ffmpeg(benchmark::State& state) {
     for (auto _ : state) {
         const double cpu = cpuTime(RUSAGE_CHILDREN);
         auto start = Clock::now();
-        run(command);
+        runCommand(command);
         seconds["ffmpeg"] = std::chrono::duration<double>(Clock::now() - start).count();
         cpuSeconds["ffmpeg"] = cpuTime(RUSAGE_CHILDREN) - cpu;
     }
