@@ -3,16 +3,19 @@
 
 #include "OvenquillExport/FrameCompositor.h"
 #include "OvenquillExport/Mp4Encoder.h"
+#include "OvenquillExport/PresetFonts.h"
 #include "OvenquillExport/PresetOverlay.h"
 #include "OvenquillExport/support/OverlayFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace ovenquill {
 namespace {
@@ -212,6 +215,85 @@ TEST(OverlayFastPath, FullScreenSlidesAndOtherOverlaysTakeTheImagePath) {
     FrameCompositor compositor;
     EXPECT_TRUE(compositor.composeDirect(composition, &composition.pieces[0], 2.5, nullptr, nullptr, &movingSlide,
                                          VideoAspect::vertical9x16, frame.get()));
+}
+
+TEST(OverlayFastPath, MovingLayersAreDrawnWithinTheirExtent) {
+    // Everything a layer paints lies inside the rectangle it reports, so a
+    // moving layer painted into a picture of that rectangle loses nothing.
+    ensureGui();
+    QImage art(40, 20, QImage::Format_ARGB32_Premultiplied);
+    art.fill(QColor(200, 120, 40));
+    auto pictured = [&](const QRectF& frame, ContentsGravity gravity) {
+        auto layer = OverlayLayer::make(frame);
+        layer->contents = std::make_shared<LazyPicture>(art);
+        layer->gravity = gravity;
+        return layer;
+    };
+    struct Case {
+        const char* name;
+        std::function<LayerPtr()> make;
+    };
+    const Case cases[] = {
+        {"turned and scaled",
+         [] {
+             auto l = filled(QRectF(60, 50, 50, 30), Qt::red);
+             l->rotation = 30;
+             LayerAnimation grow;
+             grow.property = AnimatedProperty::scale;
+             grow.duration = 1;
+             grow.keyTimes = {0, 1};
+             grow.values = {1, 1.6};
+             l->animations = {grow};
+             return l;
+         }},
+        {"a picture filling past its frame", [&] { return pictured(QRectF(70, 70, 30, 30), ContentsGravity::aspectFill); }},
+        {"a picture with a shadow",
+         [&] {
+             auto l = pictured(QRectF(80, 40, 40, 20), ContentsGravity::aspect);
+             l->shadowColour = QColor(0, 0, 0, 180);
+             l->shadowRadius = 6;
+             return l;
+         }},
+        {"a stroked shape beyond its frame",
+         [] {
+             auto l = OverlayLayer::make(QRectF(90, 90, 20, 20));
+             l->shape.addRect(QRectF(-10, -5, 50, 12));
+             l->shapeStroke = Qt::white;
+             l->lineWidth = 5;
+             return l;
+         }},
+        {"a sublayer sliding out of its parent",
+         [] {
+             auto parent = OverlayLayer::make(QRectF(40, 40, 30, 30));
+             auto child = filled(QRectF(20, 5, 30, 10), Qt::green);
+             LayerAnimation slide;
+             slide.property = AnimatedProperty::translationY;
+             slide.duration = 1;
+             slide.keyTimes = {0, 1};
+             slide.values = {0, 60};
+             child->animations = {slide};
+             parent->add(child);
+             return parent;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LayerPtr layer = c.make();
+        const QRect extent = layer->extentAt(0.5).toAlignedRect().adjusted(-2, -2, 2, 2);
+        QImage canvas = PresetFonts::canvas(width, height);
+        {
+            QPainter painter(&canvas);
+            layer->paint(painter, 0.5);
+        }
+        long inside = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (qAlpha(canvas.pixel(x, y)) == 0) continue;
+                ASSERT_TRUE(extent.contains(x, y)) << x << "," << y;
+                ++inside;
+            }
+        EXPECT_GT(inside, 100);
+    }
 }
 
 }  // namespace
