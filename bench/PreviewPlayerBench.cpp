@@ -15,6 +15,8 @@
 // The take is made with the ffmpeg command before any timer starts, in a
 // temporary folder removed at the end.
 
+#include "BenchCommand.h"
+
 #include "OvenquillApp/Playback/PreviewPlaybackEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -49,17 +51,7 @@ fs::path folder;
 fs::path take;
 constexpr double takeSeconds = 8;
 
-void run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot run " + args[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
-}
+void run(std::vector<std::string> args) { ovenquill::bench::runCommand(std::move(args)); }
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 

@@ -11,6 +11,8 @@
 // The files are made with ffmpeg before any timer starts, in a temporary
 // folder removed at the end.
 
+#include "BenchCommand.h"
+
 #include "OvenquillApp/Views/Audio/AudioTrackWaveform.h"
 #include "OvenquillApp/Views/Audio/AudioWaveformDecoder.h"
 
@@ -42,17 +44,7 @@ fs::path tenMinutes;
 fs::path oneMinute;
 std::map<std::string, double> seconds;
 
-void run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot run " + args[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
-}
+void run(std::vector<std::string> args) { ovenquill::bench::runCommand(std::move(args)); }
 
 void makeTone(const fs::path& file, int duration) {
     run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
