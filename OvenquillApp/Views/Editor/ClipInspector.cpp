@@ -175,7 +175,7 @@ ClipInspector::ClipInspector(StudioModel& model, QWidget* parent) : QScrollArea(
     setWidget(content_);
 }
 
-void ClipInspector::rebuildTakes(const std::vector<const Take*>& takes) {
+void ClipInspector::rebuildTakes(const std::vector<const Take*>& takes, const EditDecision* decision) {
     std::vector<Uuid> ids;
     for (const Take* t : takes) ids.push_back(t->id);
     if (ids != takeIDs_) {
@@ -216,7 +216,6 @@ void ClipInspector::rebuildTakes(const std::vector<const Take*>& takes) {
             rows_.push_back(row);
         }
     }
-    const EditDecision* decision = snapshot_->decision(snapshot_->selectedShot(shotID_));
     for (std::size_t i = 0; i < rows_.size() && i < takes.size(); ++i) {
         auto* row = static_cast<ButtonBox*>(rows_[i]);
         const bool chosen = decision && decision->selectedTakeID == takes[i]->id;
@@ -251,7 +250,7 @@ void ClipInspector::refresh(const SharedEditSnapshot& snapshot, const EditWorksp
     const bool canImport = !model_.isBusy() && model_.session().projectURL().has_value();
     import_->setEnabled(canImport);
     if (!shot) {
-        rebuildTakes({});
+        rebuildTakes({}, nullptr);
         return;
     }
     prompt_->setText(QString::fromStdString(shot->prompt.str()));
@@ -259,7 +258,7 @@ void ClipInspector::refresh(const SharedEditSnapshot& snapshot, const EditWorksp
     framing_->setText(studioDisplay(enumString(shot->framing)));
     audio_->setText(studioDisplay(enumString(shot->audio.mode)));
     import_->setText("Import Recording for " + QString::fromStdString(shot->title.str()));
-    rebuildTakes(takes);
+    rebuildTakes(takes, decision);
     if (!decision) return;
     reframeTitle_->setText("Reframe for " + aspectWord(aspect_));
     reframeDetail_->setText("Saved only for the " + aspectRaw(aspect_) + " render");

@@ -27,7 +27,8 @@ public:
     void refresh(const SharedEditSnapshot& snapshot, const EditWorkspaceState& state);
 
 private:
-    void rebuildTakes(const std::vector<const Take*>& takes);
+    // `decision` is the shown shot's clip, which marks the chosen take.
+    void rebuildTakes(const std::vector<const Take*>& takes, const EditDecision* decision);
 
     StudioModel& model_;
     SharedEditSnapshot snapshot_;
