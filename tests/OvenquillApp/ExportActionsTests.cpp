@@ -2,7 +2,7 @@
 // name, the running export with its progress, cancellation and outcome, and
 // the choice of output formats.
 
-#include "FilmingTestSupport.h"
+#include "PublishingTestSupport.h"
 #include "OvenquillApp/Model/ExportActions.h"
 #include "OvenquillCore/AtomicFile.h"
 #include "OvenquillExport/PublishingPackError.h"
@@ -13,13 +13,6 @@ namespace ovenquill {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A volume with plenty of room and write access everywhere.
-class RoomyFileSystem : public ReadinessFileSystem {
-public:
-    bool isWritable(const fs::path& path) const override { return ReadinessFileSystem::standard().isWritable(path); }
-    std::optional<int64_t> availableCapacity(const fs::path&) const override { return int64_t(1) << 40; }
-};
 
 class ExportActionsTest : public FilmingTest {
 protected:

@@ -1,7 +1,7 @@
 // The publishing page when the export cannot finish: the destination folder
 // goes away after the export started, or cannot be written at all.
 
-#include "FilmingTestSupport.h"
+#include "PublishingTestSupport.h"
 #include "OvenquillApp/Model/ExportActions.h"
 #include "OvenquillApp/Views/Export/ExportWorkspace.h"
 #include "OvenquillApp/Views/Shell/MainWindow.h"
@@ -22,28 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A volume with plenty of room; a folder that is read-only for this user
-// whoever runs the tests (root writes into any folder).
-class RoomyFileSystem : public ReadinessFileSystem {
-public:
-    fs::path readOnly;
-    bool isWritable(const fs::path& path) const override {
-        return path != readOnly && ReadinessFileSystem::standard().isWritable(path);
-    }
-    std::optional<int64_t> availableCapacity(const fs::path&) const override { return int64_t(1) << 40; }
-};
-
-class ExportWorkspaceTest : public FilmingTest {
+class ExportWorkspaceTest : public PublishingWindowTest {
 protected:
-    RoomyFileSystem roomy;
-    std::unique_ptr<MainWindow> window;
-    fs::path chosen;
     // The step of the export before which the destination folder is removed.
     std::string vanishBefore;
-
-    ExportWorkspaceTest() {
-        env.loadIncludedPresets = [] { return StudioEnvironment::loadIncludedPresetsFrom(presetsResourceFolder()); };
-    }
 
     void SetUp() override {
         FilmingTest::SetUp();
@@ -76,22 +58,6 @@ protected:
         window->show();
         model->navigation().setSelection(ShellNavigation::Workspace::publishing);
         settle();
-    }
-    void TearDown() override {
-        window.reset();
-        settle();
-        FilmingTest::TearDown();
-    }
-
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-    }
-    template <class T = QWidget>
-    T* find(const QString& name) {
-        return window->findChild<T*>(name);
     }
     QMessageBox* alert() { return window->studioView()->errorAlert(); }
     // Hidden staging folders anywhere under the test's root.

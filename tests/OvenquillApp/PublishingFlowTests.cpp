@@ -3,7 +3,7 @@
 // formats while the page follows the progress, cancel a second export, and
 // check the pack and its manifest.
 
-#include "FilmingTestSupport.h"
+#include "PublishingTestSupport.h"
 #include "OvenquillApp/Views/Export/ExportWorkspace.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/ToggleSwitch.h"
@@ -38,22 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RoomyFileSystem : public ReadinessFileSystem {
-public:
-    bool isWritable(const fs::path& path) const override { return ReadinessFileSystem::standard().isWritable(path); }
-    std::optional<int64_t> availableCapacity(const fs::path&) const override { return int64_t(1) << 40; }
-};
-
-class PublishingFlowTest : public FilmingTest {
+class PublishingFlowTest : public PublishingWindowTest {
 protected:
-    RoomyFileSystem roomy;
-    std::unique_ptr<MainWindow> window;
-    fs::path chosen;
-
-    PublishingFlowTest() {
-        env.loadIncludedPresets = [] { return StudioEnvironment::loadIncludedPresetsFrom(presetsResourceFolder()); };
-    }
-
     void SetUp() override {
         FilmingTest::SetUp();
         chosen = root.path() / "Exports";
@@ -77,22 +63,6 @@ protected:
         window->resize(1280, 800);
         window->show();
         settle();
-    }
-    void TearDown() override {
-        window.reset();
-        settle();
-        FilmingTest::TearDown();
-    }
-
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-    }
-    template <class T = QWidget>
-    T* find(const QString& name) {
-        return window->findChild<T*>(name);
     }
     void clickButton(QAbstractButton* button) {
         ASSERT_NE(button, nullptr);
