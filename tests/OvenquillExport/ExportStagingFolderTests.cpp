@@ -197,8 +197,8 @@ TEST(ExportStagingFolder, OnlyStagingFoldersNobodyHoldsAreRemoved) {
 
 TEST(ExportStagingFolder, AnExportKilledPartWayLeavesNothingForTheNextExport) {
     struct Case {
-        const char* step;          // where the killed export stops
-        const char* partialFile;   // what it has written by then
+        const char* step;         // where the killed export stops
+        const char* partialFile;  // part of the name of what it has written by then
     } const cases[] = {
         {"encoding", "video-16x9.mp4"},
         {"manifest.json", "recipe.jsonld"},
@@ -221,12 +221,15 @@ TEST(ExportStagingFolder, AnExportKilledPartWayLeavesNothingForTheNextExport) {
         ASSERT_EQ(killed.line(), "stopped");
         const std::vector<fs::path> left = stagingFoldersIn(chosen);
         ASSERT_EQ(left.size(), 1u);
-        ASSERT_TRUE(fs::exists(left[0] / c.partialFile));
-        EXPECT_GT(fs::file_size(left[0] / c.partialFile), 0u);
+        std::optional<fs::path> partial;
+        for (const auto& entry : fs::directory_iterator(left[0]))
+            if (entry.path().filename().string().find(c.partialFile) != std::string::npos) partial = entry.path();
+        ASSERT_TRUE(partial);
+        EXPECT_GT(fs::file_size(*partial), 0u);
 
         // While it runs, another export to the same folder leaves it alone.
         exportWithStandIns(package, chosen / "first-publishing-pack");
-        EXPECT_TRUE(fs::exists(left[0] / c.partialFile));
+        EXPECT_TRUE(fs::exists(*partial));
 
         // Killed, the next export clears what it left.
         killed.kill();

@@ -14,6 +14,8 @@
 #include "OvenquillExport/support/PackFixtures.h"
 #include "OvenquillExport/support/TestPlans.h"
 
+#include <QGuiApplication>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,6 +39,9 @@ int main(int argc, char** argv) {
         std::fputs("usage: ExportUntilKilled PACKAGE DESTINATION STEP\n", stderr);
         return 2;
     }
+    // The overlay's text is drawn with the application's fonts.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication application(argc, argv);
     const std::filesystem::path package = argv[1];
     const std::filesystem::path destination = argv[2];
     const std::string step = argv[3];
