@@ -1,7 +1,7 @@
 #include "OvenquillApp/Views/Overview/MediaLibraryWorkspace.h"
 
 #include "OvenquillApp/Views/Library/LibrarySymbols.h"
-#include "OvenquillApp/Views/Library/LibraryWidgets.h"
+#include "OvenquillApp/Views/Shared/LibraryWidgets.h"
 #include "OvenquillApp/Views/Overview/OverviewPresentation.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"

@@ -1,7 +1,7 @@
 #include "OvenquillApp/Views/Sheets/ImportRecipeSheet.h"
 
 #include "OvenquillApp/Views/Library/LibrarySymbols.h"
-#include "OvenquillApp/Views/Library/LibraryWidgets.h"
+#include "OvenquillApp/Views/Shared/LibraryWidgets.h"
 #include "OvenquillApp/Views/Sheets/ProjectFolderChooser.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
