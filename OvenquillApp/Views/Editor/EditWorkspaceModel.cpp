@@ -369,6 +369,22 @@ double markerWidth(double a, double b, double duration, double width) {
     return std::max(scrubberX(b, duration, width) - scrubberX(a, duration, width), 2.0);
 }
 
+double markerLabelX(double markerX, double labelWidth, double width) {
+    // The marker line is 2 points wide, centred on markerX.
+    constexpr double lead = 6;
+    constexpr double clearance = 3;
+    const double W = std::max(finite(width), 0.0);
+    const double w = std::max(finite(labelWidth), 0.0);
+    const double m = finite(markerX);
+    double x = m - lead;
+    if (x < 0) {
+        x = m + clearance;
+    } else if (x + w > W) {
+        x = m - clearance - w;
+    }
+    return std::clamp(x, 0.0, std::max(0.0, W - w));
+}
+
 double playheadAt(double x, double width, double duration) {
     const double D = std::max(finite(duration), 0.1);
     const double W = std::max(finite(width), 1.0);

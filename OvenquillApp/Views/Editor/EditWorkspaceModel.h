@@ -125,6 +125,10 @@ QString straightenText(std::optional<double> degrees);
 // Scrubber.
 double scrubberX(double seconds, double duration, double width);
 double markerWidth(double a, double b, double duration, double width);
+// Where a marker's label ("IN", "OUT", "CUT") starts: just left of the
+// marker line, or beside it where that would run past an edge of the track,
+// so the line never covers the label's first letter.
+double markerLabelX(double markerX, double labelWidth, double width);
 double playheadAt(double x, double width, double duration);
 QString omitChip(const ClipCut& cut);
 

@@ -1,6 +1,5 @@
 #include "OvenquillApp/Views/Library/ArchivedRecipeLibraryCard.h"
 
-#include "OvenquillApp/Views/Library/LibrarySymbols.h"
 #include "OvenquillApp/Views/Library/LibraryPresentation.h"
 #include "OvenquillApp/Views/Library/LibraryCardLayout.h"
 #include "OvenquillApp/Views/Library/RecipeCardArtwork.h"
@@ -241,7 +240,6 @@ ArchivedProjectPreview::ArchivedProjectPreview(StudioModel& model, const RecipeL
 
 ArchivedRecipeLibraryCard::ArchivedRecipeLibraryCard(StudioModel& model, const RecipeLibraryEntry& entry, QWidget* parent)
     : ButtonBox(parent), model_(model), entry_(entry) {
-    registerLibrarySymbols();
     setObjectName("library.archivedCard");
     setStroke(BrasswickBrand::border());
 

@@ -1,6 +1,5 @@
 #include "OvenquillApp/Views/Library/RecipeLibraryCard.h"
 
-#include "OvenquillApp/Views/Library/LibrarySymbols.h"
 #include "OvenquillApp/Views/Library/LibraryPresentation.h"
 #include "OvenquillApp/Views/Library/LibraryCardLayout.h"
 #include "OvenquillApp/Views/Library/RecipeCardArtwork.h"
@@ -76,7 +75,6 @@ QString publishSymbol(bool published) { return published ? "arrow.uturn.backward
 
 RecipeLibraryCard::RecipeLibraryCard(StudioModel& model, const RecipeLibraryEntry& entry, QWidget* parent)
     : ButtonBox(parent), model_(model), entry_(entry), now_([] { return Date::now(); }) {
-    registerLibrarySymbols();
     setObjectName("library.card");
 
     // 1. The picture with its overlays.

@@ -1,6 +1,5 @@
 #include "OvenquillApp/Views/Style/StyleWorkspace.h"
 
-#include "OvenquillApp/Views/Style/StyleSymbols.h"
 
 #include "OvenquillApp/Views/Shared/AdaptiveGridLayout.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
@@ -32,7 +31,6 @@ QString StyleRules::badge(const std::string& presetID, const std::set<std::strin
 }
 
 StyleWorkspace::StyleWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    registerStyleSymbols();
     setObjectName("workspace.style");
     const ScrollingPage page = makeScrollingPage(this, 20);
     page.scroll->setObjectName("style.scroll");
