@@ -124,9 +124,9 @@ TEST(SourceLayering, ApplicationFoldersIncludeEachOtherInOneDirection) {
     EXPECT_EQ(findCircle(graph), "");
 
     // The shared views and the layers under the views never reach up into a
-    // view area.
+    // view area; only the program's entry at the top stands above them all.
     for (const auto& [from, edges] : graph) {
-        const bool lower = from == "Views/Shared" || from.rfind("Views/", 0) != 0;
+        const bool lower = from == "Views/Shared" || (from.rfind("Views/", 0) != 0 && from != ".");
         if (!lower) continue;
         for (const auto& [to, example] : edges) {
             EXPECT_TRUE(to == "Views/Shared" || to.rfind("Views/", 0) != 0) << example;
