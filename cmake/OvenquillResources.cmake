@@ -7,8 +7,10 @@ include(GNUInstallDirs)
 
 set(OVENQUILL_RESOURCE_DESTINATION ${CMAKE_INSTALL_DATADIR}/ovenquill)
 
+# The symbols' drawings are compiled into the program and not installed.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/
-        DESTINATION ${OVENQUILL_RESOURCE_DESTINATION})
+        DESTINATION ${OVENQUILL_RESOURCE_DESTINATION}
+        PATTERN symbols EXCLUDE)
 
 # Each entry: a Debian package, a colon, then the font files of it that the
 # presets use (relative to /usr/share/fonts), separated by commas.

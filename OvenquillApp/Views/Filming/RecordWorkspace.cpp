@@ -3,7 +3,6 @@
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Views/Filming/CaptureHealthViews.h"
 #include "OvenquillApp/Views/Filming/FilmingRules.h"
-#include "OvenquillApp/Views/Filming/FilmingSymbols.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -175,7 +174,6 @@ void RecordWorkspace::selectNextShot(StudioModel& model) {
 RecordWorkspace::RecordWorkspace(StudioModel& model, CaptureController& capture, std::function<void()> onBackToPlan,
                                  QWidget* parent)
     : QWidget(parent), model_(model), capture_(capture), onBackToPlan_(std::move(onBackToPlan)) {
-    registerFilmingSymbols();
     setObjectName("record.workspace");
     setAutoFillBackground(true);
     QPalette palette = this->palette();
