@@ -3,7 +3,7 @@
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillApp/Model/TimelineActions.h"
 #include "OvenquillApp/Views/Editor/EditWorkspaceModel.h"
-#include "OvenquillApp/Views/Editor/EditorControls.h"
+#include "OvenquillApp/Views/Shared/EditorControls.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"

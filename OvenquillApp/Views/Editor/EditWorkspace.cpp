@@ -9,7 +9,7 @@
 #include "OvenquillApp/Views/Editor/ClipInspector.h"
 #include "OvenquillApp/Views/Editor/CreatorPagePreview.h"
 #include "OvenquillApp/Views/Editor/ClipScrubber.h"
-#include "OvenquillApp/Views/Editor/EditorControls.h"
+#include "OvenquillApp/Views/Shared/EditorControls.h"
 #include "OvenquillApp/Views/Editor/TakeThumbnailView.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"

@@ -1,7 +1,7 @@
 #include "OvenquillApp/Views/Filming/ShotPlanWorkspace.h"
 
 #include "OvenquillApp/Views/Filming/FilmingRules.h"
-#include "OvenquillApp/Views/Recipes/RecipeWidgets.h"
+#include "OvenquillApp/Views/Shared/TextFields.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"

@@ -1,7 +1,7 @@
 #include "OvenquillApp/Views/Library/ArchivedRecipeLibraryCard.h"
 
 #include "OvenquillApp/Views/Library/LibraryPresentation.h"
-#include "OvenquillApp/Views/Library/LibraryWidgets.h"
+#include "OvenquillApp/Views/Library/LibraryCardLayout.h"
 #include "OvenquillApp/Views/Library/RecipeCardArtwork.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"

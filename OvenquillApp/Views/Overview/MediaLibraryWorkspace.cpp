@@ -1,6 +1,6 @@
 #include "OvenquillApp/Views/Overview/MediaLibraryWorkspace.h"
 
-#include "OvenquillApp/Views/Library/LibraryWidgets.h"
+#include "OvenquillApp/Views/Shared/LibraryWidgets.h"
 #include "OvenquillApp/Views/Overview/OverviewPresentation.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"

@@ -1,6 +1,6 @@
 #include "OvenquillApp/Views/Sheets/ImportRecipeSheet.h"
 
-#include "OvenquillApp/Views/Library/LibraryWidgets.h"
+#include "OvenquillApp/Views/Shared/LibraryWidgets.h"
 #include "OvenquillApp/Views/Sheets/ProjectFolderChooser.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"

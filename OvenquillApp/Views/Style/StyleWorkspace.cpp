@@ -8,7 +8,7 @@
 #include "OvenquillApp/Views/Shared/ScrollingPage.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillApp/Views/Shared/WorkspaceHeader.h"
-#include "OvenquillApp/Views/Editor/TransitionControls.h"
+#include "OvenquillApp/Views/Shared/TransitionControls.h"
 #include "OvenquillApp/Views/Style/PresetThemeThumbnail.h"
 #include "OvenquillApp/Views/Style/SlideWidgets.h"
 

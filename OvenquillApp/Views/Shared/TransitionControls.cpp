@@ -1,11 +1,11 @@
-#include "OvenquillApp/Views/Editor/TransitionControls.h"
+#include "OvenquillApp/Views/Shared/TransitionControls.h"
 
 #include "OvenquillApp/Model/PresetCatalog.h"
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillApp/Model/TimelineActions.h"
 #include "OvenquillApp/Playback/CroppedVideoPreview.h"
-#include "OvenquillApp/Views/Editor/EditWorkspaceModel.h"
-#include "OvenquillApp/Views/Editor/EditorControls.h"
+#include "OvenquillApp/Views/Shared/MediaText.h"
+#include "OvenquillApp/Views/Shared/EditorControls.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
@@ -13,7 +13,7 @@
 #include "OvenquillExport/CancellationError.h"
 #include "OvenquillExport/MediaDecoder.h"
 #include "OvenquillExport/PreviewCompositions.h"
-#include "OvenquillApp/Views/Editor/TransitionPreviewRender.h"
+#include "OvenquillApp/Views/Shared/TransitionPreviewRender.h"
 
 #include <QComboBox>
 #include <QDir>

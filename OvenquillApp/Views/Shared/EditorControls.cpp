@@ -1,4 +1,4 @@
-#include "OvenquillApp/Views/Editor/EditorControls.h"
+#include "OvenquillApp/Views/Shared/EditorControls.h"
 
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"

@@ -1,4 +1,4 @@
-#include "OvenquillApp/Views/Editor/TransitionPreviewRender.h"
+#include "OvenquillApp/Views/Shared/TransitionPreviewRender.h"
 
 #include "OvenquillExport/PresetOverlay.h"
 #include "OvenquillExport/VideoRenderer.h"

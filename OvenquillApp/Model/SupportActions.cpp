@@ -1,4 +1,4 @@
-#include "OvenquillApp/Support/SupportActions.h"
+#include "OvenquillApp/Model/SupportActions.h"
 
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillCore/ProjectArchiveRegistry.h"

@@ -1,4 +1,4 @@
-#include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
+#include "OvenquillApp/Views/Shared/WorkspacePlaceholder.h"
 
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
