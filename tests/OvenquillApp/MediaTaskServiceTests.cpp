@@ -168,13 +168,17 @@ TEST_F(MediaTaskServiceTest, AWithdrawnOrReplacedRequestNeverLands) {
         MediaTicket ticket = request("old");
         MediaTicket other;
         if (c.sharedByTwo) other = request("old");
-        if (c.running) ASSERT_TRUE(waitFor([&] { return local.startedCount() == 1; }));
+        if (c.running) {
+            ASSERT_TRUE(waitFor([&] { return local.startedCount() == 1; }));
+        }
 
         if (c.replace)
             ticket = request("new");
         else
             ticket.reset();
-        if (!c.replace) EXPECT_FALSE(ticket.isPending());
+        if (!c.replace) {
+            EXPECT_FALSE(ticket.isPending());
+        }
         if (c.running && !c.sharedByTwo) {
             // The run sees its stop token.
             ASSERT_TRUE(waitFor([&] {
@@ -193,7 +197,9 @@ TEST_F(MediaTaskServiceTest, AWithdrawnOrReplacedRequestNeverLands) {
             const auto started = local.startedNames();
             EXPECT_EQ(std::count(started.begin(), started.end(), "old"), 0) << "a dropped queued run never starts";
         }
-        if (!c.sharedByTwo) EXPECT_FALSE(service.cached<std::string>("old").has_value());
+        if (!c.sharedByTwo) {
+            EXPECT_FALSE(service.cached<std::string>("old").has_value());
+        }
     }
 }
 

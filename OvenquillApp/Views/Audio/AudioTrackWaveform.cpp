@@ -121,7 +121,7 @@ void AudioTrackWaveform::requestLoad() {
     const std::optional<QString> key = cacheKey(*url_, target);
     if (key) {
         if (auto cached = media_.cached<WaveformSamples>(*key)) {
-            show(*cached);
+            showSamples(*cached);
             return;
         }
     }
@@ -145,14 +145,14 @@ void AudioTrackWaveform::requestLoad() {
             if (stop.stop_requested()) throw CancellationError();
             return result;
         },
-        [this](const WaveformSamples& samples) { show(samples); },
+        [this](const WaveformSamples& samples) { showSamples(samples); },
         [](const WaveformSamples& samples) { return sizeof(WaveformSamples) + samples.values.size() * sizeof(double); });
     // Relabel the strip's own state only; the bars of the previous file stay
     // until the new ones arrive.
     update();
 }
 
-void AudioTrackWaveform::show(const WaveformSamples& samples) {
+void AudioTrackWaveform::showSamples(const WaveformSamples& samples) {
     loading_ = false;
     samples_ = samples;
     update();

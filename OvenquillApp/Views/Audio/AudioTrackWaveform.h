@@ -73,7 +73,7 @@ protected:
 
 private:
     void requestLoad();
-    void show(const WaveformSamples& samples);
+    void showSamples(const WaveformSamples& samples);
 
     MediaTaskService& media_;
     MediaTicket ticket_;

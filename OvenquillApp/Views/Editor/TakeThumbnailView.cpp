@@ -60,12 +60,11 @@ QImage TakeThumbnailView::firstFrame(const fs::path& file, QSize size) {
 }
 
 void TakeThumbnailView::setFile(const std::optional<fs::path>& file) {
-    if (file == file_ && (loading_ || !image_.isNull())) return;
+    if (file == file_ && (ticket_.isPending() || !image_.isNull())) return;
     file_ = file;
     image_ = QImage();
     // A newer request (or none) wins over the one still on its way.
     ticket_.reset();
-    loading_ = false;
     if (!file) {
         update();
         return;
@@ -74,17 +73,15 @@ void TakeThumbnailView::setFile(const std::optional<fs::path>& file) {
     const QSize pixels(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
     MediaRequest request{cacheKey(*file, pixels)};
     request.openProject = true;
-    loading_ = true;
     update();
     const fs::path path = *file;
     ticket_ = media_.request<QImage>(
         request, [path, pixels](std::stop_token) { return firstFrame(path, pixels); },
-        [this, ratio](const QImage& image) { show(image, ratio); },
+        [this, ratio](const QImage& image) { showImage(image, ratio); },
         [](const QImage& image) { return static_cast<std::size_t>(image.sizeInBytes()); });
 }
 
-void TakeThumbnailView::show(const QImage& image, qreal ratio) {
-    loading_ = false;
+void TakeThumbnailView::showImage(const QImage& image, qreal ratio) {
     image_ = image;
     image_.setDevicePixelRatio(ratio);
     update();

@@ -35,13 +35,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void show(const QImage& image, qreal ratio);
+    void showImage(const QImage& image, qreal ratio);
 
     MediaTaskService& media_;
     MediaTicket ticket_;
     std::optional<std::filesystem::path> file_;
     QImage image_;
-    bool loading_ = false;
     double radius_;
 };
 
