@@ -7,8 +7,11 @@ include(GNUInstallDirs)
 
 set(OVENQUILL_RESOURCE_DESTINATION ${CMAKE_INSTALL_DATADIR}/ovenquill)
 
+# The symbols' drawings are compiled into the program and not installed; the
+# desktop entry, package type and icon go where the desktop looks (below).
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/
         DESTINATION ${OVENQUILL_RESOURCE_DESTINATION}
+        PATTERN symbols EXCLUDE
         PATTERN "ovenquill.desktop" EXCLUDE
         PATTERN "ovenquill-mime.xml" EXCLUDE
         PATTERN "ovenquill.svg" EXCLUDE)

@@ -13,7 +13,7 @@ PACKAGES=(
   # core libraries
   nlohmann-json3-dev libicu-dev libssl-dev openssl libcurl4-openssl-dev
   # Qt 6
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins
   # FFmpeg libraries (decode, encode with libx264 and AAC, scale, resample)
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   ffmpeg

@@ -7,6 +7,9 @@
 
 namespace ovenquill {
 
+// The production stage a library project has reached.
+enum class DashboardStage { draft, readyToFilm, filming, editing, published };
+
 // One project package of the recipe library: a snapshot made when the
 // library was last rebuilt. Entries are never edited in place.
 struct RecipeLibraryEntry {

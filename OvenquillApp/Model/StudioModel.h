@@ -97,7 +97,7 @@
 #include "OvenquillApp/Model/SoundtrackActions.h"
 #include "OvenquillApp/Model/StudioJob.h"
 #include "OvenquillApp/Model/TimelineActions.h"
-#include "OvenquillApp/Support/SupportActions.h"
+#include "OvenquillApp/Model/SupportActions.h"
 
 // moc cannot parse the C++20 headers below; it needs none of their types.
 #ifndef Q_MOC_RUN

@@ -174,6 +174,18 @@ TEST(EditorText, ReframeAndScrubberTexts) {
                     {1, 10, 0, 0.1},   {nan, 10, 200, 0}};
     for (const X& c : xs) EXPECT_DOUBLE_EQ(EditorText::scrubberX(c.t, c.duration, c.width), c.x) << c.t;
     EXPECT_DOUBLE_EQ(EditorText::markerWidth(2, 2.01, 10, 200), 2);
+    struct Label {
+        double marker, label, width, x;
+    } const labels[] = {
+        {400, 10, 800, 394},  // just left of the line
+        {0, 10, 800, 3},      // at the left edge: beside the line, not under it
+        {4, 10, 800, 7},      // near the left edge
+        {800, 18, 800, 779},  // at the right edge: before the line
+        {790, 18, 800, 769},
+        {0, 30, 20, 0},       // a track narrower than the label
+    };
+    for (const Label& c : labels)
+        EXPECT_DOUBLE_EQ(EditorText::markerLabelX(c.marker, c.label, c.width), c.x) << c.marker << " " << c.width;
     EXPECT_DOUBLE_EQ(EditorText::markerWidth(2, 4, 10, 200), 40);
     EXPECT_DOUBLE_EQ(EditorText::playheadAt(150, 200, 10), 7.5);
     EXPECT_DOUBLE_EQ(EditorText::playheadAt(-5, 200, 10), 0);

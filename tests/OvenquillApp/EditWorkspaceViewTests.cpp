@@ -15,9 +15,10 @@
 #include "OvenquillApp/Views/Editor/ClipScrubber.h"
 #include "OvenquillApp/Views/Editor/CreatorPagePreview.h"
 #include "OvenquillApp/Views/Editor/EditWorkspace.h"
-#include "OvenquillApp/Views/Editor/EditorControls.h"
+#include "OvenquillApp/Views/Shared/EditorControls.h"
 #include "OvenquillApp/Views/Editor/TakeThumbnailView.h"
-#include "OvenquillApp/Views/Editor/TransitionControls.h"
+#include "OvenquillApp/Views/Shared/TransitionControls.h"
+#include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 #include "OvenquillApp/Views/Style/BrandedSlidePreview.h"
 #include "OvenquillApp/Views/Style/TitleSlideEditor.h"
@@ -127,6 +128,36 @@ TEST_F(EditWorkspaceViewTest, AnEmptyTimelineSaysWhatToDo) {
     ASSERT_NE(add->menu(), nullptr);
     EXPECT_EQ(add->menu()->actions().size(), 9);  // seven shots, a divider and the custom slot
     screenshot("video-editor-empty");
+}
+
+// A planned shot without takes, with a title far longer than the panel is
+// wide: the empty note wraps and the import button is shortened, both inside
+// the inspector.
+TEST_F(EditWorkspaceViewTest, TheInspectorKeepsAShotWithoutTakesInsideThePanel) {
+    const Uuid hook = shotTitled("Hook").id;
+    const std::string title = "A very long shot title that names the pan, the spoon and the steam over the pot";
+    model->session().mutateProject([&](ProductionProject& p) {
+        for (Shot& shot : p.shotPlan.shots)
+            if (shot.id == hook) shot.title = title;
+    });
+    timeline().addShotToTimeline(hook);
+    open();
+    page->setState(EditWorkspaceEvents::shotChosen(*page->snapshot(), page->state(), hook));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page->state().selectedShotID, hook);
+    auto* inspector = find<ClipInspector>("editor.inspector");
+    auto* import = find<QPushButton>("editor.inspector.import");
+    ASSERT_TRUE(import->isVisible());
+    QWidget* content = inspector->widget();
+    EXPECT_LE(content->width(), inspector->viewport()->width());
+    EXPECT_LE(import->geometry().right(), content->width() - 18);
+    EXPECT_TRUE(import->text().endsWith(QString::fromUtf8("\u2026"))) << import->text().toStdString();
+    EXPECT_EQ(import->toolTip().toStdString(), "Import Recording for " + title);
+    auto* empty = content->findChild<ContentUnavailableView*>();
+    ASSERT_NE(empty, nullptr);
+    ASSERT_TRUE(empty->isVisible());
+    EXPECT_LE(empty->geometry().right(), content->width() - 18);
+    screenshot("video-editor-no-takes");
 }
 
 TEST_F(EditWorkspaceViewTest, TrimOmitReframeCrossfadeAndPlayAreSavedInThePackage) {

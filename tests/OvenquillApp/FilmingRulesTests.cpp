@@ -129,6 +129,17 @@ TEST(FilmingTransport, PhotoAndTestButtons) {
     EXPECT_FALSE(testButtonEnabled(CaptureState::starting, false));
 }
 
+TEST(FilmingTransport, ImportRecordingWithoutACamera) {
+    struct Case {
+        bool hasShot, hasPackage, isBusy, enabled;
+    };
+    for (const Case& c : {Case{true, true, false, true}, Case{false, true, false, false},
+                          Case{true, false, false, false}, Case{true, true, true, false}}) {
+        EXPECT_EQ(importRecordingEnabled(c.hasShot, c.hasPackage, c.isBusy), c.enabled)
+            << c.hasShot << c.hasPackage << c.isBusy;
+    }
+}
+
 TEST(FilmingLayout, PreviewAreaAndBox) {
     EXPECT_EQ(previewAreaHeight(300), 170);
     EXPECT_EQ(previewAreaHeight(500), 250);

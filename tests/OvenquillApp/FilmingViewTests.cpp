@@ -3,6 +3,7 @@
 // preview and takes, the finished-dish photo, the framing sheet and the
 // capture device page with its private test clips.
 
+#include "FilmingTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include "OvenquillApp/Capture/CaptureController.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSlider>
 #include <QToolButton>
 
@@ -670,6 +672,83 @@ TEST_F(FilmingViewTest, APackageDeletedWhileRecordingFailsTheTakeClearly) {
     // The readiness card names the lost package and recording stays off.
     EXPECT_FALSE(button("record.recordTake")->isEnabled());
     EXPECT_FALSE(record()->readinessCard()->report().isReady());
+}
+
+}  // namespace
+
+namespace {
+
+// Without a camera the page still leads somewhere: it says that a recorded
+// clip can be imported for the shot and imports the chosen movie as a take.
+// The preview keeps its 16:9 box, and the controls are part of one page
+// with the preview rather than a scroll area of their own.
+TEST_F(FilmingViewTest, WithoutACameraTheShotTakesAnImportedRecording) {
+    catalog->removeCamera("synthetic-camera-1");
+    openProjectWithSteps();
+    model->filming().syncShotPlanWithRecipe();
+    ASSERT_GE(shots().size(), 2u);
+    Uuid second = shots()[1].id;
+    model->navigation().setSelectedFilmingShotID(second);
+    showSection(Section::record);
+    ASSERT_NE(record(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !capture().isConfiguring(); }));
+    settle();
+    ASSERT_TRUE(capture().cameras().empty());
+
+    auto* area = window->findChild<QWidget*>("record.previewArea");
+    auto* controls = window->findChild<QWidget*>("record.controls");
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(controls, nullptr);
+    int scrollAreas = 0;
+    for (QWidget* parent = controls->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(parent)) {
+            ++scrollAreas;
+            EXPECT_TRUE(scroll->widget()->isAncestorOf(area)) << "the preview scrolls with the controls";
+        }
+    }
+    EXPECT_EQ(scrollAreas, 1);
+    for (QSize size : {QSize(1280, 800), QSize(1440, 900), QSize(1920, 1080)}) {
+        window->resize(size);
+        settle();
+        QSize box = record()->previewSurface()->size();
+        QSizeF expected = FilmingRules::previewBoxSize(QSizeF(area->width() - 48, area->height() - 12));
+        EXPECT_EQ(box, expected.toSize()) << size.width();
+        EXPECT_GE(box.height(), 158) << size.width();
+        EXPECT_NEAR(double(box.width()) / box.height(), 16.0 / 9.0, 0.02) << size.width();
+        QPixmap shot = window->grab();
+        fs::path folder = fs::current_path() / "screenshots";
+        fs::create_directories(folder);
+        std::string name = "filming-record-no-camera-" + std::to_string(size.width()) + "x" +
+                           std::to_string(size.height()) + ".png";
+        EXPECT_TRUE(shot.save(QString::fromStdString((folder / name).string())));
+    }
+
+    // The offer, and the import it leads to.
+    auto* offer = window->findChild<QWidget*>("record.importOffer");
+    ASSERT_NE(offer, nullptr);
+    EXPECT_TRUE(offer->isVisible());
+    EXPECT_EQ(text("record.importOffer.text"), "Recorded clips can be imported for this shot instead.");
+    fs::path movie = root.path() / "elsewhere" / "blending.mov";
+    recordTestMovie(movie);
+    panels->answers.push_back(movie);
+    click("record.importRecording");
+    ASSERT_EQ(panels->requests.size(), 1u);
+    EXPECT_EQ(panels->requests[0].title, "Import Recording for " + shots()[1].title.str());
+    ASSERT_TRUE(waitUntil([&] { return project().takes.size() == 1 && !model->isBusy(); }))
+        << model->errorMessage().value_or("");
+    settle();
+    EXPECT_EQ(project().takes[0].shotID, second);
+    EXPECT_EQ(model->statusMessage(), "Imported take-001-imported.mov into " + shots()[1].title.str() +
+                                          ". The original file was not changed.");
+    ASSERT_NE(window->findChild<QWidget*>("record.take.1"), nullptr);
+    EXPECT_TRUE(window->findChild<QWidget*>("record.take.1")->property("attached").toBool());
+
+    // A camera found later takes the offer's place.
+    catalog->addCamera({"synthetic-camera-1", "Synthetic Camera", {{1280, 720, {{1, 30}}}}, "smpte"});
+    capture().refreshDevices();
+    ASSERT_TRUE(waitUntil([&] { return !capture().cameras().empty(); }));
+    settle();
+    EXPECT_FALSE(offer->isVisible());
 }
 
 }  // namespace

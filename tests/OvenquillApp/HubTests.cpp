@@ -3,7 +3,7 @@
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 #include "OvenquillApp/Views/Shell/VideoStudioHub.h"
-#include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
+#include "OvenquillApp/Views/Shared/WorkspacePlaceholder.h"
 
 #include <QLabel>
 

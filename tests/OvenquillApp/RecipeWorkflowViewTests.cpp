@@ -12,6 +12,7 @@
 #include "OvenquillApp/Views/Recipes/RecipeVersionViews.h"
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 
+#include <QImage>
 #include <QSlider>
 
 using namespace ovenquill;
@@ -179,6 +180,19 @@ TEST_F(RecipeTypingTest, TypesARecipeFromEmptyToReadyAndFindsItAgainInThePackage
     EXPECT_EQ(model->session().project().recipeVersions[0].label, Text("Version 2"));
     EXPECT_EQ(model->session().project().recipeVersions[0].note, Text("Before trying coconut milk"));
     screenshotOf(recipes()->versionsSheet(), "recipe-version-history");
+    {
+        // The list's rounded corners show the sheet's own white, not
+        // whatever lies behind an unpainted corner (here black).
+        auto* list = recipes()->versionsSheet()->findChild<QWidget*>("versions.list");
+        ASSERT_NE(list, nullptr);
+        QImage shot(list->size(), QImage::Format_ARGB32);
+        shot.fill(Qt::black);
+        list->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        for (QPoint corner : {QPoint(0, 0), QPoint(shot.width() - 1, 0), QPoint(0, shot.height() - 1),
+                              QPoint(shot.width() - 1, shot.height() - 1)}) {
+            EXPECT_EQ(QColor(shot.pixel(corner)), QColor(Qt::white)) << corner.x() << "," << corner.y();
+        }
+    }
     click("versions.done");
 
     goTo(Stage::details);

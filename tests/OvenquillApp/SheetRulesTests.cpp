@@ -1,4 +1,4 @@
-#include "OvenquillApp/Views/Sheets/IdentifierDisplayName.h"
+#include "OvenquillApp/Views/Shared/IdentifierDisplayName.h"
 #include "OvenquillApp/Views/Sheets/SheetRules.h"
 
 #include "OvenquillCore/ProjectPackageStore.h"

@@ -7,7 +7,7 @@
 #include "OvenquillApp/Views/Shell/Sidebar.h"
 #include "OvenquillApp/Views/Shell/TopBar.h"
 #include "OvenquillApp/Views/Shell/VideoStudioHub.h"
-#include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
+#include "OvenquillApp/Views/Shared/WorkspacePlaceholder.h"
 
 #include <QAction>
 #include <QApplication>

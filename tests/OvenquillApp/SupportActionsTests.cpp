@@ -1,4 +1,4 @@
-#include "OvenquillApp/Support/SupportActions.h"
+#include "OvenquillApp/Model/SupportActions.h"
 #include "OvenquillApp/SupportCrashTestSupport.h"
 #include "OvenquillApp/SupportTestSupport.h"
 

@@ -1,6 +1,5 @@
 #include "OvenquillApp/Views/Audio/AudioMixWorkspace.h"
 
-#include "OvenquillApp/Views/Audio/AudioSymbols.h"
 #include "OvenquillApp/Views/Audio/AudioTime.h"
 #include "OvenquillApp/Views/Audio/MusicLibrarySheet.h"
 #include "OvenquillApp/Views/Audio/ProjectAudioTrackCard.h"
@@ -104,7 +103,6 @@ void AudioTimelineRuler::paintEvent(QPaintEvent*) {
 }
 
 AudioMixWorkspace::AudioMixWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    registerAudioSymbols();
     setObjectName("audio.mix");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);

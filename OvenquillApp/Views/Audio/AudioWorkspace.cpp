@@ -1,7 +1,6 @@
 #include "OvenquillApp/Views/Audio/AudioWorkspace.h"
 
 #include "OvenquillApp/Views/Audio/AudioMixWorkspace.h"
-#include "OvenquillApp/Views/Audio/AudioSymbols.h"
 #include "OvenquillApp/Views/Audio/AudioTime.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -26,7 +25,6 @@ std::array<QString, 4> audioStudioMetricValues(const ProductionProject& project)
 }
 
 AudioWorkspace::AudioWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    registerAudioSymbols();
     setObjectName("audio.workspace");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,6 @@
 #include "OvenquillApp/Views/Audio/MusicLibrarySheet.h"
 
 #include "OvenquillApp/Views/Audio/AudioControls.h"
-#include "OvenquillApp/Views/Audio/AudioSymbols.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -54,7 +53,6 @@ void MusicLibrarySheet::setOpenURLHandler(std::function<void(const QUrl&)> handl
 }
 
 MusicLibrarySheet::MusicLibrarySheet(StudioModel& model, QWidget* parent) : QDialog(parent), model_(model) {
-    registerAudioSymbols();
     const AudioSheetFrame frame = makeAudioSheetFrame(*this, "audio.library", "Music Library", 650, 18, 3);
     QVBoxLayout* column = frame.column;
     QHBoxLayout* header = frame.header;

@@ -2,7 +2,6 @@
 
 #include "OvenquillApp/Views/Audio/AudioControls.h"
 #include "OvenquillApp/Views/Audio/AudioLicenseEditor.h"
-#include "OvenquillApp/Views/Audio/AudioSymbols.h"
 #include "OvenquillApp/Views/Audio/AudioTime.h"
 #include "OvenquillApp/Views/Audio/AudioTrackPreview.h"
 #include "OvenquillApp/Views/Audio/AudioTrackWaveform.h"
@@ -45,7 +44,6 @@ QLabel* caption2(const QString& text, QWidget* parent, const QColor& colour = Sy
 ProjectAudioTrackCard::ProjectAudioTrackCard(StudioModel& model, const ProjectAudioTrack& track, double timelineDuration,
                                              QWidget* parent)
     : QWidget(parent), model_(model), track_(track), timelineDuration_(timelineDuration) {
-    registerAudioSymbols();
     setObjectName("audio.track." + QString::fromStdString(track.id.toString()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);

@@ -4,7 +4,6 @@
 #include "OvenquillApp/Capture/VoiceOverRecorder.h"
 #include "OvenquillApp/Playback/PreviewPlaybackEngine.h"
 #include "OvenquillApp/Views/Audio/AudioControls.h"
-#include "OvenquillApp/Views/Audio/AudioSymbols.h"
 #include "OvenquillApp/Views/Audio/AudioTime.h"
 #include "OvenquillApp/Views/Audio/VoiceOverTimeline.h"
 #include "OvenquillApp/Views/Audio/VoiceOverTimelineView.h"
@@ -184,7 +183,6 @@ void VoiceOverPictureView::paintEvent(QPaintEvent*) {
 // --- Sheet ---------------------------------------------------------------------
 
 VoiceOverRecordingSheet::VoiceOverRecordingSheet(StudioModel& model, QWidget* parent) : QDialog(parent), model_(model) {
-    registerAudioSymbols();
     setObjectName("voiceover.sheet");
     setWindowTitle("Record Voice-over");
     setWindowModality(Qt::WindowModal);

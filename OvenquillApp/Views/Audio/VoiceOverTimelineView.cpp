@@ -1,7 +1,6 @@
 #include "OvenquillApp/Views/Audio/VoiceOverTimelineView.h"
 
 #include "OvenquillApp/Views/Audio/AudioControls.h"
-#include "OvenquillApp/Views/Audio/AudioSymbols.h"
 #include "OvenquillApp/Views/Audio/AudioTime.h"
 #include "OvenquillApp/Views/Audio/VoiceOverTimeline.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -49,7 +48,6 @@ private:
 };
 
 VoiceOverTimelineView::VoiceOverTimelineView(QWidget* parent) : QWidget(parent) {
-    registerAudioSymbols();
     setObjectName("voiceover.timeline");
     setFixedHeight(120);
     auto* column = new QVBoxLayout(this);

@@ -3,9 +3,9 @@
 #include "OvenquillApp/Model/FilmingActions.h"
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillApp/Model/TimelineActions.h"
-#include "OvenquillApp/Views/Editor/EditorControls.h"
+#include "OvenquillApp/Views/Shared/EditorControls.h"
 #include "OvenquillApp/Views/Editor/TakeThumbnailView.h"
-#include "OvenquillApp/Views/Editor/TransitionControls.h"
+#include "OvenquillApp/Views/Shared/TransitionControls.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
@@ -46,9 +46,18 @@ QWidget* symbolLine(QLabel*& label, const QString& symbol, QWidget* parent) {
 
 }  // namespace
 
+namespace {
+
+// The inspector is 360 points wide; its content has 18 points of margin on
+// each side.
+constexpr int inspectorWidth = 360;
+constexpr int contentWidth = inspectorWidth - 36;
+
+}  // namespace
+
 ClipInspector::ClipInspector(StudioModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
     setObjectName("editor.inspector");
-    setFixedWidth(360);
+    setFixedWidth(inspectorWidth);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -77,6 +86,8 @@ ClipInspector::ClipInspector(StudioModel& model, QWidget* parent) : QScrollArea(
     emptyTakes_ = new ContentUnavailableView("video.badge.plus", "No takes yet",
                                              "Record this shot or import a clip recorded elsewhere.", content_);
     emptyTakes_->setMinimumHeight(160);
+    // The panel's own width, so the description wraps inside it.
+    emptyTakes_->setFixedWidth(contentWidth);
     column->addWidget(emptyTakes_);
     chooseTitle_ = makePlainLabel("Choose the preferred take", textStyleFont(TextStyle::headline, QFont::DemiBold),
                                   SystemColors::primaryText(), content_);
@@ -89,6 +100,9 @@ ClipInspector::ClipInspector(StudioModel& model, QWidget* parent) : QScrollArea(
 
     import_ = prominentButton("Import Recording", "square.and.arrow.down", BrasswickBrand::orange(), content_);
     import_->setObjectName("editor.inspector.import");
+    // A long shot title is shortened on the button, never widens the panel.
+    import_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    import_->setMinimumWidth(0);
     connect(import_, &QPushButton::clicked, this, [this] {
         if (!snapshot_) return;
         if (const Shot* shot = snapshot_->selectedShot(shotID_)) model_.filming().presentTakeImportPanel(*shot);
@@ -257,7 +271,16 @@ void ClipInspector::refresh(const SharedEditSnapshot& snapshot, const EditWorksp
     if (scrolls) scrollLabel_->setText(slowScrollLabel(snapshot->planClips(shot->id)));
     framing_->setText(studioDisplay(enumString(shot->framing)));
     audio_->setText(studioDisplay(enumString(shot->audio.mode)));
-    import_->setText("Import Recording for " + QString::fromStdString(shot->title.str()));
+    {
+        const QString full = "Import Recording for " + QString::fromStdString(shot->title.str());
+        QFont bold = import_->font();
+        bold.setWeight(QFont::DemiBold);
+        // Room for the icon, its gap and the button's padding.
+        const int room = contentWidth - import_->iconSize().width() - 40;
+        const QString shown = QFontMetrics(bold).elidedText(full, Qt::ElideRight, room);
+        import_->setText(shown);
+        import_->setToolTip(shown == full ? QString() : full);
+    }
     rebuildTakes(takes, decision);
     if (!decision) return;
     reframeTitle_->setText("Reframe for " + aspectWord(aspect_));

@@ -3,7 +3,7 @@
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillApp/Model/TimelineActions.h"
 #include "OvenquillApp/Views/Editor/EditWorkspaceModel.h"
-#include "OvenquillApp/Views/Editor/EditorControls.h"
+#include "OvenquillApp/Views/Shared/EditorControls.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
@@ -70,8 +70,9 @@ void ScrubberTrack::paintEvent(QPaintEvent*) {
         const double mx = x(t) - 1;
         p.fillRect(QRectF(mx, (height() - 24) / 2.0, 2, 24), colour);
         p.setPen(colour);
-        const double tx = std::clamp(mx - 6, 0.0, std::max(0.0, W - 24));
-        p.drawText(QRectF(tx, 0, 24, 8), Qt::AlignLeft | Qt::AlignTop, text);
+        const double labelWidth = p.fontMetrics().horizontalAdvance(text) + 1;
+        const double tx = EditorText::markerLabelX(x(t), labelWidth, W);
+        p.drawText(QRectF(tx, 0, labelWidth, 8), Qt::AlignLeft | Qt::AlignTop, text);
     };
     marker(in_, BrasswickBrand::green(), "IN");
     marker(out_, BrasswickBrand::orange(), "OUT");

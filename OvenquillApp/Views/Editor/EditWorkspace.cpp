@@ -9,8 +9,7 @@
 #include "OvenquillApp/Views/Editor/ClipInspector.h"
 #include "OvenquillApp/Views/Editor/CreatorPagePreview.h"
 #include "OvenquillApp/Views/Editor/ClipScrubber.h"
-#include "OvenquillApp/Views/Editor/EditorControls.h"
-#include "OvenquillApp/Views/Editor/EditorSymbols.h"
+#include "OvenquillApp/Views/Shared/EditorControls.h"
 #include "OvenquillApp/Views/Editor/TakeThumbnailView.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -377,7 +376,6 @@ private:
 // --- Page -------------------------------------------------------------------------------------
 
 EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
-    registerEditorSymbols();
     setObjectName("editor.page");
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);

@@ -247,11 +247,6 @@ EditWorkspaceState shotRemoved(const EditSnapshot& before, const EditSnapshot& a
 
 namespace EditorText {
 
-int64_t wholeSeconds(double seconds) {
-    if (std::isnan(seconds)) return 0;
-    constexpr double limit = 9.2e18;
-    return static_cast<int64_t>(std::clamp(std::trunc(seconds), -limit, limit));
-}
 
 namespace {
 int64_t roundedAway(double seconds) {
@@ -276,8 +271,6 @@ double previewMaximumWidth(VideoAspect aspect) {
     if (r < 1.1) return 520;
     return 920;
 }
-
-QString aspectRaw(VideoAspect aspect) { return QString::fromUtf8(enumString(aspect).data(), static_cast<int>(enumString(aspect).size())); }
 
 QString aspectWord(VideoAspect aspect) {
     switch (aspect) {
@@ -365,14 +358,6 @@ QString straightenText(std::optional<double> degrees) {
     return format("%.1f", std::abs(*degrees)) + QString::fromUtf8("° ") + (*degrees < 0 ? "left" : "right");
 }
 
-QString timecode(double t) {
-    if (!std::isfinite(t)) t = 0;
-    t = std::max(t, 0.0);
-    const int64_t s = wholeSeconds(t);
-    const int64_t f = wholeSeconds((t - std::trunc(t)) * 30);
-    return format("%02lld:%02lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60),
-                  static_cast<long long>(f));
-}
 
 double scrubberX(double t, double duration, double width) {
     const double D = std::max(finite(duration), 0.1);
@@ -382,6 +367,22 @@ double scrubberX(double t, double duration, double width) {
 
 double markerWidth(double a, double b, double duration, double width) {
     return std::max(scrubberX(b, duration, width) - scrubberX(a, duration, width), 2.0);
+}
+
+double markerLabelX(double markerX, double labelWidth, double width) {
+    // The marker line is 2 points wide, centred on markerX.
+    constexpr double lead = 6;
+    constexpr double clearance = 3;
+    const double W = std::max(finite(width), 0.0);
+    const double w = std::max(finite(labelWidth), 0.0);
+    const double m = finite(markerX);
+    double x = m - lead;
+    if (x < 0) {
+        x = m + clearance;
+    } else if (x + w > W) {
+        x = m - clearance - w;
+    }
+    return std::clamp(x, 0.0, std::max(0.0, W - w));
 }
 
 double playheadAt(double x, double width, double duration) {
@@ -437,10 +438,6 @@ double presetThumbnailWidth(const VisualPreset& preset) {
     return 1920;
 }
 
-double boundedTransitionSeconds(std::optional<double> seconds) {
-    if (!seconds || !std::isfinite(*seconds)) return 0.45;
-    return std::clamp(*seconds, 0.15, 1.2);
-}
 
 QString transitionPreviewID(VideoTransitionStyle style, double duration, VideoAspect aspect) {
     const std::string_view raw = enumString(style);

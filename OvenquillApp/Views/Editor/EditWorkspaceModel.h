@@ -9,6 +9,7 @@
 // values that are not finite or too large.
 
 #ifndef Q_MOC_RUN
+#include "OvenquillApp/Views/Shared/MediaText.h"
 #include "OvenquillCore/Project.h"
 #include "OvenquillExport/PreviewCompositions.h"
 #include "OvenquillExport/RenderPlan.h"
@@ -98,14 +99,10 @@ EditWorkspaceState shotRemoved(const EditSnapshot& before, const EditSnapshot& a
 }  // namespace EditWorkspaceEvents
 
 namespace EditorText {
-// Whole seconds of a number: NaN gives 0, the rest is cut toward zero and
-// held inside the 64-bit range.
-int64_t wholeSeconds(double seconds);
 // "45 sec" below 60 s (rounded, halves away from zero), else "m:ss".
 QString editedDuration(double totalSeconds);
 QString timelineItemCount(int items);
 double previewMaximumWidth(VideoAspect aspect);
-QString aspectRaw(VideoAspect aspect);         // "9:16"
 QString aspectWord(VideoAspect aspect);        // "Vertical"
 QString aspectSegment(VideoAspect aspect);     // "Vertical · 9:16"
 QString studioDisplay(std::string_view caseName);
@@ -126,9 +123,12 @@ QString verticalText(double offset);
 QString straightenText(std::optional<double> degrees);
 
 // Scrubber.
-QString timecode(double seconds);
 double scrubberX(double seconds, double duration, double width);
 double markerWidth(double a, double b, double duration, double width);
+// Where a marker's label ("IN", "OUT", "CUT") starts: just left of the
+// marker line, or beside it where that would run past an edge of the track,
+// so the line never covers the label's first letter.
+double markerLabelX(double markerX, double labelWidth, double width);
 double playheadAt(double x, double width, double duration);
 QString omitChip(const ClipCut& cut);
 
@@ -148,7 +148,6 @@ CreatorPage creatorPage(int pages, double clipLength, double elapsed);
 double presetThumbnailWidth(const VisualPreset& preset);
 
 // Transitions.
-double boundedTransitionSeconds(std::optional<double> seconds);
 QString transitionPreviewID(VideoTransitionStyle style, double duration, VideoAspect aspect);
 }  // namespace EditorText
 

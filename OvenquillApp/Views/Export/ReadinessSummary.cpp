@@ -3,7 +3,6 @@
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
-#include "OvenquillApp/Views/Style/StyleSymbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,7 +29,6 @@ QColor ReadinessSummary::severityColour(ReadinessSeverity severity) {
 
 ReadinessSummary::ReadinessSummary(const ReadinessReport& report, const QString& readyText, QWidget* parent)
     : QWidget(parent), report_(report), readyText_(readyText) {
-    registerStyleSymbols();
     setObjectName("readiness");
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     column_ = new QVBoxLayout(this);

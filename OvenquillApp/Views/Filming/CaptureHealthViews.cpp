@@ -2,7 +2,6 @@
 
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Views/Filming/FilmingRules.h"
-#include "OvenquillApp/Views/Filming/FilmingSymbols.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -21,7 +20,6 @@ using FilmingRules::displayName;
 // --- Badge ---------------------------------------------------------------------------
 
 CaptureStateBadge::CaptureStateBadge(CaptureState state, QWidget* parent) : QWidget(parent), state_(state) {
-    registerFilmingSymbols();
     setObjectName("capture.badge");
     setFont(textStyleFont(TextStyle::caption, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -62,7 +60,6 @@ void CaptureStateBadge::paintEvent(QPaintEvent*) {
 // --- Health item ---------------------------------------------------------------------
 
 HealthItem::HealthItem(const QString& title, QWidget* parent) : QWidget(parent) {
-    registerFilmingSymbols();
     setObjectName("capture.health." + title);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -112,6 +112,8 @@ bool photoEnabled(bool isCapturingPhoto, CaptureState state, bool isRecording, b
     return !isCapturingPhoto && state == CaptureState::live && !isRecording && hasPackage;
 }
 
+bool importRecordingEnabled(bool hasShot, bool hasPackage, bool isBusy) { return hasShot && hasPackage && !isBusy; }
+
 bool testButtonEnabled(CaptureState state, bool isTesting) { return isTesting || state == CaptureState::live; }
 
 double previewAreaHeight(double mainHeight) {

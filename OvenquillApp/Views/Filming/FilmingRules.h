@@ -85,6 +85,10 @@ bool mayStartTake(CaptureState state, bool isRecording, bool isFinishingRecordin
 // The finished-dish photo button.
 bool photoEnabled(bool isCapturingPhoto, CaptureState state, bool isRecording, bool hasPackage);
 
+// "Import Recording…", offered while no camera is found: it needs a shot and
+// a saved package, and waits while other work runs.
+bool importRecordingEnabled(bool hasShot, bool hasPackage, bool isBusy);
+
 // The settings page's test button: enabled while testing (it stops the
 // test) or while live.
 bool testButtonEnabled(CaptureState state, bool isTesting);

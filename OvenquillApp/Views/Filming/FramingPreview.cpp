@@ -3,7 +3,6 @@
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Capture/CapturePreviewView.h"
 #include "OvenquillApp/Views/Filming/FilmingRules.h"
-#include "OvenquillApp/Views/Filming/FilmingSymbols.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -70,7 +69,6 @@ void FramingGuideOverlay::paint(QPainter& painter, QSizeF size, const GuideFlags
 
 PressToggle::PressToggle(const QString& title, const QString& symbol, QWidget* parent)
     : QAbstractButton(parent), symbol_(symbol) {
-    registerFilmingSymbols();
     setText(title);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -191,7 +189,6 @@ void FramingToggles::show(const GuideFlags& flags, bool mirrored) {
 
 FramingPreviewSurface::FramingPreviewSurface(CaptureController& capture, QWidget* parent)
     : QWidget(parent), capture_(capture) {
-    registerFilmingSymbols();
     setObjectName("framing.surface");
     setMinimumSize(160, 90);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -258,7 +255,6 @@ void FramingPreviewSurface::resizeEvent(QResizeEvent* event) {
 FramingModeView::FramingModeView(CaptureController& capture, const QString& shotTitle,
                                  const QString& framingDescription, Bindings bindings, QWidget* parent)
     : QDialog(parent), capture_(capture), bindings_(std::move(bindings)) {
-    registerFilmingSymbols();
     setObjectName("framing.sheet");
     setWindowTitle("Framing Mode");
     setWindowModality(Qt::WindowModal);

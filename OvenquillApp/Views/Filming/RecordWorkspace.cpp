@@ -3,7 +3,6 @@
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Views/Filming/CaptureHealthViews.h"
 #include "OvenquillApp/Views/Filming/FilmingRules.h"
-#include "OvenquillApp/Views/Filming/FilmingSymbols.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -175,7 +174,6 @@ void RecordWorkspace::selectNextShot(StudioModel& model) {
 RecordWorkspace::RecordWorkspace(StudioModel& model, CaptureController& capture, std::function<void()> onBackToPlan,
                                  QWidget* parent)
     : QWidget(parent), model_(model), capture_(capture), onBackToPlan_(std::move(onBackToPlan)) {
-    registerFilmingSymbols();
     setObjectName("record.workspace");
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -189,6 +187,7 @@ RecordWorkspace::RecordWorkspace(StudioModel& model, CaptureController& capture,
     auto* mainRow = new QHBoxLayout(main_);
     mainRow->setContentsMargins(0, 0, 0, 0);
     mainRow->setSpacing(0);
+    main_->installEventFilter(this);
 
     // Shot list column.
     auto* listColumn = new QWidget(main_);
@@ -219,14 +218,25 @@ RecordWorkspace::RecordWorkspace(StudioModel& model, CaptureController& capture,
     split->setStyleSheet("color: #DCE4EA");
     mainRow->addWidget(split);
 
-    // Capture column.
-    auto* captureColumn = new QWidget(main_);
+    // Capture column: the preview and the controls below it are one page
+    // that scrolls as a whole when the window is too low for both, so no
+    // control sits in a small scroll area of its own.
+    captureScroll_ = new QScrollArea(main_);
+    captureScroll_->setObjectName("record.capture");
+    captureScroll_->setWidgetResizable(true);
+    captureScroll_->setFrameShape(QFrame::NoFrame);
+    captureScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* captureColumn = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 0);
+    captureColumn->setObjectName("record.captureColumn");
     auto* captureLayout = new QVBoxLayout(captureColumn);
     captureLayout->setContentsMargins(0, 0, 0, 0);
     captureLayout->setSpacing(12);
     previewArea_ = new QWidget(captureColumn);
     previewArea_->setObjectName("record.previewArea");
     previewArea_->setFixedHeight(170);
+    // The box follows the area's own size, which its layout settles only
+    // after the page has been resized.
+    previewArea_->installEventFilter(this);
     surface_ = new FramingPreviewSurface(capture_, previewArea_);
     surface_->setCorners(14, BrasswickBrand::workspaceBackground());
     framingButton_ = new BrandButton("Framing Mode", "arrow.up.left.and.arrow.down.right",
@@ -235,14 +245,12 @@ RecordWorkspace::RecordWorkspace(StudioModel& model, CaptureController& capture,
     connect(framingButton_, &QAbstractButton::clicked, this, &RecordWorkspace::openFramingMode);
     captureLayout->addWidget(previewArea_);
     captureLayout->addWidget(new Divider(BrasswickBrand::border(), captureColumn));
-    auto* scroll = new QScrollArea(captureColumn);
-    scroll->setObjectName("record.controls");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(buildControls());
-    captureLayout->addWidget(scroll, 1);
-    mainRow->addWidget(captureColumn, 1);
+    auto* controls = buildControls();
+    controls->setParent(captureColumn);
+    controls->setObjectName("record.controls");
+    captureLayout->addWidget(controls, 1);
+    captureScroll_->setWidget(captureColumn);
+    mainRow->addWidget(captureScroll_, 1);
     root->addWidget(main_, 1);
     root->addWidget(buildTransport());
 
@@ -251,6 +259,7 @@ RecordWorkspace::RecordWorkspace(StudioModel& model, CaptureController& capture,
     connect(&model_.session(), &ProjectSession::projectChanged, this, refreshLater);
     connect(&model_.session(), &ProjectSession::projectURLChanged, this, refreshLater);
     connect(&model_.session(), &ProjectSession::recordingRecoveryNoticesChanged, this, refreshLater);
+    connect(&model_, &StudioModel::isBusyChanged, this, [this] { refreshCameras(); });
     connect(&model_.navigation(), &ShellNavigation::selectedFilmingShotIDChanged, this, [this] {
         refresh();
         restorePreferredCamera();
@@ -472,6 +481,26 @@ QWidget* RecordWorkspace::buildControls() {
     noCameras_ = noCamerasText;
     noCameras->setObjectName("record.noCameras");
     cameras->addWidget(noCameras);
+    // Without a camera, a clip recorded elsewhere can still become a take.
+    importOffer_ = new QWidget(content);
+    importOffer_->setObjectName("record.importOffer");
+    auto* importRow = new QHBoxLayout(importOffer_);
+    importRow->setContentsMargins(0, 0, 0, 0);
+    importRow->setSpacing(10);
+    auto* importText = makePlainLabel("Recorded clips can be imported for this shot instead.",
+                                      textStyleFont(TextStyle::callout), SystemColors::primaryText(), importOffer_);
+    importText->setObjectName("record.importOffer.text");
+    importText->setWordWrap(true);
+    importRow->addWidget(importText);
+    importRecording_ = new BrandButton(QString::fromUtf8("Import Recording\u2026"), "square.and.arrow.down",
+                                       BrandButton::Kind::bordered, BrasswickBrand::orange(), importOffer_);
+    importRecording_->setObjectName("record.importRecording");
+    connect(importRecording_, &QAbstractButton::clicked, this, [this] {
+        if (const Shot* shot = selectedShot()) model_.filming().presentTakeImportPanel(*shot);
+    });
+    importRow->addWidget(importRecording_);
+    importRow->addStretch(1);
+    cameras->addWidget(importOffer_);
     cameraStrip_ = new QScrollArea(content);
     cameraStrip_->setObjectName("record.cameras");
     cameraStrip_->setFrameShape(QFrame::NoFrame);
@@ -665,15 +694,25 @@ QWidget* RecordWorkspace::buildTransport() {
     return transport_;
 }
 
-void RecordWorkspace::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layoutPreview();
+bool RecordWorkspace::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == main_) layoutPreview();
+        if (watched == previewArea_) placePreviewBox();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RecordWorkspace::layoutPreview() {
-    int mainHeight = height() - (transport_ ? transport_->sizeHint().height() : 0);
+    // Half the height of the visible main area, whatever the page below
+    // the preview holds.
+    int mainHeight = main_->height();
     int areaHeight = static_cast<int>(FilmingRules::previewAreaHeight(mainHeight));
     if (previewArea_->height() != areaHeight) previewArea_->setFixedHeight(areaHeight);
+    placePreviewBox();
+}
+
+void RecordWorkspace::placePreviewBox() {
+    int areaHeight = previewArea_->height();
     // 24 points on the left and right, 12 above.
     QSizeF available(std::max(0, previewArea_->width() - 48), std::max(0, areaHeight - 12));
     QSizeF box = FilmingRules::previewBoxSize(available);
@@ -829,6 +868,9 @@ void RecordWorkspace::refreshCameras() {
     // While the cook types, trailing spaces the controller trims are kept.
     if (role_->text() != role && !(role_->hasFocus() && role_->text().trimmed() == role)) role_->setText(role);
     noCameras_->parentWidget()->setVisible(cameras.empty());
+    importOffer_->setVisible(cameras.empty());
+    importRecording_->setEnabled(FilmingRules::importRecordingEnabled(
+        shot != nullptr, model_.session().projectURL().has_value(), model_.isBusy()));
     cameraStrip_->setVisible(!cameras.empty());
     bool disabled = capture_.isConfiguring() || capture_.isRecording();
     std::optional<std::string> preferred;

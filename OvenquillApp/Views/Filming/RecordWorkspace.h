@@ -100,11 +100,12 @@ public:
     void refresh();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     const Shot* selectedShot() const;
     void layoutPreview();
+    void placePreviewBox();
     void refreshShotList();
     void refreshHeader();
     void refreshFraming();
@@ -126,6 +127,7 @@ private:
 
     // Layout.
     QWidget* main_ = nullptr;
+    QScrollArea* captureScroll_ = nullptr;
     QWidget* previewArea_ = nullptr;
     FramingPreviewSurface* surface_ = nullptr;
     BrandButton* framingButton_ = nullptr;
@@ -157,6 +159,8 @@ private:
     // Camera positions.
     QLineEdit* role_ = nullptr;
     QLabel* noCameras_ = nullptr;
+    QWidget* importOffer_ = nullptr;
+    BrandButton* importRecording_ = nullptr;
     QScrollArea* cameraStrip_ = nullptr;
     QHBoxLayout* cameraRow_ = nullptr;
     QString cameraSignature_;

@@ -1,8 +1,7 @@
 #include "OvenquillApp/Views/Filming/ShotPlanWorkspace.h"
 
 #include "OvenquillApp/Views/Filming/FilmingRules.h"
-#include "OvenquillApp/Views/Filming/FilmingSymbols.h"
-#include "OvenquillApp/Views/Recipes/RecipeWidgets.h"
+#include "OvenquillApp/Views/Shared/TextFields.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -93,7 +92,6 @@ QImage loadReference(const std::filesystem::path& file, QSize size) {
 // --- Reference picture -----------------------------------------------------------------
 
 ShotReferenceView::ShotReferenceView(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    registerFilmingSymbols();
     setFixedSize(92, 64);
     setObjectName("plan.card.reference");
 }
@@ -134,7 +132,6 @@ void ShotReferenceView::paintEvent(QPaintEvent*) {
 // --- Card ---------------------------------------------------------------------------
 
 ShotPlanCard::ShotPlanCard(StudioModel& model, QWidget* parent) : ButtonBox(parent), model_(model) {
-    registerFilmingSymbols();
     setCornerRadius(10);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(11, 11, 11, 11);
@@ -268,7 +265,6 @@ void ShotPlanCard::setShot(const Shot& shot, int number, bool isSelected, bool c
 ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotID, std::function<void()> onOpenCamera,
                                            QWidget* parent)
     : QWidget(parent), model_(model), shotID_(shotID) {
-    registerFilmingSymbols();
     setObjectName("plan.setup");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -522,7 +518,6 @@ void ModernShotSetupPanel::refresh() {
 ShotPlanWorkspace::ShotPlanWorkspace(StudioModel& model, std::function<void(const Uuid&)> onOpenCamera,
                                      QWidget* parent)
     : QWidget(parent), model_(model), onOpenCamera_(std::move(onOpenCamera)) {
-    registerFilmingSymbols();
     setObjectName("plan.workspace");
     setAutoFillBackground(true);
     QPalette palette = this->palette();

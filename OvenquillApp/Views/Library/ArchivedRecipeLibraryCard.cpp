@@ -1,8 +1,7 @@
 #include "OvenquillApp/Views/Library/ArchivedRecipeLibraryCard.h"
 
-#include "OvenquillApp/Views/Library/LibrarySymbols.h"
 #include "OvenquillApp/Views/Library/LibraryPresentation.h"
-#include "OvenquillApp/Views/Library/LibraryWidgets.h"
+#include "OvenquillApp/Views/Library/LibraryCardLayout.h"
 #include "OvenquillApp/Views/Library/RecipeCardArtwork.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -241,7 +240,6 @@ ArchivedProjectPreview::ArchivedProjectPreview(StudioModel& model, const RecipeL
 
 ArchivedRecipeLibraryCard::ArchivedRecipeLibraryCard(StudioModel& model, const RecipeLibraryEntry& entry, QWidget* parent)
     : ButtonBox(parent), model_(model), entry_(entry) {
-    registerLibrarySymbols();
     setObjectName("library.archivedCard");
     setStroke(BrasswickBrand::border());
 

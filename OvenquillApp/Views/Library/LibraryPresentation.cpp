@@ -1,5 +1,9 @@
 #include "OvenquillApp/Views/Library/LibraryPresentation.h"
 
+#include "OvenquillApp/Model/PackageLocation.h"
+
+#include <QStringList>
+
 #include "OvenquillCore/Date.h"
 #include "OvenquillCore/Text.h"
 

@@ -6,7 +6,7 @@
 // Pure functions; the widgets only lay out what they return.
 
 #include "OvenquillApp/Model/RecipeLibraryEntry.h"
-#include "OvenquillApp/Views/Shell/HomeDashboard.h"
+#include "OvenquillApp/Views/Shared/DashboardStageBadge.h"
 
 #include <QString>
 

@@ -1,8 +1,7 @@
 #include "OvenquillApp/Views/Library/RecipeLibraryCard.h"
 
-#include "OvenquillApp/Views/Library/LibrarySymbols.h"
 #include "OvenquillApp/Views/Library/LibraryPresentation.h"
-#include "OvenquillApp/Views/Library/LibraryWidgets.h"
+#include "OvenquillApp/Views/Library/LibraryCardLayout.h"
 #include "OvenquillApp/Views/Library/RecipeCardArtwork.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -76,7 +75,6 @@ QString publishSymbol(bool published) { return published ? "arrow.uturn.backward
 
 RecipeLibraryCard::RecipeLibraryCard(StudioModel& model, const RecipeLibraryEntry& entry, QWidget* parent)
     : ButtonBox(parent), model_(model), entry_(entry), now_([] { return Date::now(); }) {
-    registerLibrarySymbols();
     setObjectName("library.card");
 
     // 1. The picture with its overlays.

@@ -1,6 +1,5 @@
 #include "OvenquillApp/Views/Library/RecipeLibraryWorkspace.h"
 
-#include "OvenquillApp/Views/Library/LibrarySymbols.h"
 #include "OvenquillApp/Views/Library/ArchivedRecipeLibraryCard.h"
 #include "OvenquillApp/Views/Library/LibraryPresentation.h"
 #include "OvenquillApp/Views/Library/RecipeLibraryCard.h"
@@ -84,7 +83,6 @@ void reconcileCards(StudioModel& model, const std::vector<const RecipeLibraryEnt
 
 RecipeLibraryWorkspace::RecipeLibraryWorkspace(StudioModel& model, const QString& searchText, QWidget* parent)
     : QWidget(parent), model_(model), searchText_(searchText) {
-    registerLibrarySymbols();
     setObjectName("workspace.library");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

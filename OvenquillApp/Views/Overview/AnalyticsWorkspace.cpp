@@ -1,6 +1,5 @@
 #include "OvenquillApp/Views/Overview/AnalyticsWorkspace.h"
 
-#include "OvenquillApp/Views/Library/LibrarySymbols.h"
 #include "OvenquillApp/Views/Overview/OverviewPresentation.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -33,7 +32,6 @@ std::array<CardSpec, 4> cardSpecs() {
 }  // namespace
 
 AnalyticsWorkspace::AnalyticsWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    registerLibrarySymbols();
     setObjectName("workspace.analytics");
     pages_ = new QStackedLayout(this);
 

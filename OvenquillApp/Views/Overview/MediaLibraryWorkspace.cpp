@@ -1,7 +1,6 @@
 #include "OvenquillApp/Views/Overview/MediaLibraryWorkspace.h"
 
-#include "OvenquillApp/Views/Library/LibrarySymbols.h"
-#include "OvenquillApp/Views/Library/LibraryWidgets.h"
+#include "OvenquillApp/Views/Shared/LibraryWidgets.h"
 #include "OvenquillApp/Views/Overview/OverviewPresentation.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -83,7 +82,6 @@ QWidget* takeRow(StudioModel& model, const Take& take, QWidget* parent) {
 }  // namespace
 
 MediaLibraryWorkspace::MediaLibraryWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    registerLibrarySymbols();
     setObjectName("workspace.media");
     const ScrollingPage page = makeScrollingPage(this, 16);
     QWidget* content = page.content;

@@ -1,6 +1,6 @@
 #include "OvenquillApp/Views/Overview/OverviewPresentation.h"
 
-#include "OvenquillApp/Views/Sheets/IdentifierDisplayName.h"
+#include "OvenquillApp/Views/Shared/IdentifierDisplayName.h"
 #include "OvenquillCore/Json.h"
 
 #include <QLocale>

@@ -288,15 +288,21 @@ RecipeVersionHistorySheet::RecipeVersionHistorySheet(StudioModel& model, QWidget
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet("QScrollArea { background: transparent; border: none; }");
     scroll->viewport()->setAutoFillBackground(false);
     list_ = scroll;
-    auto* listContent = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 10);
+    // The list's rounded box leaves its corners unpainted; a plain white
+    // box under it paints them in the sheet's colour, so nothing from
+    // behind the viewport shows there.
+    auto* listBackdrop = new RoundedBox(Qt::white, Qt::transparent, 0);
+    auto* backdropLayout = new QVBoxLayout(listBackdrop);
+    backdropLayout->setContentsMargins(0, 0, 0, 0);
+    auto* listContent = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 10, listBackdrop);
+    backdropLayout->addWidget(listContent);
     rowsLayout_ = new QVBoxLayout(listContent);
     rowsLayout_->setContentsMargins(12, 6, 12, 6);
     rowsLayout_->setSpacing(0);
     rowsLayout_->addStretch(1);
-    scroll->setWidget(listContent);
+    scroll->setWidget(listBackdrop);
     column->addWidget(scroll, 1);
 
     auto* footnote = makePlainLabel(

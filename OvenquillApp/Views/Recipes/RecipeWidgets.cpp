@@ -1,6 +1,7 @@
 #include "OvenquillApp/Views/Recipes/RecipeWidgets.h"
 
 #include "OvenquillApp/Views/Recipes/RecipeRules.h"
+#include "OvenquillApp/Views/Shared/TextFields.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
@@ -24,13 +25,6 @@ namespace ovenquill {
 
 namespace {
 
-QString fieldStyle(const char* type) {
-    return QString("%1 { background: white; border: 1px solid %2; border-radius: 6px; padding: 4px 7px;"
-                   " selection-background-color: %3; }"
-                   "%1:focus { border: 1px solid %4; }")
-        .arg(type, BrasswickBrand::border().name(), withOpacity(BrasswickBrand::orange(), 0.3).name(QColor::HexArgb),
-             withOpacity(BrasswickBrand::orange(), 0.7).name(QColor::HexArgb));
-}
 
 }  // namespace
 
@@ -67,15 +61,6 @@ FieldLabel::FieldLabel(const QString& text, bool required, QWidget* parent) : QW
     row->addStretch(1);
 }
 
-QLineEdit* makeLineField(const QString& placeholder, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setPlaceholderText(placeholder);
-    field->setFont(textStyleFont(TextStyle::body));
-    field->setStyleSheet(fieldStyle("QLineEdit"));
-    field->setMinimumHeight(28);
-    return field;
-}
-
 LabeledTextField::LabeledTextField(const QString& label, const QString& placeholder, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
@@ -86,49 +71,6 @@ LabeledTextField::LabeledTextField(const QString& label, const QString& placehol
     field_ = makeLineField(placeholder, this);
     column->addWidget(field_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-// --- Growing text area -----------------------------------------------------------------
-
-GrowingTextEdit::GrowingTextEdit(int minimumLines, int maximumLines, QWidget* parent)
-    : QPlainTextEdit(parent), minimumLines_(minimumLines), maximumLines_(maximumLines) {
-    setFont(textStyleFont(TextStyle::body));
-    setTabChangesFocus(true);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setBordered(true);
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            &GrowingTextEdit::fitHeight);
-    fitHeight();
-}
-
-void GrowingTextEdit::setBordered(bool bordered) {
-    if (bordered) {
-        setStyleSheet(fieldStyle("QPlainTextEdit"));
-    } else {
-        setStyleSheet(QString("QPlainTextEdit { background: transparent; border: none; padding: 0px;"
-                              " selection-background-color: %1; }")
-                          .arg(withOpacity(BrasswickBrand::orange(), 0.3).name(QColor::HexArgb)));
-    }
-    fitHeight();
-}
-
-void GrowingTextEdit::resizeEvent(QResizeEvent* event) {
-    QPlainTextEdit::resizeEvent(event);
-    fitHeight();
-}
-
-void GrowingTextEdit::fitHeight() {
-    // The plain-text layout measures its document in lines.
-    double lines = document()->documentLayout()->documentSize().height();
-    int shown = std::clamp(static_cast<int>(std::ceil(lines)), minimumLines_, maximumLines_);
-    QMargins margins = contentsMargins();
-    int frame = 2 * frameWidth() + margins.top() + margins.bottom() +
-                static_cast<int>(2 * document()->documentMargin()) + 2;
-    int height = shown * fontMetrics().lineSpacing() + frame;
-    if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
 }
 
 // --- Digits ----------------------------------------------------------------------------

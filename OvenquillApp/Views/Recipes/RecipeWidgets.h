@@ -7,6 +7,7 @@
 
 #include "OvenquillApp/Model/StudioModel.h"
 
+#include "OvenquillApp/Views/Shared/TextFields.h"
 #include "OvenquillApp/Views/Shared/ToggleSwitch.h"
 
 #include <QAbstractButton>
@@ -59,9 +60,6 @@ public:
     FieldLabel(const QString& text, bool required, QWidget* parent = nullptr);
 };
 
-// A one-line field in the rounded-border style.
-QLineEdit* makeLineField(const QString& placeholder, QWidget* parent);
-
 // A label (never with a required mark) above a one-line field.
 class LabeledTextField : public QWidget {
     Q_OBJECT
@@ -71,23 +69,6 @@ public:
 
 private:
     QLineEdit* field_;
-};
-
-// A plain-text area that grows with its text between a least and a largest
-// number of lines, then scrolls.
-class GrowingTextEdit : public QPlainTextEdit {
-    Q_OBJECT
-public:
-    GrowingTextEdit(int minimumLines, int maximumLines, QWidget* parent = nullptr);
-    void setBordered(bool bordered);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void fitHeight();
-    int minimumLines_;
-    int maximumLines_;
 };
 
 // Keeps ASCII digits only (and, when asked, one leading sign): a typed letter

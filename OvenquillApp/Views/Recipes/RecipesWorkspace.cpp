@@ -2,13 +2,12 @@
 
 #include "OvenquillApp/Views/Library/RecipeLibraryWorkspace.h"
 
-#include "OvenquillApp/Views/Recipes/RecipeSymbols.h"
 #include "OvenquillApp/Views/Recipes/RecipeVersionViews.h"
 #include "OvenquillApp/Views/Recipes/RecipeWizardWorkspace.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
-#include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
+#include "OvenquillApp/Views/Shared/WorkspacePlaceholder.h"
 
 #include <QHBoxLayout>
 #include <QTimer>
@@ -33,7 +32,6 @@ void fillBackground(QWidget* widget, const QColor& colour) {
 
 RecipesWorkspace::RecipesWorkspace(StudioModel& model, const QString& searchText, QWidget* parent)
     : QWidget(parent), model_(model), searchText_(searchText) {
-    registerRecipeSymbols();
     setObjectName("workspace.recipes");
     fillBackground(this, BrasswickBrand::workspaceBackground());
     auto* column = new QVBoxLayout(this);

@@ -3,7 +3,6 @@
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Views/Filming/CaptureHealthViews.h"
 #include "OvenquillApp/Views/Filming/FilmingRules.h"
-#include "OvenquillApp/Views/Filming/FilmingSymbols.h"
 #include "OvenquillApp/Views/Filming/FramingPreview.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -122,7 +121,6 @@ struct StableCapturePlayback::Player {
 };
 
 StableCapturePlayback::StableCapturePlayback(QWidget* parent) : QWidget(parent) {
-    registerFilmingSymbols();
     setObjectName("capture.devices.playback");
     // 16:9 at most 230 high, at the leading edge.
     setFixedHeight(230);
@@ -229,7 +227,6 @@ fs::path CaptureDeviceSettingsView::newTestClipURL() {
 
 CaptureDeviceSettingsView::CaptureDeviceSettingsView(CaptureController& capture, QWidget* parent)
     : QWidget(parent), capture_(capture), test_(std::make_shared<TestState>()) {
-    registerFilmingSymbols();
     test_->page = this;
     setObjectName("settings.capture");
     auto* outer = new QVBoxLayout(this);

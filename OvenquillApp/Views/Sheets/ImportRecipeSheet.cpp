@@ -1,7 +1,6 @@
 #include "OvenquillApp/Views/Sheets/ImportRecipeSheet.h"
 
-#include "OvenquillApp/Views/Library/LibrarySymbols.h"
-#include "OvenquillApp/Views/Library/LibraryWidgets.h"
+#include "OvenquillApp/Views/Shared/LibraryWidgets.h"
 #include "OvenquillApp/Views/Sheets/ProjectFolderChooser.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -125,7 +124,6 @@ BrandButton* replaceButton(BrandButton* old, QVBoxLayout* host, const QString& t
 }  // namespace
 
 ImportRecipeSheet::ImportRecipeSheet(StudioModel& model, QWidget* parent) : QDialog(parent), model_(model) {
-    registerLibrarySymbols();
     setObjectName("sheet.importRecipe");
     setWindowTitle("Import from a Recipe URL");
     QVBoxLayout* column = makeSheetColumn(this, 18);

@@ -1,6 +1,5 @@
 #include "OvenquillApp/Views/Sheets/NewRecipeSetupSheet.h"
 
-#include "OvenquillApp/Views/Library/LibrarySymbols.h"
 #include "OvenquillApp/Views/Sheets/ProjectFolderChooser.h"
 #include "OvenquillApp/Views/Sheets/SheetRules.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
@@ -16,7 +15,6 @@
 namespace ovenquill {
 
 NewRecipeSetupSheet::NewRecipeSetupSheet(StudioModel& model, QWidget* parent) : QDialog(parent), model_(model) {
-    registerLibrarySymbols();
     setObjectName("sheet.newRecipe");
     setWindowTitle("Create a Recipe Project");
     setFixedWidth(640);

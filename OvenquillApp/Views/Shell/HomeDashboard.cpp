@@ -1,5 +1,7 @@
 #include "OvenquillApp/Views/Shell/HomeDashboard.h"
 
+#include "OvenquillApp/Model/PackageLocation.h"
+
 #include "OvenquillApp/Views/Library/RecipeLibraryCard.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -52,14 +54,6 @@ bool matches(const RecipeLibraryEntry& entry, const QString& query) {
     return false;
 }
 
-fs::path standardised(const fs::path& path) {
-    std::error_code error;
-    fs::path absolute = path.is_absolute() ? path : fs::absolute(path, error);
-    fs::path normal = absolute.lexically_normal();
-    if (normal.has_relative_path() && normal.filename().empty()) normal = normal.parent_path();
-    return normal;
-}
-
 }  // namespace
 
 std::vector<const RecipeLibraryEntry*> filterLibraryEntries(const std::vector<RecipeLibraryEntry>& entries,
@@ -71,8 +65,6 @@ std::vector<const RecipeLibraryEntry*> filterLibraryEntries(const std::vector<Re
     }
     return out;
 }
-
-bool samePackage(const fs::path& a, const fs::path& b) { return standardised(a) == standardised(b); }
 
 DashboardStage dashboardStage(const RecipeLibraryEntry& entry, const std::optional<fs::path>& openProjectURL,
                               const LastExport& lastExport) {
@@ -113,39 +105,6 @@ std::array<int, 6> dashboardCounts(const std::vector<RecipeLibraryEntry>& entrie
         }
     }
     return counts;
-}
-
-QString dashboardStageLabel(DashboardStage stage) {
-    switch (stage) {
-    case DashboardStage::draft: return "Draft";
-    case DashboardStage::readyToFilm: return "Ready to Film";
-    case DashboardStage::filming: return "Filming";
-    case DashboardStage::editing: return "Editing";
-    case DashboardStage::published: return "Published";
-    }
-    return "Draft";
-}
-
-QString dashboardStageSymbol(DashboardStage stage) {
-    switch (stage) {
-    case DashboardStage::draft: return "doc.text.fill";
-    case DashboardStage::readyToFilm: return "video.fill";
-    case DashboardStage::filming: return "record.circle.fill";
-    case DashboardStage::editing: return "scissors";
-    case DashboardStage::published: return "checkmark.seal.fill";
-    }
-    return "doc.text.fill";
-}
-
-QColor dashboardStageTint(DashboardStage stage) {
-    switch (stage) {
-    case DashboardStage::draft: return SystemColors::orange();
-    case DashboardStage::readyToFilm: return BrasswickBrand::green();
-    case DashboardStage::filming: return SystemColors::pink();
-    case DashboardStage::editing: return BrasswickBrand::purple();
-    case DashboardStage::published: return SystemColors::teal();
-    }
-    return SystemColors::orange();
 }
 
 namespace {

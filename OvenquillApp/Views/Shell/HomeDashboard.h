@@ -5,6 +5,7 @@
 // search text), a link to the full library and four quick actions.
 
 #include "OvenquillApp/Model/StudioModel.h"
+#include "OvenquillApp/Views/Shared/DashboardStageBadge.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -22,9 +23,6 @@ class QVBoxLayout;
 
 namespace ovenquill {
 
-// The production stage a library project has reached.
-enum class DashboardStage { draft, readyToFilm, filming, editing, published };
-
 // "Good morning 👋" for hours 5 to 11, "Good afternoon 👋" for 12 to 17 and
 // "Good evening 👋" otherwise.
 QString dashboardGreeting(int hour);
@@ -35,9 +33,6 @@ QString dashboardGreeting(const QDateTime& time);
 // empty. The library's order is kept.
 std::vector<const RecipeLibraryEntry*> filterLibraryEntries(const std::vector<RecipeLibraryEntry>& entries,
                                                             const QString& searchText);
-
-// The same package folder, compared as standardised paths.
-bool samePackage(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Where the last publishing pack export went and which package it was made
 // from. The export counts for the open project only when it was made from
@@ -66,11 +61,6 @@ const std::vector<DashboardMetric>& dashboardMetrics();
 std::array<int, 6> dashboardCounts(const std::vector<RecipeLibraryEntry>& entries,
                                    const std::optional<std::filesystem::path>& openProjectURL,
                                    const LastExport& lastExport);
-
-// The label, symbol and tint of a stage's badge.
-QString dashboardStageLabel(DashboardStage stage);
-QString dashboardStageSymbol(DashboardStage stage);
-QColor dashboardStageTint(DashboardStage stage);
 
 class DashboardWorkspace : public QWidget {
     Q_OBJECT

@@ -15,7 +15,7 @@
 #include "OvenquillApp/Views/Shell/TopBar.h"
 #include "OvenquillApp/Views/Shell/VideoStudioHub.h"
 #include "OvenquillApp/Views/Export/ExportWorkspace.h"
-#include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
+#include "OvenquillApp/Views/Shared/WorkspacePlaceholder.h"
 #include "OvenquillApp/Views/Sheets/ImportRecipeSheet.h"
 #include "OvenquillApp/Views/Sheets/NewRecipeSetupSheet.h"
 

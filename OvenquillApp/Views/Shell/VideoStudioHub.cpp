@@ -10,7 +10,7 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
-#include "OvenquillApp/Views/Shell/WorkspacePlaceholder.h"
+#include "OvenquillApp/Views/Shared/WorkspacePlaceholder.h"
 #include "OvenquillApp/Views/Editor/EditWorkspace.h"
 #include "OvenquillApp/Views/Style/StyleWorkspace.h"
 

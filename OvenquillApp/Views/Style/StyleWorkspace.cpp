@@ -1,6 +1,5 @@
 #include "OvenquillApp/Views/Style/StyleWorkspace.h"
 
-#include "OvenquillApp/Views/Style/StyleSymbols.h"
 
 #include "OvenquillApp/Views/Shared/AdaptiveGridLayout.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
@@ -9,7 +8,7 @@
 #include "OvenquillApp/Views/Shared/ScrollingPage.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillApp/Views/Shared/WorkspaceHeader.h"
-#include "OvenquillApp/Views/Editor/TransitionControls.h"
+#include "OvenquillApp/Views/Shared/TransitionControls.h"
 #include "OvenquillApp/Views/Style/PresetThemeThumbnail.h"
 #include "OvenquillApp/Views/Style/SlideWidgets.h"
 
@@ -32,7 +31,6 @@ QString StyleRules::badge(const std::string& presetID, const std::set<std::strin
 }
 
 StyleWorkspace::StyleWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    registerStyleSymbols();
     setObjectName("workspace.style");
     const ScrollingPage page = makeScrollingPage(this, 20);
     page.scroll->setObjectName("style.scroll");

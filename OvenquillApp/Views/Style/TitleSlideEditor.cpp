@@ -1,6 +1,5 @@
 #include "OvenquillApp/Views/Style/TitleSlideEditor.h"
 
-#include "OvenquillApp/Views/Style/StyleSymbols.h"
 
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -100,7 +99,6 @@ void setFieldText(QLineEdit* field, const QString& text) {
 TitleSlideEditor::TitleSlideEditor(StudioModel& model, const VisualPreset& preset, BrandedSlideKind kind,
                                    VideoAspect aspect, QWidget* parent)
     : QWidget(parent), model_(model), preset_(preset), kind_(kind), aspect_(aspect) {
-    registerStyleSymbols();
     const QString kindText = SlideRules::kindName(kind);
     setObjectName("slideEditor." + kindText);
     auto* outer = new QVBoxLayout(this);

@@ -1,6 +1,5 @@
 #include "OvenquillApp/Views/Style/TitleSlideGeneratorSheet.h"
 
-#include "OvenquillApp/Views/Style/StyleSymbols.h"
 
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -25,7 +24,6 @@ QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), sta
 
 TitleSlideGeneratorSheet::TitleSlideGeneratorSheet(StudioModel& model, VideoAspect previewAspect, QWidget* parent)
     : QDialog(parent), model_(model), previewAspect_(previewAspect) {
-    registerStyleSymbols();
     setObjectName("slideGenerator");
     setWindowTitle("Intro & Outro Slide Generator");
     setMinimumSize(1040, 720);

@@ -1,6 +1,5 @@
 #include "OvenquillApp/Views/Style/TitleSlideTimelineCard.h"
 
-#include "OvenquillApp/Views/Style/StyleSymbols.h"
 
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -51,7 +50,6 @@ TitleSlideTimelineCard::TitleSlideTimelineCard(StudioModel& model, const VisualP
                                                QWidget* parent)
     : ButtonBox(parent), model_(model), preset_(preset), kind_(kind), aspect_(aspect), selected_(isSelected),
       edit_(std::move(edit)) {
-    registerStyleSymbols();
     const QString kindText = SlideRules::kindName(kind);
     const bool intro = kind == BrandedSlideKind::intro;
     setObjectName("slideCard." + kindText);

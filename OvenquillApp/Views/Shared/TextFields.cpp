@@ -1,0 +1,72 @@
+#include "OvenquillApp/Views/Shared/TextFields.h"
+
+#include "OvenquillApp/Views/Shared/BrasswickBrand.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QLineEdit>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovenquill {
+
+QString textFieldStyle(const char* type) {
+    return QString("%1 { background: white; border: 1px solid %2; border-radius: 6px; padding: 4px 7px;"
+                   " selection-background-color: %3; }"
+                   "%1:focus { border: 1px solid %4; }")
+        .arg(type, BrasswickBrand::border().name(), withOpacity(BrasswickBrand::orange(), 0.3).name(QColor::HexArgb),
+             withOpacity(BrasswickBrand::orange(), 0.7).name(QColor::HexArgb));
+}
+
+QLineEdit* makeLineField(const QString& placeholder, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    field->setFont(textStyleFont(TextStyle::body));
+    field->setStyleSheet(textFieldStyle("QLineEdit"));
+    field->setMinimumHeight(28);
+    return field;
+}
+
+GrowingTextEdit::GrowingTextEdit(int minimumLines, int maximumLines, QWidget* parent)
+    : QPlainTextEdit(parent), minimumLines_(minimumLines), maximumLines_(maximumLines) {
+    setFont(textStyleFont(TextStyle::body));
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setBordered(true);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &GrowingTextEdit::fitHeight);
+    fitHeight();
+}
+
+void GrowingTextEdit::setBordered(bool bordered) {
+    if (bordered) {
+        setStyleSheet(textFieldStyle("QPlainTextEdit"));
+    } else {
+        setStyleSheet(QString("QPlainTextEdit { background: transparent; border: none; padding: 0px;"
+                              " selection-background-color: %1; }")
+                          .arg(withOpacity(BrasswickBrand::orange(), 0.3).name(QColor::HexArgb)));
+    }
+    fitHeight();
+}
+
+void GrowingTextEdit::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    fitHeight();
+}
+
+void GrowingTextEdit::fitHeight() {
+    // The plain-text layout measures its document in lines.
+    double lines = document()->documentLayout()->documentSize().height();
+    int shown = std::clamp(static_cast<int>(std::ceil(lines)), minimumLines_, maximumLines_);
+    QMargins margins = contentsMargins();
+    int frame = 2 * frameWidth() + margins.top() + margins.bottom() +
+                static_cast<int>(2 * document()->documentMargin()) + 2;
+    int height = shown * fontMetrics().lineSpacing() + frame;
+    if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
+}
+
+}  // namespace ovenquill

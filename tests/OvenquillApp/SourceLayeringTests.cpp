@@ -1,0 +1,149 @@
+// The code's folders depend in one direction: the libraries
+// App → Export → Presets → Core and App → Import → Core, and inside the
+// application no two folders include each other, directly or round a circle.
+// Read from the sources' own #include lines.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path sourceRoot = fs::path(OVENQUILL_SOURCE_DIR);
+
+struct Include {
+    std::string file;    // the including file, relative to the source root
+    std::string target;  // the quoted include path
+};
+
+// The quoted includes of every .h and .cpp below a top folder.
+std::vector<Include> quotedIncludes(const std::string& top) {
+    std::vector<Include> out;
+    for (const auto& item : fs::recursive_directory_iterator(sourceRoot / top)) {
+        const std::string extension = item.path().extension().string();
+        if (!item.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
+        std::ifstream in(item.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            const auto hash = line.find_first_not_of(" \t");
+            if (hash == std::string::npos || line[hash] != '#') continue;
+            const auto word = line.find("include", hash);
+            const auto open = line.find('"', hash);
+            if (word == std::string::npos || open == std::string::npos || open < word) continue;
+            const auto close = line.find('"', open + 1);
+            if (close == std::string::npos) continue;
+            out.push_back({fs::relative(item.path(), sourceRoot).generic_string(),
+                           line.substr(open + 1, close - open - 1)});
+        }
+    }
+    return out;
+}
+
+std::string firstSegment(const std::string& path) { return path.substr(0, path.find('/')); }
+
+// The application folder a path belongs to: "Views/<Area>" for views, the
+// top folder ("Model", "Capture", …) otherwise, "." for files at the top.
+std::string appFolder(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1) {
+        parts.push_back(path.substr(start, slash - start));
+    }
+    parts.push_back(path.substr(start));
+    if (parts.size() <= 2) return ".";
+    if (parts[1] == "Views" && parts.size() > 3) return "Views/" + parts[2];
+    return parts[1];
+}
+
+using Graph = std::map<std::string, std::map<std::string, std::string>>;  // from → to → an example
+
+// A circle of folders in the graph, as "A → B → A", or empty.
+std::string findCircle(const Graph& graph) {
+    std::map<std::string, int> state;  // 1: on the path, 2: done
+    std::vector<std::string> path;
+    std::string circle;
+    std::function<bool(const std::string&)> visit = [&](const std::string& folder) {
+        state[folder] = 1;
+        path.push_back(folder);
+        if (auto edges = graph.find(folder); edges != graph.end()) {
+            for (const auto& [next, example] : edges->second) {
+                if (state[next] == 1) {
+                    auto from = std::find(path.begin(), path.end(), next);
+                    for (auto it = from; it != path.end(); ++it) circle += *it + " → ";
+                    circle += next + " (" + example + ")";
+                    return true;
+                }
+                if (state[next] == 0 && visit(next)) return true;
+            }
+        }
+        path.pop_back();
+        state[folder] = 2;
+        return false;
+    };
+    for (const auto& [folder, edges] : graph) {
+        if (state[folder] == 0 && visit(folder)) return circle;
+    }
+    return {};
+}
+
+TEST(SourceLayering, LibrariesIncludeOnlyTheLibrariesBelowThem) {
+    const std::map<std::string, std::set<std::string>> allowed = {
+        {"OvenquillCore", {"OvenquillCore"}},
+        {"OvenquillImport", {"OvenquillImport", "OvenquillCore"}},
+        {"OvenquillPresets", {"OvenquillPresets", "OvenquillCore"}},
+        {"OvenquillExport", {"OvenquillExport", "OvenquillPresets", "OvenquillCore"}},
+        {"OvenquillApp", {"OvenquillApp", "OvenquillExport", "OvenquillImport", "OvenquillPresets", "OvenquillCore"}},
+    };
+    for (const auto& [library, below] : allowed) {
+        for (const auto& include : quotedIncludes(library)) {
+            const std::string target = firstSegment(include.target);
+            if (!allowed.contains(target)) continue;  // a file beside it or a generated one
+            EXPECT_TRUE(below.contains(target)) << include.file << " includes " << include.target;
+        }
+    }
+}
+
+TEST(SourceLayering, ApplicationFoldersIncludeEachOtherInOneDirection) {
+    Graph graph;
+    for (const auto& include : quotedIncludes("OvenquillApp")) {
+        if (firstSegment(include.target) != "OvenquillApp") continue;
+        const std::string from = appFolder(include.file);
+        const std::string to = appFolder(include.target);
+        if (from != to) graph[from].emplace(to, include.file + " includes " + include.target);
+    }
+    ASSERT_FALSE(graph.empty());
+    EXPECT_EQ(findCircle(graph), "");
+
+    // The shared views and the layers under the views never reach up into a
+    // view area; only the program's entry at the top stands above them all.
+    for (const auto& [from, edges] : graph) {
+        const bool lower = from == "Views/Shared" || (from.rfind("Views/", 0) != 0 && from != ".");
+        if (!lower) continue;
+        for (const auto& [to, example] : edges) {
+            EXPECT_TRUE(to == "Views/Shared" || to.rfind("Views/", 0) != 0) << example;
+        }
+    }
+}
+
+TEST(SourceLayering, FindsACircleAndTheFolderOfAPath) {
+    Graph graph = {{"A", {{"B", "a"}}}, {"B", {{"C", "b"}}}, {"C", {{"A", "c"}}}};
+    EXPECT_EQ(findCircle(graph), "A → B → C → A (c)");
+    graph["C"].clear();
+    EXPECT_EQ(findCircle(graph), "");
+
+    EXPECT_EQ(appFolder("OvenquillApp/main.cpp"), ".");
+    EXPECT_EQ(appFolder("OvenquillApp/Model/StudioModel.h"), "Model");
+    EXPECT_EQ(appFolder("OvenquillApp/Views/Shared/RoundedBox.h"), "Views/Shared");
+    EXPECT_EQ(appFolder("OvenquillApp/Views/Loose.h"), "Views");
+}
+
+}  // namespace
