@@ -373,7 +373,8 @@ void CaptureController::configure(std::function<void()> done) {
     if (!backend_->requestAccess(CaptureMediaType::video)) {
         cameraAuthorization_ = backend_->authorizationStatus(CaptureMediaType::video);
         emit authorizationChanged();
-        setError("Camera access is required to record. You can enable it in Settings \u2192 Privacy \u2192 Camera.");
+        setError("Camera access is required to record. Give your account access to the camera (usually by adding it "
+                 "to the video group), then try again.");
         setStatus("Camera access is blocked.");
         setState(CaptureState::permissionDenied);
         log("Configure stopped: camera permission was denied.");

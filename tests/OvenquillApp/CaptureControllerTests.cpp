@@ -248,7 +248,8 @@ TEST_F(CaptureControllerTest, CameraPermissionDeniedStopsBeforeTheMicrophoneAndT
     EXPECT_EQ(controller->state(), CaptureState::permissionDenied);
     EXPECT_EQ(controller->statusMessage(), "Camera access is blocked.");
     EXPECT_EQ(controller->errorMessage(),
-              "Camera access is required to record. You can enable it in Settings \u2192 Privacy \u2192 Camera.");
+              "Camera access is required to record. Give your account access to the camera (usually by adding it "
+              "to the video group), then try again.");
     EXPECT_EQ(backend_->accessRequests.load(), 1) << "the microphone is not asked about";
     EXPECT_EQ(backend_->calls(), std::vector<std::string>{});
 }

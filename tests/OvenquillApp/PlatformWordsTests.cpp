@@ -39,8 +39,8 @@ TEST(PlatformWords, TheProgramNamesNoOtherPlatformsFacilities) {
     const std::vector<Word> words = {
         {"macOS", false, "\"the system\" or \"crash reports\""},
         {"Mac", true, "\"computer\""},
-        {"System Settings", false, "the desktop's \"Settings\""},
-        {"Privacy & Security", false, "\"Privacy\""},
+        {"System Settings", false, "what this desktop offers (device access, \"Settings\")"},
+        {"Privacy & Security", false, "what this desktop offers"},
         {"Finder", true, "\"File Manager\""},
         {"brasswick.mac", false, "the identifier \"studio.brasswick.computer\""},
     };
