@@ -63,6 +63,11 @@
 //                                     cancelExport, setExportAspect,
 //                                     exportProgress, isExporting,
 //                                     lastExportURL
+//   media()          MediaTaskService thumbnails, stills, waveforms, card
+//                                     pictures and previews the views ask
+//                                     for: one keyed, cancellable queue on a
+//                                     few threads that yields to an export,
+//                                     and one bounded cache of results
 //   the model itself                  statusMessage, errorMessage,
 //                                     dismissError, isBusy, startJob, jobs,
 //                                     settings, environment
@@ -86,6 +91,7 @@
 #include "OvenquillApp/Model/ExportActions.h"
 #include "OvenquillApp/Model/ExportReadinessCheck.h"
 #include "OvenquillApp/Model/FilmingActions.h"
+#include "OvenquillApp/Model/MediaTaskService.h"
 #include "OvenquillApp/Model/MusicRightsActions.h"
 #include "OvenquillApp/Model/PresetCatalog.h"
 #include "OvenquillApp/Model/ProjectSession.h"
@@ -187,6 +193,7 @@ public:
     const ExportReadinessCheck& exportCheck() const { return *exportCheck_; }
     ExportActions& exporting() { return *exporting_; }
     const ExportActions& exporting() const { return *exporting_; }
+    MediaTaskService& media() { return *media_; }
 
     // --- Messages ------------------------------------------------------------
 
@@ -291,6 +298,7 @@ private:
 
     StudioEnvironment environment_;
     std::unique_ptr<StudioSettings> settings_;
+    std::unique_ptr<MediaTaskService> media_;
 
     std::string statusMessage_ = std::string(initialStatus);
     std::optional<std::string> errorMessage_;
