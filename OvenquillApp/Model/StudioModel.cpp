@@ -117,6 +117,16 @@ void StudioModel::fail(const std::string& description) {
 
 void StudioModel::refuse(std::string message) { setErrorMessage(std::move(message)); }
 
+std::string StudioModel::notRevealedStatus(const std::filesystem::path& item) {
+    return "No file manager could show \u201C" + item.filename().string() + "\u201D. It is in " +
+           item.parent_path().string() + ".";
+}
+
+void StudioModel::revealInFileManager(const std::filesystem::path& item) {
+    const std::shared_ptr<FileManagerService>& fileManager = environment_.fileManager;
+    if (!fileManager || !fileManager->reveal(item)) setStatusMessage(notRevealedStatus(item));
+}
+
 // --- Jobs --------------------------------------------------------------------
 
 std::vector<StudioJob*> StudioModel::jobs() const {

@@ -149,7 +149,7 @@ public:
     static constexpr std::string_view hiddenProjectPathsKey = "BrasswickStudio.hiddenProjectPaths.v1";
     static constexpr std::string_view archivedProjectPathsKey = "BrasswickStudio.archivedProjectPaths.v1";
     static constexpr std::string_view identityMigrationKey =
-        "BrasswickStudio.identityMigration.studio.brasswick.mac.v1";
+        "BrasswickStudio.identityMigration.studio.brasswick.computer.v1";
 
     static constexpr std::string_view actionFailedStatus = "Action failed.";
     static constexpr std::string_view initialStatus = "Create a project to begin.";
@@ -205,6 +205,11 @@ public:
     // The outcome of work a view ran itself (the capture smoke test), as
     // the status.
     void showStatus(std::string message) { setStatusMessage(std::move(message)); }
+
+    // Shows the item selected in the desktop's file manager. When no file
+    // manager answers, the status says so and where the item is.
+    void revealInFileManager(const std::filesystem::path& item);
+    static std::string notRevealedStatus(const std::filesystem::path& item);
 
     // A failing step: errorMessage becomes the failure's text, then the
     // status "Action failed.".
