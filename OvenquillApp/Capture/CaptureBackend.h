@@ -16,6 +16,7 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -67,6 +68,9 @@ struct CaptureSessionCallbacks {
     std::function<void(double)> level;
     // The newest preview picture.
     std::function<void(const QImage&)> frame;
+    // The take being recorded has its first picture: the moment it entered
+    // the take (the take's own clock starts here, not at the request).
+    std::function<void(std::chrono::steady_clock::time_point)> recordingStarted;
     // A take ended: the file, and the error text when it did not complete.
     std::function<void(const std::filesystem::path&, const std::optional<std::string>&)> recordingFinished;
     // The running session stopped on an error (its text when there is one).

@@ -52,6 +52,9 @@ CaptureController::CaptureController(std::shared_ptr<CaptureBackend> backend, co
     callbacks.level = [this](double level) { postToMain([this, level] { receiveLevel(level); }); };
     CapturePreviewFrames* frames = previewFrames_.get();
     callbacks.frame = [frames](const QImage& image) { frames->setFrame(image); };
+    callbacks.recordingStarted = [this](std::chrono::steady_clock::time_point at) {
+        postToMain([this, at] { recordingStarted(at); });
+    };
     callbacks.recordingFinished = [this](const fs::path& file, const std::optional<std::string>& error) {
         postToMain([this, file, error] { recordingFinished(file, error); });
     };
@@ -574,15 +577,33 @@ void CaptureController::startRecording(const fs::path& file, RecordingCompletion
     setError(std::nullopt);
     completion_ = std::move(completion);
     currentURL_ = file;
+    recordingStartedAt_.reset();
     setRecordingFlags(true, false);
     CaptureSession* session = session_.get();
     sessionQueue_->async([session, file] { session->startRecording(file); });
-    setStatus("Recording\u2026");
+    // "Recording…" waits for the take's first picture: until then nothing
+    // is being kept.
+    setStatus("Starting recording\u2026");
     log("Recording started.");
+}
+
+void CaptureController::recordingStarted(std::chrono::steady_clock::time_point at) {
+    if (!isRecording_ || recordingStartedAt_) return;
+    recordingStartedAt_ = at;
+    if (!isFinishingRecording_) setStatus("Recording\u2026");
+    emit recordingChanged();
+    if (auto next = std::exchange(afterFirstPicture_, nullptr)) next();
+}
+
+double CaptureController::recordingSeconds() const {
+    if (!isRecording_ || !recordingStartedAt_) return 0;
+    auto end = recordingStoppedAt_.value_or(std::chrono::steady_clock::now());
+    return std::max(0.0, std::chrono::duration<double>(end - *recordingStartedAt_).count());
 }
 
 void CaptureController::stopRecording() {
     if (!isRecording_ || isFinishingRecording_) return;
+    recordingStoppedAt_ = std::chrono::steady_clock::now();
     setRecordingFlags(true, true);
     setStatus("Finishing recording\u2026");
     CaptureSession* session = session_.get();
@@ -590,6 +611,9 @@ void CaptureController::stopRecording() {
 }
 
 void CaptureController::recordingFinished(const fs::path& file, const std::optional<std::string>& error) {
+    recordingStartedAt_.reset();
+    recordingStoppedAt_.reset();
+    afterFirstPicture_ = nullptr;
     setRecordingFlags(false, false);
     RecordingCompletion completion = std::move(completion_);
     completion_ = nullptr;
@@ -743,9 +767,12 @@ void CaptureController::runLocalSmokeTest(SmokeTestCompletion completion) {
         // someone else's take is running.
         *accepted = !*handled;
         if (!*accepted) return;
-        QTimer::singleShot(smokeTestRecordingMilliseconds, &controller, [self, file] {
-            if (self && self->currentURL_ == file) self->stopRecording();
-        });
+        // 1.5 s of the take's own clock, which starts at its first picture.
+        controller.afterFirstPicture_ = [self, file] {
+            QTimer::singleShot(smokeTestRecordingMilliseconds, self.data(), [self, file] {
+                if (self && self->currentURL_ == file) self->stopRecording();
+            });
+        };
     });
 }
 

@@ -23,6 +23,7 @@
 #include "OvenquillCore/Production.h"
 
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -149,6 +150,13 @@ public:
     // a fresh identifier, ".mov", in the temporary folder.
     static std::filesystem::path smokeTestFileURL();
 
+    // When the take being recorded got its first picture (nothing before
+    // that); "Recording…" and the take's clock start there.
+    const std::optional<std::chrono::steady_clock::time_point>& recordingStartedAt() const { return recordingStartedAt_; }
+    // The take's clock: seconds from its first picture to now, or to the
+    // stop once one was asked for; 0 before the first picture.
+    double recordingSeconds() const;
+
     // The file of the take being recorded.
     const std::optional<std::filesystem::path>& currentURL() const { return currentURL_; }
 
@@ -173,6 +181,7 @@ private:
     void stopSession(CaptureState nextState, const std::string& message);
     void sessionBuilt(const CaptureActiveFormat& format);
     void sessionFailed(const std::optional<CaptureError>& captureError, const std::string& description);
+    void recordingStarted(std::chrono::steady_clock::time_point at);
     void recordingFinished(const std::filesystem::path& file, const std::optional<std::string>& error);
     void photoDelivered(int64_t id, const std::optional<std::vector<uint8_t>>& data, const std::optional<CaptureError>& error);
     void postToMain(std::function<void()> work);
@@ -218,6 +227,10 @@ private:
     std::optional<CaptureActiveFormat> liveFormat_;
     RecordingCompletion completion_;
     std::optional<std::filesystem::path> currentURL_;
+    std::optional<std::chrono::steady_clock::time_point> recordingStartedAt_;
+    std::optional<std::chrono::steady_clock::time_point> recordingStoppedAt_;
+    // Runs once when the take gets its first picture (the smoke test's timer).
+    std::function<void()> afterFirstPicture_;
     std::map<int64_t, PhotoCompletion> photoProcessors_;
     int64_t nextPhotoID_ = 1;
 

@@ -488,10 +488,29 @@ GstElement* SyntheticDeviceCatalog::makeVideoSource(const std::string& cameraID,
     if (bin) {
         GstElement* src = gst_bin_get_by_name(GST_BIN(bin), "camera");
         GstPad* pad = gst_element_get_static_pad(src, "src");
+        // Each picture is stamped with the moment it was made, as a real
+        // camera stamps its capture time: a test source that falls behind
+        // on a busy machine then delivers fewer pictures over the true time,
+        // as a camera does, instead of a timeline that runs slow.
         gst_pad_add_probe(
             pad, GST_PAD_PROBE_TYPE_BUFFER,
-            [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            [](GstPad* pad, GstPadProbeInfo* info, gpointer data) {
                 ++**static_cast<std::shared_ptr<std::atomic<long long>>*>(data);
+                GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+                GstElement* element = gst_pad_get_parent_element(pad);
+                GstClock* clock = element ? gst_element_get_clock(element) : nullptr;
+                if (buffer && clock) {
+                    GstClockTime now = gst_clock_get_time(clock);
+                    GstClockTime base = gst_element_get_base_time(element);
+                    if (now >= base) {
+                        buffer = gst_buffer_make_writable(buffer);
+                        GST_BUFFER_PTS(buffer) = now - base;
+                        GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+                        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+                    }
+                }
+                if (clock) gst_object_unref(clock);
+                if (element) gst_object_unref(element);
                 return GST_PAD_PROBE_OK;
             },
             new std::shared_ptr<std::atomic<long long>>(counter),
@@ -606,7 +625,7 @@ public:
         std::string previewDescription =
             "queue leaky=downstream max-size-buffers=2 max-size-bytes=0 max-size-time=0 ! videoscale ! videoconvert ! "
             "video/x-raw,format=BGRx,pixel-aspect-ratio=1/1,width=" + std::to_string(pw) + ",height=" + std::to_string(ph) +
-            " ! appsink name=preview sync=false drop=true max-buffers=1 enable-last-sample=false";
+            " ! appsink name=preview sync=false async=false drop=true max-buffers=1 enable-last-sample=false";
         GstElement* preview = parseBin(previewDescription, nullptr);
         gst_bin_add(GST_BIN(pipeline), preview);
         linkTee(videoTee, preview);
@@ -744,9 +763,15 @@ public:
             gst_object_unref(pad);
         }
         double fps = info.fps_d > 0 ? double(info.fps_n) / info.fps_d : 30;
+        // The take keeps the camera's frame rate: a picture the camera (or a
+        // busy machine) did not deliver in time repeats the one before.
+        std::string rate;
+        if (info.fps_n > 0 && info.fps_d > 0) {
+            rate = "videorate ! video/x-raw,framerate=" + std::to_string(info.fps_n) + "/" + std::to_string(info.fps_d) + " ! ";
+        }
         std::string description = "queue name=videoqueue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! " +
-                                  GstCaptureBackend::videoEncoderDescription(info.width, info.height, fps) +
-                                  " ! qtmux name=mux fragment-duration=1000 ! filesink name=file";
+                                  rate + GstCaptureBackend::videoEncoderDescription(info.width, info.height, fps) +
+                                  " ! qtmux name=mux fragment-duration=1000 ! filesink name=file async=false";
         if (audioTee) {
             description += " queue name=audioqueue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! " +
                            GstCaptureBackend::audioEncoderDescription() + " ! mux.";
@@ -790,16 +815,18 @@ public:
             finishLocked(reason.value_or("The recording file could not be opened."));
             return;
         }
-        // The take starts now: earlier pictures and sound are left out and
-        // the file's clock starts at zero.
-        GstClockTime now = 0;
-        if (GstClock* clock = gst_element_get_clock(pipeline)) {
-            now = gst_clock_get_time(clock) - gst_element_get_base_time(pipeline);
-            gst_object_unref(clock);
+        // The branch opens at the next picture: that picture and the sound
+        // from its time on make the take.
+        auto gate = std::make_shared<TakeGate>();
+        gate->started = [this] {
+            if (callbacks_.recordingStarted) callbacks_.recordingStarted(std::chrono::steady_clock::now());
+        };
+        // Sound first: its gate takes the offset from the video gate.
+        if (audioTee) {
+            recAudioPad_ = linkRecordingBranch(audioTee, bin, "audioqueue", &GstCaptureSession::gateAudio, gate);
+            gate->audioPad = recAudioPad_;
         }
-        recStart_ = now;
-        recVideoPad_ = linkRecordingBranch(videoTee, bin, "videoqueue", now);
-        if (audioTee) recAudioPad_ = linkRecordingBranch(audioTee, bin, "audioqueue", now);
+        recVideoPad_ = linkRecordingBranch(videoTee, bin, "videoqueue", &GstCaptureSession::gateVideo, gate);
     }
 
     void stopRecording() override {
@@ -871,30 +898,58 @@ private:
         gst_object_unref(src);
     }
 
-    static GstPadProbeReturn dropBefore(GstPad*, GstPadProbeInfo* info, gpointer data) {
-        GstClockTime start = *static_cast<GstClockTime*>(data);
+    // Where a take begins: the first picture that reaches the recording
+    // branch after the start. Its timestamp becomes the take's zero on both
+    // branches, and sound from before it is left out. It is taken from the
+    // pictures themselves, not read from the pipeline clock: a camera's
+    // timestamps lag the clock by its own latency (and a source that falls
+    // behind on a busy machine lags further), so a start read from the clock
+    // would leave out every picture of a short take.
+    struct TakeGate {
+        GstPad* audioPad = nullptr;  // the sound's tee pad, owned by the session
+        std::atomic<GstClockTime> start{GST_CLOCK_TIME_NONE};
+        std::function<void()> started;
+    };
+
+    static GstPadProbeReturn gateVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+        TakeGate& gate = **static_cast<std::shared_ptr<TakeGate>*>(data);
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_OK;
-        GstClockTime end = GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
-        if (GST_BUFFER_PTS(buffer) < start && end <= start) return GST_PAD_PROBE_DROP;
+        if (gate.start.load() != GST_CLOCK_TIME_NONE) return GST_PAD_PROBE_OK;
+        if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_DROP;
+        GstClockTime start = GST_BUFFER_PTS(buffer);
+        // The offsets move the take's running time to zero; the segments
+        // that carry them go out again before this picture.
+        gst_pad_set_offset(pad, -static_cast<gint64>(start));
+        if (gate.audioPad) gst_pad_set_offset(gate.audioPad, -static_cast<gint64>(start));
+        gate.start.store(start);
+        if (gate.started) gate.started();
         return GST_PAD_PROBE_OK;
     }
 
-    // Links a new tee pad to the branch's queue; returns the tee pad (owned).
-    GstPad* linkRecordingBranch(GstElement* tee, GstElement* bin, const char* queueName, GstClockTime start) {
+    static GstPadProbeReturn gateAudio(GstPad*, GstPadProbeInfo* info, gpointer data) {
+        TakeGate& gate = **static_cast<std::shared_ptr<TakeGate>*>(data);
+        GstClockTime start = gate.start.load();
+        if (start == GST_CLOCK_TIME_NONE) return GST_PAD_PROBE_DROP;
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_OK;
+        GstClockTime end = GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
+        return end <= start ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    }
+
+    // Links a new tee pad, gated by the probe, to the branch's queue;
+    // returns the tee pad (owned).
+    static GstPad* linkRecordingBranch(GstElement* tee, GstElement* bin, const char* queueName, GstPadProbeCallback probe,
+                                       const std::shared_ptr<TakeGate>& gate) {
         GstPad* src = gst_element_request_pad_simple(tee, "src_%u");
+        gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, probe, new std::shared_ptr<TakeGate>(gate),
+                          [](gpointer p) { delete static_cast<std::shared_ptr<TakeGate>*>(p); });
         GstElement* queue = gst_bin_get_by_name(GST_BIN(bin), queueName);
         GstPad* inner = gst_element_get_static_pad(queue, "sink");
         GstPad* queueSink = gst_ghost_pad_new((std::string(queueName) + "_sink").c_str(), inner);
         gst_object_unref(inner);
         gst_pad_set_active(queueSink, TRUE);
         gst_element_add_pad(bin, queueSink);
-        gst_object_ref(queueSink);
-        gst_pad_set_offset(src, -static_cast<gint64>(start));
-        gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, &GstCaptureSession::dropBefore, new GstClockTime(start),
-                          [](gpointer p) { delete static_cast<GstClockTime*>(p); });
         gst_pad_link(src, queueSink);
-        gst_object_unref(queueSink);
         gst_object_unref(queue);
         return src;
     }
@@ -1094,7 +1149,6 @@ private:
     std::optional<std::string> recError_;
     bool recEos_ = false;
     bool recStopping_ = false;
-    GstClockTime recStart_ = 0;
     GstPad* recVideoPad_ = nullptr;
     GstPad* recAudioPad_ = nullptr;
 };

@@ -464,7 +464,7 @@ TEST_F(CaptureControllerTest, TakeRefusalsInOrder) {
     configure(*controller);
     backend_->script->finishOnStop = false;
     EXPECT_FALSE(startTake(*controller, "/tmp/take-1.mov"));
-    EXPECT_EQ(controller->statusMessage(), "Recording\u2026");
+    EXPECT_TRUE(waitUntil([&] { return controller->statusMessage() == "Recording\u2026"; })) << controller->statusMessage();
     auto again = startTake(*controller, "/tmp/take-2.mov");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->error->description(), "A take is already recording or finishing. Wait before starting another.");

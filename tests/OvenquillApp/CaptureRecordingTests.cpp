@@ -36,6 +36,9 @@ struct ProbedMovie {
     bool hasAudio = false;
     std::string audioCodec;
     double duration = 0;
+    // Each track's length in seconds (0 when the file does not say).
+    double videoDuration = 0;
+    double audioDuration = 0;
 };
 
 ProbedMovie probe(const fs::path& file) {
@@ -49,13 +52,16 @@ ProbedMovie probe(const fs::path& file) {
     movie.opened = true;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         AVStream* stream = context->streams[i];
+        double seconds = stream->duration > 0 ? double(stream->duration) * av_q2d(stream->time_base) : 0;
         if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && movie.videoCodec.empty()) {
+            movie.videoDuration = seconds;
             movie.videoCodec = avcodec_get_name(stream->codecpar->codec_id);
             movie.width = stream->codecpar->width;
             movie.height = stream->codecpar->height;
             movie.frameRate = av_q2d(stream->avg_frame_rate.num ? stream->avg_frame_rate : stream->r_frame_rate);
         } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
             movie.hasAudio = true;
+            movie.audioDuration = seconds;
             movie.audioCodec = avcodec_get_name(stream->codecpar->codec_id);
         }
     }
@@ -88,19 +94,17 @@ protected:
     }
 
     // Records until the camera has made `frames` more pictures after the
-    // take began writing, then stops.
+    // take got its first picture, then stops; keeps the take's clock.
     CaptureResult<fs::path> record(CaptureController& controller, const fs::path& file, long long frames,
                                    const std::string& cameraID = "synthetic-camera-1") {
         std::optional<CaptureResult<fs::path>> result;
         controller.startRecording(file, [&](const CaptureResult<fs::path>& r) { result = r; });
-        waitUntil([&] {
-            std::error_code error;
-            return result.has_value() || fs::file_size(file, error) > 0;
-        });
+        waitUntil([&] { return result.has_value() || controller.recordingStartedAt().has_value(); });
         long long start = catalog_->framesDelivered(cameraID);
         waitUntil([&] { return result.has_value() || catalog_->framesDelivered(cameraID) >= start + frames; });
         controller.stopRecording();
         lastTakeFrames_ = catalog_->framesDelivered(cameraID) - start;
+        lastTakeClock_ = controller.recordingSeconds();
         waitUntil([&] { return result.has_value(); });
         if (!result) return CaptureResult<fs::path>::failure(CaptureError::platform("no result"));
         return *result;
@@ -110,8 +114,10 @@ protected:
 
     QTemporaryDir folder_;
     std::shared_ptr<SyntheticDeviceCatalog> catalog_;
-    // The camera's pictures between the take's first write and its stop.
+    // The camera's pictures between the take's first picture and its stop,
+    // and the take's clock at the stop.
     long long lastTakeFrames_ = 0;
+    double lastTakeClock_ = 0;
 };
 
 TEST_F(CaptureRecording, TwoSecondTakeIsH264WithSoundAtTheRequestedSizeAndRate) {
@@ -135,13 +141,15 @@ TEST_F(CaptureRecording, TwoSecondTakeIsH264WithSoundAtTheRequestedSizeAndRate) 
     EXPECT_NEAR(movie.frameRate, 30, 0.5);
     EXPECT_TRUE(movie.hasAudio);
     EXPECT_EQ(movie.audioCodec, "aac");
-    // Two seconds of the camera's own clock, starting at zero: a take that
-    // kept the session's earlier running time would be seconds longer. On an
-    // idle machine the file is within a frame of 2 s; a machine busy with
-    // other encodes delays the stop and makes the camera skip frames, so the
-    // bound here allows for that.
+    // The picture runs as long as the take's clock showed, from zero: a take
+    // that kept the session's earlier running time would be seconds longer,
+    // and one that lost pictures to a slow start would be shorter. Sound
+    // covers the same span.
     EXPECT_GE(lastTakeFrames_, 60);
-    EXPECT_NEAR(movie.duration, lastTakeFrames_ / 30.0, 0.4) << lastTakeFrames_ << " frames, " << movie.duration << " s";
+    EXPECT_GE(lastTakeClock_, 1.9);
+    EXPECT_NEAR(movie.videoDuration, lastTakeClock_, 0.2) << lastTakeFrames_ << " frames";
+    EXPECT_NEAR(movie.audioDuration, movie.videoDuration, 0.2);
+    EXPECT_NEAR(movie.duration, movie.videoDuration, 0.2);
 }
 
 TEST_F(CaptureRecording, TakesInARowEachCompleteOnTheSameSession) {

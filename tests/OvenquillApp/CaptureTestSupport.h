@@ -39,6 +39,8 @@ public:
         std::optional<std::string> photoError;
         // Finish a take at once when stopped, with this error.
         bool finishOnStop = true;
+        // Report the take's first picture as soon as it starts.
+        bool pictureOnStart = true;
         std::optional<std::string> finishError;
         std::optional<std::filesystem::path> recordingFile;
     };
@@ -66,9 +68,15 @@ public:
         script_->calls.push_back("release");
     }
     void startRecording(const std::filesystem::path& file) override {
-        std::lock_guard lock(script_->mutex);
-        script_->calls.push_back("start");
-        script_->recordingFile = file;
+        CaptureSessionCallbacks callbacks;
+        {
+            std::lock_guard lock(script_->mutex);
+            script_->calls.push_back("start");
+            script_->recordingFile = file;
+            if (!script_->pictureOnStart) return;
+            callbacks = script_->callbacks;
+        }
+        if (callbacks.recordingStarted) callbacks.recordingStarted(std::chrono::steady_clock::now());
     }
     void stopRecording() override {
         std::optional<std::filesystem::path> file;

@@ -201,6 +201,7 @@ TEST_F(FilmingViewTest, PlanSetUpRecordTakesAndTheFinishedDishPhoto) {
     EXPECT_EQ(model->statusMessage(), "Recorded " + secondTitle + " \u00B7 take 1.");
 
     // The takes strip of the shot now shown, and the first shot's two takes.
+    ASSERT_NE(window->findChild<QWidget*>("record.take.1"), nullptr);
     EXPECT_EQ(window->findChild<QWidget*>("record.take.1")->property("attached").toBool(), true);
     EXPECT_EQ(window->findChild<QWidget*>("record.take.2"), nullptr);
     click("record.previous");
