@@ -56,6 +56,7 @@ DesignScene BaseCaptionLayout::scene(const VisualPreset& preset, bool ingredient
 double BaseCaptionLayout::duration(const std::vector<Text>& items, const VisualPreset& preset) {
     if (items.empty()) return 0;
     std::vector<std::string> lines;
+    lines.reserve(items.size());
     for (const Text& t : items) lines.push_back(t.str());
     double longest = 0;
     for (VideoAspect aspect : enumCases<VideoAspect>()) {

@@ -440,6 +440,7 @@ double Renderer::ingredientDuration(const std::vector<Text>& items, const Visual
                      [](const DesignLayer& l) { return l.resolvedIngredientScroll().has_value(); }))
         return 0;
     std::vector<std::string> lines;
+    lines.reserve(items.size());
     for (const Text& t : items) lines.push_back(t.str());
     double longest = 0;
     for (VideoAspect aspect : enumCases<VideoAspect>()) {

@@ -452,8 +452,9 @@ void AudioSampleReader::read(int64_t start, int count, float* out) {
     if (count <= 0) return;
     const int64_t end = start + count;
     bool backwards = start < nextRead_ && start < bufferStart_;
-    if (positioned_ && (backwards || start > bufferEnd() + sampleRate * 2)) seek(start);
-    else if (!positioned_ && start > sampleRate * 2) seek(start);
+    // Seek rather than decode more than two seconds ahead.
+    const int64_t reach = int64_t{sampleRate} * 2;
+    if (positioned_ ? backwards || start > bufferEnd() + reach : start > reach) seek(start);
     nextRead_ = end;
     while ((!positioned_ || bufferEnd() < end) && decodeMore()) {
         // Keep the buffer small while skipping forward.

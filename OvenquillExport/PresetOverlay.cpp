@@ -135,7 +135,7 @@ LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePres
             // Scale and motion act about the text's own centre, as in stills.
             layer->anchor = QPointF(finite(placed.x) * W - area.left(), finite(placed.y) * H - area.top());
             const Uuid id = stored.id;
-            auto crop = [area](QImage image) { return area.isEmpty() ? QImage() : image.copy(area); };
+            auto crop = [area](const QImage& image) { return area.isEmpty() ? QImage() : image.copy(area); };
             layer->contents = std::make_shared<LazyPicture>([=] {
                 return crop(CreativePresetRenderer::image(*sceneCopy, *contentCopy, size, page, 100, std::nullopt,
                                                           *documentCopy, id, true, true));

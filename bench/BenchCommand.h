@@ -28,6 +28,7 @@ struct CommandTimes {
 // when it cannot be started or does not exit with status 0.
 inline CommandTimes runCommand(std::vector<std::string> args) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();

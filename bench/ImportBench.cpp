@@ -127,11 +127,7 @@ void FindScriptsHostile(benchmark::State& state) {
         auto middle = Clock::now();
         // One pass over the same bytes.
         std::size_t count = 0;
-        for (const char* p = page.data(); (p = static_cast<const char*>(
-                                                std::memchr(p, '<', page.size() - static_cast<std::size_t>(p - page.data()))));
-             ++p) {
-            ++count;
-        }
+        for (std::size_t at = page.find('<'); at != std::string::npos; at = page.find('<', at + 1)) ++count;
         benchmark::DoNotOptimize(count);
         auto end = Clock::now();
         double seconds = std::chrono::duration<double>(middle - start).count();

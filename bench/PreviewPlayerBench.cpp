@@ -70,6 +70,7 @@ std::vector<double> seekTimes() {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> at(0.0, takeSeconds - 0.1);
     std::vector<double> times;
+    times.reserve(40);
     for (int i = 0; i < 40; ++i) times.push_back(at(random));
     return times;
 }
@@ -209,14 +210,22 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     folder = fs::temp_directory_path() / ("ovenquill-preview-bench-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    take = folder / "take-1080p.mp4";
-    run({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t",
-         std::to_string(static_cast<int>(takeSeconds)), "-c:v", "libx264", "-preset", "veryfast", "-g", "30",
-         "-pix_fmt", "yuv420p", take.string()});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fs::remove_all(folder);
-    return 0;
+    int result = 0;
+    // A take that cannot be made is reported, and the folder still removed.
+    try {
+        fs::create_directories(folder);
+        take = folder / "take-1080p.mp4";
+        run({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t",
+             std::to_string(static_cast<int>(takeSeconds)), "-c:v", "libx264", "-preset", "veryfast", "-g", "30",
+             "-pix_fmt", "yuv420p", take.string()});
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        result = 1;
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return result;
 }

@@ -144,6 +144,7 @@ ProductionProject makeLargeProject() {
     }
 
     std::vector<RecipeTestSession> sessions;
+    sessions.reserve(40);
     for (int i = 0; i < 40; ++i) {
         sessions.push_back(RecipeTestSession{Uuid::random(), Date{734000000.0 + i * 86400.0},
                                              RecipeTestResult::needsWork, "Base a little soft in the middle.",

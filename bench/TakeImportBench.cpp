@@ -145,17 +145,19 @@ void ImportOneGiBTakeAgainstCpAndOpenssl(benchmark::State& state) {
 
 BENCHMARK(ImportOneGiBTakeAgainstCpAndOpenssl)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
+// Makes the padded take; a failure is reported by the caller.
+void prepare(const fs::path& folder) {
+    benchFolder = folder;
+    source = benchFolder / "Take.mov";
+    recordMovie(source);
+    appendPadding(source, padding);
+    // The take must still open as a movie of about a second.
+    double seconds = ovenquill::FilmingActions::validatedRecordingDuration(source);
+    if (seconds < 0.5 || seconds > 1.5) throw std::runtime_error("the padded take does not read as a movie");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto prepare = [](const fs::path& folder) {
-        benchFolder = folder;
-        source = benchFolder / "Take.mov";
-        recordMovie(source);
-        appendPadding(source, padding);
-        // The take must still open as a movie of about a second.
-        double seconds = ovenquill::FilmingActions::validatedRecordingDuration(source);
-        if (seconds < 0.5 || seconds > 1.5) throw std::runtime_error("the padded take does not read as a movie");
-    };
     return ovenquill::bench::runBenchmarksInTemporaryFolder(argc, argv, "ovenquill-take-import-bench", prepare);
 }

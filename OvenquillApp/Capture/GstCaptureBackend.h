@@ -23,7 +23,9 @@
 #include <string>
 #include <vector>
 
-typedef struct _GstElement GstElement;
+// GStreamer's own struct tag, declared here so that this header (which views
+// reach) needs no GStreamer header.
+typedef struct _GstElement GstElement;  // NOLINT(bugprone-reserved-identifier): the name is GStreamer's
 
 namespace ovenquill {
 

@@ -171,7 +171,7 @@ StudioJob* FilmingActions::registerRecording(const fs::path& media, const Shot& 
                                              const ResolvedCaptureSettings& captureSettings,
                                              const std::optional<PendingRecording>& pendingRecording,
                                              std::string statusVerb, std::function<void(bool)> done) {
-    auto finish = [done](bool ok) {
+    auto finish = [done = std::move(done)](bool ok) {
         if (done) done(ok);
     };
     ProjectSession& session = model_.session();
@@ -188,7 +188,8 @@ StudioJob* FilmingActions::registerRecording(const fs::path& media, const Shot& 
             measured.sha256 = FileIntegrity::sha256(media, stop, progress);
             return measured;
         },
-        [this, media, shot, captureSettings, pendingRecording, statusVerb, finish](MeasuredTake measured) {
+        [this, media, shot, captureSettings, pendingRecording, statusVerb = std::move(statusVerb),
+         finish](const MeasuredTake& measured) {
             if (!addMeasuredTake(media, shot, captureSettings, pendingRecording, measured, nullptr)) {
                 finish(false);
                 return;
@@ -293,7 +294,7 @@ std::string notInPlanMessage(const Shot& shot) {
 }  // namespace
 
 StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, std::function<void(bool)> done) {
-    auto finish = [done](bool ok) {
+    auto finish = [done = std::move(done)](bool ok) {
         if (done) done(ok);
     };
     ProjectSession& session = model_.session();
@@ -341,7 +342,7 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
             throwIfCancelled(stop);
             return imported;
         },
-        [this, shot, folder, extension, finish](std::shared_ptr<ImportedTake> imported) {
+        [this, shot, folder, extension, finish](const std::shared_ptr<ImportedTake>& imported) {
             ProjectSession& session = model_.session();
             if (!shotIsInPlan(session.project(), shot.id)) {
                 imported->copy.discard();
@@ -397,7 +398,7 @@ struct RecoveryFindings {
 }  // namespace
 
 void FilmingActions::recoverInterruptedRecordings(const fs::path& url, std::function<void()> done) {
-    auto finish = [this, done] {
+    auto finish = [this, done = std::move(done)] {
         emit recoveryFinished();
         if (done) done();
     };
@@ -438,7 +439,7 @@ void FilmingActions::recoverInterruptedRecordings(const fs::path& url, std::func
             }
             return findings;
         },
-        [this, package, finish](RecoveryFindings findings) {
+        [this, package, finish](const RecoveryFindings& findings) {
             ProjectSession& session = model_.session();
             std::vector<RecordingRecoveryNotice> notices;
             for (const std::string& path : findings.unreadableMarkers) {

@@ -96,7 +96,7 @@ StudioJob* RecipeImport::importPastedSource(std::string_view text) {
             }
             return parsed;
         },
-        [this](ParsedSource parsed) { apply(parsed.draft, parsed.extension); });
+        [this](const ParsedSource& parsed) { apply(parsed.draft, parsed.extension); });
 }
 
 StudioJob* RecipeImport::presentRecipeFilePanel() {
@@ -123,7 +123,7 @@ StudioJob* RecipeImport::importRecipeFile(const fs::path& file) {
             if (!parsed.extension.empty()) parsed.extension.erase(0, 1);
             return parsed;
         },
-        [this](ParsedSource parsed) { apply(parsed.draft, parsed.extension); });
+        [this](const ParsedSource& parsed) { apply(parsed.draft, parsed.extension); });
 }
 
 // --- Applying a draft -----------------------------------------------------------------
@@ -191,7 +191,7 @@ bool RecipeImport::apply(const RecipeImportDraft& draft, std::string_view sugges
 // --- Webpages ------------------------------------------------------------------------
 
 StudioJob* RecipeImport::previewWebpage(std::string_view address,
-                                        std::function<void(std::optional<RecipeImportDraft>)> completion) {
+                                        const std::function<void(std::optional<RecipeImportDraft>)>& completion) {
     model_.showError(std::nullopt);
     auto failed = [this](const std::string& description) {
         model_.showError(description);
@@ -300,7 +300,7 @@ StudioJob* RecipeImport::applyWebpageImport(const RecipeImportDraft& draft, bool
             }
         });
     // Whatever way the job ends, the caller hears of it once.
-    if (completion) connect(job, &StudioJob::ended, this, [completion] { completion(); });
+    if (completion) connect(job, &StudioJob::ended, this, [completion = std::move(completion)] { completion(); });
     return job;
 }
 

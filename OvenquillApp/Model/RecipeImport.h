@@ -50,7 +50,7 @@ public:
     // (a failure's error shows). Nothing is returned when the address is
     // refused at once.
     StudioJob* previewWebpage(std::string_view address,
-                              std::function<void(std::optional<RecipeImportDraft>)> completion);
+                              const std::function<void(std::optional<RecipeImportDraft>)>& completion);
     // Applies a previewed webpage draft and, when asked, downloads its
     // finished-dish photo as a job; the completion runs when all is done.
     // The job is returned while the photo downloads.

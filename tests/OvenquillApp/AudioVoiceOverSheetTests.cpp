@@ -62,7 +62,7 @@ protected:
     // A shot of the plan with a 4 s take (picture and sound) as its chosen
     // take, trimmed to 0.5–3.5 s.
     Shot shotWithPicture(std::size_t index = 0) {
-        const Shot shot = project().shotPlan.shots.at(index);
+        Shot shot = project().shotPlan.shots.at(index);
         Take take = takeOf(shot.id);
         take.relativeMediaPath = Text("media/originals/take-" + std::to_string(index) + ".mov");
         take.duration = MediaTime::fromSeconds(4);

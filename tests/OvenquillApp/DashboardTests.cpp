@@ -97,7 +97,7 @@ TEST(DashboardStages, FollowTheProductionSoFar) {
 
     auto with = [&](const std::function<void(RecipeLibraryEntry&)>& change, fs::path url = "/library/x.ovenquill") {
         RecipeLibraryEntry entry = entryTitled("X");
-        entry.url = url;
+        entry.url = std::move(url);
         change(entry);
         return entry;
     };

@@ -55,6 +55,7 @@ struct Fixture {
 
 std::vector<std::string> titles(const std::vector<const Shot*>& shots) {
     std::vector<std::string> out;
+    out.reserve(shots.size());
     for (const Shot* s : shots) out.push_back(s->title.str());
     return out;
 }
@@ -231,6 +232,7 @@ TEST(EditorText, SlowScrollSumsExactTicks) {
         clips.push_back(c);
     }
     std::vector<const RenderClip*> refs;
+    refs.reserve(clips.size());
     for (const auto& c : clips) refs.push_back(&c);
     EXPECT_EQ(EditorText::slowScrollLabel(refs).toStdString(), "Slow ingredient scroll · 12 sec");
     clips[0].trimOut = MediaTime::fromSeconds(4.25);

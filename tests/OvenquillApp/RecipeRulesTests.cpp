@@ -19,6 +19,7 @@ namespace {
 
 std::vector<std::string> strings(const std::vector<Text>& list) {
     std::vector<std::string> out;
+    out.reserve(list.size());
     for (const auto& t : list) out.push_back(t.str());
     return out;
 }

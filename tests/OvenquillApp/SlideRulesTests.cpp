@@ -124,7 +124,7 @@ TEST(SlideRules, TheIncludeSwitchNeverShowsASlideTheVideoLeavesOut) {
 }
 
 TEST(SlideRules, AStyleThatDrawsTheSlideWithItsOwnTextIgnoresTheFields) {
-    auto withScenes = [](std::vector<SceneRole> roles) {
+    auto withScenes = [](const std::vector<SceneRole>& roles) {
         VisualPreset preset = soundPreset();
         CreativePresetDocument layout;
         layout.scenes.clear();

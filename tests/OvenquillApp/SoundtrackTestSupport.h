@@ -42,7 +42,7 @@ protected:
 
     // Imports and waits for the outcome.
     AudioImportResult importAndWait(const std::filesystem::path& source, ProjectAudioRole role,
-                                    std::optional<std::string> name = std::nullopt, bool deleteSource = false,
+                                    const std::optional<std::string>& name = std::nullopt, bool deleteSource = false,
                                     std::optional<Uuid> linkedShot = std::nullopt, double start = 0) {
         std::optional<AudioImportResult> outcome;
         soundtrack().importAudio(source, role, name, deleteSource, linkedShot, start,
@@ -55,7 +55,7 @@ protected:
     // A track placed straight into the project, without a file.
     ProjectAudioTrack addTrack(double seconds, ProjectAudioRole role = ProjectAudioRole::music,
                                std::string name = "Theme") {
-        ProjectAudioTrack track(Uuid::random(), role, Text(name), Text("media/audio/theme.m4a"),
+        ProjectAudioTrack track(Uuid::random(), role, Text(std::move(name)), Text("media/audio/theme.m4a"),
                                 MediaTime::fromSeconds(seconds), MediaTime(), 0.25, false, true, 0.5, 1.0);
         model->session().mutateProject([&](ProductionProject& p) { p.audioTracks.push_back(track); });
         return track;

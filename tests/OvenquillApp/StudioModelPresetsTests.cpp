@@ -13,6 +13,7 @@ void writePreset(const fs::path& file, const VisualPreset& preset) { writeTestFi
 
 std::vector<std::string> ids(const std::vector<VisualPreset>& presets) {
     std::vector<std::string> out;
+    out.reserve(presets.size());
     for (const auto& p : presets) out.push_back(p.id.str());
     return out;
 }

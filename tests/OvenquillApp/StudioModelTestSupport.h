@@ -97,7 +97,7 @@ inline StudioJob* startIdleJob(StudioModel& model, std::string title = "Waiting"
             std::mutex mutex;
             std::condition_variable_any stopped;
             std::unique_lock lock(mutex);
-            stopped.wait(lock, stop, [] { return false; });
+            stopped.wait(lock, std::move(stop), [] { return false; });
             return 0;
         },
         [](int) {});
@@ -234,6 +234,7 @@ protected:
 
     static std::vector<std::string> titles(const std::vector<RecipeLibraryEntry>& entries) {
         std::vector<std::string> out;
+        out.reserve(entries.size());
         for (const auto& entry : entries) out.push_back(entry.project.recipe.title.str());
         return out;
     }

@@ -30,6 +30,7 @@ inline int runCrashingChild(const std::filesystem::path& folder) {
     for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
     environment.push_back(std::string(crashChildFolderVariable) + "=" + folder.string());
     std::vector<char*> environmentPointers;
+    environmentPointers.reserve(environment.size() + 1);
     for (auto& variable : environment) environmentPointers.push_back(variable.data());
     environmentPointers.push_back(nullptr);
     pid_t child = 0;

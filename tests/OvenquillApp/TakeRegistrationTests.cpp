@@ -23,7 +23,7 @@ protected:
     }
 
     // Registers and waits for the outcome.
-    bool registerAndWait(const fs::path& media, const Shot& shot, std::optional<PendingRecording> marker = {}) {
+    bool registerAndWait(const fs::path& media, const Shot& shot, const std::optional<PendingRecording>& marker = {}) {
         std::optional<bool> outcome;
         filming().registerRecording(media, shot, cameraSettings(), marker, "Recorded",
                                     [&](bool ok) { outcome = ok; });

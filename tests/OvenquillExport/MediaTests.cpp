@@ -188,7 +188,7 @@ TEST(Mp4Encoder, WritesH264AndAacWithTheIndexFirst) {
             converter.convert(image, frame.get());
             encoder.writeVideo(frame.get());
             for (int i = 0; i < 1600; ++i) {
-                float v = 0.25f * std::sin(2 * M_PI * 440 * (n * 1600 + i) / 48000.0);
+                float v = 0.25f * static_cast<float>(std::sin(2 * M_PI * 440 * (n * 1600 + i) / 48000.0));
                 tone[2 * i] = tone[2 * i + 1] = v;
             }
             encoder.writeAudio(tone.data(), 1600);

@@ -96,7 +96,7 @@ TEST(PresetOverlayPictures, IncludedPresetsOverFootageInEveryAspect) {
                 EXPECT_TRUE(near(outro.pixelColor(4, 4), sceneColour, 24));
             }
 
-            const std::string name = "overlay-" + preset.id.str().substr(preset.id.str().rfind(".") + 1) + "-" + aspectName(aspect);
+            const std::string name = "overlay-" + preset.id.str().substr(preset.id.str().rfind('.') + 1) + "-" + aspectName(aspect);
             saveScreenshot(intro, name + "-intro");
             saveScreenshot(frameAt(overlay, size, 2.5), name + "-ingredients");
             saveScreenshot(method, name + "-method");

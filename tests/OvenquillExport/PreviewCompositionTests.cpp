@@ -144,7 +144,8 @@ struct ProjectFixture {
         project.exportSettings.videoBitrate = 12'000'000;
     }
 
-    Shot shot(ShotPurpose purpose, const std::string& title, double length, std::vector<std::pair<double, double>> cuts = {}) {
+    Shot shot(ShotPurpose purpose, const std::string& title, double length,
+              const std::vector<std::pair<double, double>>& cuts = {}) {
         Shot s;
         s.id = Uuid::random();
         s.purpose = purpose;

@@ -90,7 +90,7 @@ struct Pack {
 Pack* pack = nullptr;
 
 void addShot(Pack& p, const std::string& title, const std::string& take, double length, const InstructionStep& step,
-             std::vector<std::pair<double, double>> cuts = {}) {
+             const std::vector<std::pair<double, double>>& cuts = {}) {
     Shot shot;
     shot.id = Uuid::random();
     shot.purpose = ShotPurpose::instruction;

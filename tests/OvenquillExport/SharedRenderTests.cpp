@@ -173,6 +173,7 @@ TEST(SharedRender, EveryFormatShowsTheFramesOfItsOwnRender) {
         const fs::path out = package / "out" / c.name;
         fs::create_directories(out);
         std::vector<fs::path> together;
+        together.reserve(targets.size());
         for (const RenderTarget& target : targets)
             together.push_back(out / ("all-" + std::string(fileSuffix(target.aspect)) + ".mp4"));
         RenderOptions options;
@@ -224,9 +225,9 @@ TEST(SharedRender, EveryFormatShowsTheFramesOfItsOwnRender) {
             for (const Sampled& s : c.samples) {
                 const std::size_t k = static_cast<std::size_t>(
                     std::find(times.begin(), times.end(), s.t + half) - times.begin());
-                const int x = target.width / 2;
+                const int x = static_cast<int>(target.width / 2);
                 const int y = c.preset.creativeLayout
-                                  ? target.height / 2
+                                  ? static_cast<int>(target.height / 2)
                                   : static_cast<int>(PresetRenderLayout::pictureHeight(c.preset, target.height) / 2);
                 const QColor got = averageColour(mine[k], x, y, 3);
                 EXPECT_TRUE(near(got, counterColour(s.sourceFrame), 20))

@@ -30,7 +30,7 @@ public:
     const fs::path& path() const { return folder_.path(); }
     fs::path operator/(const std::string& name) const { return folder_ / name; }
 
-    std::string movie(const std::string& name, TestMovie movie) {
+    std::string movie(const std::string& name, const TestMovie& movie) {
         fs::path file = folder_ / ("media/originals/" + name);
         fs::create_directories(file.parent_path());
         writeMovie(file, movie);
@@ -45,7 +45,7 @@ public:
         return movie(name, m);
     }
 
-    std::string sound(const std::string& name, TestAudio audio) {
+    std::string sound(const std::string& name, const TestAudio& audio) {
         fs::path file = folder_ / ("media/audio/" + name);
         fs::create_directories(file.parent_path());
         writeAudio(file, audio);
@@ -294,7 +294,7 @@ TEST(AspectVideoRenderer, TransitionDurationsAndStills) {
     Package package;
     std::string take = package.solidMovie("a.mov", red, 12.0);
     Uuid a = Uuid::random(), b = Uuid::random(), c = Uuid::random();
-    auto footageOf = [&](RenderPlan plan) {
+    auto footageOf = [&](const RenderPlan& plan) {
         RenderComposition comp =
             AspectVideoRenderer::makeComposition(plan, makeTarget(96, 160), makePreset(), package.path());
         EXPECT_TRUE(comp.video.transitions);
@@ -393,7 +393,7 @@ TEST(AspectVideoRenderer, PlacesAddedTracksWithLoopsAndEnvelopes) {
     RenderPlan plan = makePlan({makeClip(Uuid::random(), take, 0, 5)});
     plan.introDurationSeconds = 10;
     plan.outroDurationSeconds = 10;  // a 25 s video
-    auto soundOf = [&](RenderAudioTrack track) {
+    auto soundOf = [&](const RenderAudioTrack& track) {
         plan.audioTracks = {track};
         return AspectVideoRenderer::makeComposition(plan, makeTarget(96, 160), makePreset(), package.path()).sound;
     };
@@ -674,7 +674,7 @@ TEST(AspectVideoRenderer, MixesCameraSoundAndAddedTracks) {
     EXPECT_NEAR(audioLevel(out, 0.2, 0.8), full, 0.03);
     EXPECT_LT(audioLevel(out, 1.1, 2.9), 0.01);
 
-    auto levels = [&](RenderAudioTrack track, const std::string& name) {
+    auto levels = [&](const RenderAudioTrack& track, const std::string& name) {
         RenderPlan p = makePlan({makeClip(Uuid::random(), silent, 0, 2), makeClip(Uuid::random(), silent, 0, 1)});
         p.audioTracks = {track};
         fs::path file = package.render(p, makeTarget(96, 160), fullFramePreset(), fullFrame(), name);

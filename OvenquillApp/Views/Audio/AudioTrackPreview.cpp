@@ -108,7 +108,7 @@ void AudioTrackPreview::pump() {
             }
             position_ += frames;
             device_->write(reinterpret_cast<const char*>(samples.data()),
-                           static_cast<qint64>(samples.size() * sizeof(float)));
+                           static_cast<qint64>(samples.size()) * static_cast<qint64>(sizeof(float)));
         }
     }
     if (currentTime() >= duration_) {

@@ -704,6 +704,7 @@ void EditWorkspace::rebuildAddMenu() {
 void EditWorkspace::refreshTimeline() {
     const auto shots = snapshot_->timelineShots();
     std::vector<Uuid> order;
+    order.reserve(shots.size());
     for (const Shot* s : shots) order.push_back(s->id);
     if (order != cardOrder_) {
         // Cards are kept by shot id; only the order and the set change.

@@ -154,7 +154,7 @@ private:
 
 FramingToggles FramingToggles::add(QBoxLayout* row, QWidget* parent, const QString& prefix, bool longTitles,
                                    CaptureController& capture, const QObject* context,
-                                   std::function<void(const GuideFlags&)> guidesChanged) {
+                                   const std::function<void(const GuideFlags&)>& guidesChanged) {
     FramingToggles t;
     t.thirds = new PressToggle(longTitles ? "Rule of thirds" : "Thirds", "grid", parent);
     t.thirds->setObjectName(prefix + "thirds");

@@ -64,7 +64,7 @@ struct FramingToggles {
     // the capture preview and keeps the choice at once.
     static FramingToggles add(QBoxLayout* row, QWidget* parent, const QString& prefix, bool longTitles,
                               CaptureController& capture, const QObject* context,
-                              std::function<void(const GuideFlags&)> guidesChanged);
+                              const std::function<void(const GuideFlags&)>& guidesChanged);
     // Shows the guides and the capture's mirror choice.
     void show(const GuideFlags& flags, bool mirrored);
 };

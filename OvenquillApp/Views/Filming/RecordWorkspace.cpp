@@ -399,8 +399,7 @@ QWidget* RecordWorkspace::buildControls() {
     // 5. Zoom and straighten.
     auto* framing = new QHBoxLayout;
     framing->setSpacing(10);
-    QFont callout = textStyleFont(TextStyle::callout);
-    QFont digits = callout;
+    const QFont callout = textStyleFont(TextStyle::callout);
     QLabel* zoomLabel = nullptr;
     framing->addWidget(iconText("plus.magnifyingglass", zoomLabel, callout, SystemColors::primaryText(), content));
     zoomLabel->setText("Zoom");
@@ -412,7 +411,7 @@ QWidget* RecordWorkspace::buildControls() {
     zoomSlider_->setMaximumWidth(180);
     zoomSlider_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     framing->addWidget(zoomSlider_);
-    zoomValue_ = makePlainLabel(QString(), digits, SystemColors::primaryText(), content);
+    zoomValue_ = makePlainLabel(QString(), callout, SystemColors::primaryText(), content);
     zoomValue_->setObjectName("record.zoom.value");
     zoomValue_->setFixedWidth(46);
     framing->addWidget(zoomValue_);
@@ -428,7 +427,7 @@ QWidget* RecordWorkspace::buildControls() {
     angleSlider_->setMaximumWidth(180);
     angleSlider_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     framing->addWidget(angleSlider_);
-    angleValue_ = makePlainLabel(QString(), digits, SystemColors::primaryText(), content);
+    angleValue_ = makePlainLabel(QString(), callout, SystemColors::primaryText(), content);
     angleValue_->setObjectName("record.straighten.value");
     angleValue_->setFixedWidth(52);
     framing->addWidget(angleValue_);

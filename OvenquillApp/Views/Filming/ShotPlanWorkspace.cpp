@@ -445,7 +445,7 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
         auto* open = new BrandButton("Open Camera for This Shot", "video.fill", BrandButton::Kind::borderedProminent,
                                      BrasswickBrand::orange(), content);
         open->setObjectName("plan.setup.openCamera");
-        connect(open, &QAbstractButton::clicked, this, [onOpenCamera] { onOpenCamera(); });
+        connect(open, &QAbstractButton::clicked, this, [onOpenCamera = std::move(onOpenCamera)] { onOpenCamera(); });
         auto* openRow = new QHBoxLayout;
         openRow->addStretch(1);
         openRow->addWidget(open);

@@ -12,6 +12,7 @@ namespace ovenquill {
 
 QString settingsFormatsLine(const std::set<VideoAspect>& aspects) {
     std::vector<std::string> texts;
+    texts.reserve(aspects.size());
     for (VideoAspect aspect : aspects) texts.emplace_back(enumString(aspect));
     std::sort(texts.begin(), texts.end());
     QStringList parts;

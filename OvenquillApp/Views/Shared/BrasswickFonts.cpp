@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 
+#include <cmath>
 #include <map>
 
 namespace ovenquill {
@@ -101,7 +102,7 @@ QFont BrasswickFonts::font(const QString& postScriptName, double pixelSize) {
         }
         out.setWeight(weight.value_or(QFont::Normal));
     }
-    out.setPixelSize(std::max(1, static_cast<int>(pixelSize + 0.5)));
+    out.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
     return out;
 }
 

@@ -249,7 +249,7 @@ std::function<void(QImage&, int)> halves(QColor left, QColor right) {
 }
 
 std::function<void(QImage&, int)> sequence(std::vector<QColor> colours, int frames) {
-    return [colours, frames](QImage& image, int n) {
+    return [colours = std::move(colours), frames](QImage& image, int n) {
         std::size_t i = static_cast<std::size_t>(n) * colours.size() / static_cast<std::size_t>(frames);
         image.fill(colours[std::min(i, colours.size() - 1)]);
     };
