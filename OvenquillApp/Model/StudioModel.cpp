@@ -67,6 +67,7 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject* parent)
     library_->restoreProjectsFolder();
     presetCatalog_->reloadPresets();
     library_->refreshLibrary();
+    exporting_->removeInterruptedExports();
 }
 
 StudioModel::~StudioModel() {
