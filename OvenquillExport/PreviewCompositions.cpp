@@ -37,16 +37,22 @@ ClipPreviewSource ClipPreviewSource::make(const fs::path& file, const std::vecto
     ClipPreviewSource source;
     source.video_ = *info.video;
     source.hasAudio_ = info.audio.has_value();
+    source.segments_ = join(ranges);
+    return source;
+}
+
+std::vector<ClipPreviewSource::Segment> ClipPreviewSource::join(const std::vector<ClipPreviewRange>& ranges) {
+    std::vector<Segment> segments;
     double cursor = 0;
     for (const ClipPreviewRange& r : ranges) {
         if (!(r.end > r.start) || !std::isfinite(r.start) || !std::isfinite(r.end)) continue;
         const double start = on600(r.start);
         const double length = on600(r.end - r.start);
         if (!(length > 0)) continue;
-        source.segments_.push_back({cursor, start, length});
+        segments.push_back({cursor, start, length});
         cursor += length;
     }
-    return source;
+    return segments;
 }
 
 double ClipPreviewSource::duration() const {

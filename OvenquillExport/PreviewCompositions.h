@@ -39,6 +39,9 @@ public:
     // (with the file name) for a file without video, MediaError for a file
     // that cannot be read.
     static ClipPreviewSource make(const std::filesystem::path& file, const std::vector<ClipPreviewRange>& ranges);
+    // The ranges joined from 0, each end on the 1/600 s grid; empty ranges
+    // and ranges that are not numbers are left out.
+    static std::vector<Segment> join(const std::vector<ClipPreviewRange>& ranges);
 
     const std::vector<Segment>& segments() const { return segments_; }
     double duration() const;
