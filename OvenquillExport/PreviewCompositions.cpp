@@ -4,6 +4,8 @@
 #include "OvenquillExport/PublishingPackError.h"
 #include "OvenquillExport/RenderPlanner.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -64,6 +66,34 @@ std::optional<double> ClipPreviewSource::sourceTime(double seconds) const {
     for (const Segment& s : segments_)
         if (seconds < s.timelineStart + s.duration) return s.sourceStart + (seconds - s.timelineStart);
     return std::nullopt;
+}
+
+QImage takeStill(const fs::path& file, QSize size) {
+    try {
+        VideoFrameReader reader(file, file.filename().string(), 1);
+        const auto frame = reader.frameAt(0);
+        if (!frame) return {};
+        FrameConverter converter;
+        QImage picture;
+        converter.toImage(*frame, picture);
+        const VideoTrackInfo& info = reader.info();
+        QTransform upright = QTransform::fromScale(info.pixelAspect, 1) * info.preferredTransform;
+        const QRectF bounds = upright.mapRect(QRectF(0, 0, picture.width(), picture.height()));
+        const double scale = std::max(size.width() / std::max(bounds.width(), 1.0),
+                                      size.height() / std::max(bounds.height(), 1.0));
+        QImage out(size, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::black);
+        QPainter painter(&out);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(size.width() / 2.0, size.height() / 2.0);
+        painter.scale(scale, scale);
+        painter.translate(-bounds.center());
+        painter.setTransform(upright, true);
+        painter.drawImage(0, 0, picture);
+        return out;
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 QSize PreviewFraming::renderSize(const PreviewFramingInput& input) {

@@ -64,6 +64,7 @@ public:
     const std::filesystem::path& url() const { return url_; }
     // How many players were made (a refresh with the same file makes none).
     int playersMade() const { return playersMade_; }
+    FilePlayback* player() const { return player_.get(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
