@@ -107,6 +107,10 @@
 //   tables: the model's beside its parts (SlideRules.h), the views' beside
 //   the views that show them.
 //
+// Beside the model, playing a file's picture or sound goes through the one
+// player in Playback/ (Player.h; FilePlayback plays a whole file on it):
+// views make their players there and include no decoder of their own.
+//
 // Fields: a part's setter stores a new value and emits the field's change
 // signal only when the value differs; setters only the model uses are
 // private. Everything runs on the thread that owns the model (the main
