@@ -147,7 +147,7 @@ PublishingPackResult PublishingPackExporter::exportPack(const ProductionProject&
     ExportStagingFolder::removeAbandoned(parent);
     // Removed on every way out unless it was moved into place.
     const ExportStagingFolder staging(parent);
-    const fs::path stagingPath = staging.path();
+    const fs::path& stagingPath = staging.path();
     PackWriter writer(stagingPath, services);
 
     const std::size_t n = plan.targets.size();

@@ -192,7 +192,7 @@ public:
         {
             std::lock_guard lock(progressMutex_);
             if (!error_) {
-                error_ = error;
+                error_ = std::move(error);
                 failedOutput_ = output;
             }
         }

@@ -86,14 +86,16 @@ void HashOneGiBFileAgainstOpenssl(benchmark::State& state) {
 
 BENCHMARK(HashOneGiBFileAgainstOpenssl)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
+// Makes the file; a failure is reported by the caller.
+void prepare(const fs::path& folder) {
+    benchFile = folder / "one-gib.bin";
+    makeFile(benchFile);
+    // Warm the page cache once so that neither tool pays for the first read.
+    (void)ovenquill::FileIntegrity::sha256(benchFile, chunkSize);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto prepare = [](const fs::path& folder) {
-        benchFile = folder / "one-gib.bin";
-        makeFile(benchFile);
-        // Warm the page cache once so that neither tool pays for the first read.
-        (void)ovenquill::FileIntegrity::sha256(benchFile, chunkSize);
-    };
     return ovenquill::bench::runBenchmarksInTemporaryFolder(argc, argv, "ovenquill-hash-bench", prepare);
 }

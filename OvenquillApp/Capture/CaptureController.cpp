@@ -500,8 +500,7 @@ void CaptureController::activateCamera(const std::optional<std::string>& cameraI
     setSwitching(true);
     setStatus("Switching camera position\u2026");
     CaptureSession* session = session_.get();
-    std::string id = *cameraID;
-    sessionQueue_->async([this, session, id, done = std::move(done)] {
+    sessionQueue_->async([this, session, id = *cameraID, done = std::move(done)] {
         std::optional<CaptureActiveFormat> format;
         std::string failure;
         try {

@@ -161,7 +161,7 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
                                           const std::optional<std::string>& displayName, bool deleteSourceAfterImport,
                                           const std::optional<Uuid>& linkedShotID, double startTime,
                                           std::function<void(AudioImportResult)> done) {
-    auto finish = [done](AudioImportResult result) {
+    auto finish = [done = std::move(done)](AudioImportResult result) {
         if (done) done(result);
     };
     ProjectSession& session = model_.session();
@@ -224,7 +224,7 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
             return copied;
         },
         [this, source, role, name, deleteSourceAfterImport, linkedShotID, startAt, relative, package,
-         finish](std::shared_ptr<CopiedAudio> copied) {
+         finish](const std::shared_ptr<CopiedAudio>& copied) {
             ProjectSession& session = model_.session();
             try {
                 fs::path destination = ProjectPackageStore::resolve(relative, package);

@@ -154,7 +154,7 @@ protected:
         std::copy_n(buffer_.begin(), n, out);
         buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(n));
         std::fill(out + n, out + wanted, 0.0f);
-        return static_cast<qint64>(wanted * sizeof(float));
+        return static_cast<qint64>(wanted) * static_cast<qint64>(sizeof(float));
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 

@@ -116,7 +116,7 @@ TEST(AudioTime, RecordedTakeEntries) {
     EXPECT_EQ(recordedTakeShotTitle(p, take(1)), "Recorded take");
 }
 
-EditDecision decision(double in, double out, std::vector<std::pair<double, double>> cuts = {}) {
+EditDecision decision(double in, double out, const std::vector<std::pair<double, double>>& cuts = {}) {
     EditDecision d;
     d.id = Uuid::random();
     d.shotID = Uuid::random();
@@ -124,6 +124,7 @@ EditDecision decision(double in, double out, std::vector<std::pair<double, doubl
     d.trimOut = MediaTime::fromSeconds(out, 600000);
     if (!cuts.empty()) {
         std::vector<ClipCut> list;
+        list.reserve(cuts.size());
         for (auto [a, b] : cuts) list.push_back({Uuid::random(), MediaTime::fromSeconds(a, 600000), MediaTime::fromSeconds(b, 600000)});
         d.cuts = list;
     }
@@ -170,7 +171,7 @@ TEST(VoiceOverTimeline, StartOfAPlannedShotWithoutAPreset) {
     std::vector<Shot> shots(4);
     for (auto& shot : shots) shot.id = Uuid::random();
     p.shotPlan.shots = shots;
-    auto add = [&](int shot, double in, double out, std::vector<std::pair<double, double>> cuts = {}) {
+    auto add = [&](int shot, double in, double out, const std::vector<std::pair<double, double>>& cuts = {}) {
         EditDecision d = decision(in, out, cuts);
         d.shotID = shots[shot].id;
         p.editDecisions.push_back(d);

@@ -46,6 +46,7 @@ RecipeLibraryEntry entryWith(const std::string& title, const std::function<void(
 
 std::vector<std::string> titlesOf(const std::vector<const RecipeLibraryEntry*>& entries) {
     std::vector<std::string> out;
+    out.reserve(entries.size());
     for (const auto* entry : entries) out.push_back(entry->project.recipe.title.str());
     return out;
 }

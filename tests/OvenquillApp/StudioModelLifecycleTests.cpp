@@ -200,6 +200,7 @@ TEST_F(StudioModelTest, OpenPanelStartsInTheProjectsFolderAndCancelDoesNothing) 
 
 TEST_F(StudioModelTest, RememberingMovesToTheFrontKeepsFortyAndUnhides) {
     std::vector<std::string> paths;
+    paths.reserve(41);
     for (int i = 0; i < 41; ++i) {
         paths.push_back(writePackage(root.path() / "many", "p" + std::to_string(i) + ".ovenquill", "P").string());
     }

@@ -92,7 +92,7 @@ TEST(AtomicFile, WritingThroughAFolderDescriptorFollowsNoLink) {
 
 TEST(AtomicFile, RemovesOnlyAbandonedTemporaryFiles) {
     TestFolder folder;
-    fs::path f = folder.path();
+    const fs::path& f = folder.path();
     auto now = fs::file_time_type::clock::now();
     const auto old = staleTemporaryFileAge + std::chrono::minutes(1);
     writeAged(f / ".project.json.tmp-Ab3dE9", now, old);       // abandoned

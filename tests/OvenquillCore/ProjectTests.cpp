@@ -421,6 +421,6 @@ TEST(ProductionProject, EveryFieldTakesPartInEquality) {
         change(changed);
         EXPECT_NE(changed, base) << "change " << index++;
     }
-    ProductionProject copy = base;
+    ProductionProject copy = base;  // NOLINT(performance-unnecessary-copy-initialization): the copy is what is tested
     EXPECT_EQ(copy, base);
 }

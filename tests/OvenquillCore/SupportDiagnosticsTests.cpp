@@ -83,6 +83,7 @@ SupportFileSystem::Entry file(const std::string& name, std::optional<double> dat
 
 std::vector<std::string> names(const std::vector<fs::path>& urls) {
     std::vector<std::string> out;
+    out.reserve(urls.size());
     for (const auto& url : urls) out.push_back(url.filename().string());
     return out;
 }

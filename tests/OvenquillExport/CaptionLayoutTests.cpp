@@ -22,8 +22,8 @@ using Renderer = CreativePresetRenderer;
 RenderClip clipOf(double length, std::string title, std::string caption = "Stir.",
                   ShotPurpose purpose = ShotPurpose::instruction) {
     RenderClip c = makeClip(Uuid::random(), "a.mov", 10, 10 + length);
-    c.title = title;
-    c.captionText = caption;
+    c.title = std::move(title);
+    c.captionText = std::move(caption);
     c.purpose = purpose;
     return c;
 }
@@ -143,6 +143,7 @@ TEST(BaseCaptionLayout, SceneGeometryAndSizes) {
     EXPECT_EQ(Renderer::ingredientDuration({"a"}, signature), 0);
     // Forty lines scroll longer than the minimum.
     std::vector<Text> many;
+    many.reserve(40);
     for (int i = 0; i < 40; ++i) many.push_back(Text("Ingredient " + std::to_string(i)));
     EXPECT_GT(Renderer::ingredientDuration(many, plain), 6);
     EXPECT_EQ(Renderer::ingredientDuration({"salt"}, plain), 6);
@@ -341,6 +342,7 @@ TEST(CreativePresetRenderer, ScrollBoxes) {
     layer.height = 0.1;
     layer.ingredientScroll = IngredientScrollSettings{};
     std::vector<std::string> items;
+    items.reserve(30);
     for (int i = 0; i < 30; ++i) items.push_back("Item " + std::to_string(i));
     const QSizeF size(1080, 1920);
     auto box = Renderer::scrollBox(items, layer, size);

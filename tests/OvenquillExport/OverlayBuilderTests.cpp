@@ -21,7 +21,7 @@ using namespace testing;
 using Renderer = CreativePresetRenderer;
 
 DesignLayer textLayer(std::string text, double x = 0.5, double y = 0.5) {
-    DesignLayer l("T", LayerKind::text, text);
+    DesignLayer l("T", LayerKind::text, std::move(text));
     l.fontName = "DejaVu Sans";
     l.fontSize = 60;
     l.colour = "#FFFFFF";
@@ -34,7 +34,7 @@ DesignLayer textLayer(std::string text, double x = 0.5, double y = 0.5) {
 
 DesignLayer shapeLayer(std::string colour, double x, double y, double w, double h) {
     DesignLayer l("S", LayerKind::shape, "");
-    l.colour = colour;
+    l.colour = std::move(colour);
     l.x = x;
     l.y = y;
     l.width = w;
@@ -301,6 +301,7 @@ TEST(BuiltInOverlay, MedallionTitlesAndGridColumns) {
                     p.share * 100, 1e-9);
 
     std::vector<std::string> ten;
+    ten.reserve(10);
     for (int i = 0; i < 10; ++i) ten.push_back("line " + std::to_string(i));
     struct Grid {
         QSizeF render;

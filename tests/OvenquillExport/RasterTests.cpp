@@ -190,7 +190,8 @@ TEST(Raster, BlendsAnOverlayIntoYuvPlanesAsConvertingTheCompositeWould) {
             for (int px = 0; px < size.width(); ++px) {
                 const QPoint in = QPoint(px, py) - c.position;
                 if (drawn.contains(px, py) && qAlpha(top.pixel(in)) != 0) continue;
-                const std::size_t i = static_cast<std::size_t>(py * size.width() + px);
+                const std::size_t i = static_cast<std::size_t>(py) * static_cast<std::size_t>(size.width()) +
+                                      static_cast<std::size_t>(px);
                 ASSERT_EQ(blended[i], before[i]) << px << "," << py;
             }
     }

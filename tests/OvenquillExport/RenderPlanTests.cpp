@@ -27,8 +27,8 @@ struct ProjectFixture {
         project.exportSettings.videoBitrate = 12'000'000;
     }
 
-    void addIngredients(std::vector<std::string> names) {
-        for (auto& name : names) {
+    void addIngredients(const std::vector<std::string>& names) {
+        for (const auto& name : names) {
             Ingredient ingredient;
             ingredient.id = Uuid::random();
             ingredient.originalText = name;
@@ -60,7 +60,7 @@ struct ProjectFixture {
 
     // A take of `takeSeconds` and the shot's decision trimming it.
     EditDecision& film(const Shot& shot, double takeSeconds, double in, double out,
-                       std::vector<std::pair<double, double>> cuts = {}) {
+                       const std::vector<std::pair<double, double>>& cuts = {}) {
         Take take;
         take.id = Uuid::random();
         take.shotID = shot.id;
@@ -219,7 +219,7 @@ TEST(RenderPlanner, TitlesCaptionsAndStepNumbers) {
 }
 
 TEST(RenderPlanner, StretchesTheIngredientsShotToTheScroll) {
-    auto planWith = [](double clipSeconds, double scroll, std::vector<std::pair<double, double>> cuts = {}) {
+    auto planWith = [](double clipSeconds, double scroll, const std::vector<std::pair<double, double>>& cuts = {}) {
         ProjectFixture f;
         f.addIngredients({"flour"});
         Shot shot = f.addShot(ShotPurpose::ingredients, "Ingredients");

@@ -232,11 +232,12 @@ TEST(HttpFetcher, AStopWhileTheServerHoldsTheAnswerCancels) {
 TEST(HttpFetcher, ServesSeveralWorkerThreadsAtOnce) {
     LoopbackHttpServer server;
     for (int i = 0; i < 4; ++i) {
-        server.route("/page" + std::to_string(i), LoopbackHttpServer::Reply{200, {}, std::string(100000, 'a' + i)});
+        server.route("/page" + std::to_string(i), LoopbackHttpServer::Reply{200, {}, std::string(100000, static_cast<char>('a' + i))});
     }
     std::vector<std::string> bodies(4);
     {
         std::vector<std::jthread> workers;
+        workers.reserve(4);
         for (int i = 0; i < 4; ++i) {
             workers.emplace_back([&, i] {
                 bodies[static_cast<std::size_t>(i)] =

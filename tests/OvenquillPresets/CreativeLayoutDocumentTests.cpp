@@ -214,7 +214,7 @@ TEST(CreativeLayoutJson, NonFiniteNumbersRefuseToWrite) {
     d.scenes[3].layers[0].tracking = std::numeric_limits<double>::infinity();
     fails(d);
     d = CreativePresetDocument{};
-    d.scenes[2].layers[0].formatLayouts = FormatLayoutMap{{"square", {0.5, 0.5, 0.5, 0.5, -INFINITY}}};
+    d.scenes[2].layers[0].formatLayouts = FormatLayoutMap{{"square", {0.5, 0.5, 0.5, 0.5, -std::numeric_limits<double>::infinity()}}};
     fails(d);
     d = CreativePresetDocument{};
     d.scenes[1].layers[0].animation.delay = NAN;

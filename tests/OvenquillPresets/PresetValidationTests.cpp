@@ -24,7 +24,7 @@ std::vector<Issue> issuesOf(const VisualPreset& preset) {
 }
 
 PresetBranding branding(std::string name = "Sunday Kitchen") {
-    return PresetBranding{Text(name), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+    return PresetBranding{Text(std::move(name)), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                           std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
 }
 

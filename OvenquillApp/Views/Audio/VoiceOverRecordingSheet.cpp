@@ -510,6 +510,7 @@ void VoiceOverRecordingSheet::preparePicturePreview() {
     }
     if (file && !ranges.empty()) {
         std::vector<ClipPreviewRange> kept;
+        kept.reserve(ranges.size());
         for (const auto& [from, to] : ranges) kept.push_back({from.seconds(), to.seconds()});
         engine_ = Player::create(this);
         engine_->setMuted(muteCameraSound_);

@@ -191,6 +191,7 @@ ClipInspector::ClipInspector(StudioModel& model, QWidget* parent) : QScrollArea(
 
 void ClipInspector::rebuildTakes(const std::vector<const Take*>& takes, const EditDecision* decision) {
     std::vector<Uuid> ids;
+    ids.reserve(takes.size());
     for (const Take* t : takes) ids.push_back(t->id);
     if (ids != takeIDs_) {
         for (QWidget* row : rows_) row->deleteLater();
@@ -221,7 +222,8 @@ void ClipInspector::rebuildTakes(const std::vector<const Take*>& takes, const Ed
             connect(row, &QAbstractButton::clicked, this, [this, takeID] {
                 for (const Take& t : model_.session().project().takes)
                     if (t.id == takeID) {
-                        const Take copy = t;
+                        // Selecting edits the project that holds `t`.
+                        const Take copy = t;  // NOLINT(performance-unnecessary-copy-initialization): see above
                         model_.timeline().selectTake(copy);
                         return;
                     }

@@ -180,6 +180,7 @@ void ClipScrubber::refresh(const Uuid& shotID, double takeDuration, const EditDe
 void ClipScrubber::rebuildChips(const EditDecision& decision) {
     const std::vector<ClipCut> cuts = decision.cuts.value_or(std::vector<ClipCut>{});
     std::vector<Uuid> ids;
+    ids.reserve(cuts.size());
     for (const ClipCut& c : cuts) ids.push_back(c.id);
     if (ids == chipIDs_) return;
     chipIDs_ = ids;

@@ -48,7 +48,7 @@ void TakeThumbnailView::setFile(const std::optional<fs::path>& file) {
     MediaRequest request{cacheKey(*file, pixels)};
     request.openProject = true;
     update();
-    const fs::path path = *file;
+    const fs::path& path = *file;
     ticket_ = media_.request<QImage>(
         request, [path, pixels](std::stop_token) { return firstFrame(path, pixels); },
         [this, ratio](const QImage& image) { showImage(image, ratio); },

@@ -82,11 +82,7 @@ QString DigitsValidator::filtered(const QString& input, bool allowSign) {
     out.reserve(input.size());
     for (qsizetype i = 0; i < input.size(); ++i) {
         QChar c = input[i];
-        if (c >= '0' && c <= '9') {
-            out += c;
-        } else if (allowSign && out.isEmpty() && (c == '+' || c == '-')) {
-            out += c;
-        }
+        if ((c >= '0' && c <= '9') || (allowSign && out.isEmpty() && (c == '+' || c == '-'))) out += c;
     }
     return out;
 }

@@ -57,12 +57,12 @@ double pixelSize(TextStyle style) {
     case TextStyle::title: return 22;
     case TextStyle::title2: return 17;
     case TextStyle::title3: return 15;
-    case TextStyle::headline: return 13;
+    case TextStyle::headline:
     case TextStyle::body: return 13;
     case TextStyle::callout: return 12;
     case TextStyle::subheadline: return 11;
-    case TextStyle::footnote: return 10;
-    case TextStyle::caption: return 10;
+    case TextStyle::footnote:
+    case TextStyle::caption:
     case TextStyle::caption2: return 10;
     }
     return 13;
@@ -72,7 +72,7 @@ double pixelSize(TextStyle style) {
 
 QFont systemFont(double size, QFont::Weight weight) {
     QFont font = QApplication::font();
-    font.setPixelSize(std::max(1, static_cast<int>(size + 0.5)));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     font.setWeight(weight);
     return font;
 }
