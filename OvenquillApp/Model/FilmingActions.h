@@ -114,6 +114,11 @@ public:
 
     // After the capture controller reported a failed recording.
     void handleRecordingFailure(const PendingRecording& pendingRecording, const std::string& errorDescription);
+    // After a recording whose file could not be closed: the fragments it
+    // wrote go through the recovery of interrupted recordings at once, and
+    // the error says what happened. `done` runs when the recovery has ended.
+    void recoverCutOffRecording(const PendingRecording& pendingRecording, const std::string& errorDescription,
+                                std::function<void()> done = {});
 
     // Asks for a movie file and imports it as a take of the shot.
     void presentTakeImportPanel(const Shot& shot);

@@ -340,6 +340,9 @@ TEST(CaptureKilledRecording, TakeCutOffBySigkillStillOpensWithWhatWasRecorded) {
     // Written in fragments of a second: what reached the disk before the kill.
     EXPECT_GE(movie.duration, 2.0);
     EXPECT_LE(movie.duration, 3.5);
+    // Sound and picture of what was kept end together.
+    EXPECT_TRUE(movie.hasAudio);
+    EXPECT_NEAR(movie.audioDuration, movie.videoDuration, 0.5);
 }
 
 }  // namespace

@@ -1114,8 +1114,12 @@ void RecordWorkspace::record() {
         PendingRecording marker = RecordingRecoveryStore::begin(url, shot.id, settings, context, *projectURL);
         capture_.startRecording(url, [model, shot, settings, marker](const CaptureResult<fs::path>& result) {
             if (!result.ok()) {
-                model->filming().handleRecordingFailure(
-                    marker, result.error ? result.error->description() : std::string("The recording failed."));
+                std::string description = result.error ? result.error->description() : std::string("The recording failed.");
+                if (result.error && result.error->kind() == CaptureError::Kind::recordingCutOff) {
+                    model->filming().recoverCutOffRecording(marker, description);
+                } else {
+                    model->filming().handleRecordingFailure(marker, description);
+                }
                 return;
             }
             Uuid shotID = shot.id;
