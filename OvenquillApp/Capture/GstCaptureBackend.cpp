@@ -767,7 +767,7 @@ public:
         // busy machine) did not deliver in time repeats the one before.
         std::string rate;
         if (info.fps_n > 0 && info.fps_d > 0) {
-            rate = "videorate ! video/x-raw,framerate=" + std::to_string(info.fps_n) + "/" + std::to_string(info.fps_d) + " ! ";
+            rate = "videorate skip-to-first=true ! video/x-raw,framerate=" + std::to_string(info.fps_n) + "/" + std::to_string(info.fps_d) + " ! ";
         }
         std::string description = "queue name=videoqueue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! " +
                                   rate + GstCaptureBackend::videoEncoderDescription(info.width, info.height, fps) +
