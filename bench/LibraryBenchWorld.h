@@ -37,7 +37,7 @@ inline StudioEnvironment benchEnvironment(const std::filesystem::path& root) {
     env.installedPresetsFolder = root / "Presets";
     env.loadIncludedPresets = [] { return std::vector<VisualPreset>{}; };
     env.homeFolder = root;
-    env.panels = std::make_shared<QtPlatformPanels>();
+    env.panels = std::make_shared<QtPlatformPanels>(root);
     env.fileManager = std::make_shared<DesktopFileManagerService>();
     StudioSettings settings(env.settingsFile);
     settings.setString(StudioModel::projectsFolderKey, (root / "Projects").string());

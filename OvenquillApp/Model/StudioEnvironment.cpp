@@ -59,7 +59,7 @@ StudioEnvironment StudioEnvironment::standard() {
     env.homeFolder = home && *home ? fs::path(home) : fs::path(QDir::homePath().toStdString());
     env.crashReportsFolder = CrashReporter::defaultFolder();
     env.applicationInfo = ApplicationInfo::compiled();
-    env.panels = std::make_shared<QtPlatformPanels>();
+    env.panels = std::make_shared<QtPlatformPanels>(env.homeFolder);
     env.fileManager = std::make_shared<DesktopFileManagerService>();
     return env;
 }

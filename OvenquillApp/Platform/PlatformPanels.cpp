@@ -60,11 +60,26 @@ std::vector<std::string> openPanelNameFilters(const OpenPanelRequest& request) {
     return {filter, "All files (*)"};
 }
 
+std::filesystem::path panelStartFolder(const std::optional<std::filesystem::path>& requested,
+                                       const std::filesystem::path& fallback) {
+    if (!requested || requested->empty() || !requested->is_absolute()) return fallback;
+    std::error_code error;
+    std::filesystem::path folder = requested->lexically_normal();
+    while (!std::filesystem::is_directory(folder, error)) {
+        std::filesystem::path parent = folder.parent_path();
+        if (parent == folder) return fallback;
+        folder = parent;
+    }
+    // Only the root is left of the requested folder: the fallback says more.
+    if (folder == folder.root_path()) return fallback;
+    return folder;
+}
+
 std::optional<std::filesystem::path> QtPlatformPanels::runOpenPanel(const OpenPanelRequest& request) {
     QFileDialog dialog;
     dialog.setWindowTitle(QString::fromStdString(request.title));
     if (!request.prompt.empty()) dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
-    if (request.startFolder) dialog.setDirectory(QString::fromStdString(request.startFolder->string()));
+    dialog.setDirectory(QString::fromStdString(panelStartFolder(request.startFolder, homeFolder_).string()));
     dialog.setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
 
     // A project package is a folder, so it is chosen like one.
@@ -118,7 +133,7 @@ std::optional<std::filesystem::path> QtPlatformPanels::runSavePanel(const SavePa
     if (!request.message.empty()) title += QString::fromUtf8(" \u2014 ") + QString::fromStdString(request.message);
     dialog.setWindowTitle(title);
     if (!request.prompt.empty()) dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
-    if (request.startFolder) dialog.setDirectory(QString::fromStdString(request.startFolder->string()));
+    dialog.setDirectory(QString::fromStdString(panelStartFolder(request.startFolder, homeFolder_).string()));
     dialog.setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
     // The caller refuses an existing item itself; nothing is replaced.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);

@@ -66,11 +66,23 @@ public:
 // maps to a file pattern (a project package is chosen as a folder).
 std::vector<std::string> openPanelNameFilters(const OpenPanelRequest& request);
 
+// The folder a panel opens in: the requested folder, or its nearest
+// existing parent when it is missing; the fallback (the home folder) when
+// none was requested or nothing of it exists, never the folder the program
+// was started from.
+std::filesystem::path panelStartFolder(const std::optional<std::filesystem::path>& requested,
+                                       const std::filesystem::path& fallback);
+
 // Modal QFileDialog panels. Needs a QApplication.
 class QtPlatformPanels : public PlatformPanels {
 public:
+    explicit QtPlatformPanels(std::filesystem::path homeFolder) : homeFolder_(std::move(homeFolder)) {}
+
     std::optional<std::filesystem::path> runOpenPanel(const OpenPanelRequest& request) override;
     std::optional<std::filesystem::path> runSavePanel(const SavePanelRequest& request) override;
+
+private:
+    std::filesystem::path homeFolder_;
 };
 
 // The name a save panel's answer gets: the request's first content type's

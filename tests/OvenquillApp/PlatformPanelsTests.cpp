@@ -48,5 +48,26 @@ TEST(PlatformPanels, UnknownTypesAddNoFilter) {
     EXPECT_EQ(openPanelNameFilters(request), (Filters{"Supported files (*.md)", "All files (*)"}));
 }
 
+TEST(PanelStartFolder, NeverTheFolderTheProgramStartedIn) {
+    TestFolder root;
+    const std::filesystem::path home = root.path() / "home";
+    const std::filesystem::path projects = home / "Projects";
+    std::filesystem::create_directories(projects);
+    std::filesystem::create_directories(home / "Desktop");
+    struct Case {
+        const char* name;
+        std::optional<std::filesystem::path> requested;
+        std::filesystem::path expected;
+    } const cases[] = {
+        {"none requested", std::nullopt, home},
+        {"an existing folder", projects, projects},
+        {"a missing folder", home / "Desktop" / "Recipe preset themes", home / "Desktop"},
+        {"a relative folder", std::filesystem::path("Projects"), home},
+        {"nothing of it exists", std::filesystem::path("/no-such-folder/at/all"), home},
+        {"empty", std::filesystem::path(), home},
+    };
+    for (const Case& c : cases) EXPECT_EQ(panelStartFolder(c.requested, home), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace ovenquill

@@ -56,6 +56,62 @@ TEST_F(ShellTest, StartsOnTheHomeDashboardWithNothingOpen) {
     EXPECT_EQ(view().errorAlert(), nullptr);
 }
 
+TEST(WindowPlacement, TheFirstWindowFitsTheAvailableScreenArea) {
+    const QSize preferred(1440, 900);
+    const QSize minimum(1180, 760);
+    const QMargins frame(4, 40, 4, 4);
+    struct Case {
+        const char* screen;
+        QRect available;
+        QRect expected;
+    } const cases[] = {
+        // The preferred size with its frame would not fit: the window shrinks.
+        {"1440x900", QRect(0, 0, 1440, 900), QRect(4, 40, 1432, 856)},
+        {"1440x900 under a top panel", QRect(0, 32, 1440, 868), QRect(4, 72, 1432, 824)},
+        // Room to spare: the preferred size, centred.
+        {"1920x1080", QRect(0, 0, 1920, 1048), QRect(240, 92, 1440, 900)},
+        {"second screen", QRect(1920, 0, 2560, 1440), QRect(1920 + 556 + 4, 248 + 40, 1440, 900)},
+        // Never below the minimum; then the title bar stays on screen.
+        {"1024x700", QRect(0, 0, 1024, 700), QRect(4, 40, 1180, 760)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(firstWindowGeometry(c.available, preferred, minimum, frame), c.expected) << c.screen;
+    }
+}
+
+// A first start fits the screen; size, position and the maximised state
+// come back on the next start.
+TEST_F(ShellTest, TheWindowRemembersItsPlaceAcrossStarts) {
+    start();
+    window->hide();
+    window->placeOnScreen(QRect(0, 0, 1440, 900));
+    EXPECT_EQ(window->geometry(), QRect(4, 40, 1432, 856));
+    window->setGeometry(QRect(100, 120, 1300, 820));
+    window->show();
+    settle();
+    ASSERT_TRUE(window->close());
+    EXPECT_TRUE(defaults()->contains(MainWindow::geometryKey));
+
+    auto second = std::make_unique<MainWindow>(*model);
+    second->placeOnScreen(QRect(0, 0, 1440, 900));
+    EXPECT_EQ(second->size(), QSize(1300, 820));
+    EXPECT_EQ(second->geometry().topLeft(), QPoint(100, 120));
+    EXPECT_FALSE(second->isMaximized());
+    second->showMaximized();
+    settle();
+    ASSERT_TRUE(second->close());
+
+    auto third = std::make_unique<MainWindow>(*model);
+    third->placeOnScreen(QRect(0, 0, 1440, 900));
+    third->show();
+    settle();
+    EXPECT_TRUE(third->isMaximized());
+    third->showNormal();
+    settle();
+    EXPECT_EQ(third->size(), QSize(1300, 820));
+    third->hide();
+}
+
 // The smallest window the program allows fits every workspace shown so far.
 TEST_F(ShellTest, TheWindowCanBeMadeAsSmallAsItsMinimum) {
     writeProject("a.ovenquill", "A Long Recipe Title That Has To Be Cut To Fit Its Card");

@@ -101,6 +101,34 @@ TEST_F(SlideEditorTest, FieldsShowTheDefaultsUntilTheCookTypesAndResetBringsThem
     EXPECT_FALSE(style().introSubtitleOverride) << "each editor edits its own slide";
 }
 
+// Warm Table opens with a scene of its own text: the intro's title and
+// supporting line are shown disabled with the reason; its outro keeps them
+// when it has no closing scene.
+TEST_F(SlideEditorTest, FieldsTheStyleIgnoresAreDisabledWithTheReason) {
+    model->presetCatalog().selectPreset("com.ovenquill.included.warm-table");
+    ASSERT_EQ(preset().id.str(), "com.ovenquill.included.warm-table");
+    ASSERT_TRUE(preset().creativeLayout.has_value());
+    auto sheet = openSheet();
+    for (TitleSlideEditor* editor : {sheet->introEditor(), sheet->outroEditor()}) {
+        const Kind kind = editor == sheet->introEditor() ? Kind::intro : Kind::outro;
+        const QString reason = SlideRules::ignoredTextReason(preset(), kind);
+        EXPECT_EQ(in<QLineEdit>(editor, "slideEditor.title")->isEnabled(), reason.isEmpty());
+        EXPECT_EQ(in<QLineEdit>(editor, "slideEditor.subtitle")->isEnabled(), reason.isEmpty());
+        auto* note = in<QLabel>(editor, "slideEditor.textIgnored");
+        EXPECT_EQ(note->isVisible(), !reason.isEmpty());
+        EXPECT_EQ(note->text(), reason);
+    }
+    EXPECT_FALSE(SlideRules::ignoredTextReason(preset(), Kind::intro).isEmpty());
+    EXPECT_FALSE(in<QLineEdit>(sheet->introEditor(), "slideEditor.title")->isEnabled());
+
+    // A style without scenes of its own: the fields work again.
+    sheet.reset();
+    model->presetCatalog().selectPreset("com.ovenquill.included.editorial-light");
+    auto plain = openSheet();
+    EXPECT_TRUE(in<QLineEdit>(plain->introEditor(), "slideEditor.title")->isEnabled());
+    EXPECT_FALSE(in<QLabel>(plain->introEditor(), "slideEditor.textIgnored")->isVisible());
+}
+
 TEST_F(SlideEditorTest, ResetToStyleClearsOnlyThatSlidesTextsTimeAndSwitch) {
     auto sheet = openSheet();
     TitleSlideEditor* outro = sheet->outroEditor();

@@ -123,6 +123,39 @@ TEST(SlideRules, TheIncludeSwitchNeverShowsASlideTheVideoLeavesOut) {
     EXPECT_FALSE(SlideRules::includeShown(StyleSelection(), none, intro, 0));
 }
 
+TEST(SlideRules, AStyleThatDrawsTheSlideWithItsOwnTextIgnoresTheFields) {
+    auto withScenes = [](std::vector<SceneRole> roles) {
+        VisualPreset preset = soundPreset();
+        CreativePresetDocument layout;
+        layout.scenes.clear();
+        for (SceneRole role : roles) {
+            DesignScene scene;
+            scene.role = role;
+            layout.scenes.push_back(scene);
+        }
+        preset.creativeLayout = layout;
+        return preset;
+    };
+    struct Case {
+        const char* name;
+        VisualPreset preset;
+        bool introIgnored;
+        bool outroIgnored;
+    } const cases[] = {
+        {"no creator layout", soundPreset(), false, false},
+        {"a layout without scenes", withScenes({}), false, false},
+        {"an opening scene", withScenes({SceneRole::opening, SceneRole::method}), true, false},
+        {"a closing scene", withScenes({SceneRole::ingredients, SceneRole::closing}), false, true},
+        {"both", withScenes({SceneRole::closing, SceneRole::opening}), true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(!SlideRules::ignoredTextReason(c.preset, intro).isEmpty(), c.introIgnored) << c.name;
+        EXPECT_EQ(!SlideRules::ignoredTextReason(c.preset, outro).isEmpty(), c.outroIgnored) << c.name;
+    }
+    EXPECT_EQ(SlideRules::ignoredTextReason(withScenes({SceneRole::opening}), intro),
+              "This style's opening scene shows its own text, so these fields are not used.");
+}
+
 TEST(SlideRules, ValueTexts) {
     EXPECT_EQ(SlideRules::durationText(4), "4.0 sec");
     EXPECT_EQ(SlideRules::durationText(5.5), "5.5 sec");

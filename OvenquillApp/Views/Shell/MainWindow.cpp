@@ -10,6 +10,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QSettings>
+
+#include <algorithm>
 
 namespace ovenquill {
 
@@ -22,6 +26,20 @@ QIcon applicationIcon() {
 }
 
 }  // namespace
+
+QRect firstWindowGeometry(const QRect& available, QSize preferred, QSize minimum, const QMargins& frame) {
+    const int roomWidth = available.width() - frame.left() - frame.right();
+    const int roomHeight = available.height() - frame.top() - frame.bottom();
+    QSize size(std::max(minimum.width(), std::min(preferred.width(), roomWidth)),
+               std::max(minimum.height(), std::min(preferred.height(), roomHeight)));
+    // Centred with its frame; a window larger than the screen starts at its
+    // top-left corner, so its title bar stays reachable.
+    const int outerWidth = size.width() + frame.left() + frame.right();
+    const int outerHeight = size.height() + frame.top() + frame.bottom();
+    const int left = available.left() + std::max(0, (available.width() - outerWidth) / 2);
+    const int top = available.top() + std::max(0, (available.height() - outerHeight) / 2);
+    return QRect(QPoint(left + frame.left(), top + frame.top()), size);
+}
 
 MainWindow::MainWindow(StudioModel& model, QWidget* parent) : QMainWindow(parent), model_(model) {
     setObjectName("mainWindow");
@@ -65,6 +83,18 @@ MainWindow::MainWindow(StudioModel& model, QWidget* parent) : QMainWindow(parent
     connect(quit, &QAction::triggered, this, &QWidget::close);
 }
 
+void MainWindow::placeOnScreen() {
+    QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    placeOnScreen(shown ? shown->availableGeometry() : QRect(QPoint(0, 0), QSize(defaultWidth, defaultHeight)));
+}
+
+void MainWindow::placeOnScreen(const QRect& available) {
+    QSettings& settings = model_.settings().qsettings();
+    const QByteArray stored = settings.value(geometryKey).toByteArray();
+    if (!stored.isEmpty() && restoreGeometry(stored)) return;
+    setGeometry(firstWindowGeometry(available, QSize(defaultWidth, defaultHeight), minimumSize(), expectedFrame));
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing the window ends the program: pending changes are written
     // first. When they cannot be, the window stays open with the alert that
@@ -73,6 +103,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    QSettings& settings = model_.settings().qsettings();
+    settings.setValue(geometryKey, saveGeometry());
+    settings.sync();
     event->accept();
 }
 

@@ -6,12 +6,19 @@
 #include "OvenquillApp/Model/StudioModel.h"
 
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 
 class QAction;
 
 namespace ovenquill {
 
 class StudioView;
+
+// Where the window goes when nothing is remembered: its preferred size, or
+// less so that it and its frame fit the available part of the screen (never
+// below its minimum), centred there. Returns the geometry inside the frame.
+QRect firstWindowGeometry(const QRect& available, QSize preferred, QSize minimum, const QMargins& frame);
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -21,7 +28,17 @@ public:
     static constexpr int defaultWidth = 1440;
     static constexpr int defaultHeight = 900;
 
+    // The window's size, position and maximised state, kept across launches.
+    static constexpr const char* geometryKey = "BrasswickStudio.window.geometry";
+    // Room kept for the window manager's frame before the window is shown.
+    static constexpr QMargins expectedFrame{4, 40, 4, 4};
+
     explicit MainWindow(StudioModel& model, QWidget* parent = nullptr);
+
+    // Before the window is first shown: the geometry it had when it last
+    // closed, or a first geometry that fits the available screen area.
+    void placeOnScreen();
+    void placeOnScreen(const QRect& available);
 
     StudioView* studioView() const { return view_; }
     QAction* newRecipeAction() const { return newRecipe_; }

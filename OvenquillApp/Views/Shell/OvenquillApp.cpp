@@ -75,6 +75,7 @@ int OvenquillApp::main(int argc, char** argv) {
     }
     QObject::connect(app.window().studioView(), &StudioView::quitRequested, &application,
                      [](int exitCode) { QCoreApplication::exit(exitCode); });
+    app.window().placeOnScreen();
     app.window().show();
     app.start(arguments);
     int status = QApplication::exec();

@@ -89,6 +89,15 @@ QString SlideRules::subtitleShown(StyleSelection style, const VisualPreset& pres
     return defaultSubtitle(preset, kind);
 }
 
+QString SlideRules::ignoredTextReason(const VisualPreset& preset, BrandedSlideKind kind) {
+    if (!preset.creativeLayout) return {};
+    const SceneRole role = intro(kind) ? SceneRole::opening : SceneRole::closing;
+    const auto& scenes = preset.creativeLayout->scenes;
+    if (std::none_of(scenes.begin(), scenes.end(), [role](const DesignScene& s) { return s.role == role; })) return {};
+    return intro(kind) ? QString("This style's opening scene shows its own text, so these fields are not used.")
+                       : QString("This style's closing scene shows its own text, so these fields are not used.");
+}
+
 void SlideRules::resetSlide(StyleSelection& style, BrandedSlideKind kind) {
     includeField(style, kind).reset();
     titleField(style, kind).reset();

@@ -47,6 +47,11 @@ double durationShown(StyleSelection style, const VisualPreset& preset, BrandedSl
 QString titleShown(StyleSelection style, const ProductionProject& project, const VisualPreset& preset,
                    BrandedSlideKind kind);
 QString subtitleShown(StyleSelection style, const VisualPreset& preset, BrandedSlideKind kind);
+// Why the slide's title and supporting line change nothing: the style draws
+// this slide from a scene of its own (the opening scene for the intro, the
+// closing scene for the outro) with that scene's own text. Empty when the
+// style uses the fields.
+QString ignoredTextReason(const VisualPreset& preset, BrandedSlideKind kind);
 // "Reset to Style": the slide's include flag, texts and time become absent.
 void resetSlide(StyleSelection& style, BrandedSlideKind kind);
 

@@ -179,6 +179,10 @@ TitleSlideEditor::TitleSlideEditor(StudioModel& model, const VisualPreset& prese
         editStyle([&](StyleSelection& style) { SlideRules::subtitleField(style, kind_) = Text(text.toStdString()); });
     });
     subtitleGroup->addWidget(subtitle_);
+    textIgnored_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), fields);
+    textIgnored_->setObjectName("slideEditor.textIgnored");
+    textIgnored_->setWordWrap(true);
+    subtitleGroup->addWidget(textIgnored_);
     stack->addLayout(subtitleGroup);
 
     auto* timeRow = new QHBoxLayout;
@@ -492,6 +496,12 @@ void TitleSlideEditor::refresh() {
     subtitle_->setPlaceholderText(defaultSubtitleText.isEmpty() ? QString("Optional") : defaultSubtitleText);
     setFieldText(title_, SlideRules::titleShown(style, project, preset_, kind_));
     setFieldText(subtitle_, SlideRules::subtitleShown(style, preset_, kind_));
+    // A style that draws the slide with its own text ignores both fields.
+    const QString ignored = SlideRules::ignoredTextReason(preset_, kind_);
+    title_->setEnabled(ignored.isEmpty());
+    subtitle_->setEnabled(ignored.isEmpty());
+    textIgnored_->setText(ignored);
+    textIgnored_->setVisible(!ignored.isEmpty());
     const double duration = SlideRules::durationShown(style, preset_, kind_);
     if (!duration_->isSliderDown()) duration_->setValue(static_cast<int>(std::lround(SlideRules::snappedDuration(duration) * 2)));
     durationValue_->setText(SlideRules::durationText(duration));

@@ -92,6 +92,7 @@ private:
     BrandedSlidePreview* preview_ = nullptr;
     QLineEdit* title_ = nullptr;
     QLineEdit* subtitle_ = nullptr;
+    QLabel* textIgnored_ = nullptr;
     QSlider* duration_ = nullptr;
     QLabel* durationValue_ = nullptr;
     QToolButton* colourWell_ = nullptr;
