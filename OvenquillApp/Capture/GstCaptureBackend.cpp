@@ -771,7 +771,7 @@ public:
         }
         std::string description = "queue name=videoqueue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! " +
                                   rate + GstCaptureBackend::videoEncoderDescription(info.width, info.height, fps) +
-                                  " ! qtmux name=mux fragment-duration=1000 ! filesink name=file async=false";
+                                  " ! qtmux name=mux fragment-duration=250 ! filesink name=file async=false";
         if (audioTee) {
             description += " queue name=audioqueue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! " +
                            GstCaptureBackend::audioEncoderDescription() + " ! mux.";

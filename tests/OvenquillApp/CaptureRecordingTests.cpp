@@ -337,7 +337,7 @@ TEST(CaptureKilledRecording, TakeCutOffBySigkillStillOpensWithWhatWasRecorded) {
     ProbedMovie movie = probe(take);
     ASSERT_TRUE(movie.opened);
     EXPECT_EQ(movie.videoCodec, "h264");
-    // Written in fragments of a second: what reached the disk before the kill.
+    // Written in fragments of a quarter second: what reached the disk before the kill.
     EXPECT_GE(movie.duration, 2.0);
     EXPECT_LE(movie.duration, 3.5);
     // Sound and picture of what was kept end together.
