@@ -75,4 +75,18 @@ std::string trimmed(std::string_view text) {
     return std::string(trimmedView(text, [](char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }));
 }
 
+std::string withLineFeeds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+            continue;
+        }
+        out += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return out;
+}
+
 }  // namespace ovenquill

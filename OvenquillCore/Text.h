@@ -43,6 +43,9 @@ std::string toNfc(std::string_view text);
 // Trims white space and line breaks (Unicode White_Space) from both ends.
 std::string trimmed(std::string_view text);
 
+// The text with every CR LF pair and every lone CR made a single LF.
+std::string withLineFeeds(std::string_view text);
+
 // Trims the code points for which isSpace is true from both ends of a UTF-8
 // text; an invalid sequence stops the trimming.
 std::string_view trimmedView(std::string_view text, bool (*isSpace)(char32_t));

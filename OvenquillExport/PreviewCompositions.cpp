@@ -1,7 +1,6 @@
 #include "OvenquillExport/PreviewCompositions.h"
 
 #include "OvenquillCore/VideoFramingGeometry.h"
-#include "OvenquillExport/CreativePresetRenderer.h"
 #include "OvenquillExport/PublishingPackError.h"
 #include "OvenquillExport/RenderPlanner.h"
 
@@ -140,7 +139,7 @@ RenderPlan TransitionPreviewPlan::make(const ProductionProject& original, const 
         project.style.transitionStyle = style;
         project.style.transitionDuration = bounded;
     }
-    RenderPlan plan = RenderPlanner::makePlan(project, preset, CreativePresetRenderer::ingredientDuration);
+    RenderPlan plan = RenderPlanner::makePlan(project, preset);
 
     std::vector<RenderClip> pair;
     if (incomingShotID) {

@@ -179,8 +179,8 @@ AudioLicenseExportRecord::AudioLicenseExportRecord(const ProjectAudioTrack& trac
 }
 
 std::string AudioLicenseExportRecord::creditLine() const {
-    if (attributionText && !attributionText->str().empty()) return attributionText->str();
-    return title.str() + " \u2014 " + providerName.str() + " \u2014 " + licenseName.str();
+    if (attributionText && !attributionText->str().empty()) return withLineFeeds(attributionText->str());
+    return withLineFeeds(title.str() + " \u2014 " + providerName.str() + " \u2014 " + licenseName.str());
 }
 
 // --- Social copy and credits -----------------------------------------------------
@@ -193,8 +193,8 @@ std::string PublishingDocuments::socialCopy(const Recipe& recipe) {
         if (!hashtags.empty()) hashtags += ' ';
         hashtags += "#" + tag;
     }
-    std::string text = recipe.title.str() + "\n\n";
-    text += recipe.summary ? recipe.summary->str() : std::string("Save this recipe for later.");
+    std::string text = withLineFeeds(recipe.title.str()) + "\n\n";
+    text += recipe.summary ? withLineFeeds(recipe.summary->str()) : std::string("Save this recipe for later.");
     if (!hashtags.empty()) text += "\n\n" + hashtags;
     text += "\n";
     return text;

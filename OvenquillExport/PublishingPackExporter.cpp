@@ -67,10 +67,12 @@ public:
         files_.push_back(std::move(entry));
     }
 
+    // Text documents end their lines with a line feed alone, whatever the
+    // texts they were made from held.
     void writeDocument(const std::string& name, std::string_view bytes, ExportArtifactKind kind,
                        std::string mimeType) {
         before(name);
-        writeFileAtomically(staging_ / name, bytes);
+        writeFileAtomically(staging_ / name, withLineFeeds(bytes));
         record(name, kind, std::move(mimeType), std::nullopt);
     }
 
@@ -92,6 +94,51 @@ std::string countText(std::size_t i, std::size_t n) { return std::to_string(i + 
 
 }  // namespace
 
+std::vector<PublishingPackCheckFailure> PublishingPackExporter::failedChecks(const ProductionProject& project,
+                                                                            const VisualPreset& preset,
+                                                                            const RenderPlan& plan) {
+    std::vector<PublishingPackCheckFailure> failed;
+    auto fail = [&](std::string code, std::string title, const auto& error) {
+        ReadinessIssue issue;
+        issue.code = std::move(code);
+        issue.severity = ReadinessSeverity::blocking;
+        issue.title = Text(std::move(title));
+        issue.guidance = Text(error.what());
+        failed.push_back({std::move(issue), std::make_exception_ptr(error)});
+    };
+    if (plan.clips.empty())
+        fail("export.clips.empty", "Select at least one take", PublishingPackError::noSelectedClips());
+    if (preset.creativeLayout) {
+        const bool served = std::all_of(plan.targets.begin(), plan.targets.end(), [&](const RenderTarget& target) {
+            return CreativePresetRenderer::supports(*preset.creativeLayout, target.aspect);
+        });
+        if (!served)
+            fail("export.formats.style", "Choose a format this style supports",
+                 PublishingPackError::exportFailed(
+                     "This creator preset needs its matching video format. Select that format before exporting."));
+    }
+    if (plan.targets.empty())
+        fail("export.formats.empty", "Choose a video format", PublishingPackError::noSelectedFormats());
+    // The recipe page's content rules, before minutes of rendering.
+    for (RecipePublishingError::Kind rule : RecipeJSONLDEncoder::brokenRules(project.recipe)) {
+        switch (rule) {
+            case RecipePublishingError::Kind::missingTitle:
+                fail("export.recipe.title", "Add a recipe title", RecipePublishingError(rule));
+                break;
+            case RecipePublishingError::Kind::missingIngredients:
+                fail("export.recipe.ingredients", "Add an ingredient", RecipePublishingError(rule));
+                break;
+            case RecipePublishingError::Kind::missingInstructions:
+                fail("export.recipe.instructions", "Add a method step", RecipePublishingError(rule));
+                break;
+            case RecipePublishingError::Kind::serializationFailed:
+                fail("export.recipe.text", "Check the recipe's texts", RecipePublishingError(rule));
+                break;
+        }
+    }
+    return failed;
+}
+
 PublishingPackResult PublishingPackExporter::exportPack(const ProductionProject& project, const VisualPreset& preset,
                                                         const fs::path& package, const fs::path& destinationFolder,
                                                         const ProgressHandler& progress, std::stop_token stop,
@@ -104,17 +151,8 @@ PublishingPackResult PublishingPackExporter::exportPack(const ProductionProject&
     report(PublishingPackStage::preparing, 0.02, "Preparing the render plan…");
     throwIfCancelled(stop);
     const RenderPlan plan = RenderPlanner::makePlan(project, preset);
-    if (plan.clips.empty()) throw PublishingPackError::noSelectedClips();
-    if (preset.creativeLayout) {
-        for (const RenderTarget& target : plan.targets) {
-            if (!CreativePresetRenderer::supports(*preset.creativeLayout, target.aspect))
-                throw PublishingPackError::exportFailed(
-                    "This creator preset needs its matching video format. Select that format before exporting.");
-        }
-    }
-    if (plan.targets.empty()) throw PublishingPackError::noSelectedFormats();
-    // The recipe page's content rules, before minutes of rendering.
-    RecipeJSONLDEncoder::validate(project.recipe);
+    if (const auto failed = failedChecks(project, preset, plan); !failed.empty())
+        std::rethrow_exception(failed.front().error);
 
     const fs::path destination = ProjectPackageStore::standardized(destinationFolder);
     const fs::path parent = destination.parent_path();
@@ -191,7 +229,9 @@ PublishingPackResult PublishingPackExporter::exportPack(const ProductionProject&
             writer.record(videoName(target), ExportArtifactKind::video, "video/mp4", target.aspect);
     }
 
-    // Thumbnails, in plan order.
+    // Thumbnails, in plan order. The recipe's documents name them as its
+    // pictures when it has no web image.
+    std::vector<std::string> thumbnails;
     for (std::size_t i = 0; i < n; ++i) {
         const RenderTarget& target = plan.targets[i];
         throwIfCancelled(stop);
@@ -206,7 +246,10 @@ PublishingPackResult PublishingPackExporter::exportPack(const ProductionProject&
             const double h = static_cast<double>(target.height);
             const bool made = services.makeThumbnail ? services.makeThumbnail(project, plan, package, output, w, h)
                                                      : makeThumbnail(project, plan, package, output, w, h);
-            if (made) writer.record(name, ExportArtifactKind::thumbnail, "image/png", target.aspect);
+            if (made) {
+                writer.record(name, ExportArtifactKind::thumbnail, "image/png", target.aspect);
+                thumbnails.push_back(name);
+            }
         } catch (const std::exception& error) {
             rethrowPictureError(error, stop, target.aspect, " thumbnail renderer: ");
         }
@@ -216,16 +259,16 @@ PublishingPackResult PublishingPackExporter::exportPack(const ProductionProject&
     // Documents.
     report(PublishingPackStage::writingDocuments, 0.82, "Writing captions, recipe and publishing metadata…");
     const Recipe& recipe = project.recipe;
-    writer.writeDocument("recipe.jsonld", RecipeJSONLDEncoder::encode(recipe), ExportArtifactKind::recipeJSONLD,
-                         "application/ld+json");
-    writer.writeDocument("recipe.html", RecipeWebpageRenderer::render(recipe), ExportArtifactKind::recipeHTML,
-                         "text/html");
+    writer.writeDocument("recipe.jsonld", RecipeJSONLDEncoder::encode(recipe, std::nullopt, thumbnails),
+                         ExportArtifactKind::recipeJSONLD, "application/ld+json");
+    writer.writeDocument("recipe.html", RecipeWebpageRenderer::render(recipe, std::nullopt, thumbnails),
+                         ExportArtifactKind::recipeHTML, "text/html");
     const std::vector<CaptionCue> cues = CaptionRenderer::cues(plan);
     writer.writeDocument("captions.srt", CaptionRenderer::srt(cues), ExportArtifactKind::subtitlesSRT,
                          "application/x-subrip");
     writer.writeDocument("captions.vtt", CaptionRenderer::webVTT(cues), ExportArtifactKind::captionsWebVTT,
                          "text/vtt");
-    writer.writeDocument("seo-metadata.json", json::encode(SEOMetadata(recipe)), ExportArtifactKind::seoMetadata,
+    writer.writeDocument("seo-metadata.json", json::encode(SEOMetadata(recipe, thumbnails)), ExportArtifactKind::seoMetadata,
                          "application/json");
     ProductionMetadata metadata;
     metadata.projectID = project.identity.id;

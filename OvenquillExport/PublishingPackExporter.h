@@ -16,6 +16,7 @@
 // Stateless; runs synchronously on the caller's thread, which should not be
 // the GUI thread.
 
+#include "OvenquillCore/ProductionReadiness.h"
 #include "OvenquillCore/Project.h"
 #include "OvenquillExport/ExportManifest.h"
 #include "OvenquillExport/PublishingPackProgress.h"
@@ -26,6 +27,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -66,6 +68,13 @@ struct PublishingPackServices {
     std::function<void(std::string_view step)> beforeStep;
 };
 
+// A check the export makes before it renders or writes anything, failed: the
+// issue export readiness shows for it and the error the export stops with.
+struct PublishingPackCheckFailure {
+    ReadinessIssue issue;
+    std::exception_ptr error;
+};
+
 class PublishingPackExporter {
 public:
     PublishingPackExporter() = delete;
@@ -84,6 +93,16 @@ public:
                                            const std::filesystem::path& destinationFolder,
                                            const ProgressHandler& progress = {}, std::stop_token stop = {},
                                            const PublishingPackServices& services = {});
+
+    // Every check `exportPack` makes before it renders that the project fails,
+    // in the order it makes them (it stops with the first one's error): the
+    // plan has clips, a creator layout serves every selected format, a
+    // format is selected, and the recipe has a title, an ingredient and a
+    // method step. Each issue is blocking; the codes of the checks export
+    // readiness also makes are its own ("export.clips.empty",
+    // "export.formats.empty", "export.recipe.title").
+    static std::vector<PublishingPackCheckFailure> failedChecks(const ProductionProject& project,
+                                                                const VisualPreset& preset, const RenderPlan& plan);
 
     // The pack's thumbnail of one format: the recipe's finished-dish photo
     // framed by its focal point and zoom when there is one that loads,

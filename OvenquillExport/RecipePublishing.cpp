@@ -14,12 +14,19 @@ std::string RecipePublishingError::describe(Kind kind) {
 
 // --- JSON-LD --------------------------------------------------------------------
 
-void RecipeJSONLDEncoder::validate(const Recipe& recipe) {
-    if (trimmed(recipe.title.str()).empty()) throw RecipePublishingError(RecipePublishingError::Kind::missingTitle);
-    if (recipe.ingredients.empty()) throw RecipePublishingError(RecipePublishingError::Kind::missingIngredients);
+std::vector<RecipePublishingError::Kind> RecipeJSONLDEncoder::brokenRules(const Recipe& recipe) {
+    using Kind = RecipePublishingError::Kind;
+    std::vector<Kind> broken;
+    if (trimmed(recipe.title.str()).empty()) broken.push_back(Kind::missingTitle);
+    if (recipe.ingredients.empty()) broken.push_back(Kind::missingIngredients);
     bool anyStep = false;
     for (const auto& section : recipe.instructionSections) anyStep = anyStep || !section.steps.empty();
-    if (!anyStep) throw RecipePublishingError(RecipePublishingError::Kind::missingInstructions);
+    if (!anyStep) broken.push_back(Kind::missingInstructions);
+    return broken;
+}
+
+void RecipeJSONLDEncoder::validate(const Recipe& recipe) {
+    if (const auto broken = brokenRules(recipe); !broken.empty()) throw RecipePublishingError(broken.front());
 }
 
 std::optional<std::string> RecipeJSONLDEncoder::isoDuration(std::optional<int64_t> minutes) {
@@ -31,15 +38,24 @@ std::optional<std::string> RecipeJSONLDEncoder::isoDuration(std::optional<int64_
     return text;
 }
 
-std::string RecipeJSONLDEncoder::encode(const Recipe& recipe, const std::optional<Url>& canonicalURL) {
+std::vector<std::string> RecipeJSONLDEncoder::images(const Recipe& recipe, const std::vector<std::string>& packImages) {
+    if (recipe.imageURLs.empty()) return packImages;
+    std::vector<std::string> out;
+    for (const Url& url : recipe.imageURLs) out.push_back(url.text());
+    return out;
+}
+
+std::string RecipeJSONLDEncoder::encode(const Recipe& recipe, const std::optional<Url>& canonicalURL,
+                                        const std::vector<std::string>& packImages) {
     validate(recipe);
+    auto lf = [](const Text& text) { return withLineFeeds(text.str()); };
 
     json::Value document = json::Value::object();
     document["@context"] = "https://schema.org";
     document["@type"] = "Recipe";
-    document["name"] = recipe.title.str();
+    document["name"] = lf(recipe.title);
     json::Value ingredients = json::Value::array();
-    for (const auto& ingredient : recipe.ingredients) ingredients.push_back(ingredient.originalText.str());
+    for (const auto& ingredient : recipe.ingredients) ingredients.push_back(lf(ingredient.originalText));
     document["recipeIngredient"] = std::move(ingredients);
     json::Value sections = json::Value::array();
     for (const auto& section : recipe.instructionSections) {
@@ -49,35 +65,33 @@ std::string RecipeJSONLDEncoder::encode(const Recipe& recipe, const std::optiona
         for (const auto& step : section.steps) {
             json::Value item = json::Value::object();
             item["@type"] = "HowToStep";
-            item["text"] = step.text.str();
+            item["text"] = lf(step.text);
             steps.push_back(std::move(item));
         }
         object["itemListElement"] = std::move(steps);
-        if (section.title) object["name"] = section.title->str();
+        if (section.title) object["name"] = lf(*section.title);
         sections.push_back(std::move(object));
     }
     document["recipeInstructions"] = std::move(sections);
 
     if (canonicalURL) document["url"] = canonicalURL->text();
-    if (recipe.summary) document["description"] = recipe.summary->str();
-    if (recipe.author) document["author"] = json::Value{{"@type", "Person"}, {"name", recipe.author->str()}};
-    if (recipe.yield) document["recipeYield"] = recipe.yield->str();
+    if (recipe.summary) document["description"] = lf(*recipe.summary);
+    if (recipe.author) document["author"] = json::Value{{"@type", "Person"}, {"name", lf(*recipe.author)}};
+    if (recipe.yield) document["recipeYield"] = lf(*recipe.yield);
     auto textList = [](const auto& items, auto&& text) {
         json::Value list = json::Value::array();
         for (const auto& item : items) list.push_back(text(item));
         return list;
     };
-    if (!recipe.imageURLs.empty())
-        document["image"] = textList(recipe.imageURLs, [](const Url& u) { return u.text(); });
-    if (!recipe.categories.empty())
-        document["recipeCategory"] = textList(recipe.categories, [](const Text& t) { return t.str(); });
-    if (!recipe.cuisines.empty())
-        document["recipeCuisine"] = textList(recipe.cuisines, [](const Text& t) { return t.str(); });
+    if (const std::vector<std::string> pictures = images(recipe, packImages); !pictures.empty())
+        document["image"] = textList(pictures, [](const std::string& u) { return u; });
+    if (!recipe.categories.empty()) document["recipeCategory"] = textList(recipe.categories, lf);
+    if (!recipe.cuisines.empty()) document["recipeCuisine"] = textList(recipe.cuisines, lf);
     if (!recipe.keywords.empty()) {
         std::string joined;
         for (std::size_t i = 0; i < recipe.keywords.size(); ++i) {
             if (i) joined += ", ";
-            joined += recipe.keywords[i].str();
+            joined += lf(recipe.keywords[i]);
         }
         document["keywords"] = joined;
     }
@@ -111,8 +125,10 @@ std::string RecipeWebpageRenderer::escapeHTML(std::string_view text) {
     return out;
 }
 
-std::string RecipeWebpageRenderer::render(const Recipe& recipe, const std::optional<Url>& canonicalURL) {
-    const std::string jsonText = RecipeJSONLDEncoder::encode(recipe, canonicalURL);
+std::string RecipeWebpageRenderer::render(const Recipe& recipe, const std::optional<Url>& canonicalURL,
+                                          const std::vector<std::string>& packImages) {
+    const std::string jsonText = RecipeJSONLDEncoder::encode(recipe, canonicalURL, packImages);
+    auto escaped = [](const Text& text) { return escapeHTML(withLineFeeds(text.str())); };
     std::string scriptSafe;
     scriptSafe.reserve(jsonText.size());
     for (char c : jsonText) {
@@ -122,24 +138,24 @@ std::string RecipeWebpageRenderer::render(const Recipe& recipe, const std::optio
             scriptSafe += c;
     }
 
-    const std::string title = escapeHTML(recipe.title.str());
-    const std::string summary = escapeHTML(recipe.summary ? recipe.summary->str() : std::string());
+    const std::string title = escaped(recipe.title);
+    const std::string summary = recipe.summary ? escaped(*recipe.summary) : std::string();
 
     std::string ingredients;
     for (std::size_t i = 0; i < recipe.ingredients.size(); ++i) {
         if (i) ingredients += '\n';
-        ingredients += "<li>" + escapeHTML(recipe.ingredients[i].originalText.str()) + "</li>";
+        ingredients += "<li>" + escaped(recipe.ingredients[i].originalText) + "</li>";
     }
 
     std::string method;
     for (std::size_t s = 0; s < recipe.instructionSections.size(); ++s) {
         const auto& section = recipe.instructionSections[s];
         if (s) method += '\n';
-        if (section.title) method += "<h3>" + escapeHTML(section.title->str()) + "</h3>";
+        if (section.title) method += "<h3>" + escaped(*section.title) + "</h3>";
         method += "<ol>";
         for (std::size_t i = 0; i < section.steps.size(); ++i) {
             if (i) method += '\n';
-            method += "<li>" + escapeHTML(section.steps[i].text.str()) + "</li>";
+            method += "<li>" + escaped(section.steps[i].text) + "</li>";
         }
         method += "</ol>";
     }
@@ -171,13 +187,14 @@ std::string RecipeWebpageRenderer::render(const Recipe& recipe, const std::optio
 
 // --- SEO ------------------------------------------------------------------------
 
-SEOMetadata::SEOMetadata(const Recipe& recipe)
-    : title(recipe.title),
-      description(recipe.summary ? *recipe.summary : Text("Learn how to make " + recipe.title.str() + ".")),
+SEOMetadata::SEOMetadata(const Recipe& recipe, const std::vector<std::string>& packImages)
+    : title(withLineFeeds(recipe.title.str())),
+      description(withLineFeeds(recipe.summary ? recipe.summary->str()
+                                               : "Learn how to make " + recipe.title.str() + ".")),
       canonicalPath(Text("/recipes/" + recipe.slug.str() + "/")),
-      openGraphType(Text("article")),
-      keywords(recipe.keywords) {
-    for (const auto& url : recipe.imageURLs) imageURLs.emplace_back(url.text());
+      openGraphType(Text("article")) {
+    for (const std::string& image : RecipeJSONLDEncoder::images(recipe, packImages)) imageURLs.emplace_back(image);
+    for (const Text& keyword : recipe.keywords) keywords.emplace_back(withLineFeeds(keyword.str()));
 }
 
 }  // namespace ovenquill

@@ -2,6 +2,9 @@
 
 // The recipe as published: the schema.org Recipe JSON-LD document, the
 // self-contained recipe web page that embeds it, and the page's SEO details.
+// Every recipe text is published with line feeds only (CR LF and lone CR
+// become LF). Pictures: the recipe's web images, or when it has none the
+// pack's own pictures named relative to the page ("thumbnail-16x9.png").
 // Stateless and pure; safe from any thread.
 
 #include "OvenquillCore/Json.h"
@@ -39,10 +42,18 @@ public:
     // sorted, "/" not escaped. Throws RecipePublishingError: the content
     // rules in the order title, ingredients, steps, and serializationFailed
     // for a text that is not valid UTF-8.
-    static std::string encode(const Recipe& recipe, const std::optional<Url>& canonicalURL = std::nullopt);
+    static std::string encode(const Recipe& recipe, const std::optional<Url>& canonicalURL = std::nullopt,
+                              const std::vector<std::string>& packImages = {});
 
-    // The content rules alone, as encode applies them.
+    // The recipe's web image addresses; when it has none, the pack's own
+    // pictures as given.
+    static std::vector<std::string> images(const Recipe& recipe, const std::vector<std::string>& packImages);
+
+    // The content rules alone, as encode applies them: throws the first
+    // broken one.
     static void validate(const Recipe& recipe);
+    // Every broken content rule, in the order title, ingredients, steps.
+    static std::vector<RecipePublishingError::Kind> brokenRules(const Recipe& recipe);
 
     // "PT" + hours + "H" + minutes + "M" (each part only when not 0); nothing
     // for an absent value or one below 1 minute.
@@ -58,7 +69,8 @@ public:
     // embedded JSON every "<" is written \u003C so no text can end the script
     // element. The last line "</html>" has no line feed. Throws as
     // RecipeJSONLDEncoder::encode does.
-    static std::string render(const Recipe& recipe, const std::optional<Url>& canonicalURL = std::nullopt);
+    static std::string render(const Recipe& recipe, const std::optional<Url>& canonicalURL = std::nullopt,
+                              const std::vector<std::string>& packImages = {});
 
     // "&", "<", ">", '"' and "'" replaced by their entities, "&" first.
     static std::string escapeHTML(std::string_view text);
@@ -76,8 +88,9 @@ struct SEOMetadata {
     SEOMetadata() = default;
     // From the recipe: its title as stored; the summary when present (even
     // empty), else "Learn how to make <title>."; "/recipes/<slug>/";
-    // "article"; the image addresses and keywords in order.
-    explicit SEOMetadata(const Recipe& recipe);
+    // "article"; the images (RecipeJSONLDEncoder::images) and keywords in
+    // order.
+    explicit SEOMetadata(const Recipe& recipe, const std::vector<std::string>& packImages = {});
 
     template <class Self, class Visit>
     static void fields(Self& self, Visit& visit) {

@@ -1,5 +1,7 @@
 #include "OvenquillExport/RenderPlanner.h"
 
+#include "OvenquillExport/CreativePresetRenderer.h"
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -75,6 +77,10 @@ std::vector<std::pair<MediaTime, MediaTime>> RenderPlanner::keptRanges(const Edi
     }
     if (cursor < out - 0.01) ranges.emplace_back(at600(cursor), at600(out));
     return ranges;
+}
+
+RenderPlan RenderPlanner::makePlan(const ProductionProject& project, const VisualPreset& preset) {
+    return makePlan(project, preset, CreativePresetRenderer::ingredientDuration);
 }
 
 RenderPlan RenderPlanner::makePlan(const ProductionProject& project, const VisualPreset& preset,

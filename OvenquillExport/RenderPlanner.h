@@ -31,9 +31,15 @@ public:
     // own slide lengths, which also bounds the project's overrides.
     static constexpr double maximumSlideSeconds = 15.0;
 
-    // Without an ingredient duration, the ingredients shot keeps its own length.
+    // The one plan the editor, the previews, the slides and the export all
+    // show: the ingredients shot plays until the preset's ingredient scroll
+    // has ended (`CreativePresetRenderer::ingredientDuration`).
+    static RenderPlan makePlan(const ProductionProject& project, const VisualPreset& preset);
+
+    // The same with the scroll length given by the caller, for tests that
+    // pin it; an empty function leaves the ingredients shot at its own length.
     static RenderPlan makePlan(const ProductionProject& project, const VisualPreset& preset,
-                               const IngredientDuration& ingredientDuration = {});
+                               const IngredientDuration& ingredientDuration);
 
     // The ranges of the selected take that play after trimming and omitting,
     // each longer than 0.01 s, at timescale 600. A negative trim-in counts

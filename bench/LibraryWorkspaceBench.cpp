@@ -139,21 +139,19 @@ std::unique_ptr<RecipeLibraryWorkspace> firstPaint(StudioModel& model) {
     return page;
 }
 
-// A new model with an empty picture cache, made outside the timing.
+// A new model (with its own, empty picture cache), made outside the timing.
 std::unique_ptr<StudioModel> coldModel(benchmark::State& state, const StudioEnvironment& env) {
     state.PauseTiming();
-    CardArtworkCache::shared().waitForIdle();
-    CardArtworkCache::shared().clear();
     auto model = std::make_unique<StudioModel>(env);
     state.ResumeTiming();
     return model;
 }
 
 // Drops the page and lets its pending decodes end, outside the timing.
-void dropPage(benchmark::State& state, std::unique_ptr<RecipeLibraryWorkspace>& page) {
+void dropPage(benchmark::State& state, StudioModel& model, std::unique_ptr<RecipeLibraryWorkspace>& page) {
     state.PauseTiming();
     page.reset();
-    CardArtworkCache::shared().waitForIdle();
+    model.media().waitForIdle();
     state.ResumeTiming();
 }
 
@@ -178,7 +176,7 @@ void Workspace_FirstPaintCold(benchmark::State& state) {
             state.SkipWithError("library incomplete");
             break;
         }
-        dropPage(state, page);
+        dropPage(state, *model, page);
     }
     report(state, seconds);
 }
@@ -187,7 +185,7 @@ void Workspace_FirstPaintWarm(benchmark::State& state) {
     StudioModel model(benchEnvironment());
     {
         auto page = firstPaint(model);
-        CardArtworkCache::shared().waitForIdle();
+        model.media().waitForIdle();
         QCoreApplication::processEvents();
     }
     double seconds = 0;
@@ -206,6 +204,7 @@ void Workspace_FirstPaintWarm(benchmark::State& state) {
 void Workspace_VisiblePhotosCold(benchmark::State& state) {
     StudioEnvironment env = benchEnvironment();
     double seconds = 0;
+    std::size_t decoded = 0;
     for (auto _ : state) {
         auto model = coldModel(state, env);
         auto start = Clock::now();
@@ -215,10 +214,11 @@ void Workspace_VisiblePhotosCold(benchmark::State& state) {
         }
         page->grab();
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        dropPage(state, page);
+        dropPage(state, *model, page);
+        decoded += model->media().runCount();
     }
     report(state, seconds);
-    state.counters["decoded"] = static_cast<double>(CardArtworkCache::shared().decodeCount());
+    state.counters["decoded"] = static_cast<double>(decoded);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ void Editor_DragTitleSizeTwoSeconds(benchmark::State& state) {
     double worstStep = 0;
     double worstCpu = 0;
     int steps = 0;
-    std::size_t stillsBefore = SlideStillCache::shared().renderCount();
+    std::size_t stillsBefore = model.media().runCount();
     for (auto _ : state) {
         QWidget window;
         window.resize(1280, 800);
@@ -165,7 +165,7 @@ void Editor_DragTitleSizeTwoSeconds(benchmark::State& state) {
     state.counters["max_step_cpu_ms"] = worstStep;
     state.counters["max_stall_cpu_ms"] = worstCpu;
     state.counters["steps"] = steps;
-    state.counters["stills"] = static_cast<double>(SlideStillCache::shared().renderCount() - stillsBefore);
+    state.counters["stills"] = static_cast<double>(model.media().runCount() - stillsBefore);
     if (referenceSeconds > 0) state.counters["vs_reference"] = (worst / 1000.0) / referenceSeconds;
 }
 
@@ -184,7 +184,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    SlideStillCache::shared().waitForRenders();
     std::error_code ec;
     fs::remove_all(benchRoot, ec);
     return 0;

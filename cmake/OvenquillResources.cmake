@@ -7,10 +7,40 @@ include(GNUInstallDirs)
 
 set(OVENQUILL_RESOURCE_DESTINATION ${CMAKE_INSTALL_DATADIR}/ovenquill)
 
-# The symbols' drawings are compiled into the program and not installed.
+# The symbols' drawings are compiled into the program and not installed; the
+# desktop entry, package type and icon go where the desktop looks (below).
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/
         DESTINATION ${OVENQUILL_RESOURCE_DESTINATION}
-        PATTERN symbols EXCLUDE)
+        PATTERN symbols EXCLUDE
+        PATTERN "ovenquill.desktop" EXCLUDE
+        PATTERN "ovenquill-mime.xml" EXCLUDE
+        PATTERN "ovenquill.svg" EXCLUDE)
+
+# What the desktop needs to list the program and open packages with it: the
+# desktop entry, the package type and the icon, where the freedesktop
+# specifications look for them under the prefix. Installing to a prefix
+# without DESTDIR also refreshes that prefix's MIME and desktop databases
+# when their tools are installed, so a file manager knows the type at once.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/ovenquill.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/ovenquill-mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME ovenquill.xml)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/ovenquill.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(CODE "set(OVENQUILL_DATADIR \"${CMAKE_INSTALL_DATADIR}\")")
+install(CODE [[
+  if("$ENV{DESTDIR}" STREQUAL "")
+    find_program(OVENQUILL_UPDATE_MIME update-mime-database)
+    if(OVENQUILL_UPDATE_MIME)
+      execute_process(COMMAND "${OVENQUILL_UPDATE_MIME}" "${CMAKE_INSTALL_PREFIX}/${OVENQUILL_DATADIR}/mime")
+    endif()
+    find_program(OVENQUILL_UPDATE_DESKTOP update-desktop-database)
+    if(OVENQUILL_UPDATE_DESKTOP)
+      execute_process(COMMAND "${OVENQUILL_UPDATE_DESKTOP}" "${CMAKE_INSTALL_PREFIX}/${OVENQUILL_DATADIR}/applications")
+    endif()
+  endif()
+]])
 
 # Each entry: a Debian package, a colon, then the font files of it that the
 # presets use (relative to /usr/share/fonts), separated by commas.

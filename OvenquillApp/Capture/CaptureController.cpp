@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Q_LOGGING_CATEGORY(captureLog, "studio.brasswick.mac.Capture")
+Q_LOGGING_CATEGORY(captureLog, "studio.brasswick.computer.Capture")
 
 QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 std::string str(const QString& text) { return text.toStdString(); }
@@ -377,7 +377,8 @@ void CaptureController::configure(std::function<void()> done) {
     if (!backend_->requestAccess(CaptureMediaType::video)) {
         cameraAuthorization_ = backend_->authorizationStatus(CaptureMediaType::video);
         emit authorizationChanged();
-        setError("Camera access is required to record. You can enable it in System Settings \u2192 Privacy & Security \u2192 Camera.");
+        setError("Camera access is required to record. Give your account access to the camera (usually by adding it "
+                 "to the video group), then try again.");
         setStatus("Camera access is blocked.");
         setState(CaptureState::permissionDenied);
         log("Configure stopped: camera permission was denied.");
@@ -537,7 +538,7 @@ void CaptureController::captureDeviceChanged() { refreshDevices(); }
 
 void CaptureController::sessionWasInterrupted() {
     setState(CaptureState::deviceUnavailable);
-    setError("Capture was interrupted by macOS or another app. Existing takes are safe; configure again when the camera is available.");
+    setError("Capture was interrupted by the system or another app. Existing takes are safe; configure again when the camera is available.");
     setStatus("Capture interrupted.");
 }
 

@@ -137,8 +137,8 @@ void VoiceOverRecorder::start(std::function<void()> done) {
         return finish();
     }
     if (!backend_->requestAccess()) {
-        setError("Microphone access is required to record a voice-over. You can enable it in System Settings \u2192 "
-                 "Privacy & Security \u2192 Microphone.");
+        setError("Microphone access is required to record a voice-over. Give your account access to the "
+                 "microphone (usually by adding it to the audio group), then try again.");
         return finish();
     }
     stopPlayback();

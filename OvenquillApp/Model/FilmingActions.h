@@ -100,6 +100,13 @@ public:
     // duration in seconds. Runs off the main thread. Throws TakeFileError or
     // the file system's error.
     static double validatedRecordingDuration(const std::filesystem::path& file);
+    // The same check of a copy, with the messages naming `shownAs` (the file
+    // the copy was made from) instead.
+    static double validatedRecordingDuration(const std::filesystem::path& file, const std::filesystem::path& shownAs);
+
+    // Why a recording cannot be imported without a saved project.
+    static constexpr std::string_view noPackageForImportMessage =
+        "Save or open a recipe project before importing a recording.";
 
     // --- Registering, importing and recovering takes ----------------------
 

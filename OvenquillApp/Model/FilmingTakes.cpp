@@ -73,28 +73,31 @@ void removeQuietly(const fs::path& file) {
 
 // --- Measuring ---------------------------------------------------------
 
-double FilmingActions::validatedRecordingDuration(const fs::path& file) {
+double FilmingActions::validatedRecordingDuration(const fs::path& file) { return validatedRecordingDuration(file, file); }
+
+double FilmingActions::validatedRecordingDuration(const fs::path& file, const fs::path& shownAs) {
+    const std::string name = quoted(shownAs);
     auto status = fs::symlink_status(file);  // throws for a file that cannot be looked at
     if (!fs::exists(status)) {
-        throw fs::filesystem_error("no such file", file, std::make_error_code(std::errc::no_such_file_or_directory));
+        throw fs::filesystem_error("no such file", shownAs, std::make_error_code(std::errc::no_such_file_or_directory));
     }
     if (fs::is_symlink(status)) {
-        throw TakeFileError(quoted(file) + " is a symbolic link. Choose the movie file itself.");
+        throw TakeFileError(name + " is a symbolic link. Choose the movie file itself.");
     }
-    if (!fs::is_regular_file(status)) throw TakeFileError(quoted(file) + " is not a movie file.");
-    if (fs::file_size(file) == 0) throw TakeFileError(quoted(file) + " is empty, so it cannot be used as a take.");
+    if (!fs::is_regular_file(status)) throw TakeFileError(name + " is not a movie file.");
+    if (fs::file_size(file) == 0) throw TakeFileError(name + " is empty, so it cannot be used as a take.");
     MediaInfo info;
     try {
-        info = probeMedia(file, quoted(file));
+        info = probeMedia(file, name);
     } catch (const MediaError& error) {
-        throw TakeFileError(quoted(file) + " is not a playable movie: " + error.problem() + ".");
+        throw TakeFileError(name + " is not a playable movie: " + error.problem() + ".");
     }
-    if (!info.video) throw TakeFileError(quoted(file) + " has no video track, so it cannot be used as a take.");
+    if (!info.video) throw TakeFileError(name + " has no video track, so it cannot be used as a take.");
     // A length that a take cannot store (a damaged header can claim
     // millions of years) counts as none.
     constexpr double longestStorableSeconds = 1e15;
     if (!std::isfinite(info.duration) || info.duration <= 0 || info.duration > longestStorableSeconds) {
-        throw TakeFileError(quoted(file) + " has no playable duration, so it cannot be used as a take.");
+        throw TakeFileError(name + " has no playable duration, so it cannot be used as a take.");
     }
     return info.duration;
 }
@@ -270,7 +273,7 @@ RecordingRecoveryNotice FilmingActions::unreadableMarkerNotice(const std::string
 
 void FilmingActions::presentTakeImportPanel(const Shot& shot) {
     if (!model_.session().projectURL()) {
-        model_.setStatusMessage("Save or open a recipe project before importing a recording.");
+        model_.setStatusMessage(std::string(noPackageForImportMessage));
         return;
     }
     OpenPanelRequest request;
@@ -310,6 +313,12 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
         if (done) done(ok);
     };
     ProjectSession& session = model_.session();
+    // Without a project there is no plan to look the shot up in.
+    if (!session.projectURL()) {
+        model_.fail(std::string(noPackageForImportMessage));
+        finish(false);
+        return nullptr;
+    }
     if (!shotIsInPlan(session.project(), shot.id)) {
         model_.fail(notInPlanMessage(shot));
         finish(false);
@@ -335,10 +344,16 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
             ProjectPackageStore::createFoldersInside(folder, package);
             MeasuredTake measured;
             // Copied and hashed in one pass over the source; removed again by
-            // the copy itself on a failure or a stop.
-            measured.sha256 = FileIntegrity::copyAndSha256(source, temporary, stop, progress);
+            // the copy itself on a failure or a stop. Failures name the file
+            // the cook chose, never the hidden copy.
+            try {
+                measured.sha256 = FileIntegrity::copyAndSha256(source, temporary, stop, progress);
+            } catch (const fs::filesystem_error& error) {
+                throw TakeFileError(quoted(source) + " could not be copied into the project: " +
+                                    error.code().message() + ".");
+            }
             auto imported = std::make_shared<ImportedTake>(ImportedCopy(temporary), measured);
-            imported->measured.durationSeconds = validatedRecordingDuration(temporary);
+            imported->measured.durationSeconds = validatedRecordingDuration(temporary, source);
             throwIfCancelled(stop);
             return imported;
         },

@@ -520,8 +520,7 @@ void RecipeLibrary::revealProjectsFolder() {
     if (!projectsFolderURL_) return;
     fs::path recipes = ProjectPackageStore::recipesDirectory(*projectsFolderURL_);
     std::error_code ec;
-    model_.environment().fileManager->reveal(fs::exists(fs::symlink_status(recipes, ec)) ? recipes
-                                                                                         : *projectsFolderURL_);
+    model_.revealInFileManager(fs::exists(fs::symlink_status(recipes, ec)) ? recipes : *projectsFolderURL_);
 }
 
 void RecipeLibrary::clearProjectsFolderPreference() {

@@ -43,7 +43,7 @@ StudioEnvironment StudioEnvironment::standard() {
     StudioEnvironment env;
     QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (config.isEmpty()) config = QDir::tempPath();
-    env.settingsFile = config + QStringLiteral("/studio.brasswick.mac.conf");
+    env.settingsFile = config + QStringLiteral("/studio.brasswick.computer.conf");
     env.legacySettingsFile = config + QStringLiteral("/") + QLatin1String(legacyPreferencesDomain) +
                              QStringLiteral(".conf");
     env.installedPresetsFolder = installedPresetsFolderFor(env.applicationIdentifier);

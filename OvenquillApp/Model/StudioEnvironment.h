@@ -33,8 +33,8 @@ struct IncludedPresetList {
 
 struct StudioEnvironment {
     // The identifier the application runs under. The one-time migration of
-    // legacy preferences runs only under "studio.brasswick.mac"; the installed
-    // presets of "studio.brasswick.mac.presetdevelopment" go to a folder of
+    // legacy preferences runs only under "studio.brasswick.computer"; the installed
+    // presets of "studio.brasswick.computer.presetdevelopment" go to a folder of
     // their own.
     std::optional<std::string> applicationIdentifier = std::string(standardApplicationIdentifier);
 
@@ -63,12 +63,12 @@ struct StudioEnvironment {
     std::shared_ptr<PlatformPanels> panels;
     std::shared_ptr<FileManagerService> fileManager;
 
-    static constexpr const char* standardApplicationIdentifier = "studio.brasswick.mac";
-    static constexpr const char* presetDevelopmentIdentifier = "studio.brasswick.mac.presetdevelopment";
+    static constexpr const char* standardApplicationIdentifier = "studio.brasswick.computer";
+    static constexpr const char* presetDevelopmentIdentifier = "studio.brasswick.computer.presetdevelopment";
     static constexpr const char* legacyPreferencesDomain = "local.ovenquill.studio.provisional";
 
     // The application's own environment: the user defaults in the XDG config
-    // folder ("studio.brasswick.mac.conf", the legacy domain beside it as
+    // folder ("studio.brasswick.computer.conf", the legacy domain beside it as
     // "local.ovenquill.studio.provisional.conf"), installed presets in the XDG
     // data folder's "Brasswick Studio/Presets", the included presets and
     // preset packs from the application's resources, Qt dialogs and the

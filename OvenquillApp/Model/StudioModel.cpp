@@ -43,6 +43,7 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject* parent)
     : QObject(parent),
       environment_(completed(std::move(environment))),
       settings_(std::make_unique<StudioSettings>(environment_.settingsFile)),
+      media_(std::make_unique<MediaTaskService>()),
       navigation_(std::make_unique<ShellNavigation>(*this)),
       session_(std::make_unique<ProjectSession>(*this)),
       library_(std::make_unique<RecipeLibrary>(*this)),
@@ -57,6 +58,11 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject* parent)
       slides_(std::make_unique<SlideDesignActions>(*this)),
       exportCheck_(std::make_unique<ExportReadinessCheck>(*this)),
       exporting_(std::make_unique<ExportActions>(*this)) {
+    // Media work keeps to one thread while an export runs, and drops what it
+    // made for a project that is no longer open.
+    connect(exporting_.get(), &ExportActions::isExportingChanged, media_.get(),
+            [this] { media_->setExportRunning(exporting_->isExporting()); });
+    connect(session_.get(), &ProjectSession::projectURLChanged, media_.get(), [this] { media_->openProjectChanged(); });
     migrateLegacyPreferencesIfNeeded(*settings_, environment_);
     library_->restoreProjectsFolder();
     presetCatalog_->reloadPresets();
@@ -109,6 +115,16 @@ void StudioModel::fail(const std::string& description) {
 }
 
 void StudioModel::refuse(std::string message) { setErrorMessage(std::move(message)); }
+
+std::string StudioModel::notRevealedStatus(const std::filesystem::path& item) {
+    return "No file manager could show \u201C" + item.filename().string() + "\u201D. It is in " +
+           item.parent_path().string() + ".";
+}
+
+void StudioModel::revealInFileManager(const std::filesystem::path& item) {
+    const std::shared_ptr<FileManagerService>& fileManager = environment_.fileManager;
+    if (!fileManager || !fileManager->reveal(item)) setStatusMessage(notRevealedStatus(item));
+}
 
 // --- Jobs --------------------------------------------------------------------
 

@@ -63,6 +63,11 @@
 //                                     cancelExport, setExportAspect,
 //                                     exportProgress, isExporting,
 //                                     lastExportURL
+//   media()          MediaTaskService thumbnails, stills, waveforms, card
+//                                     pictures and previews the views ask
+//                                     for: one keyed, cancellable queue on a
+//                                     few threads that yields to an export,
+//                                     and one bounded cache of results
 //   the model itself                  statusMessage, errorMessage,
 //                                     dismissError, isBusy, startJob, jobs,
 //                                     settings, environment
@@ -86,6 +91,7 @@
 #include "OvenquillApp/Model/ExportActions.h"
 #include "OvenquillApp/Model/ExportReadinessCheck.h"
 #include "OvenquillApp/Model/FilmingActions.h"
+#include "OvenquillApp/Model/MediaTaskService.h"
 #include "OvenquillApp/Model/MusicRightsActions.h"
 #include "OvenquillApp/Model/PresetCatalog.h"
 #include "OvenquillApp/Model/ProjectSession.h"
@@ -143,7 +149,7 @@ public:
     static constexpr std::string_view hiddenProjectPathsKey = "BrasswickStudio.hiddenProjectPaths.v1";
     static constexpr std::string_view archivedProjectPathsKey = "BrasswickStudio.archivedProjectPaths.v1";
     static constexpr std::string_view identityMigrationKey =
-        "BrasswickStudio.identityMigration.studio.brasswick.mac.v1";
+        "BrasswickStudio.identityMigration.studio.brasswick.computer.v1";
 
     static constexpr std::string_view actionFailedStatus = "Action failed.";
     static constexpr std::string_view initialStatus = "Create a project to begin.";
@@ -187,6 +193,7 @@ public:
     const ExportReadinessCheck& exportCheck() const { return *exportCheck_; }
     ExportActions& exporting() { return *exporting_; }
     const ExportActions& exporting() const { return *exporting_; }
+    MediaTaskService& media() { return *media_; }
 
     // --- Messages ------------------------------------------------------------
 
@@ -198,6 +205,11 @@ public:
     // The outcome of work a view ran itself (the capture smoke test), as
     // the status.
     void showStatus(std::string message) { setStatusMessage(std::move(message)); }
+
+    // Shows the item selected in the desktop's file manager. When no file
+    // manager answers, the status says so and where the item is.
+    void revealInFileManager(const std::filesystem::path& item);
+    static std::string notRevealedStatus(const std::filesystem::path& item);
 
     // A failing step: errorMessage becomes the failure's text, then the
     // status "Action failed.".
@@ -286,6 +298,7 @@ private:
 
     StudioEnvironment environment_;
     std::unique_ptr<StudioSettings> settings_;
+    std::unique_ptr<MediaTaskService> media_;
 
     std::string statusMessage_ = std::string(initialStatus);
     std::optional<std::string> errorMessage_;

@@ -116,7 +116,7 @@ void SupportActions::createSupportBundle(bool includeCrashReports) {
         return;
     }
     model_.setStatusMessage(std::string(createdStatus));
-    if (auto fileManager = model_.environment().fileManager) fileManager->reveal(*location);
+    model_.revealInFileManager(*location);
 }
 
 void SupportActions::revealCrashReports() {
@@ -125,7 +125,7 @@ void SupportActions::revealCrashReports() {
         model_.setStatusMessage(std::string(noCrashReportsStatus));
         return;
     }
-    if (auto fileManager = model_.environment().fileManager) fileManager->reveal(crashReports.front());
+    model_.revealInFileManager(crashReports.front());
 }
 
 }  // namespace ovenquill

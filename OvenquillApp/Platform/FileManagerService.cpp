@@ -13,7 +13,7 @@ namespace ovenquill {
 
 namespace fs = std::filesystem;
 
-void DesktopFileManagerService::reveal(const fs::path& item) {
+bool DesktopFileManagerService::reveal(const fs::path& item) {
     QString path = QString::fromStdString(item.string());
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
@@ -22,9 +22,9 @@ void DesktopFileManagerService::reveal(const fs::path& item) {
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
         call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
         QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
-        if (reply.type() == QDBusMessage::ReplyMessage) return;
+        if (reply.type() == QDBusMessage::ReplyMessage) return true;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(item.parent_path().string())));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(item.parent_path().string())));
 }
 
 void DesktopFileManagerService::moveToTrash(const fs::path& item) {

@@ -17,8 +17,9 @@ public:
 class FileManagerService {
 public:
     virtual ~FileManagerService() = default;
-    // Shows the item selected in the file manager. Nothing is opened.
-    virtual void reveal(const std::filesystem::path& item) = 0;
+    // Shows the item selected in the file manager. Nothing is opened. False
+    // when nothing answered, so the item was not shown.
+    virtual bool reveal(const std::filesystem::path& item) = 0;
     // Moves the file or folder to the user's Trash. Throws TrashError.
     virtual void moveToTrash(const std::filesystem::path& item) = 0;
 };
@@ -28,7 +29,7 @@ public:
 // (QFile::moveToTrash).
 class DesktopFileManagerService : public FileManagerService {
 public:
-    void reveal(const std::filesystem::path& item) override;
+    bool reveal(const std::filesystem::path& item) override;
     void moveToTrash(const std::filesystem::path& item) override;
 };
 

@@ -232,12 +232,12 @@ TEST(WaveformGeometry, BarsMarksAndLabel) {
 }
 
 TEST_F(WaveformFileTest, StripShowsTheNewestFile) {
-    AudioTrackWaveform::clearCache();
+    MediaTaskService media;
     fs::path slow = file("slow.wav");
     fs::path quick = file("quick.wav");
     writeWav(slow, 40, 48000, 2, tone(0.9));
     writeWav(quick, 1, 48000, 2, tone(0.2));
-    AudioTrackWaveform strip;
+    AudioTrackWaveform strip(media);
     strip.resize(900, 76);
     strip.show();
     QSignalSpy loaded(&strip, &AudioTrackWaveform::samplesLoaded);
@@ -246,8 +246,7 @@ TEST_F(WaveformFileTest, StripShowsTheNewestFile) {
     strip.setTrack(quick, track, 10);
     ASSERT_TRUE(testing::waitUntil([&] { return !strip.isLoading() && !loaded.isEmpty(); }));
     // Let a late result of the first file arrive, should it come.
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
+    media.waitForIdle();
     ASSERT_FALSE(strip.samples().values.empty());
     EXPECT_NEAR(strip.samples().values[70], 0.2, 0.01);
 

@@ -248,7 +248,8 @@ TEST_F(CaptureControllerTest, CameraPermissionDeniedStopsBeforeTheMicrophoneAndT
     EXPECT_EQ(controller->state(), CaptureState::permissionDenied);
     EXPECT_EQ(controller->statusMessage(), "Camera access is blocked.");
     EXPECT_EQ(controller->errorMessage(),
-              "Camera access is required to record. You can enable it in System Settings \u2192 Privacy & Security \u2192 Camera.");
+              "Camera access is required to record. Give your account access to the camera (usually by adding it "
+              "to the video group), then try again.");
     EXPECT_EQ(backend_->accessRequests.load(), 1) << "the microphone is not asked about";
     EXPECT_EQ(backend_->calls(), std::vector<std::string>{});
 }
@@ -400,7 +401,7 @@ TEST_F(CaptureControllerTest, InterruptionsAndRuntimeErrors) {
     EXPECT_EQ(controller->state(), CaptureState::deviceUnavailable);
     EXPECT_EQ(controller->statusMessage(), "Capture interrupted.");
     EXPECT_EQ(controller->errorMessage(),
-              "Capture was interrupted by macOS or another app. Existing takes are safe; configure again when the camera is available.");
+              "Capture was interrupted by the system or another app. Existing takes are safe; configure again when the camera is available.");
     controller->sessionInterruptionEnded();
     EXPECT_EQ(controller->state(), CaptureState::deviceUnavailable);
     EXPECT_EQ(controller->statusMessage(), "The interruption ended. Configure capture to continue.");

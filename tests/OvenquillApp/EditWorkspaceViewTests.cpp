@@ -429,7 +429,7 @@ TEST_F(CreatorPageViewTest, TheCreatorPageShowsItsTextPageByPageOverTheLiveTake)
     ASSERT_NE(clipOf(stepShotID), nullptr);
     const EditDecision decision = *clipOf(stepShotID);
 
-    CreatorPagePreview view;
+    CreatorPagePreview view(model->media());
     view.resize(360, 640);
     CreatorPageInputs in{preset, RenderPlanner::makePlan(project(), preset), shot};
     in.decision = decision;
@@ -578,7 +578,7 @@ TEST_F(EditWorkspaceViewTest, TheTransitionPreviewRendersIntoAPrivateFolderThatC
 
 TEST_F(EditWorkspaceViewTest, ThumbnailsAreDecodedAtTheSizeShownAndKeepTheNewestRequest) {
     const Take first = recordedTake("Hook", "hook.mov", 1);
-    TakeThumbnailView view(QSize(78, 50), 6);
+    TakeThumbnailView view(model->media(), QSize(78, 50), 6);
     const fs::path file = package / first.relativeMediaPath.str();
     const QImage still = TakeThumbnailView::firstFrame(file, QSize(78, 50));
     ASSERT_EQ(still.size(), QSize(78, 50));
@@ -592,7 +592,7 @@ TEST_F(EditWorkspaceViewTest, ThumbnailsAreDecodedAtTheSizeShownAndKeepTheNewest
     EXPECT_TRUE(view.hasImage());
     view.setFile(std::nullopt);
     EXPECT_FALSE(view.hasImage());
-    EXPECT_LE(TakeThumbnailView::cachedBytes(), TakeThumbnailView::cacheLimit);
+    EXPECT_LE(model->media().cachedBytes(), model->media().byteBudget());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "SoundtrackTestSupport.h"
 
 #include "OvenquillApp/Model/ExportReadinessCheck.h"
+#include "OvenquillExport/PublishingPackExporter.h"
 
 namespace ovenquill {
 namespace {
@@ -133,6 +134,57 @@ TEST_F(ExportReadinessTest, TheReportFollowsTheProjectAndItsFilesOnEveryRead) {
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->title.str(), "Added audio is unavailable");
     EXPECT_EQ(audio->guidance.str(), "Restore Sunday Theme inside the project or remove it from the edit.");
+}
+
+TEST_F(ExportReadinessTest, EveryCheckTheExportMakesBeforeRenderingIsReported) {
+    useInstalledPreset(model->presetCatalog().presets()[0].id.str());
+    filmHook();
+    ASSERT_TRUE(check().exportReadiness().isReady()) << ReadinessError(check().exportReadiness()).what();
+    const ProductionProject filmed = project();
+
+    struct Case {
+        const char* name;
+        std::function<void(ProductionProject&)> edit;
+        std::string code;
+        std::string guidance;
+    };
+    const std::vector<Case> cases = {
+        {"no ingredient", [](ProductionProject& p) { p.recipe.ingredients.clear(); }, "export.recipe.ingredients",
+         "At least one ingredient is required."},
+        {"no method step", [](ProductionProject& p) { for (auto& s : p.recipe.instructionSections) s.steps.clear(); },
+         "export.recipe.instructions", "At least one instruction is required."},
+        {"every second of the only clip omitted",
+         [](ProductionProject& p) {
+             EditDecision& clip = p.editDecisions.front();
+             clip.cuts = std::vector<ClipCut>{{Uuid::random(), clip.trimIn, clip.trimOut}};
+         },
+         "export.clips.empty", "Select at least one recorded take before exporting."},
+    };
+    for (const Case& c : cases) {
+        model->session().mutateProject([&](ProductionProject& p) {
+            p = filmed;
+            c.edit(p);
+        });
+        const ReadinessReport report = check().exportReadiness();
+        EXPECT_FALSE(report.isReady()) << c.name;
+        std::optional<ReadinessIssue> issue = issueStartingWith(report, c.code);
+        ASSERT_TRUE(issue) << c.name;
+        EXPECT_EQ(issue->severity, ReadinessSeverity::blocking) << c.name;
+        EXPECT_EQ(issue->guidance.str(), c.guidance) << c.name;
+        EXPECT_EQ(std::count_if(report.issues.begin(), report.issues.end(),
+                                [&](const ReadinessIssue& i) { return i.code == c.code; }),
+                  1)
+            << c.name;
+        // The export stops on the same check, before it writes anything.
+        const fs::path destination = root.path() / "packs" / "pack";
+        try {
+            PublishingPackExporter::exportPack(project(), *check().selectedPreset(), package, destination);
+            ADD_FAILURE() << c.name << ": the export did not stop";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(error.what(), c.guidance) << c.name;
+        }
+        EXPECT_FALSE(fs::exists(destination)) << c.name;
+    }
 }
 
 TEST_F(ExportReadinessTest, AbsurdTrackValuesInTheProjectFileBlockTheExportUntilSetAgain) {

@@ -126,7 +126,11 @@ TEST_F(CardArtworkDecode, CacheDecodesOnceKeepsItsBoundAndNoticesChangedFiles) {
         writeImage(files[i], QSize(200, 100), "PNG");
     }
     // Room for two 200 × 100 pictures of 32-bit pixels, not three.
-    CardArtworkCache cache(2 * 200 * 100 * 4 + 100, 1);
+    MediaTaskService::Budget budget;
+    budget.interactiveThreads = 1;
+    budget.cacheBytes = 2 * 200 * 100 * 4 + 100;
+    MediaTaskService media(budget);
+    CardArtworkCache cache(media);
     QSignalSpy loaded(&cache, &CardArtworkCache::loaded);
     QSize frame(200, 100);  // the pictures are not scaled down
     std::array<QString, 3> keys;
@@ -136,18 +140,18 @@ TEST_F(CardArtworkDecode, CacheDecodesOnceKeepsItsBoundAndNoticesChangedFiles) {
     cache.request(keys[0], files[0], frame, 1.0);  // already on its way
     cache.waitForIdle();
     ASSERT_EQ(loaded.count(), 1);
-    EXPECT_EQ(cache.decodeCount(), 1u);
+    EXPECT_EQ(media.runCount(), 1u);
     ASSERT_TRUE(cache.lookup(keys[0]));
     cache.request(keys[0], files[0], frame, 1.0);  // cached: nothing to do
     cache.waitForIdle();
-    EXPECT_EQ(cache.decodeCount(), 1u);
+    EXPECT_EQ(media.runCount(), 1u);
 
     cache.request(keys[1], files[1], frame, 1.0);
     cache.waitForIdle();
     cache.lookup(keys[0]);  // the first is now the most recently used
     cache.request(keys[2], files[2], frame, 1.0);
     cache.waitForIdle();
-    EXPECT_LE(cache.cachedBytes(), 2 * 200 * 100 * 4 + 100);
+    EXPECT_LE(media.cachedBytes(), 2 * 200 * 100 * 4 + 100);
     EXPECT_TRUE(cache.lookup(keys[0]));
     EXPECT_FALSE(cache.lookup(keys[1]));  // the least recently used went
     EXPECT_TRUE(cache.lookup(keys[2]));

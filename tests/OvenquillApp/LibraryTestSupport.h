@@ -42,7 +42,7 @@ public:
     void settleArtwork() {
         settle();
         window->grab();  // paints the visible cards, which asks for their pictures
-        CardArtworkCache::shared().waitForIdle();
+        model->media().waitForIdle();
         settle();
     }
 

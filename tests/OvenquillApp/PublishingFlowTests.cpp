@@ -4,7 +4,9 @@
 // check the pack and its manifest.
 
 #include "PublishingTestSupport.h"
+#include "OvenquillApp/Views/Editor/EditWorkspaceModel.h"
 #include "OvenquillApp/Views/Export/ExportWorkspace.h"
+#include "OvenquillApp/Views/Recipes/IngredientDraft.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/ToggleSwitch.h"
 #include "OvenquillApp/Views/Shell/MainWindow.h"
@@ -18,15 +20,18 @@
 #include "OvenquillCore/FileIntegrity.h"
 #include "OvenquillCore/ProductionReadiness.h"
 #include "OvenquillExport/ExportManifest.h"
+#include "OvenquillExport/MediaDecoder.h"
 #include "OvenquillPresets/ResourceLocation.h"
 
 #include <QColorDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QToolButton>
 
 #include <fstream>
@@ -246,6 +251,116 @@ TEST_F(PublishingFlowTest, FromStyleToAVerifiedPack) {
     EXPECT_FALSE(find<QWidget>("export.progress")->isVisible());
     EXPECT_EQ(entriesOf(chosen), before) << "no second pack and no staging folder";
     EXPECT_EQ(model->exporting().lastExportURL(), pack);
+}
+
+// A recipe as a cook types it in the studio: a finished-dish photo and no web
+// image, twelve ingredients over a three-second ingredients shot, texts typed
+// with CR LF and lone CR line ends. Its pack has the length the editor
+// shows, passes Google's Recipe properties and uses line feeds only.
+class TypedRecipePackTest : public PublishingWindowTest {
+protected:
+    void SetUp() override {
+        FilmingTest::SetUp();
+        model->exportCheck().setFileSystem(&roomy);
+    }
+
+    static std::string readFile(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+};
+
+TEST_F(TypedRecipePackTest, ThePackHasTheEditorsLengthPassesTheRecipeCheckAndUsesLineFeeds) {
+    const fs::path validators = fs::path(OVENQUILL_SOURCE_DIR) / "tools" / "validators";
+    for (const char* tool : {"node"})
+        if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed: run scripts/install-deps.sh";
+    if (!fs::exists(validators / "node_modules" / "structured-data-testing-tool"))
+        GTEST_SKIP() << "structured-data-testing-tool is not installed in tools/validators: run scripts/install-deps.sh";
+
+    // The recipe, typed.
+    const Uuid chop = chopStep;
+    model->session().mutateProject([chop](ProductionProject& p) {
+        p.recipe.summary = Text("A bright soup.\r\nReady in half an hour.\rServe it hot.");
+        p.recipe.yield = Text("4 bowls");
+        for (InstructionSection& section : p.recipe.instructionSections)
+            for (InstructionStep& step : section.steps)
+                if (step.id == chop) step.text = Text("Chop the onion.\r\n\r\nKeep the pieces small.");
+    });
+    for (const char* line : {"2|tomato", "1 1/2|carrot", "0,5|stock|l", "1|garlic clove", "2|celery stick",
+                             "1/4|chilli", "3|basil leaf", "1|bay leaf", "200|cream|ml"}) {
+        const QStringList parts = QString(line).split('|');
+        IngredientDraft draft;
+        draft.quantity = parts[0].toStdString();
+        draft.name = parts[1].toStdString();
+        if (parts.size() > 2) draft.unit = parts[2].toStdString();
+        model->recipeActions().saveIngredient(draft.ingredient(Uuid::random()));
+    }
+    ASSERT_EQ(recipe().ingredients.size(), 12u);
+    EXPECT_EQ(recipe().ingredients[5].quantity, Rational(1, 2));
+    EXPECT_TRUE(recipe().imageURLs.empty());
+    model->recipeActions().importFeaturedImage(sourcePhoto("soup.jpg"));
+    ASSERT_TRUE(waitUntil([&] { return recipe().featuredImage.has_value(); }, 30000));
+
+    // Three seconds of the ingredients shot; nothing else filmed.
+    const std::string take = "media/originals/step-002-ingredients/take-001.mov";
+    recordTestMovie(package / take, 90);
+    timeline().selectTake(addTake(shotTitled("Ingredients").id, 3.0, take));
+    model->session().mutateProject([](ProductionProject& p) {
+        p.exportSettings.videoAspects = {VideoAspect::landscape16x9};
+        p.exportSettings.videoBitrate = 1'000'000;
+        p.style.introDurationOverride = 1.0;
+        p.style.outroDurationOverride = 1.0;
+    });
+    ASSERT_TRUE(model->session().save(false));
+    ASSERT_TRUE(model->exportCheck().exportReadiness().isReady())
+        << ReadinessError(model->exportCheck().exportReadiness()).what();
+
+    // What the editor shows: the ingredients shot plays as long as its scroll.
+    const VisualPreset preset = *model->exportCheck().selectedPreset();
+    const EditSnapshot editor(project(), preset, package);
+    const double edited = editor.editedSeconds();
+    EXPECT_GT(edited, 3.0 + 2.0 + 3.0) << "the ingredients shot was not stretched to its scroll";
+
+    const fs::path chosenFolder = root.path() / "Exports";
+    fs::create_directories(chosenFolder);
+    panels->answers.push_back(chosenFolder);
+    model->exporting().presentExportPanel();
+    ASSERT_TRUE(waitUntil([&] { return !model->exporting().isExporting(); }, 600000));
+    ASSERT_FALSE(model->errorMessage()) << *model->errorMessage();
+    ASSERT_TRUE(model->exporting().lastExportURL());
+    const fs::path pack = *model->exporting().lastExportURL();
+
+    // 1. The video is the edit the cook saw.
+    const MediaInfo video = probeMedia(pack / "video-16x9.mp4", "video-16x9.mp4");
+    ASSERT_TRUE(video.video);
+    EXPECT_NEAR(video.video->duration, edited, 1.0 / 30 + 0.001);
+
+    // 2. Google's Recipe properties pass; the pack's own thumbnail stands in
+    // for the missing web image everywhere.
+    QProcess sdtt;
+    sdtt.setWorkingDirectory(QString::fromStdString(validators.string()));
+    sdtt.start("node", {"check-structured-data.js", QString::fromStdString((pack / "recipe.html").string()),
+                        QString::fromStdString((pack / "recipe.jsonld").string())});
+    ASSERT_TRUE(sdtt.waitForFinished(180000));
+    const std::string report = sdtt.readAllStandardOutput().toStdString();
+    EXPECT_EQ(sdtt.exitCode(), 0) << report << sdtt.readAllStandardError().toStdString();
+    for (const auto& file : json::Value::parse(report)) EXPECT_TRUE(file["failed"].empty()) << file.dump();
+    const std::vector<std::string> thumbnails = {"thumbnail-16x9.png"};
+    EXPECT_EQ(json::Value::parse(readFile(pack / "recipe.jsonld"))["image"].get<std::vector<std::string>>(), thumbnails);
+    EXPECT_EQ(json::Value::parse(readFile(pack / "seo-metadata.json"))["imageURLs"].get<std::vector<std::string>>(),
+              thumbnails);
+    EXPECT_NE(readFile(pack / "recipe.html").find("\"thumbnail-16x9.png\""), std::string::npos);
+
+    // 3. Line feeds only, in every text file of the pack.
+    for (const auto& entry : fs::recursive_directory_iterator(pack)) {
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || extension == ".mp4" || extension == ".png") continue;
+        EXPECT_EQ(readFile(entry.path()).find('\r'), std::string::npos) << entry.path().filename();
+    }
+    EXPECT_NE(readFile(pack / "social-copy.txt").find("A bright soup.\nReady in half an hour.\nServe it hot."),
+              std::string::npos);
 }
 
 }  // namespace

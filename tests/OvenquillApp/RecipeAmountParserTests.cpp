@@ -83,7 +83,27 @@ TEST(AmountParser, ReadsEveryWayACookWritesAnAmount) {
         {"0.00005", "1/10000"},
         {"-0.00005", "-1/10000"},
         {"9.99995", "10/1"},
-        {"1,5", "1/1"},  // only "." is a decimal point
+        // A comma, as the importer reads it: three digits after a whole
+        // part other than 0 group thousands, anything else is a decimal
+        // comma; a comma without a digit after it ends the number.
+        {"1,5", "3/2"},
+        {"0,5", "1/2"},
+        {"0,5 l", "1/2"},
+        {",5", "1/2"},
+        {"-0,25", "-1/4"},
+        {"0,125", "1/8"},
+        {"0,500", "1/2"},
+        {"1,2345", "2469/2000"},
+        {"0,33333", "3333/10000"},
+        {"1,000", "1000/1"},
+        {"12,500,000", "12500000/1"},
+        {"1,000.5", "2001/2"},
+        {"1,000,5", "2001/2"},
+        {"3,", "3/1"},
+        {"2, chopped", "2/1"},
+        {"1,5-2", "3/2..2/1"},
+        {"0,5–1", "1/2..1/1"},
+        {"9223372036854775,808", "invalid"},
         // Words after a whole number or a decimal are left out.
         {"2 cups", "2/1"},
         {"1.5 cups", "3/2"},

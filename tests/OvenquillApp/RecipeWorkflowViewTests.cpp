@@ -70,6 +70,7 @@ protected:
         {"garlic", "3", "cloves", "", "thinly sliced", "Tadka", "", false, Rational(3, 1), {}},
         {"dried red chillies", "2\u20133", "", "", "", "Tadka", "", false, Rational(2, 1), Rational(3, 1)},
         {"lemon juice", "1.5", "tbsp", "", "", "Tadka", "to finish", false, Rational(3, 2), {}},
+        {"vegetable stock", "0,5", "l", "", "", "Dal", "", false, Rational(1, 2), {}},  // a decimal comma
     };
     const QStringList steps = {
         "Rinse the lentils until the water runs clear.",
@@ -112,7 +113,7 @@ TEST_F(RecipeTypingTest, TypesARecipeFromEmptyToReadyAndFindsItAgainInThePackage
     settle();
     screenshot("recipe-details");
 
-    // --- Ingredients: ten in two groups, amounts as a cook writes them.
+    // --- Ingredients: eleven in two groups, amounts as a cook writes them.
     click("wizard.footer.primary");  // Next saves and moves on
     ASSERT_EQ(wizard()->stage(), Stage::ingredients);
     click("ingredients.add");
@@ -120,7 +121,7 @@ TEST_F(RecipeTypingTest, TypesARecipeFromEmptyToReadyAndFindsItAgainInThePackage
     click("ingredientEditor.cancel");
     EXPECT_TRUE(model->session().project().recipe.ingredients.empty());
     for (const auto& ingredient : ingredients) addIngredient(ingredient);
-    ASSERT_EQ(model->session().project().recipe.ingredients.size(), 10u);
+    ASSERT_EQ(model->session().project().recipe.ingredients.size(), ingredients.size());
     screenshot("recipe-ingredients");
 
     // --- Method: eight steps, one with details and a photo; reorder,

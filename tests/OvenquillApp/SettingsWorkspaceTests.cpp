@@ -49,7 +49,7 @@ TEST(SettingsText, FormatsAndBitrateLines) {
 
 TEST(SettingsText, SupportIdentityVersionAndRelativeDates) {
     EXPECT_EQ(supportIdentityStatus("local.ovenquill.studio.provisional"), "Pre-release identity");
-    EXPECT_EQ(supportIdentityStatus("studio.brasswick.mac"), "Release identity");
+    EXPECT_EQ(supportIdentityStatus("studio.brasswick.computer"), "Release identity");
     EXPECT_EQ(supportIdentityStatus("Unavailable"), "Release identity");
     EXPECT_EQ(supportIdentityStatus("studio.PROVISIONAL"), "Release identity") << "case matters";
     EXPECT_EQ(supportVersionLine("1.4.0", "812"), "1.4.0 (812)");
@@ -240,7 +240,7 @@ TEST_F(SettingsTest, SupportPageWithoutCrashReports) {
     SupportSettings* page = supportPage();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(value("support.value.version"), "1.4.0 (812)");
-    EXPECT_EQ(value("support.value.identity"), "studio.brasswick.mac");
+    EXPECT_EQ(value("support.value.identity"), "studio.brasswick.computer");
     EXPECT_EQ(value("support.value.status"), "Release identity");
     EXPECT_EQ(value("support.value.active"), "2");
     EXPECT_EQ(value("support.value.archived"), "0");

@@ -241,6 +241,14 @@ TEST_F(ShellTest, StatusBarFollowsTheModel) {
     click("status.showProject");
     ASSERT_EQ(fileManager->revealed.size(), 1u);
     EXPECT_EQ(fileManager->revealed.front(), package);
+    EXPECT_EQ(statusText(*this), "Created tomato-soup.ovenquill.");
+
+    // No file manager answers: the status says so and where the package is.
+    fileManager->answers = false;
+    click("status.showProject");
+    EXPECT_EQ(fileManager->revealed.size(), 2u);
+    EXPECT_EQ(statusText(*this), QString::fromStdString("No file manager could show \u201Ctomato-soup.ovenquill\u201D. It is in " +
+                                                        package.parent_path().string() + "."));
 }
 
 // --- Error alert -----------------------------------------------------------

@@ -85,7 +85,7 @@ TEST_F(StyleViewTest, PreviewStillEqualsTheFirstFrameOfTheRenderedIntro) {
     converter.toImage(*first, frame);
     ASSERT_EQ(frame.size(), QSize(1920, 1080));
 
-    BrandedSlidePreview preview;
+    BrandedSlidePreview preview(media);
     preview.setSlide(plan, preset, BrandedSlideKind::intro, VideoAspect::landscape16x9, package);
     ASSERT_TRUE(waitForStill(&preview));
     ASSERT_EQ(preview.still().size(), QSize(1920, 1080));

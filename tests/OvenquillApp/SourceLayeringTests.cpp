@@ -1,7 +1,8 @@
 // The code's folders depend in one direction: the libraries
 // App → Export → Presets → Core and App → Import → Core, and inside the
 // application no two folders include each other, directly or round a circle.
-// Read from the sources' own #include lines.
+// Read from the sources' own #include lines. Views start no threads, pools
+// or QtConcurrent work of their own (a text search of their sources).
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,75 @@ TEST(SourceLayering, ApplicationFoldersIncludeEachOtherInOneDirection) {
             EXPECT_TRUE(to == "Views/Shared" || to.rfind("Views/", 0) != 0) << example;
         }
     }
+}
+
+// Long work a view could start on its own, each with why views leave it to
+// the model's media-task service (one keyed queue on a thread budget that
+// yields to an export).
+struct ThreadPattern {
+    std::string text;
+    std::string reason;
+};
+const std::vector<ThreadPattern> threadPatterns = {
+    {"QtConcurrent", "QtConcurrent runs work on Qt's global pool, beside the export's threads"},
+    {"<QThreadPool>", "a private pool competes with the export and the other pools"},
+    {"QThreadPool", "a pool (private or global) outside the media-task service's budget"},
+    {"QRunnable", "a runnable is work for a pool outside the service's budget"},
+    {"<thread>", "the header of a thread a view would start itself"},
+    {"std::thread", "a thread of the view's own, outside any budget or stop token"},
+    {"std::jthread", "a thread of the view's own, outside the service's budget"},
+    {"QThread", "a Qt thread of the view's own, outside the service's budget"},
+};
+
+// The reasons of the patterns a line holds; QThread inside QThreadPool counts
+// once, as the pool.
+std::vector<std::string> threadStarts(const std::string& line) {
+    std::vector<std::string> found;
+    for (const ThreadPattern& pattern : threadPatterns) {
+        for (auto at = line.find(pattern.text); at != std::string::npos; at = line.find(pattern.text, at + 1)) {
+            if (pattern.text == "QThread" && line.compare(at, 11, "QThreadPool") == 0) continue;
+            found.push_back(pattern.reason);
+            break;
+        }
+    }
+    return found;
+}
+
+TEST(SourceLayering, ViewsStartNoThreadsPoolsOrQtConcurrent) {
+    for (const auto& item : fs::recursive_directory_iterator(sourceRoot / "OvenquillApp" / "Views")) {
+        const std::string extension = item.path().extension().string();
+        if (!item.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
+        std::ifstream in(item.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            for (const std::string& reason : threadStarts(line)) {
+                ADD_FAILURE() << fs::relative(item.path(), sourceRoot).generic_string() << ":" << number << ": "
+                              << line << "\n  " << reason;
+            }
+        }
+    }
+}
+
+TEST(SourceLayering, FindsTheThreadsAViewWouldStart) {
+    struct Case {
+        std::string line;
+        std::size_t found;
+    };
+    const Case cases[] = {
+        {"#include <QtConcurrent>", 1},
+        {"(void)QtConcurrent::run([] {});", 1},
+        {"#include <QThreadPool>", 2},
+        {"QThreadPool::globalInstance()->start(job);", 1},
+        {"auto* job = QRunnable::create([] {});", 1},
+        {"#include <thread>", 1},
+        {"std::thread worker([] {});", 1},
+        {"std::jthread worker([](std::stop_token) {});", 1},
+        {"auto* thread = QThread::create([] {});", 1},
+        {"#include <QThread>", 1},
+        {"ticket_ = model_.media().request<QImage>(request, work, show);", 0},
+        {"#include <stop_token>", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(threadStarts(c.line).size(), c.found) << c.line;
 }
 
 TEST(SourceLayering, FindsACircleAndTheFolderOfAPath) {

@@ -107,8 +107,8 @@ TEST_F(StudioModelTest, MigrationFlagIsSetWithoutLegacyDomainAndOnlyUnderTheAppl
         bool flagged;
     };
     const Case cases[] = {
-        {std::string("studio.brasswick.mac"), true},
-        {std::string("studio.brasswick.mac.presetdevelopment"), false},
+        {std::string("studio.brasswick.computer"), true},
+        {std::string("studio.brasswick.computer.presetdevelopment"), false},
         {std::nullopt, false},
     };
     for (const Case& c : cases) {

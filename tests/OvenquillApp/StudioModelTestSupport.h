@@ -124,8 +124,12 @@ public:
     std::vector<std::filesystem::path> revealed;
     std::vector<std::filesystem::path> trashed;
     bool refuseTrash = false;
+    bool answers = true;  // whether a file manager shows what it is asked to
 
-    void reveal(const std::filesystem::path& item) override { revealed.push_back(item); }
+    bool reveal(const std::filesystem::path& item) override {
+        revealed.push_back(item);
+        return answers;
+    }
     void moveToTrash(const std::filesystem::path& item) override {
         if (refuseTrash) throw TrashError("“" + item.filename().string() + "” could not be moved to the Trash.");
         std::filesystem::create_directories(trashFolder);

@@ -17,6 +17,9 @@ namespace ovenquill {
 
 class StyleViewTest : public ShellTest {
 protected:
+    // The service of the previews made outside a window.
+    MediaTaskService media;
+
     StyleViewTest() {
         env.loadIncludedPresets = [] { return StudioEnvironment::loadIncludedPresetsFrom(presetsResourceFolder()); };
     }

@@ -94,9 +94,8 @@ TEST(SlidePreviewRules, StillsAreFittedCentredWithBlackBars) {
 }
 
 TEST_F(StyleViewTest, PreviewRendersAtFullSizeAndKeepsTheLastStillUntilTheNewOneIsReady) {
-    SlideStillCache::shared().clear();
     const VisualPreset preset = soundPreset();
-    BrandedSlidePreview preview;
+    BrandedSlidePreview preview(media);
     preview.resize(136, 58);
     RenderPlan plan = slidePlan();
     preview.setSlide(plan, preset, BrandedSlideKind::intro, VideoAspect::landscape16x9, std::nullopt);
@@ -117,19 +116,18 @@ TEST_F(StyleViewTest, PreviewRendersAtFullSizeAndKeepsTheLastStillUntilTheNewOne
     EXPECT_EQ(preview.shownIdentity(), preview.previewIdentity());
 
     // Back to the first values: served from the cache at once.
-    std::size_t renders = SlideStillCache::shared().renderCount();
+    std::size_t renders = media.runCount();
     plan.outroTitle = Text("brasswick.example");
     preview.setSlide(plan, preset, BrandedSlideKind::intro, VideoAspect::landscape16x9, std::nullopt);
     EXPECT_TRUE(preview.isCurrent());
-    EXPECT_EQ(SlideStillCache::shared().renderCount(), renders);
+    EXPECT_EQ(media.runCount(), renders);
 }
 
 TEST_F(StyleViewTest, PreviewCoalescesAQuickRunOfChangesIntoTheNewest) {
-    SlideStillCache::shared().clear();
     const VisualPreset preset = soundPreset();
-    BrandedSlidePreview preview;
+    BrandedSlidePreview preview(media);
     RenderPlan plan = slidePlan();
-    std::size_t before = SlideStillCache::shared().renderCount();
+    std::size_t before = media.runCount();
     BrandedSlideDesign design;
     for (int step = 0; step <= 40; ++step) {
         design.titleScale = 0.65 + step * 0.02;
@@ -137,7 +135,7 @@ TEST_F(StyleViewTest, PreviewCoalescesAQuickRunOfChangesIntoTheNewest) {
         preview.setSlide(plan, preset, BrandedSlideKind::intro, VideoAspect::vertical9x16, std::nullopt);
     }
     ASSERT_TRUE(waitForStill(&preview));
-    EXPECT_LE(SlideStillCache::shared().renderCount() - before, 2u) << "the first and the newest only";
+    EXPECT_LE(media.runCount() - before, 2u) << "the first and the newest only";
     EXPECT_EQ(preview.shownIdentity(),
               SlidePreviewRules::previewIdentity(plan, preset, BrandedSlideKind::intro, VideoAspect::vertical9x16));
     EXPECT_EQ(preview.still().size(), QSize(1080, 1920));
@@ -262,7 +260,7 @@ TEST_F(StyleViewTest, ThemeThumbnailShowsTheNameOnTheBackgroundUntilThePictureIs
     Recipe recipe;
     recipe.title = Text("Weeknight Dal");
     VisualPreset preset = soundPreset("com.example.thumbnail-" + Uuid::random().toString(), "Sunday Roast");
-    PresetThemeThumbnail thumbnail;
+    PresetThemeThumbnail thumbnail(media);
     thumbnail.resize(320, 180);
     thumbnail.setTheme(preset, recipe);
     EXPECT_FALSE(thumbnail.isCurrent());

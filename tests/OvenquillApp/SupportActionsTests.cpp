@@ -41,7 +41,7 @@ TEST_F(SupportTest, BundleWithoutProjectOrCrashReports) {
     EXPECT_EQ(report.productName, "Brasswick Studio");
     EXPECT_EQ(report.appVersion, "1.4.0");
     EXPECT_EQ(report.appBuild, "812");
-    EXPECT_EQ(report.bundleIdentifier, "studio.brasswick.mac");
+    EXPECT_EQ(report.bundleIdentifier, "studio.brasswick.computer");
     EXPECT_EQ(report.architecture, ApplicationInfo::architecture());
     EXPECT_FALSE(report.operatingSystem.empty());
     EXPECT_LE(std::abs(report.generatedAt.secondsSinceReferenceDate - Date::now().secondsSinceReferenceDate), 60);

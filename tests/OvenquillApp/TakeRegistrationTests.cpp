@@ -86,6 +86,16 @@ TEST_F(TakeRegistrationTest, TheDurationCheckRefusesWhatIsNotAPlayableMovieAndNa
         } catch (const std::exception& error) {
             EXPECT_TRUE(std::string(error.what()).starts_with(c.expectedStart)) << error.what();
         }
+        // Checking an import's hidden copy names the file the cook chose.
+        const fs::path chosen = "/home/cook/Videos/Dinner.mov";
+        try {
+            FilmingActions::validatedRecordingDuration(root.path() / "in" / c.name, chosen);
+            ADD_FAILURE() << c.name << " passed";
+        } catch (const std::exception& error) {
+            const std::string message = error.what();
+            EXPECT_TRUE(message.starts_with("“Dinner.mov”")) << message;
+            EXPECT_EQ(message.find(c.name), std::string::npos) << message;
+        }
     }
     EXPECT_THROW(FilmingActions::validatedRecordingDuration(root.path() / "in/missing.mov"), fs::filesystem_error);
 }
@@ -492,6 +502,15 @@ TEST_F(TakeRegistrationTest, TheImportPanelAsksForAMovieAndNeedsAPackage) {
     unsaved->filming().presentTakeImportPanel(hook);
     EXPECT_EQ(unsaved->statusMessage(), "Save or open a recipe project before importing a recording.");
     EXPECT_EQ(panels->requests.size(), 1u);
+
+    // An import with no project open says so, whatever shot it names.
+    fs::path good = root.path() / "in/good.mov";
+    recordTestMovie(good, 10);
+    std::optional<bool> outcome;
+    EXPECT_EQ(unsaved->filming().importTake(good, hook, [&](bool ok) { outcome = ok; }), nullptr);
+    EXPECT_EQ(outcome, false);
+    EXPECT_EQ(unsaved->statusMessage(), "Action failed.");
+    EXPECT_EQ(unsaved->errorMessage(), "Save or open a recipe project before importing a recording.");
 }
 
 }  // namespace

@@ -117,8 +117,8 @@ TEST_F(VoiceOverTest, WithoutAMicrophoneStartIsRefused) {
     catalog_->addMicrophone({"mic-a", "Desk Microphone"});
     start(*recorder);
     EXPECT_EQ(recorder->errorMessage(),
-              "Microphone access is required to record a voice-over. You can enable it in System Settings \u2192 "
-              "Privacy & Security \u2192 Microphone.");
+              "Microphone access is required to record a voice-over. Give your account access to the "
+              "microphone (usually by adding it to the audio group), then try again.");
     EXPECT_TRUE(temporaryIsEmpty());
 }
 

@@ -109,7 +109,7 @@ SupportDiagnosticReport sampleReport() {
     report.productName = "Brasswick Studio";
     report.appVersion = "0.1.0";
     report.appBuild = "Development";
-    report.bundleIdentifier = "studio.brasswick.mac";
+    report.bundleIdentifier = "studio.brasswick.computer";
     report.operatingSystem = "Debian GNU/Linux 12 (bookworm)";
     report.architecture = "x86_64";
     report.projectOpen = false;
@@ -217,7 +217,7 @@ TEST(SupportDiagnosticReport, WritesSortedKeysAndISODates) {
               "  \"appVersion\": \"0.1.0\",\n"
               "  \"architecture\": \"x86_64\",\n"
               "  \"archivedProjectCount\": 1,\n"
-              "  \"bundleIdentifier\": \"studio.brasswick.mac\",\n"
+              "  \"bundleIdentifier\": \"studio.brasswick.computer\",\n"
               "  \"crashReports\": [],\n"
               "  \"generatedAt\": \"2026-01-02T09:07:00Z\",\n"
               "  \"operatingSystem\": \"Debian GNU/Linux 12 (bookworm)\",\n"

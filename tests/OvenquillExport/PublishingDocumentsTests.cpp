@@ -231,10 +231,12 @@ TEST(RecipePublishing, DurationsAndOptionalMembers) {
 TEST(RecipePublishing, HostileTextsStayInertText) {
     const Recipe recipe = hostileRecipe();
     const std::string jsonld = RecipeJSONLDEncoder::encode(recipe);
-    // The standalone document holds every text exactly.
+    // The standalone document holds every text exactly, its line ends as
+    // line feeds.
     const json::Value doc = json::parse(jsonld);
     EXPECT_EQ(doc["name"], recipe.title.str());
-    EXPECT_EQ(doc["recipeInstructions"][0]["itemListElement"][0]["text"], recipe.instructionSections[0].steps[0].text.str());
+    EXPECT_EQ(doc["recipeInstructions"][0]["itemListElement"][0]["text"],
+              "Whisk.\n\nThen --> fold.\n\n1\n00:00:01,000 --> 00:00:02,000");
 
     const std::string page = RecipeWebpageRenderer::render(recipe);
     const std::size_t open = page.find("<script type=\"application/ld+json\">");

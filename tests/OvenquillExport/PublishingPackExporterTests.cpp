@@ -208,6 +208,89 @@ TEST(PublishingPackExporter, OneFormatWithoutThumbnailOrProgressHandler) {
     EXPECT_TRUE(fs::exists(g.destination / "manifest.json"));
 }
 
+TEST(PublishingPackExporter, WithoutAWebImageTheRecipeNamesThePacksThumbnails) {
+    struct Case {
+        const char* name;
+        bool webImage;
+        bool thumbnailsMade;
+        std::vector<std::string> images;
+    };
+    const std::vector<Case> cases = {
+        {"no web image", false, true, {"thumbnail-9x16.png", "thumbnail-16x9.png"}},
+        {"web image", true, true, {"https://example.com/img/tart.jpg"}},
+        {"no web image, no thumbnail", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        PackFixture f;
+        if (!c.webImage) f.project.recipe.imageURLs.clear();
+        if (!c.thumbnailsMade)
+            f.services.makeThumbnail = [](const ProductionProject&, const RenderPlan&, const fs::path&,
+                                          const fs::path&, double, double) { return false; };
+        f.run();
+        const json::Value jsonld = json::parse(readText(f.destination / "recipe.jsonld"));
+        if (c.images.empty()) {
+            EXPECT_FALSE(jsonld.contains("image")) << c.name;
+        } else {
+            ASSERT_TRUE(jsonld.contains("image")) << c.name;
+            EXPECT_EQ(jsonld["image"].get<std::vector<std::string>>(), c.images) << c.name;
+        }
+        const json::Value seo = json::parse(readText(f.destination / "seo-metadata.json"));
+        EXPECT_EQ(seo["imageURLs"].get<std::vector<std::string>>(), c.images) << c.name;
+        // The page embeds the same document.
+        EXPECT_EQ(readText(f.destination / "recipe.html"),
+                  RecipeWebpageRenderer::render(f.project.recipe, std::nullopt, c.images))
+            << c.name;
+        for (const std::string& image : c.images) {
+            if (image.find("://") == std::string::npos) {
+                EXPECT_TRUE(fs::is_regular_file(f.destination / image)) << image;
+            }
+        }
+    }
+}
+
+TEST(PublishingPackExporter, TextFilesEndTheirLinesWithLineFeedsOnly) {
+    for (const std::string& end : {std::string("\r\n"), std::string("\r")}) {
+        PackFixture f;
+        Recipe& recipe = f.project.recipe;
+        recipe.title = "Lemon" + end + "Tart";
+        recipe.summary = Text("Bright." + end + end + "Tangy.");
+        recipe.author = Text("Ada" + end);
+        recipe.yield = Text("8" + end + "slices");
+        recipe.keywords = {Text("quick" + end + "dinner")};
+        recipe.categories = {Text("Des" + end + "sert")};
+        recipe.ingredients[0].originalText = "200 g" + end + "flour";
+        recipe.instructionSections[0].title = Text("Pas" + end + "try");
+        recipe.instructionSections[0].steps[0].text = "Rub." + end + end + "Rest.";
+        f.project.shotPlan.shots[0].prompt = "Rub." + end + "Rest.";
+        ProjectAudioTrack& song = f.addTrack(ProjectAudioRole::music, "Song", std::nullopt);
+        song.licenseRecord.emplace();
+        song.licenseRecord->attributionText = Text("Music by" + end + "Someone");
+        f.run();
+
+        const std::string name = end == "\r" ? "lone CR" : "CR LF";
+        for (const std::string& file : filesIn(f.destination)) {
+            if (file.starts_with("video-") || file.starts_with("thumbnail-")) continue;
+            EXPECT_EQ(readText(f.destination / file).find('\r'), std::string::npos) << name << ": " << file;
+        }
+        const std::string page = readText(f.destination / "recipe.html");
+        EXPECT_NE(page.find("<title>Lemon\nTart</title>"), std::string::npos) << name;
+        EXPECT_NE(page.find("<p>Bright.\n\nTangy.</p>"), std::string::npos) << name;
+        EXPECT_NE(page.find("<li>200 g\nflour</li>"), std::string::npos) << name;
+        EXPECT_NE(page.find("<h3>Pas\ntry</h3><ol><li>Rub.\n\nRest.</li>"), std::string::npos) << name;
+        // The documents' texts read the same as the page's.
+        const json::Value jsonld = json::parse(readText(f.destination / "recipe.jsonld"));
+        EXPECT_EQ(jsonld["description"], "Bright.\n\nTangy.") << name;
+        EXPECT_EQ(jsonld["recipeYield"], "8\nslices") << name;
+        EXPECT_EQ(jsonld["keywords"], "quick\ndinner") << name;
+        EXPECT_EQ(jsonld["recipeInstructions"][0]["itemListElement"][0]["text"], "Rub.\n\nRest.") << name;
+        const json::Value seo = json::parse(readText(f.destination / "seo-metadata.json"));
+        EXPECT_EQ(seo["title"], "Lemon\nTart") << name;
+        EXPECT_EQ(readText(f.destination / "social-copy.txt"), "Lemon\nTart\n\nBright.\n\nTangy.\n\n#quickdinner\n")
+            << name;
+        EXPECT_EQ(readText(f.destination / "music-credits.txt"), "Music by\nSomeone\n") << name;
+    }
+}
+
 TEST(PublishingPackExporter, ChecksBeforeTouchingTheDisk) {
     struct Case {
         const char* name;

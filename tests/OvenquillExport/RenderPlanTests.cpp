@@ -1,4 +1,6 @@
+#include "OvenquillExport/CreativePresetRenderer.h"
 #include "OvenquillExport/RenderPlanner.h"
+#include "OvenquillExport/support/OverlayFixtures.h"
 #include "OvenquillExport/support/TestPlans.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +244,25 @@ TEST(RenderPlanner, StretchesTheIngredientsShotToTheScroll) {
     EXPECT_EQ(planWith(0.1, 10).clips.size(), 1u);     // too short to repeat
     EXPECT_EQ(planWith(9.995, 10).clips.size(), 1u);   // already within 0.01 s
     EXPECT_EQ(planWith(4, std::numeric_limits<double>::infinity()).clips.size(), 1u);
+}
+
+// Every caller (editor, previews, slides, export) asks for the plan without
+// a scroll length of its own and gets the stretched one.
+TEST(RenderPlanner, ThePlanIsStretchedToThePresetsScrollByDefault) {
+    ensureGui();  // the scroll is measured with the text engine
+    ProjectFixture f;
+    f.addIngredients({"2 eggs", "1 cup flour", "1/2 tsp salt", "1 cup milk", "2 tbsp butter", "1 lemon", "3 apples",
+                      "1 tsp cinnamon", "100 g sugar", "1 pinch nutmeg", "1 egg yolk", "icing sugar"});
+    f.film(f.addShot(ShotPurpose::ingredients, "Ingredients"), 3, 0, 3);
+    const VisualPreset preset = makePreset();
+    const double scroll = CreativePresetRenderer::ingredientDuration(f.plan(preset).ingredientLines, preset);
+    ASSERT_GT(scroll, 3.01) << "twelve ingredients should need more than the 3 s clip";
+    double planned = 0;
+    for (const RenderClip& clip : RenderPlanner::makePlan(f.project, preset).clips)
+        planned += clip.trimOut.seconds() - clip.trimIn.seconds();
+    EXPECT_NEAR(planned, scroll, 0.01);
+    // The form that skips the stretch keeps the clip's own length.
+    EXPECT_EQ(rangesOf(f.plan(preset)), (std::vector<std::pair<double, double>>{{0, 3}}));
 }
 
 TEST(RenderPlanner, TargetsSlidesAndSoundtrack) {

@@ -2,22 +2,15 @@
 
 #include "OvenquillApp/Views/Audio/AudioTime.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
+#include "OvenquillCore/Cancellation.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
-#include <QRunnable>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <list>
 #include <string>
 #include <system_error>
-#include <tuple>
 
 namespace ovenquill {
 
@@ -26,54 +19,18 @@ namespace fs = std::filesystem;
 namespace {
 
 // The file as it stands: a changed file (new size or time) is a new key.
-struct CacheKey {
-    std::string path;
-    uintmax_t size = 0;
-    int64_t modified = 0;
-    int target = 0;
-    friend bool operator==(const CacheKey&, const CacheKey&) = default;
-};
-
-std::optional<CacheKey> cacheKey(const fs::path& file, int target) {
+std::optional<QString> cacheKey(const fs::path& file, int target) {
     std::error_code ec;
-    CacheKey key;
-    key.path = file.lexically_normal().string();
-    key.size = fs::file_size(file, ec);
+    const auto size = fs::file_size(file, ec);
     if (ec) return std::nullopt;
-    auto time = fs::last_write_time(file, ec);
+    const auto time = fs::last_write_time(file, ec);
     if (ec) return std::nullopt;
-    key.modified = static_cast<int64_t>(time.time_since_epoch().count());
-    key.target = target;
-    return key;
+    return QString("waveform|%1|%2|%3|%4")
+        .arg(QString::fromStdString(file.lexically_normal().string()))
+        .arg(static_cast<qulonglong>(size))
+        .arg(static_cast<qlonglong>(time.time_since_epoch().count()))
+        .arg(target);
 }
-
-// The outlines loaded last, newest first; used on the GUI thread only.
-class WaveformCache {
-public:
-    static constexpr std::size_t limit = 48;
-    static WaveformCache& shared() {
-        static WaveformCache cache;
-        return cache;
-    }
-    std::optional<WaveformSamples> find(const CacheKey& key) {
-        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (it->first == key) {
-                entries_.splice(entries_.begin(), entries_, it);
-                return entries_.front().second;
-            }
-        }
-        return std::nullopt;
-    }
-    void store(const CacheKey& key, const WaveformSamples& samples) {
-        entries_.remove_if([&](const auto& entry) { return entry.first == key; });
-        entries_.emplace_front(key, samples);
-        while (entries_.size() > limit) entries_.pop_back();
-    }
-    void clear() { entries_.clear(); }
-
-private:
-    std::list<std::pair<CacheKey, WaveformSamples>> entries_;
-};
 
 }  // namespace
 
@@ -116,17 +73,11 @@ WaveformGeometry waveformGeometry(const WaveformSamples& samples, const ProjectA
     return geometry;
 }
 
-AudioTrackWaveform::AudioTrackWaveform(QWidget* parent) : QWidget(parent) {
+AudioTrackWaveform::AudioTrackWaveform(MediaTaskService& media, QWidget* parent) : QWidget(parent), media_(media) {
     setMinimumHeight(76);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(76);
 }
-
-AudioTrackWaveform::~AudioTrackWaveform() {
-    if (running_) running_->request_stop();
-}
-
-void AudioTrackWaveform::clearCache() { WaveformCache::shared().clear(); }
 
 void AudioTrackWaveform::setTrack(const std::optional<fs::path>& url, const ProjectAudioTrack& track,
                                   double timelineDuration) {
@@ -152,13 +103,9 @@ void AudioTrackWaveform::showEvent(QShowEvent* event) {
 
 
 void AudioTrackWaveform::requestLoad() {
-    // A newer request always wins: the older load is stopped and its result,
-    // should it still arrive, is dropped by the generation.
-    ++generation_;
-    if (running_) {
-        running_->request_stop();
-        running_.reset();
-    }
+    // A newer request always wins: the older load is withdrawn (and stopped)
+    // and its result, should it still arrive, is dropped.
+    ticket_.reset();
     requestedURL_ = url_;
     requestedTarget_ = waveformBarTarget(width());
     if (!url_) {
@@ -171,13 +118,10 @@ void AudioTrackWaveform::requestLoad() {
         return;
     }
     const int target = requestedTarget_;
-    std::optional<CacheKey> key = cacheKey(*url_, target);
+    const std::optional<QString> key = cacheKey(*url_, target);
     if (key) {
-        if (auto cached = WaveformCache::shared().find(*key)) {
-            loading_ = false;
-            samples_ = *cached;
-            update();
-            emit samplesLoaded();
+        if (auto cached = media_.cached<WaveformSamples>(*key)) {
+            showSamples(*cached);
             return;
         }
     }
@@ -188,32 +132,31 @@ void AudioTrackWaveform::requestLoad() {
         return;
     }
     loading_ = true;
-    auto stop = std::make_shared<std::stop_source>();
-    running_ = stop;
-    const uint64_t generation = generation_;
-    QPointer<AudioTrackWaveform> self(this);
-    fs::path file = *url_;
-    QThreadPool::globalInstance()->start(
-        [self, stop, generation, file, target, key] {
-            WaveformSamples result = loadWaveformSamples(file, target, stop->get_token());
-            if (stop->stop_requested()) return;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, generation, result, key] {
-                    if (key) WaveformCache::shared().store(*key, result);
-                    if (!self || self->generation_ != generation) return;
-                    self->loading_ = false;
-                    self->running_.reset();
-                    self->samples_ = result;
-                    self->update();
-                    emit self->samplesLoaded();
-                },
-                Qt::QueuedConnection);
+    MediaRequest request;
+    // A file that cannot be looked at is decoded (to nothing) every time.
+    request.key = key.value_or("waveform|unkeyed|" + QString::fromStdString(url_->string()));
+    request.cache = key.has_value();
+    request.openProject = true;
+    const fs::path file = *url_;
+    ticket_ = media_.request<WaveformSamples>(
+        request,
+        [file, target](std::stop_token stop) {
+            WaveformSamples result = loadWaveformSamples(file, target, stop);
+            if (stop.stop_requested()) throw CancellationError();
+            return result;
         },
-        -1);
+        [this](const WaveformSamples& samples) { showSamples(samples); },
+        [](const WaveformSamples& samples) { return sizeof(WaveformSamples) + samples.values.size() * sizeof(double); });
     // Relabel the strip's own state only; the bars of the previous file stay
     // until the new ones arrive.
     update();
+}
+
+void AudioTrackWaveform::showSamples(const WaveformSamples& samples) {
+    loading_ = false;
+    samples_ = samples;
+    update();
+    emit samplesLoaded();
 }
 
 void AudioTrackWaveform::paintEvent(QPaintEvent*) {

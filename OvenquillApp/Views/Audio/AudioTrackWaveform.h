@@ -2,12 +2,13 @@
 
 // The strip of a track card that draws the track's loudness as bars placed at
 // its start on the mix timeline, marks its removed sections in red and labels
-// its start and source length. The bars are decoded off the GUI thread at the
-// number the strip's width holds and kept in a small cache; a newer request
+// its start and source length. The bars are decoded by the media-task service
+// at the number the strip's width holds and kept in its cache; a newer request
 // always wins over an older one still running.
 
 // moc cannot parse the C++20 headers below; it needs none of their types.
 #ifndef Q_MOC_RUN
+#include "OvenquillApp/Model/MediaTaskService.h"
 #include "OvenquillApp/Views/Audio/AudioWaveformDecoder.h"
 #include "OvenquillCore/ProjectAudioTrack.h"
 #endif
@@ -50,8 +51,7 @@ WaveformGeometry waveformGeometry(const WaveformSamples& samples, const ProjectA
 class AudioTrackWaveform : public QWidget {
     Q_OBJECT
 public:
-    explicit AudioTrackWaveform(QWidget* parent = nullptr);
-    ~AudioTrackWaveform() override;
+    explicit AudioTrackWaveform(MediaTaskService& media, QWidget* parent = nullptr);
 
     // The track's file (none when it cannot be resolved), the track and the
     // mix length. A new file starts a new load; the bars of the previous one
@@ -61,9 +61,6 @@ public:
 
     const WaveformSamples& samples() const { return samples_; }
     bool isLoading() const { return loading_; }
-
-    // Forgets every cached outline (tests).
-    static void clearCache();
 
 signals:
     // A load finished and its bars are shown.
@@ -76,7 +73,10 @@ protected:
 
 private:
     void requestLoad();
+    void showSamples(const WaveformSamples& samples);
 
+    MediaTaskService& media_;
+    MediaTicket ticket_;
     std::optional<std::filesystem::path> url_;
     ProjectAudioTrack track_;
     double timelineDuration_ = 0;
@@ -85,8 +85,6 @@ private:
     std::optional<std::filesystem::path> requestedURL_;
     int requestedTarget_ = 0;
     bool loading_ = false;
-    uint64_t generation_ = 0;
-    std::shared_ptr<std::stop_source> running_;
 };
 
 }  // namespace ovenquill

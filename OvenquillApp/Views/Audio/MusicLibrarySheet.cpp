@@ -79,7 +79,7 @@ MusicLibrarySheet::MusicLibrarySheet(StudioModel& model, QWidget* parent) : QDia
     yoursRow->addWidget(folder);
     auto* yoursText = new QVBoxLayout;
     yoursText->setSpacing(3);
-    yoursText->addWidget(makePlainLabel("Import from this Mac", textStyleFont(TextStyle::headline), SystemColors::primaryText(), yours));
+    yoursText->addWidget(makePlainLabel("Import from this computer", textStyleFont(TextStyle::headline), SystemColors::primaryText(), yours));
     yoursText->addWidget(makePlainLabel("Add a track you own or have already licensed.", textStyleFont(TextStyle::caption),
                                         SystemColors::secondaryText(), yours));
     yoursRow->addLayout(yoursText, 1);

@@ -78,7 +78,7 @@ ProjectAudioTrackCard::ProjectAudioTrackCard(StudioModel& model, const ProjectAu
     column->addLayout(header);
 
     // Waveform.
-    waveform_ = new AudioTrackWaveform(this);
+    waveform_ = new AudioTrackWaveform(model_.media(), this);
     waveform_->setObjectName("audio.track.waveform");
     column->addWidget(waveform_);
 

@@ -205,7 +205,7 @@ VoiceOverRecordingSheet::VoiceOverRecordingSheet(StudioModel& model, QWidget* pa
     titles->setSpacing(3);
     titles->addWidget(makePlainLabel("Record Voice-over", textStyleFont(TextStyle::title2, QFont::Bold),
                                      SystemColors::primaryText(), this));
-    titles->addWidget(makePlainLabel("Record spoken narration with your selected Mac microphone.",
+    titles->addWidget(makePlainLabel("Record spoken narration with your selected computer microphone.",
                                      textStyleFont(TextStyle::callout), SystemColors::secondaryText(), this));
     header->addLayout(titles, 1);
     close_ = new BrandButton("Close", QString(), BrandButton::Kind::bordered, BrasswickBrand::orange(), this);

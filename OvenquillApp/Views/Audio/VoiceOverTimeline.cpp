@@ -1,6 +1,5 @@
 #include "OvenquillApp/Views/Audio/VoiceOverTimeline.h"
 
-#include "OvenquillExport/CreativePresetRenderer.h"
 #include "OvenquillExport/RenderPlanner.h"
 
 #include <algorithm>
@@ -52,7 +51,7 @@ double timelineStartTime(const ProductionProject& project, const VisualPreset* p
     if (preset) {
         // The plan is what renders: its clips are the kept ranges of the
         // shots it keeps, the ingredients shot stretched to its scroll.
-        RenderPlan plan = RenderPlanner::makePlan(project, *preset, CreativePresetRenderer::ingredientDuration);
+        RenderPlan plan = RenderPlanner::makePlan(project, *preset);
         sum = finiteOrZero(plan.introDurationSeconds);
         for (const RenderClip& clip : plan.clips) {
             if (isEarlier(clip.shotID)) sum += std::max(0.0, finiteOrZero(clip.trimOut.seconds() - clip.trimIn.seconds()));

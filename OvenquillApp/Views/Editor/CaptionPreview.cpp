@@ -25,9 +25,9 @@ CreativePresetRenderer::Content captionContent(const RenderPlan& plan, const Sho
 
 }  // namespace
 
-BaseCaptionPreview::BaseCaptionPreview(QWidget* parent) : QWidget(parent) {
+BaseCaptionPreview::BaseCaptionPreview(MediaTaskService& media, QWidget* parent) : QWidget(parent) {
     setAccessibleName("Rendered recipe caption area");
-    band_ = new RenderedImageView(this);
+    band_ = new RenderedImageView(media, this);
     connect(band_, &RenderedImageView::imageShown, this, &BaseCaptionPreview::imageShown);
 }
 

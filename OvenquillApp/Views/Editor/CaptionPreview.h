@@ -18,12 +18,13 @@
 
 namespace ovenquill {
 
+class MediaTaskService;
 class RenderedImageView;
 
 class BaseCaptionPreview final : public QWidget {
     Q_OBJECT
 public:
-    explicit BaseCaptionPreview(QWidget* parent = nullptr);
+    explicit BaseCaptionPreview(MediaTaskService& media, QWidget* parent = nullptr);
     ~BaseCaptionPreview() override;
 
     void setValues(const VisualPreset& preset, const RenderPlan& plan, const Shot& shot, VideoAspect aspect,

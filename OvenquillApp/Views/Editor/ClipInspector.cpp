@@ -203,7 +203,7 @@ void ClipInspector::rebuildTakes(const std::vector<const Take*>& takes, const Ed
             row->setCornerRadius(8);
             auto* h = new QHBoxLayout(row);
             h->setContentsMargins(8, 6, 10, 6);
-            auto* thumb = new TakeThumbnailView(QSize(78, 50), 6, row);
+            auto* thumb = new TakeThumbnailView(model_.media(), QSize(78, 50), 6, row);
             thumb->setObjectName("editor.inspector.take.thumbnail");
             h->addWidget(thumb);
             auto* texts = new QVBoxLayout;

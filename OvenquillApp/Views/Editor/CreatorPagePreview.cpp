@@ -25,11 +25,11 @@ SceneRole roleOf(const Shot& shot) {
 
 // --- Creator page ----------------------------------------------------------------------
 
-CreatorPagePreview::CreatorPagePreview(QWidget* parent) : QWidget(parent) {
+CreatorPagePreview::CreatorPagePreview(MediaTaskService& media, QWidget* parent) : QWidget(parent) {
     setObjectName("editor.creator");
     player_ = new CroppedVideoPreview(this);
     player_->setObjectName("editor.creator.player");
-    overlay_ = new RenderedImageView(this);
+    overlay_ = new RenderedImageView(media, this);
     overlay_->setObjectName("editor.creator.page");
     badge_ = new QLabel(this);
     badge_->setObjectName("editor.creator.badge");

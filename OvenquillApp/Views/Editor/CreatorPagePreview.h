@@ -41,7 +41,7 @@ struct CreatorPageInputs {
 class CreatorPagePreview final : public QWidget {
     Q_OBJECT
 public:
-    explicit CreatorPagePreview(QWidget* parent = nullptr);
+    explicit CreatorPagePreview(MediaTaskService& media, QWidget* parent = nullptr);
 
     void setInputs(const CreatorPageInputs& inputs);
     CroppedVideoPreview* player() const { return player_; }

@@ -91,7 +91,7 @@ private:
 
 class EditorStage final : public QWidget {
 public:
-    EditorStage(QWidget* parent) : QWidget(parent) {
+    EditorStage(MediaTaskService& media, QWidget* parent) : QWidget(parent) {
         setObjectName("editor.stage");
         setMinimumHeight(240);
         player_ = new CroppedVideoPreview(this);
@@ -110,11 +110,11 @@ public:
         emptyLayout->addStretch(1);
         footer_ = new CaptionFooter(this);
         footer_->setObjectName("editor.stage.footer");
-        band_ = new BaseCaptionPreview(this);
+        band_ = new BaseCaptionPreview(media, this);
         band_->setObjectName("editor.stage.band");
-        slide_ = new BrandedSlidePreview(this);
+        slide_ = new BrandedSlidePreview(media, this);
         slide_->setObjectName("editor.stage.slide");
-        creator_ = new CreatorPagePreview(this);
+        creator_ = new CreatorPagePreview(media, this);
         badge_ = label(QString(), TextStyle::caption, Qt::white, this, QFont::DemiBold);
         badge_->setObjectName("editor.stage.badge");
         badge_->setStyleSheet("QLabel { background: rgba(0,0,0,140); border-radius: 10px; padding: 3px 10px; color: white; }");
@@ -305,7 +305,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(8, 8, 8, 8);
         column->setSpacing(4);
-        thumbnail_ = new TakeThumbnailView(QSize(104, 58), 6, this);
+        thumbnail_ = new TakeThumbnailView(model_.media(), QSize(104, 58), 6, this);
         thumbnail_->setObjectName("editor.timeline.card.thumbnail");
         number_ = label(QString(), TextStyle::caption2, Qt::white, thumbnail_, QFont::Bold);
         number_->setAlignment(Qt::AlignCenter);
@@ -440,7 +440,7 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     });
     formatRow->addWidget(formatPicker_);
     stageColumn->addLayout(formatRow);
-    stage_ = new EditorStage(stageColumnWidget);
+    stage_ = new EditorStage(model_.media(), stageColumnWidget);
     stageColumn->addWidget(stage_, 1);
     slideRow_ = new QWidget(stageColumnWidget);
     auto* slideRow = new QHBoxLayout(slideRow_);

@@ -41,7 +41,7 @@ EditSnapshot::EditSnapshot(ProductionProject project, std::optional<VisualPreset
     : project_(std::move(project)), preset_(std::move(preset)), package_(std::move(package)) {
     if (!preset_) return;
     try {
-        plan_ = RenderPlanner::makePlan(project_, *preset_, CreativePresetRenderer::ingredientDuration);
+        plan_ = RenderPlanner::makePlan(project_, *preset_);
     } catch (const std::exception&) {
         plan_.reset();
     }

@@ -1,27 +1,10 @@
 #include "OvenquillApp/Views/Editor/RenderedImageView.h"
 
 #include <QPainter>
-#include <QPointer>
-#include <QThreadPool>
-#include <QtConcurrent>
 
 namespace ovenquill {
 
-namespace {
-
-// One worker for the editor's drawn pictures: they are shown one at a time.
-QThreadPool& pool() {
-    static QThreadPool* shared = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *shared;
-}
-
-}  // namespace
-
-RenderedImageView::RenderedImageView(QWidget* parent) : QWidget(parent) {
+RenderedImageView::RenderedImageView(MediaTaskService& media, QWidget* parent) : QWidget(parent), media_(media) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -33,7 +16,8 @@ void RenderedImageView::request(const QString& key, std::function<QImage()> job)
 }
 
 void RenderedImageView::clear() {
-    ++generation_;
+    ticket_.reset();
+    running_ = false;
     pending_ = nullptr;
     image_ = QImage();
     shownKey_.clear();
@@ -50,30 +34,30 @@ void RenderedImageView::startNext() {
     auto job = std::move(pending_);
     pending_ = nullptr;
     const QString key = pendingKey_;
-    const quint64 generation = generation_;
-    QPointer<RenderedImageView> self(this);
-    (void)QtConcurrent::run(&pool(), [self, job, key, generation] {
-        QImage image;
-        try {
-            image = job();
-        } catch (const std::exception&) {
-            image = QImage();
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, image, key, generation] {
-                if (!self) return;
-                self->running_ = false;
-                if (generation == self->generation_ && !image.isNull()) {
-                    self->image_ = image;
-                    self->shownKey_ = key;
-                    self->update();
-                    emit self->imageShown();
-                }
-                self->startNext();
-            },
-            Qt::QueuedConnection);
-    });
+    // One drawing per view at a time; each is drawn once, not kept.
+    MediaRequest request{"rendered-image|" + QString::number(reinterpret_cast<quintptr>(this)) + "|" + key};
+    request.cache = false;
+    ticket_ = media_.request<QImage>(
+        request,
+        [job](std::stop_token) {
+            try {
+                return job();
+            } catch (const std::exception&) {
+                return QImage();
+            }
+        },
+        [this, key](const QImage& image) { finished(key, image); });
+}
+
+void RenderedImageView::finished(const QString& key, const QImage& image) {
+    running_ = false;
+    if (!image.isNull()) {
+        image_ = image;
+        shownKey_ = key;
+        update();
+        emit imageShown();
+    }
+    startNext();
 }
 
 void RenderedImageView::paintEvent(QPaintEvent*) {

@@ -1,7 +1,9 @@
 #pragma once
 
-// The editor's drawn previews (caption bands, creator pages) share one
-// worker thread and one way of showing what it draws.
+// The editor's drawn previews (caption bands, creator pages) share one way of
+// showing what the media-task service draws for them.
+
+#include "OvenquillApp/Model/MediaTaskService.h"
 
 #include <QImage>
 #include <QString>
@@ -11,13 +13,13 @@
 
 namespace ovenquill {
 
-// A picture drawn by a job off the GUI thread, stretched over the widget;
-// while a job runs the last picture stays, and only the newest request runs
-// next.
+// A picture drawn by a job of the media-task service, stretched over the
+// widget; while a job runs the last picture stays, and only the newest request
+// runs next.
 class RenderedImageView final : public QWidget {
     Q_OBJECT
 public:
-    explicit RenderedImageView(QWidget* parent = nullptr);
+    explicit RenderedImageView(MediaTaskService& media, QWidget* parent = nullptr);
     void request(const QString& key, std::function<QImage()> job);
     void clear();
     const QImage& image() const { return image_; }
@@ -31,9 +33,12 @@ protected:
 
 private:
     void startNext();
+    void finished(const QString& key, const QImage& image);
+
+    MediaTaskService& media_;
+    MediaTicket ticket_;
     QImage image_;
     bool running_ = false;
-    quint64 generation_ = 0;
     std::function<QImage()> pending_;
     QString pendingKey_, shownKey_;
 };

@@ -194,7 +194,7 @@ ExportWorkspace::ExportWorkspace(StudioModel& model, QWidget* parent) : QWidget(
     showLast_->setObjectName("export.showLast");
     connect(showLast_, &QAbstractButton::clicked, this, [this] {
         const auto& last = model_.exporting().lastExportURL();
-        if (last && model_.environment().fileManager) model_.environment().fileManager->reveal(*last);
+        if (last) model_.revealInFileManager(*last);
     });
     buttons->addWidget(showLast_);
     buttons->addStretch(1);

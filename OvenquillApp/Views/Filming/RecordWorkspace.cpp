@@ -1061,7 +1061,7 @@ void RecordWorkspace::refreshNotices() {
         show->setObjectName("record.notice.showFile");
         fs::path location = notice.locationURL;
         connect(show, &QAbstractButton::clicked, this, [this, location] {
-            if (auto fileManager = model_.environment().fileManager) fileManager->reveal(location);
+            model_.revealInFileManager(location);
         });
         row->addWidget(show, 0, Qt::AlignTop);
         noticeColumn_->addWidget(box);

@@ -24,7 +24,7 @@ namespace {
 QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 void reveal(StudioModel& model, const std::filesystem::path& url) {
-    if (auto fileManager = model.environment().fileManager) fileManager->reveal(url);
+    model.revealInFileManager(url);
 }
 
 // A circle of the brand orange with a step number in white.

@@ -2,12 +2,9 @@
 
 #include "OvenquillApp/Platform/ImageCodec.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QImageIOHandler>
 #include <QImageReader>
-#include <QPointer>
-#include <QRunnable>
 
 #include <sys/stat.h>
 
@@ -19,20 +16,7 @@ namespace ovenquill {
 
 namespace fs = std::filesystem;
 
-CardArtworkCache::CardArtworkCache(qint64 byteLimit, int threads, QObject* parent)
-    : QObject(parent), byteLimit_(byteLimit) {
-    pool_.setMaxThreadCount(std::max(1, threads));
-}
-
-CardArtworkCache::~CardArtworkCache() {
-    pool_.clear();
-    pool_.waitForDone();
-}
-
-CardArtworkCache& CardArtworkCache::shared() {
-    static CardArtworkCache* cache = new CardArtworkCache();  // lives as long as the process
-    return *cache;
-}
+CardArtworkCache::CardArtworkCache(MediaTaskService& media, QObject* parent) : QObject(parent), media_(media) {}
 
 QString CardArtworkCache::keyFor(const fs::path& file, QSize frame, double zoom) {
     struct stat st {};
@@ -47,61 +31,28 @@ QString CardArtworkCache::keyFor(const fs::path& file, QSize frame, double zoom)
            ':' + QString::number(zoom, 'g', 6);
 }
 
+namespace {
+QString serviceKey(const QString& key) { return "card-artwork|" + key; }
+}  // namespace
+
 std::optional<CardArtworkResult> CardArtworkCache::lookup(const QString& key) {
-    auto found = entries_.find(key);
-    if (found == entries_.end()) return std::nullopt;
-    recency_.splice(recency_.begin(), recency_, found->second.position);
-    return found->second.result;
+    return media_.cached<CardArtworkResult>(serviceKey(key));
 }
 
 void CardArtworkCache::request(const QString& key, const fs::path& file, QSize frame, double zoom) {
-    if (entries_.count(key) || inFlight_.count(key)) return;
-    inFlight_.insert(key);
-    QPointer<CardArtworkCache> self(this);
-    QRunnable* job = QRunnable::create([self, key, file, frame, zoom] {
-        CardArtworkResult result = decode(file, frame, zoom);
-        // The cache outlives its pool's jobs (its destructor waits for them).
-        QMetaObject::invokeMethod(
-            self.data(), [self, key, result = std::move(result)]() mutable {
-                if (self) self->store(key, std::move(result));
-            },
-            Qt::QueuedConnection);
-    });
-    pool_.start(job, ++priority_);
-}
-
-void CardArtworkCache::store(const QString& key, CardArtworkResult result) {
-    inFlight_.erase(key);
-    ++decodes_;
-    if (auto found = entries_.find(key); found != entries_.end()) {
-        bytes_ -= found->second.bytes;
-        recency_.erase(found->second.position);
-        entries_.erase(found);
-    }
-    qint64 bytes = result.image.isNull() ? 0 : static_cast<qint64>(result.image.sizeInBytes());
-    recency_.push_front(key);
-    entries_[key] = Entry{std::move(result), bytes, recency_.begin()};
-    bytes_ += bytes;
-    // Evict the least recently used, never the picture that just arrived.
-    while (bytes_ > byteLimit_ && recency_.size() > 1) {
-        auto victim = entries_.find(recency_.back());
-        bytes_ -= victim->second.bytes;
-        recency_.pop_back();
-        entries_.erase(victim);
-    }
-    emit loaded(key);
-}
-
-void CardArtworkCache::clear() {
-    entries_.clear();
-    recency_.clear();
-    bytes_ = 0;
-}
-
-void CardArtworkCache::waitForIdle() {
-    pool_.waitForDone();
-    // Results are handed over through queued calls.
-    while (!inFlight_.empty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (pending_.count(key) || lookup(key)) return;
+    MediaRequest request{serviceKey(key)};
+    request.newestFirst = true;
+    MediaTicket ticket = media_.request<CardArtworkResult>(
+        request, [file, frame, zoom](std::stop_token) { return decode(file, frame, zoom); },
+        [this, key](const CardArtworkResult&) {
+            pending_.erase(key);
+            emit loaded(key);
+        },
+        [](const CardArtworkResult& result) {
+            return result.image.isNull() ? std::size_t(0) : static_cast<std::size_t>(result.image.sizeInBytes());
+        });
+    if (ticket.isPending()) pending_.emplace(key, std::move(ticket));
 }
 
 CardArtworkResult CardArtworkCache::decode(const fs::path& file, QSize frame, double zoom) {

@@ -79,7 +79,7 @@ void desaturate(QImage& image, double saturation, double blackOpacity) {
 }  // namespace
 
 RecipeCardArtwork::RecipeCardArtwork(StudioModel& model, const RecipeLibraryEntry& entry, QWidget* parent)
-    : QWidget(parent), model_(model), cache_(&CardArtworkCache::shared()) {
+    : QWidget(parent), model_(model), cache_(new CardArtworkCache(model.media(), this)) {
     setObjectName("library.card.artwork");
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(cache_, &CardArtworkCache::loaded, this, &RecipeCardArtwork::cacheLoaded);

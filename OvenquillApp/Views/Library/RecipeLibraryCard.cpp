@@ -135,7 +135,7 @@ RecipeLibraryCard::RecipeLibraryCard(StudioModel& model, const RecipeLibraryEntr
     connect(this, &QAbstractButton::clicked, this, [this, m] { m->session().openProject(entry_.url); });
     connect(open, &QAction::triggered, this, [this, m] { m->session().openProject(entry_.url); });
     connect(reveal, &QAction::triggered, this, [this, m] {
-        if (auto fileManager = m->environment().fileManager) fileManager->reveal(entry_.url);
+        m->revealInFileManager(entry_.url);
     });
     auto togglePublished = [this, m] {
         RecipeLibraryEntry entry = entry_;

@@ -72,7 +72,7 @@ QWidget* takeRow(StudioModel& model, const Take& take, QWidget* parent) {
         StudioModel* m = &model;
         std::filesystem::path file = *url;
         QObject::connect(show, &QAbstractButton::clicked, row, [m, file] {
-            if (auto fileManager = m->environment().fileManager) fileManager->reveal(file);
+            m->revealInFileManager(file);
         });
         layout->addWidget(show, 0, Qt::AlignVCenter);
     }

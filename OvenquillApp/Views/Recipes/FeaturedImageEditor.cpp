@@ -249,7 +249,7 @@ FeaturedImageEditor::FeaturedImageEditor(StudioModel& model, QWidget* parent) : 
 
     connect(&model_.session(), &ProjectSession::projectChanged, this, &FeaturedImageEditor::refresh);
     connect(&model_.session(), &ProjectSession::projectURLChanged, this, &FeaturedImageEditor::refresh);
-    connect(&RecipeImageCache::shared(), &RecipeImageCache::loaded, this, &FeaturedImageEditor::refresh);
+    connect(&RecipeImageCache::of(model_.media()), &RecipeImageCache::loaded, this, &FeaturedImageEditor::refresh);
     refresh();
 }
 
@@ -261,7 +261,7 @@ void FeaturedImageEditor::refresh() {
     bool photo = false;
     if (asset) {
         if (auto url = model_.recipeActions().featuredImageURL()) {
-            auto result = RecipeImageCache::shared().image(*url, previewDecodeSize);
+            auto result = RecipeImageCache::of(model_.media()).image(*url, previewDecodeSize);
             // While the photo decodes the section stays, so that the panel
             // does not flash the empty state.
             photo = result.state != RecipeImageCache::State::failed;

@@ -119,8 +119,19 @@ void increment(std::string& digits) {
     digits.insert(digits.begin(), '1');
 }
 
-// The longest leading decimal number (sign, digits, ".", digits), rounded to
-// four places with halves away from zero, as an exact fraction.
+// How many ASCII digits follow the position `at`.
+std::size_t digitsAfter(std::string_view text, std::size_t at) {
+    std::size_t n = 0;
+    while (at + 1 + n < text.size() && isDigit(text[at + 1 + n])) ++n;
+    return n;
+}
+
+// The longest leading decimal number (sign, digits, a decimal point or comma,
+// digits), rounded to four places with halves away from zero, as an exact
+// fraction. Commas are read as the recipe importer reads them: a comma
+// followed by exactly three digits after a whole part that is not zero groups
+// thousands ("1,000"); any other comma followed by a digit is a decimal comma
+// ("0,5", "1,5", "0,125").
 Rational leadingDecimal(std::string_view text) {
     std::size_t i = 0;
     bool negative = false;
@@ -128,8 +139,14 @@ Rational leadingDecimal(std::string_view text) {
     std::size_t wholeStart = i;
     while (i < text.size() && isDigit(text[i])) ++i;
     std::string whole(text.substr(wholeStart, i - wholeStart));
+    while (i < text.size() && text[i] == ',' && digitsAfter(text, i) == 3 &&
+           whole.find_first_not_of('0') != std::string::npos) {
+        whole += text.substr(i + 1, 3);
+        i += 4;
+    }
     std::string fraction;
-    if (i < text.size() && text[i] == '.') {
+    const bool decimalComma = i < text.size() && text[i] == ',' && digitsAfter(text, i) > 0;
+    if (i < text.size() && (text[i] == '.' || decimalComma)) {
         std::size_t fractionStart = ++i;
         while (i < text.size() && isDigit(text[i])) ++i;
         fraction = std::string(text.substr(fractionStart, i - fractionStart));

@@ -6,7 +6,9 @@
 // Amounts are read exactly, as a cook writes them: whole numbers ("2"),
 // fractions ("1/2", "2/4" reads as 1/2), mixed numbers ("1 1/2"), Unicode
 // vulgar fractions ("½", "1½", "⅔"), decimals ("1.5", rounded to four places
-// and kept as a fraction over a power of ten) and ranges joined by a hyphen or
+// and kept as a fraction over a power of ten; a decimal comma reads as the
+// importer reads it, so "0,5" is a half and "1,000" a thousand) and ranges
+// joined by a hyphen or
 // an en dash ("2-3", "1 1/2–2"). Words after a whole number or a decimal are
 // ignored ("2 cups" is 2); after a fraction they make the amount unreadable
 // ("3/4 cup"). Every value stays inside the signed 64-bit range of `Rational`:

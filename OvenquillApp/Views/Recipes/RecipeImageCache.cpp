@@ -2,11 +2,7 @@
 
 #include "OvenquillApp/Platform/ImageCodec.h"
 
-#include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QImageReader>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -16,12 +12,15 @@ namespace ovenquill {
 
 namespace fs = std::filesystem;
 
-RecipeImageCache::RecipeImageCache(QObject* parent) : QObject(parent) {}
+RecipeImageCache::RecipeImageCache(MediaTaskService& media) : QObject(&media), media_(media) {
+    setObjectName("media.recipeImages");
+}
 
-RecipeImageCache& RecipeImageCache::shared() {
-    static QPointer<RecipeImageCache> cache;
-    if (!cache) cache = new RecipeImageCache(QCoreApplication::instance());
-    return *cache;
+RecipeImageCache& RecipeImageCache::of(MediaTaskService& media) {
+    if (auto* found = media.findChild<RecipeImageCache*>("media.recipeImages", Qt::FindDirectChildrenOnly)) {
+        return *found;
+    }
+    return *new RecipeImageCache(media);
 }
 
 QImage RecipeImageCache::decodeScaled(const QString& file, QSize cover) {
@@ -62,38 +61,22 @@ RecipeImageCache::Result RecipeImageCache::image(const fs::path& file, QSize cov
                       .arg(cover.width())
                       .arg(cover.height());
 
-    if (auto it = images_.find(key); it != images_.end()) {
-        recent_.remove(key);
-        recent_.push_front(key);
-        if (it->second.isNull()) return {State::failed, {}};
-        return {State::ready, it->second};
+    key = "recipe-image|" + key;
+    if (auto cached = media_.cached<QImage>(key)) {
+        if (cached->isNull()) return {State::failed, {}};
+        return {State::ready, *cached};
     }
     if (pending_.count(key) == 0) {
-        pending_.insert(key);
-        auto* watcher = new QFutureWatcher<QImage>(this);
-        connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
-            pending_.erase(key);
-            store(key, watcher->result());
-            watcher->deleteLater();
-            emit loaded();
-        });
-        watcher->setFuture(QtConcurrent::run(&RecipeImageCache::decodeScaled, path, cover));
+        MediaTicket ticket = media_.request<QImage>(
+            MediaRequest{key}, [path, cover](std::stop_token) { return decodeScaled(path, cover); },
+            [this, key](const QImage&) {
+                pending_.erase(key);
+                emit loaded();
+            },
+            [](const QImage& image) { return static_cast<std::size_t>(image.sizeInBytes()); });
+        pending_.emplace(key, std::move(ticket));
     }
     return {State::loading, {}};
-}
-
-void RecipeImageCache::store(const QString& key, const QImage& image) {
-    images_[key] = image;
-    recent_.push_front(key);
-    bytes_ += image.sizeInBytes();
-    while (bytes_ > byteBudget && recent_.size() > 1) {
-        QString oldest = recent_.back();
-        recent_.pop_back();
-        auto it = images_.find(oldest);
-        if (it == images_.end()) continue;
-        bytes_ -= it->second.sizeInBytes();
-        images_.erase(it);
-    }
 }
 
 }  // namespace ovenquill

@@ -1,10 +1,12 @@
 #pragma once
 
-// Recipe photos for the views: decoded off the GUI thread, scaled down to the
-// size they are shown at, and kept in a bounded cache. A picture is known by
+// Recipe photos for the views: decoded by the media-task service, scaled down
+// to the size they are shown at, and kept in its bounded cache. A picture is known by
 // its file, the file's size and modification time and the size asked for,
 // so a replaced file is decoded afresh and a slower, older result never
 // stands in for a newer one.
+
+#include "OvenquillApp/Model/MediaTaskService.h"
 
 #include <QImage>
 #include <QObject>
@@ -12,9 +14,7 @@
 #include <QString>
 
 #include <filesystem>
-#include <list>
 #include <map>
-#include <set>
 
 namespace ovenquill {
 
@@ -27,8 +27,8 @@ public:
         QImage image;
     };
 
-    // The one cache of the application.
-    static RecipeImageCache& shared();
+    // The photos of one media-task service (made on first use).
+    static RecipeImageCache& of(MediaTaskService& media);
 
     // The picture in the file scaled down so that it still covers `cover`
     // (never enlarged). While it is being decoded the state is `loading` and
@@ -39,21 +39,15 @@ public:
     // Decodes on the calling thread; used by the workers.
     static QImage decodeScaled(const QString& file, QSize cover);
 
-    // How many bytes of pixels the cache keeps at most.
-    static constexpr qint64 byteBudget = 160ll * 1024 * 1024;
-
 signals:
     // A picture asked for earlier is ready (or failed) now.
     void loaded();
 
 private:
-    explicit RecipeImageCache(QObject* parent);
-    void store(const QString& key, const QImage& image);
+    explicit RecipeImageCache(MediaTaskService& media);
 
-    std::map<QString, QImage> images_;  // a null image: decoding failed
-    std::list<QString> recent_;         // most recently used first
-    std::set<QString> pending_;
-    qint64 bytes_ = 0;
+    MediaTaskService& media_;
+    std::map<QString, MediaTicket> pending_;
 };
 
 }  // namespace ovenquill

@@ -275,7 +275,7 @@ MethodStepCard::MethodStepCard(StudioModel& model, RecipeStagePage& page, const 
     column->addWidget(details_);
     row->addLayout(column, 1);
 
-    connect(&RecipeImageCache::shared(), &RecipeImageCache::loaded, this, &MethodStepCard::refreshPhoto);
+    connect(&RecipeImageCache::of(model_.media()), &RecipeImageCache::loaded, this, &MethodStepCard::refreshPhoto);
 
     // A card opens expanded when its step already has details; after that
     // only the cook opens and closes it.
@@ -323,7 +323,7 @@ void MethodStepCard::refreshPhoto() {
     QImage image;
     if (step) {
         if (auto url = model_.recipeActions().methodImageURL(*step)) {
-            auto result = RecipeImageCache::shared().image(*url, thumbnailSize * 2);
+            auto result = RecipeImageCache::of(model_.media()).image(*url, thumbnailSize * 2);
             image = result.image;
         }
     }

@@ -10,24 +10,15 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillCore/Json.h"
-#include "OvenquillExport/CancellationError.h"
-#include "OvenquillExport/MediaDecoder.h"
 #include "OvenquillExport/PreviewCompositions.h"
-#include "OvenquillApp/Views/Shared/TransitionPreviewRender.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPointer>
 #include <QTimer>
-#include <QUuid>
 #include <QVBoxLayout>
-#include <QtConcurrent>
-
-#include <sys/stat.h>
 
 namespace ovenquill {
 
@@ -196,31 +187,14 @@ void TransitionControls::refresh() {
 
 // --- Transition Studio ------------------------------------------------------------------
 
-namespace {
-
-// A folder only this user can enter, under the system's temporary folder.
-fs::path makePrivateFolder(const fs::path& path) {
-    if (::mkdir(path.c_str(), 0700) != 0) throw std::runtime_error("The preview folder could not be created.");
-    return path;
-}
-
-void removeFolder(const fs::path& path) {
-    std::error_code ec;
-    fs::remove_all(path, ec);  // does not follow symbolic links inside
-}
-
-}  // namespace
-
 TransitionStudio::TransitionStudio(StudioModel& model, std::optional<Uuid> shotID, VideoTransitionStyle style,
                                    double seconds, QWidget* parent)
-    : QDialog(parent), model_(model), shotID_(shotID), style_(style), seconds_(seconds) {
+    : QDialog(parent), model_(model), shotID_(shotID), style_(style), seconds_(seconds), renderer_(model.media()) {
     setObjectName("editor.transitionStudio");
     setWindowTitle("Transition Studio");
     setWindowModality(Qt::WindowModal);
     setMinimumSize(860, 620);
     resize(980, 720);
-    directory_ = fs::path(QDir::tempPath().toStdString()) /
-                 ("Brasswick-transition-preview-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 20, 22, 20);
@@ -377,21 +351,17 @@ TransitionStudio::TransitionStudio(StudioModel& model, std::optional<Uuid> shotI
     schedule();
 }
 
-TransitionStudio::~TransitionStudio() {
-    if (running_) running_->request_stop();
-    removeFolder(directory_);
-}
+TransitionStudio::~TransitionStudio() = default;  // the renderer stops and removes its folder
 
 QString TransitionStudio::errorText() const { return error_->text(); }
 
 void TransitionStudio::done(int result) {
     // Closing: pause, stop a render in flight, drop the player and the folder.
-    if (running_) running_->request_stop();
     ++generation_;
     player_->update(PlayerInputs{});
     previewFile_.reset();
     playing_ = false;
-    removeFolder(directory_);
+    renderer_.close();
     QDialog::done(result);
 }
 
@@ -423,7 +393,7 @@ void TransitionStudio::refreshControls() {
 
 void TransitionStudio::schedule() {
     // A new preview is wanted: the one in flight is stale.
-    if (running_) running_->request_stop();
+    renderer_.cancel();
     ++generation_;
     busy_ = true;
     error_->clear();
@@ -438,70 +408,31 @@ void TransitionStudio::makePreview() {
     const auto package = model_.session().projectURL();
     const VisualPreset* preset = model_.presetCatalog().selectedPreset();
     if (!package || !preset) {
-        finish(generation, {}, 0, "Select at least one recorded take before exporting.", false);
+        finish(generation, {}, 0, "Select at least one recorded take before exporting.");
         return;
     }
     RenderPlan plan;
     try {
         plan = TransitionPreviewPlan::make(model_.session().project(), *preset, shotID_, style_, seconds_, aspect_);
     } catch (const std::exception& e) {
-        finish(generation, {}, 0, QString::fromStdString(e.what()), false);
+        finish(generation, {}, 0, QString::fromStdString(e.what()));
         return;
     }
     const RenderTarget target = plan.targets.front();
     renderSize_ = QSize(static_cast<int>(target.width), static_cast<int>(target.height));
-    auto stop = std::make_shared<std::stop_source>();
-    running_ = stop;
-    const fs::path folder = directory_;
-    const VisualPreset presetCopy = *preset;
-    const fs::path packagePath = *package;
-    QPointer<TransitionStudio> self(this);
-    (void)QtConcurrent::run([self, stop, folder, plan, target, presetCopy, packagePath, generation] {
-        fs::path file;
-        double duration = 0;
-        QString error;
-        bool cancelled = false;
-        try {
-            if (stop->stop_requested()) throw CancellationError();
-            std::error_code ec;
-            if (!fs::is_directory(folder, ec)) makePrivateFolder(folder);
-            file = folder / (QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".mp4");
-            renderTransitionPreview(plan, target, presetCopy, packagePath, file, stop->get_token());
-            // The player's timeline runs over the whole movie.
-            duration = probeMedia(file, "preview.mp4").duration;
-        } catch (const CancellationError&) {
-            cancelled = true;
-        } catch (const std::exception& e) {
-            error = QString::fromStdString(e.what());
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, file, duration, error, cancelled, folder] {
-                if (!self) {
-                    // The sheet closed while rendering: nothing of this run stays.
-                    removeFolder(folder);
-                    return;
-                }
-                self->finish(generation, file, duration, error, cancelled);
-            },
-            Qt::QueuedConnection);
+    renderer_.render(plan, *preset, *package, [this, generation](const TransitionPreviewMovie& movie) {
+        finish(generation, movie.file, movie.duration, movie.error);
     });
 }
 
-void TransitionStudio::finish(quint64 generation, const fs::path& file, double duration, const QString& error,
-                              bool cancelled) {
+void TransitionStudio::finish(quint64 generation, const fs::path& file, double duration, const QString& error) {
     if (generation != generation_ || !isVisible()) {
         std::error_code ec;
         if (!file.empty()) fs::remove(file, ec);
-        if (!isVisible()) removeFolder(directory_);
+        if (!isVisible()) renderer_.close();
         return;
     }
     busy_ = false;
-    running_.reset();
-    if (cancelled) {
-        refreshControls();
-        return;
-    }
     if (!error.isEmpty()) {
         error_->setText(error);
         refreshControls();

@@ -4,6 +4,8 @@
 // transition between shots): style, duration and the Transition Studio sheet
 // that renders a short preview of the join with the export's renderer.
 
+#include "OvenquillApp/Model/TransitionPreviewRenderer.h"
+
 #ifndef Q_MOC_RUN
 #include "OvenquillCore/Project.h"
 #include "OvenquillExport/RenderPlan.h"
@@ -64,9 +66,10 @@ private:
     QLabel* explanation_;
 };
 
-// "Transition Studio": renders the join of two shots with a chosen style,
-// duration and format into a private temporary folder and plays it. Closing
-// stops a render in flight and removes the folder.
+// "Transition Studio": has the join of two shots rendered with a chosen
+// style, duration and format into a private temporary folder (by the model's
+// transition preview renderer) and plays it. Closing stops a render in flight
+// and removes the folder.
 class TransitionStudio final : public QDialog {
     Q_OBJECT
 public:
@@ -74,7 +77,7 @@ public:
                      QWidget* parent = nullptr);
     ~TransitionStudio() override;
 
-    const std::filesystem::path& directory() const { return directory_; }
+    const std::filesystem::path& directory() const { return renderer_.directory(); }
     bool isBusy() const { return busy_; }
     QString errorText() const;
     // The movie shown last (tests).
@@ -95,8 +98,7 @@ protected:
 private:
     void schedule();
     void makePreview();
-    void finish(quint64 generation, const std::filesystem::path& file, double duration, const QString& error,
-                bool cancelled);
+    void finish(quint64 generation, const std::filesystem::path& file, double duration, const QString& error);
     void refreshControls();
     // Hands the shown movie, the position and the playing flag to the player.
     void showPlayer();
@@ -106,9 +108,8 @@ private:
     VideoTransitionStyle style_;
     double seconds_;
     VideoAspect aspect_ = VideoAspect::vertical9x16;
-    std::filesystem::path directory_;
+    TransitionPreviewRenderer renderer_;
     quint64 generation_ = 0;
-    std::shared_ptr<std::stop_source> running_;
     bool busy_ = false;
     std::optional<std::filesystem::path> previewFile_;
     double previewDuration_ = 0;

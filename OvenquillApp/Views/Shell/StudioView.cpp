@@ -177,7 +177,7 @@ void StudioView::updateStatusBar() {
 
 void StudioView::revealProject() {
     if (!model_.session().projectURL()) return;
-    if (auto fileManager = model_.environment().fileManager) fileManager->reveal(*model_.session().projectURL());
+    model_.revealInFileManager(*model_.session().projectURL());
 }
 
 void StudioView::syncErrorAlert() {

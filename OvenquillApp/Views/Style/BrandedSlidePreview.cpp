@@ -2,11 +2,8 @@
 
 #include "OvenquillCore/Json.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
-#include <QThreadPool>
 
 #include <cmath>
 
@@ -54,108 +51,31 @@ QRectF SlidePreviewRules::fittedRect(const QSizeF& still, const QRectF& bounds) 
                   size.height());
 }
 
-// --- Cache -------------------------------------------------------------------
+// --- Stills ------------------------------------------------------------------
 
-namespace {
-
-QPointer<SlideStillCache>& sharedCache() {
-    static QPointer<SlideStillCache> cache;
-    return cache;
+std::optional<QImage> SlideStills::find(MediaTaskService& media, const QString& key) {
+    return media.cached<QImage>("slide-still|" + key);
 }
 
-}  // namespace
-
-SlideStillCache& SlideStillCache::shared() {
-    QPointer<SlideStillCache>& cache = sharedCache();
-    if (!cache) {
-        cache = new SlideStillCache(QCoreApplication::instance());
-        // Renders draw text: they must end while the application's fonts
-        // are still there, however the application ends.
-        qAddPostRoutine([] {
-            if (SlideStillCache* running = sharedCache().data()) running->waitForRenders();
-        });
-    }
-    return *cache;
-}
-
-void SlideStillCache::waitForRenders() {
-    pool_->clear();
-    pool_->waitForDone();
-}
-
-SlideStillCache::SlideStillCache(QObject* parent) : QObject(parent), pool_(new QThreadPool(this)) {
-    // Two slides (intro and outro) render side by side; more would only
-    // compete with the export and the other jobs.
-    pool_->setMaxThreadCount(2);
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &SlideStillCache::waitForRenders);
-}
-
-std::optional<QImage> SlideStillCache::find(const QString& key) {
-    auto found = stills_.find(key);
-    if (found == stills_.end()) return std::nullopt;
-    recent_.remove(key);
-    recent_.push_front(key);
-    return found->second;
-}
-
-void SlideStillCache::request(const QString& key, const RenderPlan& plan, const VisualPreset& preset,
-                              BrandedSlideKind kind, VideoAspect aspect, const std::optional<fs::path>& package) {
-    PixelSize pixels = pixelSize(aspect);
-    request(key, plan, preset, kind, QSizeF(pixels.width, pixels.height), package);
-}
-
-void SlideStillCache::request(const QString& key, const RenderPlan& plan, const VisualPreset& preset,
-                              BrandedSlideKind kind, QSizeF size, const std::optional<fs::path>& package) {
-    if (stills_.count(key) || rendering_.count(key)) return;
-    rendering_.insert(key);
-    ++renders_;
-    QPointer<SlideStillCache> self(this);
-    pool_->start([self, key, plan, preset, kind, size, package] {
-        std::optional<QImage> image;
-        try {
-            image = SplashSlides::slidePreviewImage(plan, preset, kind, size, package);
-        } catch (const std::exception&) {
-            image.reset();  // drawn as the black area
-        }
-        QImage still = image.value_or(QImage());
-        if (!self) return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, key, still] {
-                if (self) self->store(key, still);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void SlideStillCache::store(const QString& key, QImage image) {
-    rendering_.erase(key);
-    if (!stills_.count(key)) {
-        bytes_ += static_cast<std::size_t>(image.sizeInBytes());
-        stills_.emplace(key, std::move(image));
-        recent_.push_front(key);
-        // Keep at least the one just made, however large.
-        while (bytes_ > byteLimit && recent_.size() > 1) {
-            auto oldest = stills_.find(recent_.back());
-            bytes_ -= static_cast<std::size_t>(oldest->second.sizeInBytes());
-            stills_.erase(oldest);
-            recent_.pop_back();
-        }
-    }
-    emit ready(key);
-}
-
-void SlideStillCache::clear() {
-    stills_.clear();
-    recent_.clear();
-    bytes_ = 0;
+MediaTicket SlideStills::request(MediaTaskService& media, const QString& key, const RenderPlan& plan,
+                                 const VisualPreset& preset, BrandedSlideKind kind, QSizeF size,
+                                 const std::optional<fs::path>& package, std::function<void(const QImage&)> ready) {
+    return media.request<QImage>(
+        MediaRequest{"slide-still|" + key},
+        [plan, preset, kind, size, package](std::stop_token) {
+            try {
+                return SplashSlides::slidePreviewImage(plan, preset, kind, size, package).value_or(QImage());
+            } catch (const std::exception&) {
+                return QImage();  // drawn as the black area
+            }
+        },
+        std::move(ready), [](const QImage& image) { return static_cast<std::size_t>(image.sizeInBytes()); });
 }
 
 // --- Preview -----------------------------------------------------------------
 
-BrandedSlidePreview::BrandedSlidePreview(QWidget* parent) : QWidget(parent) {
+BrandedSlidePreview::BrandedSlidePreview(MediaTaskService& media, QWidget* parent) : QWidget(parent), media_(media) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    connect(&SlideStillCache::shared(), &SlideStillCache::ready, this, &BrandedSlidePreview::stillReady);
 }
 
 void BrandedSlidePreview::setSlide(const RenderPlan& plan, const VisualPreset& preset, BrandedSlideKind kind,
@@ -165,8 +85,7 @@ void BrandedSlidePreview::setSlide(const RenderPlan& plan, const VisualPreset& p
     if (key == wantedKey_) return;
     identity_ = identity;
     wantedKey_ = key;
-    SlideStillCache& cache = SlideStillCache::shared();
-    if (auto still = cache.find(key)) {
+    if (auto still = SlideStills::find(media_, key)) {
         wanted_.reset();
         showStill(key, *still);
         return;
@@ -179,21 +98,22 @@ void BrandedSlidePreview::setSlide(const RenderPlan& plan, const VisualPreset& p
 
 void BrandedSlidePreview::startWanted() {
     if (!wanted_) return;
-    inFlightKey_ = wantedKey_;
+    const QString key = wantedKey_;
+    inFlightKey_ = key;
     Request request = std::move(*wanted_);
     wanted_.reset();
-    SlideStillCache::shared().request(inFlightKey_, request.plan, request.preset, request.kind, request.aspect,
-                                      request.package);
+    const PixelSize pixels = pixelSize(request.aspect);
+    ticket_ = SlideStills::request(media_, key, request.plan, request.preset, request.kind,
+                                   QSizeF(pixels.width, pixels.height), request.package,
+                                   [this, key](const QImage& still) { stillReady(key, still); });
 }
 
-void BrandedSlidePreview::stillReady(const QString& key) {
+void BrandedSlidePreview::stillReady(const QString& key, const QImage& image) {
     if (key == inFlightKey_) inFlightKey_.clear();
-    if (key == wantedKey_ && shownKey_ != key) {
-        if (auto still = SlideStillCache::shared().find(key)) showStill(key, *still);
-    }
+    if (key == wantedKey_ && shownKey_ != key) showStill(key, image);
     if (inFlightKey_.isEmpty() && wanted_) {
         // The newest values may have been rendered for another preview meanwhile.
-        if (auto still = SlideStillCache::shared().find(wantedKey_)) {
+        if (auto still = SlideStills::find(media_, wantedKey_)) {
             wanted_.reset();
             showStill(wantedKey_, *still);
         } else {

@@ -2,9 +2,9 @@
 
 // A still of one intro or outro slide in one video format, drawn by the
 // renderer the export uses so that the preview is what the video opens or
-// closes with. Stills are rendered at the format's full pixel size on a
-// worker thread and kept in a bounded cache keyed by the slide's identity and
-// the package; while a new still is rendered the last one stays on screen,
+// closes with. Stills are rendered at the format's full pixel size by the
+// media-task service and kept in its bounded cache keyed by the slide's
+// identity and the package; while a new still is rendered the last one stays on screen,
 // and requests that arrive meanwhile are coalesced into one for the newest
 // values.
 
@@ -15,6 +15,8 @@
 #include "OvenquillPresets/Preset.h"
 #endif
 
+#include "OvenquillApp/Model/MediaTaskService.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
@@ -22,14 +24,9 @@
 #include <QString>
 #include <QWidget>
 
-#include <cstddef>
 #include <filesystem>
-#include <list>
-#include <map>
+#include <functional>
 #include <optional>
-#include <set>
-
-class QThreadPool;
 
 namespace ovenquill {
 
@@ -45,55 +42,22 @@ QString cacheKey(const QString& identity, const std::optional<std::filesystem::p
 QRectF fittedRect(const QSizeF& still, const QRectF& bounds);
 }  // namespace SlidePreviewRules
 
-// The process's rendered stills, shared by every preview. Lives on the GUI
-// thread; renders run on its own small thread pool.
-class SlideStillCache : public QObject {
-    Q_OBJECT
-public:
-    static SlideStillCache& shared();
-
-    // A finished still: a null image when the renderer gave none.
-    std::optional<QImage> find(const QString& key);
-    // Starts rendering unless that key is cached or already rendering;
-    // `ready` follows on the GUI thread.
-    void request(const QString& key, const RenderPlan& plan, const VisualPreset& preset, BrandedSlideKind kind,
-                 VideoAspect aspect, const std::optional<std::filesystem::path>& package);
-    // The same at a size of the caller's choosing.
-    void request(const QString& key, const RenderPlan& plan, const VisualPreset& preset, BrandedSlideKind kind,
-                 QSizeF size, const std::optional<std::filesystem::path>& package);
-    bool isRendering(const QString& key) const { return rendering_.count(key) > 0; }
-
-    // At shutdown: drops the renders not started and waits for the running
-    // ones.
-    void waitForRenders();
-    // Forgets every still (tests).
-    void clear();
-    std::size_t byteCount() const { return bytes_; }
-    // How many stills were rendered since the process started.
-    std::size_t renderCount() const { return renders_; }
-
-    // At most this many bytes of stills are kept; the least recently used go first.
-    static constexpr std::size_t byteLimit = 160u * 1024u * 1024u;
-
-signals:
-    void ready(const QString& key);
-
-private:
-    explicit SlideStillCache(QObject* parent);
-    void store(const QString& key, QImage image);
-
-    QThreadPool* pool_;
-    std::map<QString, QImage> stills_;
-    std::list<QString> recent_;  // most recent first
-    std::set<QString> rendering_;
-    std::size_t bytes_ = 0;
-    std::size_t renders_ = 0;
-};
+// Rendered stills come from the media-task service and stay in its cache.
+namespace SlideStills {
+// The still for `key` when it is cached (a null image: the renderer gave none).
+std::optional<QImage> find(MediaTaskService& media, const QString& key);
+// Renders the slide at `size` unless it is cached; `ready` follows on the GUI
+// thread, or at once when cached, unless the ticket is dropped first.
+[[nodiscard]] MediaTicket request(MediaTaskService& media, const QString& key, const RenderPlan& plan,
+                                  const VisualPreset& preset, BrandedSlideKind kind, QSizeF size,
+                                  const std::optional<std::filesystem::path>& package,
+                                  std::function<void(const QImage&)> ready);
+}  // namespace SlideStills
 
 class BrandedSlidePreview : public QWidget {
     Q_OBJECT
 public:
-    explicit BrandedSlidePreview(QWidget* parent = nullptr);
+    explicit BrandedSlidePreview(MediaTaskService& media, QWidget* parent = nullptr);
 
     // Shows the slide for these values: at once when its still is cached,
     // else once it is rendered (the last still stays until then).
@@ -131,9 +95,11 @@ private:
     };
 
     void startWanted();
-    void stillReady(const QString& key);
+    void stillReady(const QString& key, const QImage& image);
     void showStill(const QString& key, const QImage& image);
 
+    MediaTaskService& media_;
+    MediaTicket ticket_;
     QString identity_;
     QString wantedKey_;
     QString shownKey_;

@@ -72,9 +72,8 @@ QString themeKey(const VisualPreset& preset, const Recipe& recipe, QSizeF size) 
 
 }  // namespace
 
-PresetThemeThumbnail::PresetThemeThumbnail(QWidget* parent) : QWidget(parent) {
+PresetThemeThumbnail::PresetThemeThumbnail(MediaTaskService& media, QWidget* parent) : QWidget(parent), media_(media) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    connect(&SlideStillCache::shared(), &SlideStillCache::ready, this, &PresetThemeThumbnail::stillReady);
 }
 
 void PresetThemeThumbnail::setTheme(const VisualPreset& preset, const Recipe& recipe) {
@@ -87,22 +86,22 @@ void PresetThemeThumbnail::setTheme(const VisualPreset& preset, const Recipe& re
 
     const QSizeF size = PresetThemeRules::pictureSize(preset);
     wantedKey_ = themeKey(preset, recipe, size);
-    SlideStillCache& cache = SlideStillCache::shared();
-    if (auto still = cache.find(wantedKey_)) {
-        stillReady(wantedKey_);
+    if (auto still = SlideStills::find(media_, wantedKey_)) {
+        ticket_.reset();
+        stillReady(wantedKey_, *still);
         return;
     }
     // The last picture stays until the new one is ready.
     const RenderPlan plan = RenderPlanner::makePlan(PresetThemeRules::sampleProject(preset, recipe), preset);
-    cache.request(wantedKey_, plan, preset, BrandedSlideKind::intro, size, std::nullopt);
+    const QString key = wantedKey_;
+    ticket_ = SlideStills::request(media_, key, plan, preset, BrandedSlideKind::intro, size, std::nullopt,
+                                   [this, key](const QImage& still) { stillReady(key, still); });
 }
 
-void PresetThemeThumbnail::stillReady(const QString& key) {
+void PresetThemeThumbnail::stillReady(const QString& key, const QImage& still) {
     if (key != wantedKey_ || key == shownKey_) return;
-    auto still = SlideStillCache::shared().find(key);
-    if (!still) return;
     shownKey_ = key;
-    thumbnail_ = *still;
+    thumbnail_ = still;
     scaled_ = QPixmap();
     update();
     emit thumbnailShown();

@@ -3,14 +3,16 @@
 // A still of the intro slide a preset would make for a recipe, drawn on the
 // preset's background colour: the picture on a style card. Until the still
 // is ready (or when none can be made) the preset's name shows in its title
-// font and foreground colour. Stills render on the slide previews' worker
-// threads and are drawn again only when the preset or the recipe changes.
+// font and foreground colour. Stills are rendered by the media-task service
+// and drawn again only when the preset or the recipe changes.
 
 #ifndef Q_MOC_RUN
 #include "OvenquillCore/Project.h"
 #include "OvenquillExport/RenderPlan.h"
 #include "OvenquillPresets/Preset.h"
 #endif
+
+#include "OvenquillApp/Model/MediaTaskService.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -34,7 +36,7 @@ QSizeF pictureSize(const VisualPreset& preset);
 class PresetThemeThumbnail : public QWidget {
     Q_OBJECT
 public:
-    explicit PresetThemeThumbnail(QWidget* parent = nullptr);
+    explicit PresetThemeThumbnail(MediaTaskService& media, QWidget* parent = nullptr);
 
     // Shows the preset applied to the recipe; nothing is rendered again
     // when both are equal to the ones shown.
@@ -58,8 +60,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void stillReady(const QString& key);
+    void stillReady(const QString& key, const QImage& still);
 
+    MediaTaskService& media_;
+    MediaTicket ticket_;
     std::optional<VisualPreset> preset_;
     std::optional<Recipe> recipe_;
     QString wantedKey_;

@@ -114,7 +114,7 @@ void StyleWorkspace::rebuildCards() {
         cardColumn->setSpacing(10);
 
         auto* frame = new AspectFrame(16.0 / 9.0, 10, button);
-        auto* thumbnail = new PresetThemeThumbnail(frame);
+        auto* thumbnail = new PresetThemeThumbnail(model_.media(), frame);
         thumbnail->setObjectName("style.card.thumbnail");
         frame->setContent(thumbnail);
         ButtonBox::passClicksThrough(frame);

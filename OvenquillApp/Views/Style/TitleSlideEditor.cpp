@@ -133,7 +133,7 @@ TitleSlideEditor::TitleSlideEditor(StudioModel& model, const VisualPreset& prese
     previewBox_ = new QWidget(box);
     auto* previewRow = new QHBoxLayout(previewBox_);
     previewRow->setContentsMargins(0, 0, 0, 0);
-    preview_ = new BrandedSlidePreview(previewBox_);
+    preview_ = new BrandedSlidePreview(model_.media(), previewBox_);
     preview_->setObjectName("slideEditor.preview");
     preview_->setCornerRadius(10);
     previewRow->addStretch(1);

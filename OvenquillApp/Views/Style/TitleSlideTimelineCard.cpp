@@ -72,7 +72,7 @@ TitleSlideTimelineCard::TitleSlideTimelineCard(StudioModel& model, const VisualP
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
 
-    preview_ = new BrandedSlidePreview(content_);
+    preview_ = new BrandedSlidePreview(model_.media(), content_);
     preview_->setObjectName("slideCard.preview");
     preview_->setFixedHeight(58);
     preview_->setCornerRadius(6);
