@@ -114,16 +114,16 @@ void ExportActions::startExport(const fs::path& chosenFolder) {
     stop_ = std::stop_source();
     exportPackage_ = package;
     setRunning(true);
-    model_.setStatusMessage(renderingStatus(project.exportSettings.videoAspects.size()));
+    model_.showStatus(renderingStatus(project.exportSettings.videoAspects.size()));
     setExportProgress(PublishingPackProgress(PublishingPackStage::preparing, 0, "Starting export…"));
 
     auto* job = new StudioJob("Exporting the publishing pack…", &model_);
     job_ = job;
-    model_.adoptJob(job, JobScope::application);
+    model_.trackJob(job, JobScope::application);
     // A job cancelled from a jobs list stops the export the same way.
     job->setCancellationHandler([this, generation] {
         if (running_ && generation == generation_ && !stop_.stop_requested()) {
-            model_.setStatusMessage(std::string(cancellingStatus));
+            model_.showStatus(std::string(cancellingStatus));
             stop_.request_stop();
         }
     });
@@ -177,12 +177,12 @@ void ExportActions::receiveOutcome(uint64_t generation, const Outcome& outcome) 
             // A pack finished after its project was closed is not the open
             // project's last export.
             if (sameProject) setLastExportURL(outcome.result->folderURL);
-            model_.setStatusMessage("Publishing pack exported with " +
+            model_.showStatus("Publishing pack exported with " +
                                     std::to_string(outcome.result->manifest.files.size()) + " verified files.");
             break;
         case Outcome::Kind::cancelled:
             setExportProgress(std::nullopt);
-            model_.setStatusMessage(std::string(cancelledStatus));
+            model_.showStatus(std::string(cancelledStatus));
             break;
         case Outcome::Kind::failed:
             setExportProgress(std::nullopt);
@@ -195,7 +195,7 @@ void ExportActions::receiveOutcome(uint64_t generation, const Outcome& outcome) 
 
 void ExportActions::cancelExport() {
     if (!running_) return;
-    model_.setStatusMessage(std::string(cancellingStatus));
+    model_.showStatus(std::string(cancellingStatus));
     stop_.request_stop();
 }
 

@@ -81,11 +81,11 @@ void FilmingActions::syncShotPlanWithRecipe() {
         phrases.push_back("flagged " + counted(result.orphaned, "removed recipe step") + " for review");
     }
     if (phrases.empty()) {
-        model_.setStatusMessage("The filming plan already matches the recipe.");
+        model_.showStatus("The filming plan already matches the recipe.");
     } else {
         std::string text = "Synced with recipe: ";
         for (std::size_t i = 0; i < phrases.size(); ++i) text += (i ? ", " : "") + phrases[i];
-        model_.setStatusMessage(text + ".");
+        model_.showStatus(text + ".");
     }
     session.save(false);
 }
@@ -113,7 +113,7 @@ void FilmingActions::rebuildShotPlan() {
         std::erase_if(project.timelineSlotShotIDs, gone);
         std::erase_if(project.editDecisions, [&](const EditDecision& d) { return gone(d.shotID); });
     });
-    model_.setStatusMessage("Rebuilt the shot plan from the edited recipe.");
+    model_.showStatus("Rebuilt the shot plan from the edited recipe.");
 }
 
 void FilmingActions::addShot() {
@@ -141,7 +141,7 @@ void FilmingActions::keepShotAsCustom(const Uuid& id) {
         shot->instructionStepID.reset();
         shot->purpose = ShotPurpose::custom;
     });
-    model_.setStatusMessage("Kept the unlinked shot as a custom filming shot.");
+    model_.showStatus("Kept the unlinked shot as a custom filming shot.");
     session.save(false);
 }
 
@@ -205,7 +205,7 @@ void FilmingActions::assignCamera(const std::optional<std::string>& deviceID, co
     if (deviceID) value = Text(*deviceID);
     if (shot->camera.preferredDeviceID == value) return;
     session.mutateProject([&](ProductionProject& project) { findShot(project, shotID)->camera.preferredDeviceID = value; });
-    model_.setStatusMessage(deviceID ? "Saved the preferred camera for this shot."
+    model_.showStatus(deviceID ? "Saved the preferred camera for this shot."
                                      : "This shot will use whichever camera is active.");
     session.save(false);
 }

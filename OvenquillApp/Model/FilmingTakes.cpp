@@ -195,7 +195,7 @@ StudioJob* FilmingActions::registerRecording(const fs::path& media, const Shot& 
             }
             const auto& takes = model_.session().project().takes;
             auto count = std::count_if(takes.begin(), takes.end(), [&](const Take& t) { return t.shotID == shot.id; });
-            model_.setStatusMessage(statusVerb + " " + shot.title.str() + " · take " + std::to_string(count) + ".");
+            model_.showStatus(statusVerb + " " + shot.title.str() + " · take " + std::to_string(count) + ".");
             finish(true);
         });
     job->setFailureHandler([this, token, finish](const std::string& message) {
@@ -273,7 +273,7 @@ RecordingRecoveryNotice FilmingActions::unreadableMarkerNotice(const std::string
 
 void FilmingActions::presentTakeImportPanel(const Shot& shot) {
     if (!model_.session().projectURL()) {
-        model_.setStatusMessage(std::string(noPackageForImportMessage));
+        model_.showStatus(std::string(noPackageForImportMessage));
         return;
     }
     OpenPanelRequest request;
@@ -381,7 +381,7 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
                 finish(false);
                 return;
             }
-            model_.setStatusMessage("Imported " + destination.filename().string() + " into " + shot.title.str() +
+            model_.showStatus("Imported " + destination.filename().string() + " into " + shot.title.str() +
                                     ". The original file was not changed.");
             finish(true);
         });
@@ -520,7 +520,7 @@ void FilmingActions::recoverInterruptedRecordings(const fs::path& url, std::func
                 } else {
                     text += "; " + std::to_string(m) + " item" + (m == 1 ? "" : "s") + " need attention.";
                 }
-                model_.setStatusMessage(text);
+                model_.showStatus(text);
             }
             finish();
         });

@@ -86,7 +86,7 @@ std::optional<std::string> MusicRightsActions::attachAudioLicenseReceipt(const U
         record.receiptRelativePath = Text(relative);
         project.audioTracks[i].licenseRecord = std::move(record);
     });
-    model_.setStatusMessage("Saved the licence receipt inside the project.");
+    model_.showStatus("Saved the licence receipt inside the project.");
     session.save(false);
     return relative;
 }
@@ -99,7 +99,7 @@ void MusicRightsActions::updateAudioLicense(const Uuid& id, const AudioLicenseRe
     std::size_t i = static_cast<std::size_t>(track - tracks.begin());
     std::string name = track->displayName.str();
     session.mutateProject([&](ProductionProject& project) { project.audioTracks[i].licenseRecord = record; });
-    model_.setStatusMessage("Saved the licence details for " + name + ".");
+    model_.showStatus("Saved the licence details for " + name + ".");
     session.save(false);
 }
 

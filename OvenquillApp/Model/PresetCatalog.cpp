@@ -34,7 +34,7 @@ void PresetCatalog::reloadPresets() {
         reportedIncludedProblems_ = true;
         std::string message;
         for (const std::string& problem : loaded.problems) message += (message.empty() ? "" : "\n") + problem;
-        model_.setErrorMessage(message);
+        model_.showError(message);
     }
     std::vector<VisualPreset> included = std::move(loaded.presets);
     std::set<std::string> includedIDs;
@@ -126,11 +126,11 @@ void PresetCatalog::installLocalPreset(const fs::path& file) {
     reloadPresets();
     std::string name = installed->name.str();
     if (!model_.session().projectURL()) {
-        model_.setStatusMessage("Installed " + name + ". Open a recipe to use it.");
+        model_.showStatus("Installed " + name + ". Open a recipe to use it.");
         return;
     }
     if (applyPresetStyle(*installed)) model_.session().save(false);
-    model_.setStatusMessage("Installed and selected " + name + ".");
+    model_.showStatus("Installed and selected " + name + ".");
 }
 
 void PresetCatalog::selectPreset(std::string_view id) {
@@ -140,7 +140,7 @@ void PresetCatalog::selectPreset(std::string_view id) {
     VisualPreset preset = *found;  // the list may be rebuilt while saving
     if (!applyPresetStyle(preset)) return;
     model_.session().save(false);
-    model_.setStatusMessage("Selected " + preset.name.str() + " for the publishing pack.");
+    model_.showStatus("Selected " + preset.name.str() + " for the publishing pack.");
 }
 
 }  // namespace ovenquill

@@ -73,11 +73,8 @@ void ProjectSession::adoptSavedProject(ProductionProject saved) {
 }
 
 void ProjectSession::showOpened(const ProductionProject& project, const fs::path& packageURL) {
-    ShellNavigation& navigation = model_.navigation();
     setProjectURL(packageURL);
-    navigation.setSelectedFilmingShotID(firstShotID(project));
-    navigation.showRecipes(ShellNavigation::RecipeSection::editor);
-    model_.recipeImport().setImportWarnings({});
+    emit projectShown(firstShotID(project));
 }
 
 // --- Create ----------------------------------------------------------------
@@ -112,8 +109,8 @@ bool ProjectSession::createProject(std::string_view name, const fs::path& folder
 
     adoptSavedProject(created);
     showOpened(created, packageURL);
-    model_.setStatusMessage("Created " + packageURL.filename().string() + ".");
-    model_.library().rememberProject(packageURL, project_);
+    model_.showStatus("Created " + packageURL.filename().string() + ".");
+    emit projectStored(packageURL);
     return true;
 }
 
@@ -124,7 +121,7 @@ void ProjectSession::presentOpenProjectPanel() {
     request.title = "Open Brasswick Studio Project";
     request.canChooseFiles = true;
     request.canChooseDirectories = true;
-    request.startFolder = model_.library().projectsFolderURL();
+    if (libraryQueries_.projectsFolder) request.startFolder = libraryQueries_.projectsFolder();
     request.allowedContentTypes = {projectPackageContentType};
     std::optional<fs::path> chosen = model_.environment().panels->runOpenPanel(request);
     if (!chosen) return;
@@ -133,9 +130,9 @@ void ProjectSession::presentOpenProjectPanel() {
 
 void ProjectSession::openProject(const fs::path& url) {
     fs::path packageURL = standardizedFolder(url);
-    if (model_.library().isArchived(packageURL)) {
-        model_.navigation().showRecipes(ShellNavigation::RecipeSection::library);
-        model_.setStatusMessage("This project is archived. Restore it from the Recipe Library before editing.");
+    if (libraryQueries_.isArchived && libraryQueries_.isArchived(packageURL)) {
+        emit archivedProjectRefused();
+        model_.showStatus("This project is archived. Restore it from the Recipe Library before editing.");
         return;
     }
     if (!flushBeforeSwitch()) return;
@@ -151,8 +148,8 @@ void ProjectSession::openProject(const fs::path& url) {
     adoptSavedProject(loaded);
     showOpened(loaded, packageURL);
     setRecordingRecoveryNotices({});
-    model_.setStatusMessage("Opened " + lastPathComponent(packageURL) + ".");
-    model_.library().rememberProject(packageURL, project_);
+    model_.showStatus("Opened " + lastPathComponent(packageURL) + ".");
+    emit projectStored(packageURL);
 
     // The recovery runs after this call returns, and only while the same
     // project is still open.
@@ -189,7 +186,7 @@ bool ProjectSession::isOpenPackage(const fs::path& url) const {
 
 bool ProjectSession::save(bool showConfirmation) {
     if (!projectURL_) {
-        if (showConfirmation) model_.navigation().setPresentingNewRecipeSetup(true);
+        if (showConfirmation) emit packageNeeded();
         return true;
     }
     ProductionProject copy = project_;
@@ -204,8 +201,8 @@ bool ProjectSession::save(bool showConfirmation) {
         return false;
     }
     adoptSavedProject(std::move(copy));
-    model_.library().rememberProject(packageURL, project_);
-    if (showConfirmation) model_.setStatusMessage("Saved locally at " + lastPathComponent(packageURL) + ".");
+    emit projectStored(packageURL);
+    if (showConfirmation) model_.showStatus("Saved locally at " + lastPathComponent(packageURL) + ".");
     return true;
 }
 
@@ -239,12 +236,8 @@ bool ProjectSession::closeCurrentProjectToLibrary() {
     lastSavedProject_.reset();
     setProject(makeStarterProject());
     setProjectURL(std::nullopt);
-    ShellNavigation& navigation = model_.navigation();
-    navigation.setSelectedFilmingShotID(std::nullopt);
-    navigation.setShouldOpenRecordWorkspace(false);
-    model_.recipeImport().setImportWarnings({});
     setRecordingRecoveryNotices({});
-    navigation.showRecipes(ShellNavigation::RecipeSection::library);
+    emit projectClosed();
     return true;
 }
 
@@ -252,7 +245,7 @@ bool ProjectSession::closeCurrentProjectToLibrary() {
 
 void ProjectSession::recoverInterruptedRecordings(const fs::path& url) {
     if (!isOpenPackage(url)) return;
-    model_.filming().recoverInterruptedRecordings(url);
+    emit recoveryDue(url);
 }
 
 }  // namespace ovenquill

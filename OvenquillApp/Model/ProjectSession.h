@@ -102,7 +102,28 @@ public:
     // by openProject; acts only while that package is still open.
     void recoverInterruptedRecordings(const std::filesystem::path& url);
 
+    // What the session asks of the recipe library, wired by the model: is a
+    // package archived, and which folder an open panel starts in.
+    struct LibraryQueries {
+        std::function<bool(const std::filesystem::path&)> isArchived;
+        std::function<std::optional<std::filesystem::path>()> projectsFolder;
+    };
+    void setLibraryQueries(LibraryQueries queries) { libraryQueries_ = std::move(queries); }
+
 signals:
+    // A created or opened project is now the open one; its first planned
+    // shot, if any, is given.
+    void projectShown(const std::optional<ovenquill::Uuid>& firstShotID);
+    // The open project is in its package as created, opened or saved.
+    void projectStored(const std::filesystem::path& packageURL);
+    // The open project was closed to the library.
+    void projectClosed();
+    // A save was asked for while no package is open.
+    void packageNeeded();
+    // An archived package was asked to open and was refused.
+    void archivedProjectRefused();
+    // The open package is due to have its interrupted recordings recovered.
+    void recoveryDue(const std::filesystem::path& packageURL);
     void projectChanged();
     // A pending autosave ended: the project was written, nothing needed
     // writing, or the write failed (the error shows).
@@ -149,6 +170,7 @@ private:
     std::vector<RecordingRecoveryNotice> recordingRecoveryNotices_;
     std::unique_ptr<AutosaveDelay> autosaveDelay_;  // the pending debounced autosave
     std::optional<ProductionProject> lastSavedProject_;
+    LibraryQueries libraryQueries_;
 };
 
 }  // namespace ovenquill

@@ -115,7 +115,7 @@ void RecipeActions::markRecipeReadyToFilm() {
     std::vector<RecipeReadinessCheck> checks = recipeReadinessChecks();
     bool complete = std::all_of(checks.begin(), checks.end(), [](const auto& check) { return check.isComplete; });
     if (!complete) {
-        model_.setStatusMessage("Complete the recipe checklist before marking it Ready to Film.");
+        model_.showStatus("Complete the recipe checklist before marking it Ready to Film.");
         return;
     }
     const auto& versions = project().recipeVersions;
@@ -125,13 +125,13 @@ void RecipeActions::markRecipeReadyToFilm() {
     mutateProject([](ProductionProject& project) {
         project.readyToFilmApproval = ReadyToFilmApproval{Date::now(), project.recipe};
     });
-    model_.setStatusMessage("Recipe marked Ready to Film.");
+    model_.showStatus("Recipe marked Ready to Film.");
     save();
 }
 
 void RecipeActions::returnRecipeToDraft() {
     mutateProject([](ProductionProject& project) { project.readyToFilmApproval.reset(); });
-    model_.setStatusMessage("Recipe returned to Draft.");
+    model_.showStatus("Recipe returned to Draft.");
     save();
 }
 
@@ -150,7 +150,7 @@ void RecipeActions::saveRecipeVersion(const std::optional<std::string>& note, co
     mutateProject([&](ProductionProject& project) {
         project.recipeVersions.insert(project.recipeVersions.begin(), std::move(version));
     });
-    model_.setStatusMessage("Saved " + versionLabel + " to recipe history.");
+    model_.showStatus("Saved " + versionLabel + " to recipe history.");
     save();
 }
 
@@ -164,7 +164,7 @@ void RecipeActions::restoreRecipeVersion(RecipeVersionSnapshot version) {
         project.recipe = version.recipe;
         project.readyToFilmApproval.reset();
     });
-    model_.setStatusMessage("Restored " + version.label.str() + ". Review the filming plan before recording.");
+    model_.showStatus("Restored " + version.label.str() + ". Review the filming plan before recording.");
     save();
 }
 

@@ -65,7 +65,7 @@ void RecipeActions::setImageClipboard(std::shared_ptr<ImageClipboard> clipboard)
 
 void RecipeActions::presentFeaturedImagePanel() {
     if (!projectURL()) {
-        model_.setStatusMessage("Save the recipe project before adding a finished-dish photo.");
+        model_.showStatus("Save the recipe project before adding a finished-dish photo.");
         return;
     }
     std::optional<fs::path> chosen = choosePhotoFile(*model_.environment().panels, "Choose a Finished-Dish Photo");
@@ -75,7 +75,7 @@ void RecipeActions::presentFeaturedImagePanel() {
 
 void RecipeActions::importFeaturedImage(const fs::path& source) {
     if (!projectURL()) {
-        model_.setStatusMessage("Save the recipe project before adding a finished-dish photo.");
+        model_.showStatus("Save the recipe project before adding a finished-dish photo.");
         return;
     }
     std::string relativePath;
@@ -90,7 +90,7 @@ void RecipeActions::importFeaturedImage(const fs::path& source) {
         return;
     }
     mutateProject([&](ProductionProject& project) { project.recipe.featuredImage = centredAsset(relativePath); });
-    model_.setStatusMessage("Added the finished-dish photo.");
+    model_.showStatus("Added the finished-dish photo.");
     save();
 }
 
@@ -107,11 +107,11 @@ void RecipeActions::pasteFeaturedImage() {
         }
     }
     if (png.isEmpty()) {
-        model_.setStatusMessage("Copy an image first, then choose Paste Photo.");
+        model_.showStatus("Copy an image first, then choose Paste Photo.");
         return;
     }
     if (!projectURL()) {
-        model_.setStatusMessage("Save the recipe project before adding a finished-dish photo.");
+        model_.showStatus("Save the recipe project before adding a finished-dish photo.");
         return;
     }
     std::string relativePath =
@@ -125,13 +125,13 @@ void RecipeActions::pasteFeaturedImage() {
         return;
     }
     mutateProject([&](ProductionProject& project) { project.recipe.featuredImage = centredAsset(relativePath); });
-    model_.setStatusMessage("Pasted the finished-dish photo.");
+    model_.showStatus("Pasted the finished-dish photo.");
     save();
 }
 
 void RecipeActions::removeFeaturedImage() {
     mutateProject([](ProductionProject& project) { project.recipe.featuredImage.reset(); });
-    model_.setStatusMessage("Removed the finished-dish photo from the recipe. The original photo was not changed.");
+    model_.showStatus("Removed the finished-dish photo from the recipe. The original photo was not changed.");
     save();
 }
 
@@ -149,7 +149,7 @@ std::optional<fs::path> RecipeActions::featuredImageURL() const {
 
 void RecipeActions::storeCapturedHeroPhoto(const QByteArray& data, const std::optional<std::string>& cameraDescription) {
     if (!projectURL()) {
-        model_.setStatusMessage("Save the recipe project before capturing a finished dish photo.");
+        model_.showStatus("Save the recipe project before capturing a finished dish photo.");
         return;
     }
     std::string relativePath =
@@ -165,9 +165,9 @@ void RecipeActions::storeCapturedHeroPhoto(const QByteArray& data, const std::op
     }
     mutateProject([&](ProductionProject& project) { project.recipe.featuredImage = centredAsset(relativePath); });
     if (cameraDescription) {
-        model_.setStatusMessage("Captured the finished dish photo with " + *cameraDescription + ".");
+        model_.showStatus("Captured the finished dish photo with " + *cameraDescription + ".");
     } else {
-        model_.setStatusMessage("Captured the finished dish photo.");
+        model_.showStatus("Captured the finished dish photo.");
     }
     save();
 }
@@ -176,7 +176,7 @@ void RecipeActions::storeCapturedHeroPhoto(const QByteArray& data, const std::op
 
 void RecipeActions::presentMethodImagePanel(const Uuid& stepID) {
     if (!projectURL()) {
-        model_.setStatusMessage("Save the recipe project before adding a step photo.");
+        model_.showStatus("Save the recipe project before adding a step photo.");
         return;
     }
     std::optional<fs::path> chosen = choosePhotoFile(*model_.environment().panels, "Choose a Step Photo");
@@ -198,7 +198,7 @@ void RecipeActions::addMethodImage(const Uuid& stepID, const fs::path& source) {
         return;
     }
     updateInstruction(stepID, [&](InstructionStep& step) { step.imageRelativePath = Text(relativePath); });
-    model_.setStatusMessage("Added a photo to the method step.");
+    model_.showStatus("Added a photo to the method step.");
     save();
 }
 

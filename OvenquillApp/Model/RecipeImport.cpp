@@ -182,7 +182,7 @@ bool RecipeImport::apply(const RecipeImportDraft& draft, std::string_view sugges
         changed.shotPlan.shots.empty() ? std::nullopt : std::optional<Uuid>(changed.shotPlan.shots.front().id));
     setImportWarnings(draft.warnings);
     model_.navigation().setSelection(ShellNavigation::Workspace::recipe);
-    model_.setStatusMessage("Imported " + recipe.title.str() + ". Review the normalized fields, then save.");
+    model_.showStatus("Imported " + recipe.title.str() + ". Review the normalized fields, then save.");
     model_.library().rememberProject(packageURL, changed);
     setImportInProgress(false);
     return true;
@@ -192,10 +192,10 @@ bool RecipeImport::apply(const RecipeImportDraft& draft, std::string_view sugges
 
 StudioJob* RecipeImport::previewWebpage(std::string_view address,
                                         std::function<void(std::optional<RecipeImportDraft>)> completion) {
-    model_.setErrorMessage(std::nullopt);
+    model_.showError(std::nullopt);
     auto failed = [this](const std::string& description) {
-        model_.setErrorMessage(description);
-        model_.setStatusMessage("The recipe webpage could not be imported.");
+        model_.showError(description);
+        model_.showStatus("The recipe webpage could not be imported.");
     };
 
     std::optional<Url> url;
@@ -206,7 +206,7 @@ StudioJob* RecipeImport::previewWebpage(std::string_view address,
         if (completion) completion(std::nullopt);
         return nullptr;
     }
-    model_.setStatusMessage("Checking the recipe webpage…");
+    model_.showStatus("Checking the recipe webpage…");
 
     HttpSession session;
     StudioJob* job = model_.startJob<RecipeImportDraft>(
@@ -215,7 +215,7 @@ StudioJob* RecipeImport::previewWebpage(std::string_view address,
             return WebpageRecipeImporter::fetch(url, session, stop);
         },
         [this, completion](RecipeImportDraft draft) {
-            model_.setStatusMessage("Found " + draft.recipe.title.str() + ". Review it before importing.");
+            model_.showStatus("Found " + draft.recipe.title.str() + ". Review it before importing.");
             if (completion) completion(std::move(draft));
         });
     job->setFailureHandler([failed, completion](const std::string& message) {
@@ -223,7 +223,7 @@ StudioJob* RecipeImport::previewWebpage(std::string_view address,
         if (completion) completion(std::nullopt);
     });
     job->setCancellationHandler([this, completion] {
-        model_.setStatusMessage("Stopped checking the recipe webpage.");
+        model_.showStatus("Stopped checking the recipe webpage.");
         if (completion) completion(std::nullopt);
     });
     return job;
@@ -292,10 +292,10 @@ StudioJob* RecipeImport::applyWebpageImport(const RecipeImportDraft& draft, bool
                 session.mutateProject([&](ProductionProject& project) {
                     project.recipe.featuredImage = RecipeImageAsset(Text(*relativePath), 0.5, 0.5, 1.0);
                 });
-                model_.setStatusMessage("Imported " + title + ", its finished-dish photo and filming plan.");
+                model_.showStatus("Imported " + title + ", its finished-dish photo and filming plan.");
                 session.save(false);
             } else {
-                model_.setStatusMessage("Imported " + title + ". " + problem +
+                model_.showStatus("Imported " + title + ". " + problem +
                                         " Add its finished-dish photo when ready.");
             }
         });

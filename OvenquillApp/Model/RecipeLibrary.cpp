@@ -84,27 +84,27 @@ std::vector<fs::path> listPackages(const fs::path& folder, std::error_code& ec) 
 // --- User defaults -----------------------------------------------------------
 
 ProjectArchiveRegistry RecipeLibrary::readArchiveRegistry(std::vector<LibrarySkippedItem>* skipped) const {
-    std::vector<std::string> paths = model_.pathList(StudioModel::archivedProjectPathsKey, skipped);
+    std::vector<std::string> paths = pathList(StudioModel::archivedProjectPathsKey, skipped);
     return ProjectArchiveRegistry(std::set<std::string>(paths.begin(), paths.end()));
 }
 
 void RecipeLibrary::saveArchiveRegistry(const ProjectArchiveRegistry& registry) {
     // A std::set iterates in ascending order of ordinary string comparison.
-    model_.storePathList(StudioModel::archivedProjectPathsKey,
+    storePathList(StudioModel::archivedProjectPathsKey,
                   std::vector<std::string>(registry.archivedPaths.begin(), registry.archivedPaths.end()));
 }
 
 void RecipeLibrary::removeFromRecent(const std::string& path) {
-    std::vector<std::string> recent = model_.pathList(StudioModel::recentProjectsKey);
+    std::vector<std::string> recent = pathList(StudioModel::recentProjectsKey);
     recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
-    model_.storePathList(StudioModel::recentProjectsKey, recent);
+    storePathList(StudioModel::recentProjectsKey, recent);
 }
 
 void RecipeLibrary::removeFromHidden(const std::string& path) {
-    std::vector<std::string> hidden = model_.pathList(StudioModel::hiddenProjectPathsKey);
+    std::vector<std::string> hidden = pathList(StudioModel::hiddenProjectPathsKey);
     std::set<std::string> set(hidden.begin(), hidden.end());
     set.erase(path);
-    model_.storePathList(StudioModel::hiddenProjectPathsKey, std::vector<std::string>(set.begin(), set.end()));
+    storePathList(StudioModel::hiddenProjectPathsKey, std::vector<std::string>(set.begin(), set.end()));
 }
 
 // --- Building the library ----------------------------------------------------
@@ -151,9 +151,9 @@ StudioJob* RecipeLibrary::refreshLibrary() {
                                  "The settings file is damaged; only the values that could be read were used."});
     }
     // 1–2. Recent paths first, then every archived or hidden path.
-    input.candidates = model_.pathList(StudioModel::recentProjectsKey, &input.skipped);
+    input.candidates = pathList(StudioModel::recentProjectsKey, &input.skipped);
     input.archive = readArchiveRegistry(&input.skipped);
-    std::vector<std::string> hiddenList = model_.pathList(StudioModel::hiddenProjectPathsKey, &input.skipped);
+    std::vector<std::string> hiddenList = pathList(StudioModel::hiddenProjectPathsKey, &input.skipped);
     input.hidden = std::set<std::string>(hiddenList.begin(), hiddenList.end());
     input.projectsFolder = projectsFolderURL_;
 
@@ -289,7 +289,7 @@ void RecipeLibrary::finishRefresh(ScanResult result, uint64_t startedAt) {
     bool malformed = false;
     std::vector<std::string> storedRecent =
         model_.settings().stringList(StudioModel::recentProjectsKey, &malformed).value_or(std::vector<std::string>{});
-    if (kept != storedRecent || malformed) model_.storePathList(StudioModel::recentProjectsKey, kept);
+    if (kept != storedRecent || malformed) storePathList(StudioModel::recentProjectsKey, kept);
 
     setLibrarySkippedItems(std::move(result.skipped));
     emit libraryRefreshed();
@@ -337,7 +337,7 @@ void RecipeLibrary::setLibraryPublished(bool published, const RecipeLibraryEntry
         }
     }
     restartRunningRefresh();
-    model_.setStatusMessage("Marked " + entry.project.recipe.title.str() +
+    model_.showStatus("Marked " + entry.project.recipe.title.str() +
                      (published ? " as published." : " as unpublished."));
 }
 
@@ -362,7 +362,7 @@ void RecipeLibrary::archiveLibraryEntry(const RecipeLibraryEntry& entry) {
     sortArchived(archived);
     setArchivedLibraryEntries(std::move(archived));
     restartRunningRefresh();
-    model_.setStatusMessage("Archived " + entry.project.recipe.title.str() +
+    model_.showStatus("Archived " + entry.project.recipe.title.str() +
                      ". Its recipe, recordings and edits remain safely in place.");
 }
 
@@ -372,21 +372,21 @@ void RecipeLibrary::restoreArchivedLibraryEntry(const RecipeLibraryEntry& entry)
     saveArchiveRegistry(registry);
     rememberProject(entry.url, entry.project);
     model_.navigation().showRecipes(ShellNavigation::RecipeSection::library);
-    model_.setStatusMessage("Restored " + entry.project.recipe.title.str() + " to active projects.");
+    model_.showStatus("Restored " + entry.project.recipe.title.str() + " to active projects.");
 }
 
 void RecipeLibrary::removeLibraryEntry(const RecipeLibraryEntry& entry) {
     std::string path = standardizedFolder(entry.url).string();
     removeFromRecent(path);
-    std::vector<std::string> hiddenList = model_.pathList(StudioModel::hiddenProjectPathsKey);
+    std::vector<std::string> hiddenList = pathList(StudioModel::hiddenProjectPathsKey);
     std::set<std::string> hidden(hiddenList.begin(), hiddenList.end());
     hidden.insert(path);
-    model_.storePathList(StudioModel::hiddenProjectPathsKey, std::vector<std::string>(hidden.begin(), hidden.end()));
+    storePathList(StudioModel::hiddenProjectPathsKey, std::vector<std::string>(hidden.begin(), hidden.end()));
     std::vector<RecipeLibraryEntry> active = libraryEntries_;
     std::erase_if(active, [&](const RecipeLibraryEntry& e) { return e.id() == path; });
     setLibraryEntries(std::move(active));
     restartRunningRefresh();
-    model_.setStatusMessage("Removed " + entry.project.recipe.title.str() +
+    model_.showStatus("Removed " + entry.project.recipe.title.str() +
                      " from the library. Its project files were not changed.");
 }
 
@@ -411,7 +411,7 @@ void RecipeLibrary::moveLibraryEntryToTrash(const RecipeLibraryEntry& entry) {
     takeOut(path);
     libraryCache_.erase(path);
     restartRunningRefresh();
-    model_.setStatusMessage("Moved " + entry.project.recipe.title.str() +
+    model_.showStatus("Moved " + entry.project.recipe.title.str() +
                      " to the Trash. It can be restored from File Manager.");
 }
 
@@ -446,17 +446,17 @@ void RecipeLibrary::rememberProject(const fs::path& url, const ProductionProject
     fs::path package = standardizedFolder(url);
     std::string path = package.string();
 
-    std::vector<std::string> hidden = model_.pathList(StudioModel::hiddenProjectPathsKey);
+    std::vector<std::string> hidden = pathList(StudioModel::hiddenProjectPathsKey);
     if (std::find(hidden.begin(), hidden.end(), path) != hidden.end()) {
         hidden.erase(std::remove(hidden.begin(), hidden.end(), path), hidden.end());
-        model_.storePathList(StudioModel::hiddenProjectPathsKey, hidden);
+        storePathList(StudioModel::hiddenProjectPathsKey, hidden);
     }
 
-    std::vector<std::string> recent = model_.pathList(StudioModel::recentProjectsKey);
+    std::vector<std::string> recent = pathList(StudioModel::recentProjectsKey);
     recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
     recent.insert(recent.begin(), path);
     if (recent.size() > recentProjectsLimit) recent.resize(recentProjectsLimit);
-    model_.storePathList(StudioModel::recentProjectsKey, recent);
+    storePathList(StudioModel::recentProjectsKey, recent);
 
     // The one entry of this package, from the project as written; the next
     // rebuild reuses it while the files stay as they are.
@@ -512,7 +512,7 @@ void RecipeLibrary::chooseProjectsFolder() {
     model_.settings().setString(StudioModel::projectsFolderKey, folder.string());
     model_.settings().sync();
     refreshLibrary();
-    model_.setStatusMessage("New recipes will be organised inside " +
+    model_.showStatus("New recipes will be organised inside " +
                             ProjectPackageStore::recipesDirectory(folder).string() + ".");
 }
 
@@ -528,7 +528,37 @@ void RecipeLibrary::clearProjectsFolderPreference() {
     model_.settings().remove(StudioModel::projectsFolderKey);
     model_.settings().sync();
     refreshLibrary();
-    model_.setStatusMessage("Recipe project folder preference cleared.");
+    model_.showStatus("Recipe project folder preference cleared.");
+}
+
+// --- Path lists of the user defaults ---------------------------------------------------
+
+std::vector<std::string> RecipeLibrary::pathList(std::string_view key, std::vector<LibrarySkippedItem>* skipped) const {
+    bool malformed = false;
+    std::optional<std::vector<std::string>> stored = model_.settings().stringList(key, &malformed);
+    if (malformed && skipped) {
+        skipped->push_back({std::string(key), "The stored list could not be read and was ignored."});
+    }
+    if (!stored) return {};
+    std::vector<std::string> out;
+    out.reserve(stored->size());
+    for (std::string& path : *stored) {
+        if (path.empty() || path.front() != '/') {
+            if (skipped) skipped->push_back({path, "The stored path in " + std::string(key) + " is not a full path."});
+            continue;
+        }
+        out.push_back(std::move(path));
+    }
+    return out;
+}
+
+void RecipeLibrary::storePathList(std::string_view key, const std::vector<std::string>& paths) {
+    // Writing the list it already holds would only rewrite the file.
+    bool malformed = false;
+    std::optional<std::vector<std::string>> stored = model_.settings().stringList(key, &malformed);
+    if (stored && !malformed && *stored == paths) return;
+    model_.settings().setStringList(key, paths);
+    model_.settings().sync();
 }
 
 }  // namespace ovenquill

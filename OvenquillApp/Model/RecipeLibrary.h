@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <stop_token>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -90,6 +91,12 @@ private:
     friend class StudioModel;
     friend class ProjectSession;
     friend class RecipeImport;
+
+    // A path list of the user defaults; a damaged value reads as empty and
+    // is reported in `skipped` when given.
+    std::vector<std::string> pathList(std::string_view key, std::vector<LibrarySkippedItem>* skipped = nullptr) const;
+    // Stores the list unless it is the one already stored.
+    void storePathList(std::string_view key, const std::vector<std::string>& paths);
 
     void setProjectsFolderURL(std::optional<std::filesystem::path> value) {
         assign(this, projectsFolderURL_, std::move(value), &RecipeLibrary::projectsFolderURLChanged);

@@ -151,7 +151,7 @@ void SlideDesignActions::addSlideAsset(BrandedSlideKind kind, SlideAssetRole rol
     assetField(design, role) = Text(relative);
     setSlideDesign(design, kind);
     if (session.save(false)) {
-        model_.setStatusMessage("Added custom " + std::string(roleName(role)) + " artwork to the " +
+        model_.showStatus("Added custom " + std::string(roleName(role)) + " artwork to the " +
                                 std::string(kindName(kind)) + " slide.");
     }
 }
@@ -208,7 +208,7 @@ void SlideDesignActions::addSlideFont(BrandedSlideKind kind, SlideFontRole role,
     *fontName = Text(name);
     setSlideDesign(design, kind);
     if (session.save(false)) {
-        model_.setStatusMessage("Added " + name + " to the " + std::string(kindName(kind)) + " slide.");
+        model_.showStatus("Added " + name + " to the " + std::string(kindName(kind)) + " slide.");
     }
 }
 

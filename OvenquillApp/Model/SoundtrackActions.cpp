@@ -117,7 +117,7 @@ std::string SoundtrackActions::copiedAudioRelativePath(ProjectAudioRole role, co
 
 void SoundtrackActions::presentAudioImportPanel(ProjectAudioRole role) {
     if (!model_.session().projectURL()) {
-        model_.setStatusMessage("Save the recipe project before adding audio.");
+        model_.showStatus("Save the recipe project before adding audio.");
         return;
     }
     static const std::vector<std::string> audioTypes = {"m4a", "mp3", "wav", "aac", "aif", "aiff",
@@ -236,7 +236,7 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
                                     role == ProjectAudioRole::music ? musicFadeOutSeconds : 0, firstRecord(role),
                                     std::nullopt, std::nullopt, std::vector<ClipCut>{}, linkedShotID);
             session.mutateProject([&](ProductionProject& project) { project.audioTracks.push_back(track); });
-            model_.setStatusMessage(role == ProjectAudioRole::voiceOver ? "Added the voice-over to this edit."
+            model_.showStatus(role == ProjectAudioRole::voiceOver ? "Added the voice-over to this edit."
                                                                         : "Added music to this edit.");
             AudioImportResult result;
             result.added = true;
@@ -276,7 +276,7 @@ void SoundtrackActions::removeAudioTrack(const Uuid& id) {
     session.mutateProject([&](ProductionProject& project) {
         std::erase_if(project.audioTracks, [&](const ProjectAudioTrack& t) { return t.id == id; });
     });
-    model_.setStatusMessage("Removed " + name + " from the edit. Its local source file was preserved.");
+    model_.showStatus("Removed " + name + " from the edit. Its local source file was preserved.");
     session.save(false);
 }
 

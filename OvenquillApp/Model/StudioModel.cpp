@@ -58,15 +58,45 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject* parent)
       slides_(std::make_unique<SlideDesignActions>(*this)),
       exportCheck_(std::make_unique<ExportReadinessCheck>(*this)),
       exporting_(std::make_unique<ExportActions>(*this)) {
+    wireParts();
+    migrateLegacyPreferencesIfNeeded(*settings_, environment_);
+    library_->restoreProjectsFolder();
+    presetCatalog_->reloadPresets();
+    library_->refreshLibrary();
+}
+
+// The session announces what happened to the open project; the library,
+// the navigation, the import and the filming part react here.
+void StudioModel::wireParts() {
+    session_->setLibraryQueries({
+        [this](const fs::path& url) { return library_->isArchived(url); },
+        [this] { return library_->projectsFolderURL(); },
+    });
+    connect(session_.get(), &ProjectSession::projectShown, this, [this](const std::optional<Uuid>& firstShotID) {
+        navigation_->setSelectedFilmingShotID(firstShotID);
+        navigation_->showRecipes(ShellNavigation::RecipeSection::editor);
+        recipeImport_->setImportWarnings({});
+    });
+    connect(session_.get(), &ProjectSession::projectStored, this,
+            [this](const fs::path& packageURL) { library_->rememberProject(packageURL, session_->project()); });
+    connect(session_.get(), &ProjectSession::projectClosed, this, [this] {
+        navigation_->setSelectedFilmingShotID(std::nullopt);
+        navigation_->setShouldOpenRecordWorkspace(false);
+        recipeImport_->setImportWarnings({});
+        navigation_->showRecipes(ShellNavigation::RecipeSection::library);
+    });
+    connect(session_.get(), &ProjectSession::packageNeeded, this,
+            [this] { navigation_->setPresentingNewRecipeSetup(true); });
+    connect(session_.get(), &ProjectSession::archivedProjectRefused, this,
+            [this] { navigation_->showRecipes(ShellNavigation::RecipeSection::library); });
+    connect(session_.get(), &ProjectSession::recoveryDue, this,
+            [this](const fs::path& packageURL) { filming_->recoverInterruptedRecordings(packageURL); });
+
     // Media work keeps to one thread while an export runs, and drops what it
     // made for a project that is no longer open.
     connect(exporting_.get(), &ExportActions::isExportingChanged, media_.get(),
             [this] { media_->setExportRunning(exporting_->isExporting()); });
     connect(session_.get(), &ProjectSession::projectURLChanged, media_.get(), [this] { media_->openProjectChanged(); });
-    migrateLegacyPreferencesIfNeeded(*settings_, environment_);
-    library_->restoreProjectsFolder();
-    presetCatalog_->reloadPresets();
-    library_->refreshLibrary();
 }
 
 StudioModel::~StudioModel() {
@@ -185,32 +215,5 @@ void StudioModel::migrateLegacyPreferencesIfNeeded(StudioSettings& defaults, con
     defaults.sync();
 }
 
-std::vector<std::string> StudioModel::pathList(std::string_view key, std::vector<LibrarySkippedItem>* skipped) const {
-    bool malformed = false;
-    std::optional<std::vector<std::string>> stored = settings_->stringList(key, &malformed);
-    if (malformed && skipped) {
-        skipped->push_back({std::string(key), "The stored list could not be read and was ignored."});
-    }
-    if (!stored) return {};
-    std::vector<std::string> out;
-    out.reserve(stored->size());
-    for (std::string& path : *stored) {
-        if (path.empty() || path.front() != '/') {
-            if (skipped) skipped->push_back({path, "The stored path in " + std::string(key) + " is not a full path."});
-            continue;
-        }
-        out.push_back(std::move(path));
-    }
-    return out;
-}
-
-void StudioModel::storePathList(std::string_view key, const std::vector<std::string>& paths) {
-    // Writing the list it already holds would only rewrite the file.
-    bool malformed = false;
-    std::optional<std::vector<std::string>> stored = settings_->stringList(key, &malformed);
-    if (stored && !malformed && *stored == paths) return;
-    settings_->setStringList(key, paths);
-    settings_->sync();
-}
 
 }  // namespace ovenquill

@@ -202,9 +202,12 @@ public:
     // dismisses it when the alert is closed.
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
     void dismissError() { setErrorMessage(std::nullopt); }
-    // The outcome of work a view ran itself (the capture smoke test), as
-    // the status.
+    // One plain sentence as the status: the outcome of an operation of a
+    // part, or of work a view ran itself (the capture smoke test).
     void showStatus(std::string message) { setStatusMessage(std::move(message)); }
+    // An error text without the "Action failed." status (a problem the user
+    // hears of once, a webpage that could not be read); none clears it.
+    void showError(std::optional<std::string> message) { setErrorMessage(std::move(message)); }
 
     // Shows the item selected in the desktop's file manager. When no file
     // manager answers, the status says so and where the item is.
@@ -240,6 +243,10 @@ public:
     StudioJob* startJob(std::string title, JobScope scope,
                         std::function<T(std::stop_token, const JobProgress&)> work,
                         std::function<void(T)> deliver);
+    // Counts a job a part runs itself (the export) like the model's own
+    // jobs, with the same open-project check. False when the job was ended
+    // at once.
+    bool trackJob(StudioJob* job, JobScope scope) { return adoptJob(job, scope); }
 
     // --- Environment ---------------------------------------------------------
 
@@ -254,21 +261,6 @@ signals:
     void jobsChanged();
 
 private:
-    friend class ProjectSession;
-    friend class RecipeLibrary;
-    friend class PresetCatalog;
-    friend class RecipeImport;
-    friend class RecipeActions;
-    friend class SupportActions;
-    friend class FilmingActions;
-    friend class TimelineActions;
-    friend class SoundtrackActions;
-    friend class MusicRightsActions;
-    friend class SlideDesignActions;
-    friend class ExportReadinessCheck;
-    friend class ExportActions;
-    friend struct StudioModelTestAccess;
-
     template <class T, class U>
     void assign(T& field, U&& value, void (StudioModel::*changed)()) {
         if (field == value) return;
@@ -289,12 +281,11 @@ private:
     bool adoptJob(StudioJob* job, JobScope scope);
     void jobEnded(StudioJob* job);
 
+    // Connects the reactions of the parts to what the session announces.
+    void wireParts();
+
     // Start-up and user defaults.
     static void migrateLegacyPreferencesIfNeeded(StudioSettings& defaults, const StudioEnvironment& environment);
-    // A path list of the user defaults; a damaged value reads as empty and
-    // is reported in `skipped` when given.
-    std::vector<std::string> pathList(std::string_view key, std::vector<LibrarySkippedItem>* skipped = nullptr) const;
-    void storePathList(std::string_view key, const std::vector<std::string>& paths);
 
     StudioEnvironment environment_;
     std::unique_ptr<StudioSettings> settings_;

@@ -115,14 +115,14 @@ void SupportActions::createSupportBundle(bool includeCrashReports) {
         model_.fail(error);
         return;
     }
-    model_.setStatusMessage(std::string(createdStatus));
+    model_.showStatus(std::string(createdStatus));
     model_.revealInFileManager(*location);
 }
 
 void SupportActions::revealCrashReports() {
     std::vector<fs::path> crashReports = recentCrashReports();
     if (crashReports.empty()) {
-        model_.setStatusMessage(std::string(noCrashReportsStatus));
+        model_.showStatus(std::string(noCrashReportsStatus));
         return;
     }
     model_.revealInFileManager(crashReports.front());

@@ -47,7 +47,7 @@ void TimelineActions::addShotToTimeline(const Uuid& shotID) {
         session.mutateProject([&](ProductionProject& project) { project.timelineSlotShotIDs.push_back(shotID); });
     }
     if (session.save(false)) {
-        model_.setStatusMessage("Added a recording slot for " + title + ". Import a clip or record it when ready.");
+        model_.showStatus("Added a recording slot for " + title + ". Import a clip or record it when ready.");
     }
 }
 
@@ -65,7 +65,7 @@ Uuid TimelineActions::addTimelineRecordingSlot() {
         project.timelineSlotShotIDs.push_back(shot.id);
     });
     if (session.save(false)) {
-        model_.setStatusMessage("Added " + shot.title.str() + ". Import a clip or refine it in the Filming Plan.");
+        model_.showStatus("Added " + shot.title.str() + ". Import a clip or refine it in the Filming Plan.");
     }
     return shot.id;
 }
@@ -82,7 +82,7 @@ void TimelineActions::removeShotFromTimeline(const Uuid& shotID) {
         std::erase(project.timelineSlotShotIDs, shotID);
     });
     if (session.save(false)) {
-        model_.setStatusMessage("Removed " + title +
+        model_.showStatus("Removed " + title +
                                 " from the edit. Its recordings and filming-plan setup are unchanged.");
     }
 }

@@ -305,10 +305,10 @@ TEST_F(Photos, APhotoFolderLinkedOutOfThePackageIsRefused) {
     model->recipeActions().importFeaturedImage(sourcePhoto("a.jpg"));
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     clipboard->picture = testPicture();
-    StudioModelTestAccess::setStatusMessage(*model, "");
+    model->showStatus("");
     model->recipeActions().pasteFeaturedImage();
     EXPECT_EQ(model->statusMessage(), "Action failed.");
-    StudioModelTestAccess::setStatusMessage(*model, "");
+    model->showStatus("");
     model->recipeActions().storeCapturedHeroPhoto(QByteArray::fromStdString(encodedPicture("jpeg")), std::nullopt);
     EXPECT_EQ(model->statusMessage(), "Action failed.");
 

@@ -225,7 +225,7 @@ TEST_F(ShellTest, SearchTextFiltersAtOnceAndOutlivesWorkspaceSwitches) {
 
 TEST_F(ShellTest, StatusBarFollowsTheModel) {
     start();
-    StudioModelTestAccess::setStatusMessage(*model, "Working on it.");
+    model->showStatus("Working on it.");
     StudioJob* job = startIdleJob(*model);
     settle();
     EXPECT_EQ(statusText(*this), "Working on it.");
@@ -415,11 +415,11 @@ TEST_F(ShellTest, SaveIsOnlyOfferedWhileAPackageIsOpen) {
     createOpenProject("Fish Pie");
     EXPECT_TRUE(window->saveAction()->isEnabled());
     EXPECT_TRUE(find("topBar.save")->isEnabled());
-    StudioModelTestAccess::setStatusMessage(*model, "Something else.");
+    model->showStatus("Something else.");
     window->saveAction()->trigger();
     settle();
     EXPECT_EQ(statusText(*this), "Saved locally at fish-pie.ovenquill.");
-    StudioModelTestAccess::setStatusMessage(*model, "Something else.");
+    model->showStatus("Something else.");
     click("topBar.save");
     EXPECT_EQ(statusText(*this), "Saved locally at fish-pie.ovenquill.");
 }
@@ -492,7 +492,7 @@ TEST_F(ShellTest, OpensAPackageGivenOnTheCommandLine) {
         QString::fromStdString(fs::relative(package, fs::current_path()).string()),
     };
     for (const QString& argument : arguments) {
-        StudioModelTestAccess::setStatusMessage(*model, "");
+        model->showStatus("");
         view().openFiles({argument});
         settle();
         EXPECT_EQ(model->session().projectURL(), package) << argument.toStdString();
@@ -588,7 +588,7 @@ TEST_F(ShellTest, WritesAScreenshotOfTheMainWindow) {
     });
     writeProject("chocolate-cake.ovenquill", "Chocolate Cake");
     start();
-    StudioModelTestAccess::setStatusMessage(*model, "Opened roast-chicken.ovenquill.");
+    model->showStatus("Opened roast-chicken.ovenquill.");
     settle();
     QPixmap shot = window->grab();
     EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1440, 900));

@@ -61,7 +61,7 @@ TEST_F(StudioModelTest, CreateRefusesBlankAndTakenNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model->dismissError();
-        StudioModelTestAccess::setStatusMessage(*model, "Unchanged.");
+        model->showStatus("Unchanged.");
         EXPECT_FALSE(model->session().createProject(c.name, projectsFolder));
         EXPECT_EQ(model->errorMessage(), c.error);
         EXPECT_EQ(model->statusMessage(), "Unchanged.");
@@ -265,7 +265,7 @@ TEST_F(StudioModelTest, SaveSyncsStampsAndWrites) {
     EXPECT_EQ(onDisk(package), model->session().project());
     Date first = model->session().project().identity.modifiedAt;
 
-    StudioModelTestAccess::setStatusMessage(*model, "Quiet.");
+    model->showStatus("Quiet.");
     model->session().save(false);
     EXPECT_EQ(model->statusMessage(), "Quiet.");
     EXPECT_NE(model->session().project().identity.modifiedAt, first);

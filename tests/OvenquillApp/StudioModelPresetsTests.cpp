@@ -121,7 +121,7 @@ TEST_F(StudioModelTest, SelectingAPresetReplacesTheStyleAndSaves) {
     EXPECT_EQ(model->session().project().style.presetVersion, Text("2.1.0"));
     EXPECT_EQ(ProjectPackageStore::load(package).style, model->session().project().style);
     EXPECT_EQ(model->statusMessage(), "Selected Editorial Light for the publishing pack.");
-    StudioModelTestAccess::setStatusMessage(*model, "Before.");
+    model->showStatus("Before.");
     model->presetCatalog().selectPreset("com.ovenquill.included.editorial-light");
     EXPECT_EQ(model->session().project().style.accentHexOverride, Text("#FF0000"));
     EXPECT_EQ(model->statusMessage(), "Before.");
@@ -137,7 +137,7 @@ TEST_F(StudioModelTest, SelectingAPresetReplacesTheStyleAndSaves) {
     EXPECT_EQ(model->statusMessage(), "Selected Studio Dark for the publishing pack.");
 
     // An id that is not listed changes nothing and says nothing.
-    StudioModelTestAccess::setStatusMessage(*model, "Unchanged.");
+    model->showStatus("Unchanged.");
     model->presetCatalog().selectPreset("com.example.unknown");
     EXPECT_EQ(model->session().project().style.presetID, Text("com.ovenquill.included.studio-dark"));
     EXPECT_EQ(model->statusMessage(), "Unchanged.");

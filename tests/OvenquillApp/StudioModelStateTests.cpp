@@ -133,9 +133,9 @@ TEST_F(StudioModelTest, SettersNotifyOnlyOnRealChanges) {
     QSignalSpy project(&model->session(), &ProjectSession::projectChanged);
     QSignalSpy error(model.get(), &StudioModel::errorMessageChanged);
 
-    StudioModelTestAccess::setStatusMessage(*model, "Create a project to begin.");
+    model->showStatus("Create a project to begin.");
     EXPECT_EQ(status.count(), 0);
-    StudioModelTestAccess::setStatusMessage(*model, "Something else.");
+    model->showStatus("Something else.");
     EXPECT_EQ(status.count(), 1);
 
     model->navigation().setSelection(Workspace::home);
@@ -185,7 +185,7 @@ TEST_F(StudioModelTest, MessageConvention) {
     model->dismissError();
     EXPECT_EQ(model->statusMessage(), "Action failed.");
 
-    StudioModelTestAccess::setStatusMessage(*model, "Ready.");
+    model->showStatus("Ready.");
     model->refuse("Enter a name for the recipe project.");
     EXPECT_EQ(model->errorMessage(), "Enter a name for the recipe project.");
     EXPECT_EQ(model->statusMessage(), "Ready.");

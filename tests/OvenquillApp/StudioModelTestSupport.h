@@ -33,7 +33,6 @@ namespace ovenquill {
 // Sets fields that only the model's own work sets, for tests of the views
 // and of the notification rule.
 struct StudioModelTestAccess {
-    static void setStatusMessage(StudioModel& model, std::string text) { model.setStatusMessage(std::move(text)); }
     static void setLastExportURL(StudioModel& model, std::optional<std::filesystem::path> url) {
         model.exporting().setLastExportURL(std::move(url));
     }

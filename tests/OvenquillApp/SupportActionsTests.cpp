@@ -83,7 +83,7 @@ TEST_F(SupportTest, TheReportNamesTheFiveNewestCrashReportsAndCopiesThemOnlyWhen
 TEST_F(SupportTest, CancellingChangesNothingAndAnExistingBundleIsKept) {
     auto model = makeModel();
     SupportActions& support = model->support();
-    StudioModelTestAccess::setStatusMessage(*model, "Before.");
+    model->showStatus("Before.");
     model->refuse("Earlier problem.");
     support.createSupportBundle(true);  // the panel answers nothing: cancelled
     EXPECT_EQ(model->statusMessage(), "Before.");
@@ -161,14 +161,14 @@ TEST_F(SupportTest, ActiveProjectsCountEachPackageOnceWithoutArchivedOnes) {
 TEST_F(SupportTest, RevealingCrashReports) {
     auto model = makeModel();
     SupportActions& support = model->support();
-    StudioModelTestAccess::setStatusMessage(*model, "Before.");
+    model->showStatus("Before.");
     support.revealCrashReports();
     EXPECT_EQ(model->statusMessage(), "No recent Brasswick Studio crash reports were found.");
     EXPECT_TRUE(fileManager->revealed.empty());
 
     writeCrashReport("Ovenquill-old.crash", 500);
     fs::path newest = writeCrashReport("Brasswick Studio-new.ips", 10);
-    StudioModelTestAccess::setStatusMessage(*model, "Before.");
+    model->showStatus("Before.");
     support.revealCrashReports();
     EXPECT_EQ(fileManager->revealed, std::vector<fs::path>{newest});
     EXPECT_EQ(model->statusMessage(), "Before.");
