@@ -253,7 +253,7 @@ void FilmingActions::recoverCutOffRecording(const PendingRecording& pendingRecor
     // The marker stays on disk until the take is saved, as for a recording
     // an interruption left behind.
     recoverInterruptedRecordings(*package, [this, errorDescription, done] {
-        model_.setErrorMessage(errorDescription);
+        model_.showError(errorDescription);
         if (done) done();
     });
 }
