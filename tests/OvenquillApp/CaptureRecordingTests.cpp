@@ -343,6 +343,7 @@ TEST(CaptureKilledRecording, TakeCutOffBySigkillStillOpensWithWhatWasRecorded) {
     // Sound and picture of what was kept end together.
     EXPECT_TRUE(movie.hasAudio);
     EXPECT_NEAR(movie.audioDuration, movie.videoDuration, 0.5);
+    std::printf("killed take: picture %.3f s, sound %.3f s\n", movie.videoDuration, movie.audioDuration);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // App → Export → Presets → Core and App → Import → Core, and inside the
 // application no two folders include each other, directly or round a circle.
 // Read from the sources' own #include lines. Views start no threads, pools
-// or QtConcurrent work of their own (a text search of their sources).
+// or QtConcurrent work of their own, write, move or remove no files, and
+// start or stop no recording themselves (text searches of their sources).
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,84 @@ TEST(SourceLayering, FindsTheThreadsAViewWouldStart) {
         {"#include <stop_token>", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(threadStarts(c.line).size(), c.found) << c.line;
+}
+
+// What a view would do to files or to a recording itself, each with who does
+// it instead.
+const std::vector<ThreadPattern> fileWritePatterns = {
+    {"fs::remove", "files are removed by the model part that made them"},
+    {"filesystem::remove", "files are removed by the model part that made them"},
+    {"create_director", "folders are made by the model (take folders, private folders)"},
+    {"fs::rename", "files are moved by the model"},
+    {"filesystem::rename", "files are moved by the model"},
+    {"fs::copy", "files are copied into the package by the model"},
+    {"filesystem::copy", "files are copied into the package by the model"},
+    {"ofstream", "files are written by the model"},
+    {"QSaveFile", "files are written by the model"},
+    {"QIODevice::WriteOnly", "files are written by the model"},
+    {"QIODevice::ReadWrite", "files are written by the model"},
+    {"QFile::remove", "files are removed by the model part that made them"},
+    {"QFile::rename", "files are moved by the model"},
+    {"QFile::copy", "files are copied by the model"},
+    {"mkpath", "folders are made by the model"},
+    {"::mkdir", "folders are made by the model"},
+    {"::unlink", "files are removed by the model part that made them"},
+    {"fopen", "files are written by the model"},
+    {"RecordingRecoveryStore", "the take's recovery marker is the filming part's (recordTake)"},
+    {"startRecording(", "takes and device tests are started by the filming part"},
+    {"stopRecording(", "takes and device tests are stopped by the filming part"},
+};
+
+std::vector<std::string> fileWrites(const std::string& line) {
+    std::vector<std::string> found;
+    for (const ThreadPattern& pattern : fileWritePatterns) {
+        if (line.find(pattern.text) != std::string::npos) found.push_back(pattern.reason);
+    }
+    return found;
+}
+
+TEST(SourceLayering, ViewsWriteNoFilesAndRecordNothingThemselves) {
+    for (const auto& item : fs::recursive_directory_iterator(sourceRoot / "OvenquillApp" / "Views")) {
+        const std::string extension = item.path().extension().string();
+        if (!item.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
+        std::ifstream in(item.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            for (const std::string& reason : fileWrites(line)) {
+                ADD_FAILURE() << fs::relative(item.path(), sourceRoot).generic_string() << ":" << number << ": "
+                              << line << "\n  " << reason;
+            }
+        }
+    }
+}
+
+TEST(SourceLayering, FindsTheFileWritesAViewWouldMake) {
+    struct Case {
+        std::string line;
+        std::size_t found;
+    };
+    const Case cases[] = {
+        {"fs::remove(file, ignored);", 1},
+        {"std::filesystem::remove_all(folder);", 1},
+        {"fs::create_directories(folder);", 1},
+        {"fs::rename(from, to);", 1},
+        {"fs::copy_file(source, destination);", 1},
+        {"std::ofstream out(path);", 1},
+        {"file.open(QIODevice::WriteOnly);", 1},
+        {"QFile::remove(path);", 1},
+        {"QDir().mkpath(folder);", 1},
+        {"::mkdir(folder.c_str(), 0700);", 1},
+        {"PendingRecording marker = RecordingRecoveryStore::begin(url, id, s, c, p);", 1},
+        {"capture_.startRecording(url, done);", 1},
+        {"capture_.stopRecording();", 1},
+        {"model_.filming().recordTake(shot->id);", 0},
+        {"model_.filming().stopTake();", 0},
+        {"renderer_.discard(file);", 0},
+        {"QFile::exists(file)", 0},
+        {"painter.save();", 0},
+        {"void startRecordingWithPicture();", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fileWrites(c.line).size(), c.found) << c.line;
 }
 
 TEST(SourceLayering, FindsACircleAndTheFolderOfAPath) {

@@ -8,8 +8,6 @@
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Capture/GstCaptureBackend.h"
 #include "OvenquillApp/Capture/VoiceOverRecorder.h"
-#include "OvenquillApp/Views/Filming/RecordWorkspace.h"
-#include "OvenquillApp/Views/Shell/VideoStudioHub.h"
 #include "OvenquillExport/MediaDecoder.h"
 
 #include <QTemporaryDir>
@@ -32,47 +30,41 @@ protected:
         if (!loadChecksWanted()) GTEST_SKIP() << "run by LOAD=1 scripts/test.sh";
         ShellTest::SetUp();
         start();
-        view().setCaptureBackend(std::make_shared<GstCaptureBackend>(catalog));
-        window->resize(1280, 800);
-        settle();
+        model->filming().setCaptureBackend(std::make_shared<GstCaptureBackend>(catalog));
     }
 
-    CaptureController& capture() { return view().captureController(); }
-    BrandButton* button(const QString& name) { return window->findChild<BrandButton*>(name); }
+    CaptureController& capture() { return model->filming().capture(); }
     static bool waitUntil(const std::function<bool()>& condition, int milliseconds = 120000) {
         return ovenquill::testing::waitForEvents(condition, milliseconds);
     }
 };
 
-// Ten 3 s takes in a row through the record page: each is registered, plays
-// to its end, holds at least 2.6 s of picture, and its picture runs as long
-// as the take's clock showed, within 0.2 s.
+// Ten 3 s takes in a row through the filming part's take workflow: each is
+// registered, plays to its end, holds at least 2.6 s of picture, and its
+// picture runs as long as the take's clock showed, within 0.2 s.
 TEST_F(TakesUnderLoad, TenThreeSecondTakesAreAllKeptAtTheLengthShown) {
     createOpenProject("Tomato Soup");
     model->filming().addShot();
     ASSERT_TRUE(model->session().save(false));
-    model->navigation().setSelection(StudioModel::Workspace::video);
-    settle();
-    auto* hub = qobject_cast<VideoStudioWorkspace*>(view().currentWorkspace());
-    ASSERT_NE(hub, nullptr);
-    hub->setSection(VideoStudioWorkspace::Section::record);
-    settle();
+    Uuid shotID = model->session().project().shotPlan.shots.front().id;
     ASSERT_TRUE(waitUntil([&] { return capture().selectedCameraID().has_value() && !capture().isConfiguring(); }));
-    ASSERT_TRUE(waitUntil([&] { return button("record.preview") && button("record.preview")->isEnabled(); }));
-    click("record.preview");
-    ASSERT_TRUE(waitUntil([&] { return capture().state() == CaptureState::live; })) << capture().statusMessage();
+    bool configured = false;
+    capture().configure([&] { configured = true; });
+    ASSERT_TRUE(waitUntil([&] { return configured; }));
+    ASSERT_EQ(capture().state(), CaptureState::live) << capture().statusMessage();
 
     std::vector<double> clocks;
     std::ostringstream measured;
     for (int i = 0; i < 10; ++i) {
-        std::size_t before = model->session().project().takes.size();
-        ASSERT_TRUE(waitUntil([&] { return button("record.recordTake")->isEnabled(); })) << "take " << i + 1;
-        click("record.recordTake");
+        std::optional<bool> registered;
+        model->filming().recordTake(shotID, [&](bool ok) { registered = ok; });
+        ASSERT_TRUE(capture().isRecording()) << "take " << i + 1 << ": " << model->errorMessage().value_or("");
         ASSERT_TRUE(waitUntil([&] { return capture().recordingSeconds() >= 3.0 || !capture().isRecording(); }));
-        click("record.stop");
+        model->filming().stopTake();
         clocks.push_back(capture().recordingSeconds());
-        ASSERT_TRUE(waitUntil([&] { return model->session().project().takes.size() == before + 1 && !model->isBusy(); }))
-            << "take " << i + 1 << ": " << model->errorMessage().value_or("") << " / " << model->statusMessage();
+        ASSERT_TRUE(waitUntil([&] { return registered.has_value() && !model->isBusy(); }));
+        ASSERT_TRUE(*registered) << "take " << i + 1 << ": " << model->errorMessage().value_or("") << " / "
+                                 << model->statusMessage();
     }
 
     const auto& takes = model->session().project().takes;
