@@ -2,8 +2,9 @@
 // App → Export → Presets → Core and App → Import → Core, and inside the
 // application no two folders include each other, directly or round a circle.
 // Read from the sources' own #include lines. Views start no threads, pools
-// or QtConcurrent work of their own, write, move or remove no files, and
-// start or stop no recording themselves (text searches of their sources).
+// or QtConcurrent work of their own (a text search of their sources),
+// include no media library, decoder or player of their own, write, move or
+// remove no files, and start or stop no recording themselves.
 
 #include <gtest/gtest.h>
 
@@ -205,9 +206,79 @@ TEST(SourceLayering, FindsTheThreadsAViewWouldStart) {
     for (const Case& c : cases) EXPECT_EQ(threadStarts(c.line).size(), c.found) << c.line;
 }
 
+// Headers a view could include to decode or play media itself, each with
+// why views leave that to the player in Playback/ and the media-task service.
+struct IncludePattern {
+    std::string text;
+    std::string reason;
+};
+const std::vector<IncludePattern> mediaPatterns = {
+    {"<libav", "FFmpeg is read through the export library's decoders, off the GUI thread"},
+    {"<libsw", "FFmpeg's scaling and resampling belong to the export library's decoders"},
+    {"<gst/", "GStreamer belongs to the capture backends"},
+    {"QMediaPlayer", "pictures and sound play through the one player in Playback/"},
+    {"QtMultimedia/", "Qt's players and sound output belong to the player in Playback/"},
+    {"<QAudio", "sound output belongs to the player in Playback/"},
+    {"<QVideo", "pictures of a playing file come from the player in Playback/"},
+    {"OvenquillExport/FFmpegSupport.h", "the FFmpeg helpers belong to the export library's decoders"},
+    {"OvenquillExport/MediaDecoder.h", "decoding runs on the media-task service or in the player, not in a view"},
+    {"OvenquillApp/Playback/PreviewPlaybackEngine.h", "views use the player through its interface, Player.h"},
+};
+
+// The reasons of the patterns an #include line holds; nothing for other lines.
+std::vector<std::string> mediaIncludes(const std::string& line) {
+    std::vector<std::string> found;
+    const auto hash = line.find_first_not_of(" \t");
+    if (hash == std::string::npos || line[hash] != '#' || line.find("include", hash) == std::string::npos) return found;
+    for (const IncludePattern& pattern : mediaPatterns)
+        if (line.find(pattern.text) != std::string::npos) found.push_back(pattern.reason);
+    return found;
+}
+
+TEST(SourceLayering, ViewsIncludeNoMediaLibraryDecoderOrPlayerOfTheirOwn) {
+    for (const auto& item : fs::recursive_directory_iterator(sourceRoot / "OvenquillApp" / "Views")) {
+        const std::string extension = item.path().extension().string();
+        if (!item.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
+        std::ifstream in(item.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            for (const std::string& reason : mediaIncludes(line)) {
+                ADD_FAILURE() << fs::relative(item.path(), sourceRoot).generic_string() << ":" << number << ": "
+                              << line << "\n  " << reason;
+            }
+        }
+    }
+}
+
+TEST(SourceLayering, FindsTheMediaLibrariesAViewWouldInclude) {
+    struct Case {
+        std::string line;
+        std::size_t found;
+    };
+    const Case cases[] = {
+        {"#include <libavformat/avformat.h>", 1},
+        {"  #  include <libavutil/avstring.h>", 1},
+        {"#include <libswresample/swresample.h>", 1},
+        {"#include <gst/gst.h>", 1},
+        {"#include <QMediaPlayer>", 1},
+        {"#include <QtMultimedia/QMediaPlayer>", 2},
+        {"#include <QAudioSink>", 1},
+        {"#include <QVideoSink>", 1},
+        {"#include \"OvenquillExport/FFmpegSupport.h\"", 1},
+        {"#include \"OvenquillExport/MediaDecoder.h\"", 1},
+        {"#include \"OvenquillApp/Playback/PreviewPlaybackEngine.h\"", 1},
+        {"#include \"OvenquillApp/Playback/Player.h\"", 0},
+        {"#include \"OvenquillApp/Playback/FilePlayback.h\"", 0},
+        {"#include \"OvenquillExport/AudioWaveform.h\"", 0},
+        {"// the QMediaPlayer this page once had", 0},
+        {"QAudioSink* sink = nullptr;", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mediaIncludes(c.line).size(), c.found) << c.line;
+}
+
 // What a view would do to files or to a recording itself, each with who does
 // it instead.
-const std::vector<ThreadPattern> fileWritePatterns = {
+const std::vector<IncludePattern> fileWritePatterns = {
     {"fs::remove", "files are removed by the model part that made them"},
     {"filesystem::remove", "files are removed by the model part that made them"},
     {"create_director", "folders are made by the model (take folders, private folders)"},
@@ -233,7 +304,7 @@ const std::vector<ThreadPattern> fileWritePatterns = {
 
 std::vector<std::string> fileWrites(const std::string& line) {
     std::vector<std::string> found;
-    for (const ThreadPattern& pattern : fileWritePatterns) {
+    for (const IncludePattern& pattern : fileWritePatterns) {
         if (line.find(pattern.text) != std::string::npos) found.push_back(pattern.reason);
     }
     return found;
