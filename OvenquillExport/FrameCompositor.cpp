@@ -109,12 +109,38 @@ const VideoPiece* VideoComposition::pieceAt(double t) const {
     return &*it;
 }
 
+namespace {
+
+// The scale a picture is converted at when it is drawn at `drawn` times its
+// size: 1 when it is not drawn smaller, else the drawn scale rounded up to a
+// quarter step of a power of two, so that a slowly changing scale (a push-in)
+// keeps the converter's set-up for many frames and the picture is never
+// converted smaller than it is drawn.
+double conversionScale(double drawn) {
+    if (!(drawn > 0.0) || !std::isfinite(drawn) || drawn >= 1.0) return 1.0;
+    const double step = std::ceil(std::log2(drawn) * 4.0 - 1e-9) / 4.0;
+    return std::min(1.0, std::exp2(std::max(step, -6.0)));
+}
+
+}  // namespace
+
 QTransform FrameCompositor::convert(const AVFrame& source, const QTransform& toTarget, const QRect& area) {
     bool invertible = false;
     const QTransform back = toTarget.inverted(&invertible);
     QRect wanted(0, 0, source.width, source.height);
     if (invertible) wanted = back.mapRect(QRectF(area)).toAlignedRect().adjusted(-2, -2, 2, 2);
     if (wanted.isEmpty()) wanted = QRect(0, 0, 2, 2);
+    if (scalesWhileConverting_) {
+        // How much one source pixel grows along each of its axes when drawn.
+        const double sx = conversionScale(std::hypot(toTarget.m11(), toTarget.m12()));
+        const double sy = conversionScale(std::hypot(toTarget.m21(), toTarget.m22()));
+        if (sx < 1.0 || sy < 1.0) {
+            const QRect got = converter_.toImage(source, picture_, wanted, sx, sy);
+            return QTransform::fromScale(static_cast<double>(got.width()) / picture_.width(),
+                                         static_cast<double>(got.height()) / picture_.height()) *
+                   QTransform::fromTranslate(got.left(), got.top()) * toTarget;
+        }
+    }
     const QRect got = converter_.toImage(source, picture_, wanted);
     return QTransform::fromTranslate(got.left(), got.top()) * toTarget;
 }

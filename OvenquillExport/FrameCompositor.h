@@ -130,6 +130,13 @@ public:
 // each thread uses its own compositor.
 class FrameCompositor {
 public:
+    // Draws footage that is shown smaller than its own size from a picture
+    // scaled down as it is converted, to about the size it is drawn at, so a
+    // small frame (the editor's preview) costs what its own pixels cost. The
+    // framing is the same; the picture is only resampled from fewer pixels.
+    // Off by default: the export draws from the full picture.
+    void setScalesWhileConverting(bool on) { scalesWhileConverting_ = on; }
+
     // Fills `canvas` with the footage of `piece` at timeline time `seconds`:
     // black where nothing is drawn. Every pixel is written; a canvas that is
     // already a private premultiplied ARGB32 image of the render size with
@@ -187,6 +194,7 @@ private:
                                           double seconds, const AVFrame* source, const QImage* still,
                                           const AVFrame* frame);
 
+    bool scalesWhileConverting_ = false;
     FrameConverter converter_;
     ffmpeg::ScalerPtr directScaler_;
     std::vector<OverlayPatch> patches_;

@@ -487,6 +487,10 @@ void FrameConverter::toImage(const AVFrame& frame, QImage& image) {
 }
 
 QRect FrameConverter::toImage(const AVFrame& frame, QImage& image, const QRect& wanted) {
+    return toImage(frame, image, wanted, 1.0, 1.0);
+}
+
+QRect FrameConverter::toImage(const AVFrame& frame, QImage& image, const QRect& wanted, double scaleX, double scaleY) {
     const auto format = static_cast<AVPixelFormat>(frame.format);
     const QRect full(0, 0, frame.width, frame.height);
     QRect area = wanted & full;
@@ -509,12 +513,18 @@ QRect FrameConverter::toImage(const AVFrame& frame, QImage& image, const QRect& 
     }
     const int w = area.width();
     const int h = area.height();
-    if (image.width() != w || image.height() != h || image.format() != QImage::Format_ARGB32_Premultiplied ||
+    auto scaled = [](int side, double scale) {
+        if (!(scale > 0.0) || scale >= 1.0) return side;
+        return std::clamp(static_cast<int>(std::ceil(side * scale - 1e-9)), 1, side);
+    };
+    const int outW = scaled(w, scaleX);
+    const int outH = scaled(h, scaleY);
+    if (image.width() != outW || image.height() != outH || image.format() != QImage::Format_ARGB32_Premultiplied ||
         image.bytesPerLine() % 64 != 0) {
-        image = raster::makeImage(w, h);
+        image = raster::makeImage(outW, outH);
     }
     // sws_getCachedContext frees the context it is given when it makes a new one.
-    context_.reset(sws_getCachedContext(context_.release(), w, h, format, w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR,
+    context_.reset(sws_getCachedContext(context_.release(), w, h, format, outW, outH, AV_PIX_FMT_BGRA, SWS_BILINEAR,
                                         nullptr, nullptr, nullptr));
     if (!context_) throw std::runtime_error("The picture format cannot be converted.");
 

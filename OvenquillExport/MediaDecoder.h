@@ -199,6 +199,11 @@ public:
     // up in size so that the converter rarely has to be set up again.
     QRect toImage(const AVFrame& frame, QImage& image, const QRect& area);
 
+    // The same, with the part scaled by `scaleX` × `scaleY` (each in (0, 1])
+    // in the same pass: `image` then holds the part at that scale, its size
+    // the part's rounded up.
+    QRect toImage(const AVFrame& frame, QImage& image, const QRect& area, double scaleX, double scaleY);
+
 private:
     ffmpeg::ScalerPtr context_;
 };

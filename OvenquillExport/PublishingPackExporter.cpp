@@ -6,6 +6,7 @@
 #include "OvenquillExport/CancellationError.h"
 #include "OvenquillExport/CreativePresetRenderer.h"
 #include "OvenquillExport/ExportCompletionStatus.h"
+#include "OvenquillExport/ExportStagingFolder.h"
 #include "OvenquillExport/PresetOverlay.h"
 #include "OvenquillExport/PublishingPackDocuments.h"
 #include "OvenquillExport/PublishingPackError.h"
@@ -20,22 +21,6 @@ namespace ovenquill {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Removes the staging folder on every way out unless it was moved into place.
-class StagingFolder {
-public:
-    explicit StagingFolder(fs::path path) : path_(std::move(path)) {}
-    ~StagingFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 std::string lowered(std::string_view text) {
     std::string out(text);
@@ -157,9 +142,12 @@ PublishingPackResult PublishingPackExporter::exportPack(const ProductionProject&
     const fs::path destination = ProjectPackageStore::standardized(destinationFolder);
     const fs::path parent = destination.parent_path();
     fs::create_directories(parent);
-    const fs::path stagingPath = parent / (std::string(stagingPrefix) + Uuid::random().toString());
-    fs::create_directory(stagingPath);
-    StagingFolder staging(stagingPath);
+    // What exports killed part-way left in this folder goes first; folders
+    // of exports still running are kept.
+    ExportStagingFolder::removeAbandoned(parent);
+    // Removed on every way out unless it was moved into place.
+    const ExportStagingFolder staging(parent);
+    const fs::path stagingPath = staging.path();
     PackWriter writer(stagingPath, services);
 
     const std::size_t n = plan.targets.size();

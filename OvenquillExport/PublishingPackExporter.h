@@ -10,7 +10,9 @@
 // Everything is written into a hidden staging folder beside the destination
 // and moved into place in one step that never replaces an existing item, so
 // the pack comes into being complete or not at all: every failure and
-// cancellation removes the staging folder. After the move the project
+// cancellation removes the staging folder. The staging folders that exports
+// killed part-way left in the same folder are removed first
+// (ExportStagingFolder). After the move the project
 // package's completion marker is written (its failure is ignored).
 //
 // Stateless; runs synchronously on the caller's thread, which should not be
@@ -19,6 +21,7 @@
 #include "OvenquillCore/ProductionReadiness.h"
 #include "OvenquillCore/Project.h"
 #include "OvenquillExport/ExportManifest.h"
+#include "OvenquillExport/ExportStagingFolder.h"
 #include "OvenquillExport/PublishingPackProgress.h"
 #include "OvenquillExport/RenderPlan.h"
 #include "OvenquillExport/VideoRenderer.h"
@@ -81,7 +84,7 @@ public:
 
     using ProgressHandler = std::function<void(const PublishingPackProgress&)>;
 
-    static constexpr std::string_view stagingPrefix = ".ovenquill-export-";
+    static constexpr std::string_view stagingPrefix = ExportStagingFolder::namePrefix;
 
     // Builds the pack at `destinationFolder` (which must not exist yet).
     // Throws PublishingPackError, RecipePublishingError (checked before

@@ -60,12 +60,6 @@ inline void texel(int32_t position, int size, int& index, uint32_t& weight) {
     }
 }
 
-inline uint32_t bilinear(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, uint32_t wx, uint32_t wy) {
-    uint32_t top = mix(tl, 256 - wx, tr, wx);
-    uint32_t bottom = mix(bl, 256 - wx, br, wx);
-    return mix(top, 256 - wy, bottom, wy);
-}
-
 // Source-over of a premultiplied pixel.
 inline uint32_t over(uint32_t dst, uint32_t src) {
     uint32_t a = src >> 24;
@@ -255,6 +249,80 @@ VECTOR_CLONES void drawAxisAligned(QImage& target, const QImage& source, const Q
     }
 }
 
+// Any other affine placement (a turned picture): for each target row the
+// four source texels and the two weights of every pixel are found first,
+// then blended in the same vector-friendly loops over bytes as above, which
+// give the same values as blending pixel by pixel.
+VECTOR_CLONES void drawTurned(QImage& target, const QImage& source, const QTransform& transform,
+                              const QTransform& inverse, uint32_t alpha, const QRect& clip, bool opaque) {
+    const int sw = source.width();
+    const int sh = source.height();
+    const QRectF bounds = transform.mapRect(QRectF(0, 0, sw, sh));
+    const int yStart = std::max(clip.top(), static_cast<int>(std::floor(bounds.top())));
+    const int yEnd = std::min(clip.bottom() + 1, static_cast<int>(std::ceil(bounds.bottom())) + 1);
+    const double du = inverse.m11();
+    const double dv = inverse.m12();
+    const int32_t duFixed = static_cast<int32_t>(std::lround(du * 65536.0));
+    const int32_t dvFixed = static_cast<int32_t>(std::lround(dv * 65536.0));
+    const int sourceStride = static_cast<int>(source.bytesPerLine() / 4);
+    const uint32_t* sourceBits = reinterpret_cast<const uint32_t*>(source.constBits());
+    const bool direct = opaque && alpha == 255;
+
+    thread_local std::vector<uint32_t> topLeft, topRight, bottomLeft, bottomRight, top, bottom, mixed;
+    thread_local std::vector<uint8_t> across, down;
+    const auto width = static_cast<std::size_t>(std::max(clip.width(), 0));
+    for (auto* v : {&topLeft, &topRight, &bottomLeft, &bottomRight, &top, &bottom, &mixed}) v->resize(width);
+    across.resize(width * 4);
+    down.resize(width * 4);
+
+    for (int y = yStart; y < yEnd; ++y) {
+        // Source position of the centre of target pixel (0, y).
+        const double yc = y + 0.5;
+        const double ub = inverse.m21() * yc + inverse.dx() + du * 0.5;
+        const double vb = inverse.m22() * yc + inverse.dy() + dv * 0.5;
+        double lo = clip.left();
+        double hi = clip.right() + 1;
+        narrow(ub, du, sw, lo, hi);
+        narrow(vb, dv, sh, lo, hi);
+        if (!(hi > lo)) continue;
+        const int xStart = static_cast<int>(lo);
+        const int count = static_cast<int>(hi) - xStart;
+        // Sample positions are texel corners shifted by half a texel, 16.16 fixed point.
+        int32_t u = static_cast<int32_t>(std::lround((ub + du * xStart - 0.5) * 65536.0));
+        int32_t v = static_cast<int32_t>(std::lround((vb + dv * xStart - 0.5) * 65536.0));
+        for (int i = 0; i < count; ++i, u += duFixed, v += dvFixed) {
+            int x0, y0;
+            uint32_t wx, wy;
+            texel(u, sw, x0, wx);
+            texel(v, sh, y0, wy);
+            const int x1 = wx ? x0 + 1 : x0;
+            const int y1 = wy ? y0 + 1 : y0;
+            const uint32_t* r0 = sourceBits + static_cast<std::ptrdiff_t>(y0) * sourceStride;
+            const uint32_t* r1 = sourceBits + static_cast<std::ptrdiff_t>(y1) * sourceStride;
+            const auto k = static_cast<std::size_t>(i);
+            topLeft[k] = r0[x0];
+            topRight[k] = r0[x1];
+            bottomLeft[k] = r1[x0];
+            bottomRight[k] = r1[x1];
+            std::fill_n(across.data() + 4 * k, 4, static_cast<uint8_t>(wx));
+            std::fill_n(down.data() + 4 * k, 4, static_cast<uint8_t>(wy));
+        }
+        blendColumns(topLeft.data(), topRight.data(), across.data(), top.data(), count);
+        blendColumns(bottomLeft.data(), bottomRight.data(), across.data(), bottom.data(), count);
+        uint32_t* out = row(target, y) + xStart;
+        if (direct) {
+            blendColumns(top.data(), bottom.data(), down.data(), out, count);
+            continue;
+        }
+        blendColumns(top.data(), bottom.data(), down.data(), mixed.data(), count);
+        for (int i = 0; i < count; ++i) {
+            uint32_t p = mixed[static_cast<std::size_t>(i)];
+            if (alpha != 255) p = byteMul(p, alpha);
+            out[i] = over(out[i], p);
+        }
+    }
+}
+
 }  // namespace
 
 void drawTransformed(QImage& target, const QImage& source, const QTransform& transform, double opacity,
@@ -271,71 +339,7 @@ void drawTransformed(QImage& target, const QImage& source, const QTransform& tra
         drawAxisAligned(target, source, inverse, alpha, clip, opaqueSource);
         return;
     }
-
-    const int sw = source.width();
-    const int sh = source.height();
-    const QRectF bounds = transform.mapRect(QRectF(0, 0, sw, sh));
-    const int yStart = std::max(clip.top(), static_cast<int>(std::floor(bounds.top())));
-    const int yEnd = std::min(clip.bottom() + 1, static_cast<int>(std::ceil(bounds.bottom())) + 1);
-    const double du = inverse.m11();
-    const double dv = inverse.m12();
-    const int32_t duFixed = static_cast<int32_t>(std::lround(du * 65536.0));
-    const int32_t dvFixed = static_cast<int32_t>(std::lround(dv * 65536.0));
-    const bool rowConstant = dvFixed == 0 && dv == 0.0;
-    const int sourceStride = static_cast<int>(source.bytesPerLine() / 4);
-    const uint32_t* sourceBits = reinterpret_cast<const uint32_t*>(source.constBits());
-
-    for (int y = yStart; y < yEnd; ++y) {
-        // Source position of the centre of target pixel (0, y).
-        const double yc = y + 0.5;
-        const double ub = inverse.m21() * yc + inverse.dx() + du * 0.5;
-        const double vb = inverse.m22() * yc + inverse.dy() + dv * 0.5;
-        double lo = clip.left();
-        double hi = clip.right() + 1;
-        narrow(ub, du, sw, lo, hi);
-        narrow(vb, dv, sh, lo, hi);
-        if (!(hi > lo)) continue;
-        const int xStart = static_cast<int>(lo);
-        const int xEnd = static_cast<int>(hi);
-        uint32_t* out = row(target, y);
-        // Sample positions are texel corners shifted by half a texel, 16.16 fixed point.
-        int32_t u = static_cast<int32_t>(std::lround((ub + du * xStart - 0.5) * 65536.0));
-        int32_t v = static_cast<int32_t>(std::lround((vb + dv * xStart - 0.5) * 65536.0));
-
-        if (rowConstant) {
-            int y0;
-            uint32_t wy;
-            texel(v, sh, y0, wy);
-            const int y1 = wy ? y0 + 1 : y0;
-            const uint32_t* r0 = sourceBits + static_cast<std::ptrdiff_t>(y0) * sourceStride;
-            const uint32_t* r1 = sourceBits + static_cast<std::ptrdiff_t>(y1) * sourceStride;
-            for (int x = xStart; x < xEnd; ++x, u += duFixed) {
-                int x0;
-                uint32_t wx;
-                texel(u, sw, x0, wx);
-                const int x1 = wx ? x0 + 1 : x0;
-                uint32_t p = bilinear(r0[x0], r0[x1], r1[x0], r1[x1], wx, wy);
-                if (alpha != 255) p = byteMul(p, alpha);
-                out[x] = over(out[x], p);
-            }
-        } else {
-            for (int x = xStart; x < xEnd; ++x, u += duFixed, v += dvFixed) {
-                int x0;
-                uint32_t wx;
-                texel(u, sw, x0, wx);
-                int y0;
-                uint32_t wy;
-                texel(v, sh, y0, wy);
-                const int x1 = wx ? x0 + 1 : x0;
-                const int y1 = wy ? y0 + 1 : y0;
-                const uint32_t* r0 = sourceBits + static_cast<std::ptrdiff_t>(y0) * sourceStride;
-                const uint32_t* r1 = sourceBits + static_cast<std::ptrdiff_t>(y1) * sourceStride;
-                uint32_t p = bilinear(r0[x0], r0[x1], r1[x0], r1[x1], wx, wy);
-                if (alpha != 255) p = byteMul(p, alpha);
-                out[x] = over(out[x], p);
-            }
-        }
-    }
+    drawTurned(target, source, transform, inverse, alpha, clip, opaqueSource);
 }
 
 void drawOver(QImage& target, const QImage& top, QPoint position, double opacity, const QRect& clipArea) {

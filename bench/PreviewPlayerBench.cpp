@@ -6,11 +6,13 @@
 //   the slowest are printed, with, in the same run, the median time the ffmpeg
 //   command needs to decode one frame at the same times (-ss before -i, which
 //   is also exact), and the ratio ours / ffmpeg.
-// - Playback: the whole take played framed for 9:16 (zoomed and straightened,
-//   with a push-in) into a 540 × 960 view, with the offscreen platform; prints
-//   the frames shown and the frames dropped (goal: 0 dropped, 240 shown), and
-//   the CPU time of the run next to the time the ffmpeg command needs to
-//   decode the whole take.
+// - Playback: the whole take played with the offscreen platform, framed for
+//   9:16 (zoomed and straightened, with a push-in) into a 540 × 960 view, and
+//   framed for 16:9 into the editor's 579 × 259 preview box. Each prints the
+//   frames shown and dropped (goal: 0 dropped on a quiet machine, at most 2 %
+//   on a busy one) and the process's CPU time for the run next to what the
+//   ffmpeg command needs to decode the whole take (its wall-clock time and
+//   its CPU time), with the ratios (goal: CPU at most 3 × ffmpeg's decode).
 //
 // The take is made with the ffmpeg command before any timer starts, in a
 // temporary folder removed at the end.
@@ -26,9 +28,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,7 +39,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
@@ -51,7 +50,7 @@ fs::path folder;
 fs::path take;
 constexpr double takeSeconds = 8;
 
-void run(std::vector<std::string> args) { ovenquill::bench::runCommand(std::move(args)); }
+bench::CommandTimes run(std::vector<std::string> args) { return bench::runCommand(std::move(args)); }
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
@@ -75,12 +74,15 @@ std::vector<double> seekTimes() {
     return times;
 }
 
-// Waits on the event loop until `done` or 20 s.
+// Waits on the event loop, as the application does (sleeping until an event
+// comes), until `done` or 20 s.
 template <class Done>
 bool waitFor(Done done) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QTimer wake;  // checks `done` now and then when no event comes
+    wake.start(20);
+    while (!done() && timer.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 
@@ -154,34 +156,52 @@ void BM_Seek(benchmark::State& state) {
     }
 }
 
-void BM_Playback(benchmark::State& state) {
+PlayerFraming wideFraming() {
+    PlayerFraming f;
+    f.digitalZoomFactor = 1.1;
+    f.offsetY = -0.2;
+    f.motionStyle = ClipMotionStyle::panLeft;
+    f.renderWidth = 1920;
+    f.renderHeight = 1080;
+    return f;
+}
+
+void playback(benchmark::State& state, const char* name, const PlayerFraming& framing, QSize view) {
     for (auto _ : state) {
-        Player player(verticalFraming(), QSize(540, 960));
-        bool ended = false;
+        Player player(framing, view);
         const double cpuBefore = cpuSeconds();
         const auto start = Clock::now();
         player.engine.play();
-        waitFor([&] {
-            ended = !player.engine.isPlaying();
-            return ended;
-        });
+        waitFor([&] { return !player.engine.isPlaying(); });
         const double wall = seconds(start);
         const double cpu = cpuSeconds() - cpuBefore;
-        const auto decodeStart = Clock::now();
-        run({"ffmpeg", "-v", "error", "-nostdin", "-threads", "4", "-i", take.string(), "-f", "null", "-"});
-        const double decode = seconds(decodeStart);
-        state.counters["shown"] = player.engine.presentedFrames();
-        state.counters["dropped"] = player.engine.droppedFrames();
+        const bench::CommandTimes decode =
+            run({"ffmpeg", "-v", "error", "-nostdin", "-threads", "4", "-i", take.string(), "-f", "null", "-"});
+        const int shown = player.engine.presentedFrames();
+        const int dropped = player.engine.droppedFrames();
+        const double droppedShare = shown + dropped > 0 ? 100.0 * dropped / (shown + dropped) : 0.0;
+        state.counters["shown"] = shown;
+        state.counters["dropped"] = dropped;
+        state.counters["dropped %"] = droppedShare;
         state.counters["cpu s"] = cpu;
-        state.counters["ffmpeg decode s"] = decode;
-        std::printf("playback: %d frames shown, %d dropped (goal: 0) in %.2f s of %.0f s; CPU %.2f s; "
-                    "ffmpeg decodes the take in %.2f s\n",
-                    player.engine.presentedFrames(), player.engine.droppedFrames(), wall, takeSeconds, cpu, decode);
+        state.counters["ffmpeg decode s"] = decode.wall;
+        state.counters["ffmpeg decode cpu s"] = decode.cpu;
+        state.counters["cpu/ffmpeg decode"] = cpu / decode.wall;
+        state.counters["cpu/ffmpeg cpu"] = cpu / decode.cpu;
+        std::printf("playback %s into %d x %d: %d frames shown, %d dropped (%.1f %%; goal: 0 quiet, at most 2 %% "
+                    "busy) in %.2f s of %.0f s; CPU %.2f s; ffmpeg decodes the take in %.2f s (CPU %.2f s): "
+                    "ours / ffmpeg's time %.2f, ours / ffmpeg's CPU %.2f (goal: at most 3)\n",
+                    name, view.width(), view.height(), shown, dropped, droppedShare, wall, takeSeconds, cpu,
+                    decode.wall, decode.cpu, cpu / decode.wall, cpu / decode.cpu);
     }
 }
 
+void BM_PlaybackVertical(benchmark::State& state) { playback(state, "9:16", verticalFraming(), QSize(540, 960)); }
+void BM_PlaybackEditorBox(benchmark::State& state) { playback(state, "16:9", wideFraming(), QSize(579, 259)); }
+
 BENCHMARK(BM_Seek)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Playback)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PlaybackVertical)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PlaybackEditorBox)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

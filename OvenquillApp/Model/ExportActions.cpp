@@ -3,6 +3,7 @@
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillCore/Slugifier.h"
 #include "OvenquillExport/CancellationError.h"
+#include "OvenquillExport/ExportStagingFolder.h"
 
 #include <QMetaObject>
 
@@ -95,6 +96,10 @@ void ExportActions::startExport(const fs::path& chosenFolder) {
         model_.fail(ReadinessError(destination).what());
         return;
     }
+    // Remembered so that the next start of the program can clear what this
+    // export leaves should it be killed.
+    model_.settings().setString(lastExportFolderKey, chosenFolder.string());
+    model_.settings().sync();
     const int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     const fs::path folder = packFolder(chosenFolder, model_.session().project().recipe.slug.str(), now);
@@ -191,6 +196,17 @@ void ExportActions::receiveOutcome(uint64_t generation, const Outcome& outcome) 
     }
     job_.clear();
     setRunning(false);
+}
+
+void ExportActions::removeInterruptedExports() {
+    const std::optional<std::string> folder = model_.settings().string(lastExportFolderKey);
+    if (!folder || folder->empty()) return;
+    model_.startJob<std::size_t>(
+        "Clearing an interrupted export…", JobScope::application,
+        [path = fs::path(*folder)](std::stop_token, const JobProgress&) {
+            return ExportStagingFolder::removeAbandoned(path).size();
+        },
+        [](std::size_t) {});
 }
 
 void ExportActions::cancelExport() {

@@ -46,6 +46,8 @@ public:
     static constexpr std::string_view panelPrompt = "Export Here";
     static constexpr std::string_view cancellingStatus = "Cancelling export…";
     static constexpr std::string_view cancelledStatus = "Export cancelled. No partial publishing pack was kept.";
+    // User-defaults key of the folder the last export was started in.
+    static constexpr std::string_view lastExportFolderKey = "BrasswickStudio.lastExportFolderPath.v1";
     // The error of an export whose destination folder disappeared.
     static std::string vanishedFolderMessage(const std::filesystem::path& folder);
 
@@ -62,6 +64,11 @@ public:
     void presentExportPanel();
     // Asks the running export to stop; the outcome follows when it has.
     void cancelExport();
+    // Removes, as a job, what exports killed part-way left in the folder the
+    // last export was started in (their hidden staging folders); folders of
+    // exports still running are kept. Called once at start-up; an export
+    // clears its own folder the same way when it starts.
+    void removeInterruptedExports();
     // Adds or removes an output format (the last one is never removed) and
     // saves the project.
     void setExportAspect(VideoAspect aspect, bool enabled);

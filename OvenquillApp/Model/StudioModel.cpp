@@ -63,6 +63,7 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject* parent)
     library_->restoreProjectsFolder();
     presetCatalog_->reloadPresets();
     library_->refreshLibrary();
+    exporting_->removeInterruptedExports();
 }
 
 // The session announces what happened to the open project; the library,

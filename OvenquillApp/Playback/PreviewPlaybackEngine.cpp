@@ -18,6 +18,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -145,7 +146,12 @@ struct PreviewPlaybackEngine::Worker {
         uint64_t revision = 0;  // 0: nobody waits for it
     };
 
-    explicit Worker(PreviewPlaybackEngine* owner) : owner(owner) { thread = std::thread([this] { run(); }); }
+    explicit Worker(PreviewPlaybackEngine* owner) : owner(owner) {
+        // The preview is drawn at the size it is shown: pictures are scaled
+        // down while they are converted.
+        compositor.setScalesWhileConverting(true);
+        thread = std::thread([this] { run(); });
+    }
     ~Worker() {
         {
             std::lock_guard lock(mutex);
@@ -206,8 +212,19 @@ struct PreviewPlaybackEngine::Worker {
 
     // Worker-thread only.
     FrameCompositor compositor;
-    QImage canvas;
+    // Frames are composed into the first of these that nobody else holds any
+    // more (the frame shown and one on its way to the GUI hold the others),
+    // so playing allocates no picture per frame.
+    std::array<QImage, 3> canvases;
+    QImage& freeCanvas();
 };
+
+QImage& PreviewPlaybackEngine::Worker::freeCanvas() {
+    for (QImage& canvas : canvases)
+        if (canvas.isNull() || canvas.isDetached()) return canvas;
+    // All still held: the compositor makes a new picture in the first.
+    return canvases.front();
+}
 
 bool PreviewPlaybackEngine::Worker::render(const Media& m, double t, const PlayerFraming& f, QSize out, QImage& image,
                                            double& source) {
@@ -223,6 +240,7 @@ bool PreviewPlaybackEngine::Worker::render(const Media& m, double t, const Playe
     composition.width = w;
     composition.height = h;
     composition.duration = m.duration;
+    QImage& canvas = freeCanvas();
     const std::optional<double> at = m.sourceTime(t);
     source = at.value_or(0);
     ffmpeg::SharedFrame frame = at ? m.video->frameAt(*at) : nullptr;

@@ -5,6 +5,7 @@
 #include "PublishingTestSupport.h"
 #include "OvenquillApp/Model/ExportActions.h"
 #include "OvenquillCore/AtomicFile.h"
+#include "OvenquillExport/ExportStagingFolder.h"
 #include "OvenquillExport/PublishingPackError.h"
 
 #include <condition_variable>
@@ -117,6 +118,24 @@ TEST_F(ExportActionsTest, ExportsIntoANamedPackFolder) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1].rfind("tomato-soup-publishing-pack-", 0), 0u);
     EXPECT_EQ(exporting().lastExportURL(), chosen / entries[1]);
+}
+
+TEST_F(ExportActionsTest, TheNextStartClearsWhatAKilledExportLeftInTheLastExportFolder) {
+    panels->answers.push_back(chosen);
+    exporting().presentExportPanel();
+    ASSERT_TRUE(waitForExportEnd());
+    EXPECT_TRUE(waitUntilIdle());
+    // In that folder: the staging folder of an export that was killed (nobody
+    // holds it) and the one of an export still running.
+    const fs::path killed = chosen / (std::string(ExportStagingFolder::namePrefix) + Uuid::random().toString());
+    writeBytes(killed / "video-9x16.mp4", "partial");
+    const ExportStagingFolder running(chosen);
+
+    std::unique_ptr<StudioModel> restarted = makeModel();
+    waitForJobs(*restarted);
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(running.path()));
+    EXPECT_TRUE(fs::exists(chosen / "tomato-soup-publishing-pack" / "manifest.json"));
 }
 
 TEST_F(ExportActionsTest, PackFolderNamesAreOnePlainName) {

@@ -213,6 +213,91 @@ TEST(PreviewPlaybackEngine, TheFramedPictureIsTheExportsFrame) {
     }
 }
 
+TEST(PreviewPlaybackEngine, APreviewSmallerThanItsRenderSizeIsTheExportsFrameScaledDown) {
+    // A take larger than the preview, with detail everywhere: coloured
+    // quadrants, a checkerboard of 40-pixel squares and a white centre.
+    TemporaryFolder folder;
+    TestMovie movie;
+    movie.width = 640;
+    movie.height = 360;
+    movie.frames = 30;
+    movie.paint = [](QImage& image, int) {
+        QPainter p(&image);
+        const QColor quadrants[] = {QColor(220, 40, 40), QColor(40, 200, 60), QColor(40, 60, 220), QColor(230, 220, 40)};
+        for (int y = 0; y < 360; y += 40)
+            for (int x = 0; x < 640; x += 40) {
+                const QColor base = quadrants[(x >= 320 ? 1 : 0) + (y >= 180 ? 2 : 0)];
+                p.fillRect(x, y, 40, 40, ((x + y) / 40) % 2 ? base : base.darker(170));
+            }
+        p.fillRect(300, 160, 40, 40, Qt::white);
+    };
+    writeMovie(folder / "take.mov", movie);
+
+    struct Case {
+        const char* name;
+        VideoAspect aspect;
+        QSize render;  // the export's frame
+        QSize shown;   // the preview's, a quarter of it
+        double scale, offsetX, offsetY, rotation;
+        ClipMotionStyle motion;
+    } const cases[] = {
+        {"9:16, turned, pushing in", VideoAspect::vertical9x16, {360, 640}, {90, 160}, 1.3, 0.4, -0.2, 6,
+         ClipMotionStyle::gentlePushIn},
+        {"16:9, panning", VideoAspect::landscape16x9, {640, 360}, {160, 90}, 1.2, 0, 0.3, 0, ClipMotionStyle::panLeft},
+        {"1:1, still", VideoAspect::square1x1, {480, 480}, {120, 120}, 1, -0.5, 0, 0, ClipMotionStyle::none},
+    };
+    VideoFrameReader reader(folder / "take.mov", "take.mov");
+    FrameCompositor compositor;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AspectReframe reframe;
+        reframe.aspect = c.aspect;
+        reframe.scale = c.scale;
+        reframe.offsetX = c.offsetX;
+        reframe.offsetY = c.offsetY;
+        reframe.rotationDegrees = c.rotation;
+        RenderClip clip = makeClip(Uuid::random(), "take.mov", 0, 1);
+        clip.aspectReframes = std::vector<AspectReframe>{reframe};
+        clip.motionStyle = c.motion;
+        RenderOptions options;
+        options.scenes = fullFrameScenes();
+        const RenderComposition exported =
+            AspectVideoRenderer::makeComposition(makePlan({clip}), makeTarget(c.render.width(), c.render.height(), c.aspect),
+                                                 fullFramePreset(), folder.path(), options);
+        ASSERT_EQ(exported.video.pieces.size(), 1u);
+
+        Page page(folder / "take.mov", c.shown);
+        page.inputs.framing.renderWidth = c.render.width();
+        page.inputs.framing.renderHeight = c.render.height();
+        page.inputs.ranges = std::vector<ClipPreviewRange>{{0, 1}};
+        page.inputs.framing.formatScale = reframe.scale;
+        page.inputs.framing.offsetX = reframe.offsetX;
+        page.inputs.framing.offsetY = reframe.offsetY;
+        page.inputs.framing.rotationDegrees = c.rotation;
+        page.inputs.framing.motionStyle = c.motion;
+        for (double t : {0.0, 0.6}) {
+            ASSERT_TRUE(page.seekTo(t)) << t;
+            QImage full;
+            const auto frame = reader.frameAt(t);
+            compositor.compose(exported.video, exported.video.pieces.data(), t, frame.get(), nullptr, full);
+            ASSERT_EQ(full.size(), c.render);
+            const QImage expected = full.scaled(c.shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const QImage shown = page.preview.currentFrame();
+            ASSERT_EQ(shown.size(), c.shown) << t;
+            // On average within a few levels; a picture placed one preview
+            // pixel off differs by far more along the squares' edges.
+            double difference = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor a = shown.pixelColor(x, y), b = expected.pixelColor(x, y);
+                    difference += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                                  std::abs(a.blue() - b.blue());
+                }
+            EXPECT_LT(difference / (shown.width() * shown.height() * 3), 3.0) << t;
+        }
+    }
+}
+
 TEST(PreviewPlaybackEngine, AFileThatCannotBeShownSaysWhy) {
     TemporaryFolder folder;
     writeAudio(folder / "voice.m4a", TestAudio{});

@@ -292,3 +292,67 @@ TEST(FootageTransitions, ActiveAndResolvedStyles) {
             << enumString(c.expected);
     }
 }
+
+TEST(Raster, TurnedPicturesMatchQPaintersSmoothDrawing) {
+    // Steep ramps in every direction (a picture placed a pixel off differs by
+    // 8 levels) and, for one case, see-through parts.
+    auto picture = [](bool translucent) {
+        QImage image = raster::makeImage(32, 24);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int a = translucent ? 120 + (x + y) * 2 : 255;
+                const QColor c(x * 8, y * 10, (x + y) * 4, a);
+                image.setPixelColor(x, y, c);
+            }
+        return image;
+    };
+    struct Case {
+        const char* name;
+        QTransform transform;
+        double opacity;
+        bool translucent;
+        QRect clip;
+        int tolerance;  // QPainter rounds see-through pixels a little differently
+    } const cases[] = {
+        {"opaque, turned 7°", QTransform().translate(40, 20).rotate(7), 1.0, false, QRect(0, 0, 120, 100), 3},
+        {"shrunk, turned -12°, half opacity", QTransform().translate(20, 40).rotate(-12).scale(0.8, 0.8), 0.6, false,
+         QRect(0, 0, 120, 100), 3},
+        {"see-through, turned 30°, clipped", QTransform().translate(50, 5).rotate(30).scale(1.3, 1.1), 1.0, true,
+         QRect(30, 10, 50, 70), 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage source = picture(c.translucent);
+        const QImage background = halvesImage(120, 100, QColor(20, 40, 60), QColor(200, 180, 90));
+        QImage ours = background.copy();
+        raster::drawTransformed(ours, source, c.transform, c.opacity, c.clip, !c.translucent);
+        QImage theirs = background.copy();
+        {
+            QPainter painter(&theirs);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setClipRect(c.clip);
+            painter.setOpacity(c.opacity);
+            painter.setTransform(c.transform);
+            painter.drawImage(0, 0, source);
+        }
+        // Compared inside the picture, one pixel away from its edges (where
+        // the two draw their edge pixels differently), and outside the clip.
+        const QTransform back = c.transform.inverted();
+        int compared = 0;
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x) {
+                const QPointF s = back.map(QPointF(x + 0.5, y + 0.5));
+                const bool inside = s.x() > 1.5 && s.y() > 1.5 && s.x() < source.width() - 1.5 &&
+                                    s.y() < source.height() - 1.5;
+                const bool outsideEverything = !c.clip.contains(x, y) ||
+                                               !QRectF(-1.5, -1.5, source.width() + 3, source.height() + 3).contains(s);
+                if (!inside && !outsideEverything) continue;
+                if (inside && !c.clip.contains(x, y)) continue;
+                ++compared;
+                ASSERT_TRUE(near(at(ours, x, y), at(theirs, x, y), c.tolerance))
+                    << x << "," << y << ": " << at(ours, x, y).name().toStdString() << " vs "
+                    << at(theirs, x, y).name().toStdString();
+            }
+        EXPECT_GT(compared, 500);
+    }
+}
