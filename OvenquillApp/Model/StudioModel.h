@@ -76,6 +76,10 @@
 // export, support) join this list, one part each, with an accessor below the
 // others: they are built on the session and the jobs like the parts above.
 //
+// Beside the model, playing a file's picture or sound goes through the one
+// player in Playback/ (Player.h; FilePlayback plays a whole file on it):
+// views make their players there and include no decoder of their own.
+//
 // Fields: a part's setter stores a new value and emits the field's change
 // signal only when the value differs; setters only the model uses are
 // private. Every change of the project goes through session().mutateProject(),

@@ -9,6 +9,7 @@
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Capture/CapturePreviewView.h"
 #include "OvenquillApp/Capture/GstCaptureBackend.h"
+#include "OvenquillApp/Playback/FilePlayback.h"
 #include "OvenquillApp/Views/Filming/FilmingRules.h"
 #include "OvenquillApp/Views/Filming/FramingPreview.h"
 #include "OvenquillApp/Views/Filming/RecordWorkspace.h"
@@ -465,6 +466,21 @@ TEST_F(FilmingViewTest, CaptureDevicePageTestsPrivatelyAndCleansUp) {
     emit capture().diagnosticsChanged();
     settle();
     EXPECT_EQ(playback->playersMade(), players);
+    // The clip plays in place: its first picture shows, the button plays and
+    // pauses it, and it stops by itself at its end.
+    ASSERT_NE(playback->player(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !playback->player()->frame().isNull(); }));
+    BrandButton* play = button("capture.devices.playback.play");
+    play->click();
+    EXPECT_EQ(play->title(), "Pause");
+    EXPECT_TRUE(playback->player()->isPlaying());
+    play->click();
+    EXPECT_EQ(play->title(), "Play");
+    EXPECT_FALSE(playback->player()->isPlaying());
+    play->click();
+    EXPECT_EQ(play->title(), "Pause");
+    ASSERT_TRUE(waitUntil([&] { return play->title() == "Play"; }));
+    EXPECT_NEAR(playback->player()->currentTime(), playback->player()->duration(), 1e-6);
     screenshot("filming-devices-tested");
 
     // A second test replaces the first clip, which is deleted.

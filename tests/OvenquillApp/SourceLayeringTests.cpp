@@ -2,7 +2,8 @@
 // App → Export → Presets → Core and App → Import → Core, and inside the
 // application no two folders include each other, directly or round a circle.
 // Read from the sources' own #include lines. Views start no threads, pools
-// or QtConcurrent work of their own (a text search of their sources).
+// or QtConcurrent work of their own (a text search of their sources), and
+// include no media library, decoder or player of their own.
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,76 @@ TEST(SourceLayering, FindsTheThreadsAViewWouldStart) {
         {"#include <stop_token>", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(threadStarts(c.line).size(), c.found) << c.line;
+}
+
+// Headers a view could include to decode or play media itself, each with
+// why views leave that to the player in Playback/ and the media-task service.
+struct IncludePattern {
+    std::string text;
+    std::string reason;
+};
+const std::vector<IncludePattern> mediaPatterns = {
+    {"<libav", "FFmpeg is read through the export library's decoders, off the GUI thread"},
+    {"<libsw", "FFmpeg's scaling and resampling belong to the export library's decoders"},
+    {"<gst/", "GStreamer belongs to the capture backends"},
+    {"QMediaPlayer", "pictures and sound play through the one player in Playback/"},
+    {"QtMultimedia/", "Qt's players and sound output belong to the player in Playback/"},
+    {"<QAudio", "sound output belongs to the player in Playback/"},
+    {"<QVideo", "pictures of a playing file come from the player in Playback/"},
+    {"OvenquillExport/FFmpegSupport.h", "the FFmpeg helpers belong to the export library's decoders"},
+    {"OvenquillExport/MediaDecoder.h", "decoding runs on the media-task service or in the player, not in a view"},
+    {"OvenquillApp/Playback/PreviewPlaybackEngine.h", "views use the player through its interface, Player.h"},
+};
+
+// The reasons of the patterns an #include line holds; nothing for other lines.
+std::vector<std::string> mediaIncludes(const std::string& line) {
+    std::vector<std::string> found;
+    const auto hash = line.find_first_not_of(" \t");
+    if (hash == std::string::npos || line[hash] != '#' || line.find("include", hash) == std::string::npos) return found;
+    for (const IncludePattern& pattern : mediaPatterns)
+        if (line.find(pattern.text) != std::string::npos) found.push_back(pattern.reason);
+    return found;
+}
+
+TEST(SourceLayering, ViewsIncludeNoMediaLibraryDecoderOrPlayerOfTheirOwn) {
+    for (const auto& item : fs::recursive_directory_iterator(sourceRoot / "OvenquillApp" / "Views")) {
+        const std::string extension = item.path().extension().string();
+        if (!item.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
+        std::ifstream in(item.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            for (const std::string& reason : mediaIncludes(line)) {
+                ADD_FAILURE() << fs::relative(item.path(), sourceRoot).generic_string() << ":" << number << ": "
+                              << line << "\n  " << reason;
+            }
+        }
+    }
+}
+
+TEST(SourceLayering, FindsTheMediaLibrariesAViewWouldInclude) {
+    struct Case {
+        std::string line;
+        std::size_t found;
+    };
+    const Case cases[] = {
+        {"#include <libavformat/avformat.h>", 1},
+        {"  #  include <libavutil/avstring.h>", 1},
+        {"#include <libswresample/swresample.h>", 1},
+        {"#include <gst/gst.h>", 1},
+        {"#include <QMediaPlayer>", 1},
+        {"#include <QtMultimedia/QMediaPlayer>", 2},
+        {"#include <QAudioSink>", 1},
+        {"#include <QVideoSink>", 1},
+        {"#include \"OvenquillExport/FFmpegSupport.h\"", 1},
+        {"#include \"OvenquillExport/MediaDecoder.h\"", 1},
+        {"#include \"OvenquillApp/Playback/PreviewPlaybackEngine.h\"", 1},
+        {"#include \"OvenquillApp/Playback/Player.h\"", 0},
+        {"#include \"OvenquillApp/Playback/FilePlayback.h\"", 0},
+        {"#include \"OvenquillExport/AudioWaveform.h\"", 0},
+        {"// the QMediaPlayer this page once had", 0},
+        {"QAudioSink* sink = nullptr;", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mediaIncludes(c.line).size(), c.found) << c.line;
 }
 
 TEST(SourceLayering, FindsACircleAndTheFolderOfAPath) {

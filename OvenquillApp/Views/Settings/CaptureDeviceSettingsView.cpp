@@ -1,6 +1,7 @@
 #include "OvenquillApp/Views/Settings/CaptureDeviceSettingsView.h"
 
 #include "OvenquillApp/Capture/CaptureController.h"
+#include "OvenquillApp/Playback/FilePlayback.h"
 #include "OvenquillApp/Views/Filming/CaptureHealthViews.h"
 #include "OvenquillApp/Views/Filming/FilmingRules.h"
 #include "OvenquillApp/Views/Filming/FramingPreview.h"
@@ -25,13 +26,6 @@
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#if __has_include(<QtMultimedia/QMediaPlayer>)
-#include <QtMultimedia/QMediaPlayer>
-#include <QtMultimedia/QVideoFrame>
-#include <QtMultimedia/QVideoSink>
-#define OVENQUILL_HAS_PLAYBACK 1
-#endif
 
 #include <cerrno>
 #include <system_error>
@@ -112,14 +106,6 @@ void LevelMeter::paintEvent(QPaintEvent*) {
 
 // --- Playback -----------------------------------------------------------------------
 
-struct StableCapturePlayback::Player {
-#ifdef OVENQUILL_HAS_PLAYBACK
-    QMediaPlayer player;
-    QVideoSink sink;
-#endif
-    QImage frame;
-};
-
 StableCapturePlayback::StableCapturePlayback(QWidget* parent) : QWidget(parent) {
     setObjectName("capture.devices.playback");
     // 16:9 at most 230 high, at the leading edge.
@@ -127,47 +113,48 @@ StableCapturePlayback::StableCapturePlayback(QWidget* parent) : QWidget(parent) 
     play_ = new BrandButton("Play", "play.fill", BrandButton::Kind::borderedProminent, withOpacity(Qt::black, 0.6), this);
     play_->setObjectName("capture.devices.playback.play");
     connect(play_, &QAbstractButton::clicked, this, [this] {
-#ifdef OVENQUILL_HAS_PLAYBACK
         if (!player_) return;
-        if (player_->player.playbackState() == QMediaPlayer::PlayingState) {
-            player_->player.pause();
+        if (player_->isPlaying()) {
+            player_->pause();
         } else {
-            player_->player.play();
+            player_->play();
         }
-#endif
     });
 }
 
 StableCapturePlayback::~StableCapturePlayback() {
-#ifdef OVENQUILL_HAS_PLAYBACK
-    if (player_) player_->player.stop();
-#endif
+    if (player_) player_->pause();
 }
 
 void StableCapturePlayback::setUrl(const fs::path& file) {
     if (player_ && file == url_) return;
     url_ = file;
     ++playersMade_;
-#ifdef OVENQUILL_HAS_PLAYBACK
-    if (player_) player_->player.stop();
-#endif
-    player_ = std::make_unique<Player>();
-#ifdef OVENQUILL_HAS_PLAYBACK
-    Player* player = player_.get();
-    player->player.setVideoSink(&player->sink);
-    connect(&player->sink, &QVideoSink::videoFrameChanged, this, [this, player](const QVideoFrame& frame) {
-        if (player_.get() != player) return;
-        player->frame = frame.toImage();
-        update();
+    if (player_) player_->pause();
+    player_ = std::make_unique<FilePlayback>();
+    FilePlayback* player = player_.get();
+    sizePicture();
+    connect(player, &FilePlayback::frameChanged, this, [this] { update(); });
+    connect(player, &FilePlayback::playingChanged, this, [this](bool playing) {
+        play_->setTitle(playing ? "Pause" : "Play");
+        play_->setSymbol(playing ? "stop.fill" : "play.fill");
     });
-    connect(&player->player, &QMediaPlayer::playbackStateChanged, this, [this, player](QMediaPlayer::PlaybackState state) {
-        if (player_.get() != player) return;
-        play_->setTitle(state == QMediaPlayer::PlayingState ? "Pause" : "Play");
-        play_->setSymbol(state == QMediaPlayer::PlayingState ? "stop.fill" : "play.fill");
-    });
-    player->player.setSource(QUrl::fromLocalFile(QString::fromStdString(file.string())));
-#endif
+    player->open(file);
+    play_->setTitle("Play");
+    play_->setSymbol("play.fill");
     update();
+}
+
+void StableCapturePlayback::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    sizePicture();
+}
+
+void StableCapturePlayback::sizePicture() {
+    // Pictures are drawn at the size of the box they are fitted into.
+    if (!player_) return;
+    const QSizeF box = FilmingRules::previewBoxSize(QSizeF(size())) * devicePixelRatioF();
+    player_->setOutputSize(box.toSize());
 }
 
 void StableCapturePlayback::paintEvent(QPaintEvent*) {
@@ -180,17 +167,14 @@ void StableCapturePlayback::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(area, 10, 10);
     painter.setClipPath(shape);
     painter.fillRect(area, Qt::black);
-    if (player_ && !player_->frame.isNull()) {
-        QSizeF fitted = QSizeF(player_->frame.size()).scaled(area.size(), Qt::KeepAspectRatio);
-        painter.drawImage(QRectF(area.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), player_->frame);
+    if (player_ && !player_->frame().isNull()) {
+        const QImage& frame = player_->frame();
+        QSizeF fitted = QSizeF(frame.size()).scaled(area.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(area.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), frame);
     } else {
         painter.setPen(withOpacity(Qt::white, 0.72));
         painter.setFont(textStyleFont(TextStyle::callout));
-#ifdef OVENQUILL_HAS_PLAYBACK
         painter.drawText(area, Qt::AlignCenter, "Test recording ready to play");
-#else
-        painter.drawText(area, Qt::AlignCenter, "Playback is not available on this system");
-#endif
     }
     play_->adjustSize();
     play_->move(int(area.left()) + 12, int(area.bottom()) - play_->height() - 12);

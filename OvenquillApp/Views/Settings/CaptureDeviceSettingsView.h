@@ -33,6 +33,7 @@ class BrandButton;
 class CaptureController;
 class CaptureHealthPanel;
 class CaptureStateBadge;
+class FilePlayback;
 class FramingPreviewSurface;
 class ToggleSwitch;
 
@@ -53,6 +54,7 @@ private:
 };
 
 // Plays one movie file; a new file replaces the player, the same file keeps it.
+// The play button plays and pauses; the picture is fitted inside.
 class StableCapturePlayback : public QWidget {
     Q_OBJECT
 public:
@@ -62,13 +64,16 @@ public:
     const std::filesystem::path& url() const { return url_; }
     // How many players were made (a refresh with the same file makes none).
     int playersMade() const { return playersMade_; }
+    FilePlayback* player() const { return player_.get(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct Player;
-    std::unique_ptr<Player> player_;
+    void sizePicture();
+
+    std::unique_ptr<FilePlayback> player_;
     std::filesystem::path url_;
     int playersMade_ = 0;
     BrandButton* play_ = nullptr;
