@@ -8,6 +8,7 @@
 
 #include "OvenquillApp/Model/RecipeActions.h"
 
+#include "OvenquillApp/Model/RecipeStatus.h"
 #include "OvenquillApp/Model/StudioModel.h"
 
 #include "OvenquillApp/Model/PackageFileCopy.h"
@@ -107,8 +108,7 @@ std::vector<RecipeReadinessCheck> RecipeActions::recipeReadinessChecks() const {
 }
 
 RecipeActions::RecipeReadinessState RecipeActions::recipeReadinessState() const {
-    if (!project().readyToFilmApproval) return RecipeReadinessState::draft;
-    return project().isRecipeReadyToFilm() ? RecipeReadinessState::readyToFilm : RecipeReadinessState::updatedDraft;
+    return ovenquill::recipeReadinessState(project());
 }
 
 void RecipeActions::markRecipeReadyToFilm() {

@@ -156,6 +156,8 @@ public:
     static constexpr std::string_view archivedProjectPathsKey = "BrasswickStudio.archivedProjectPaths.v1";
     static constexpr std::string_view identityMigrationKey =
         "BrasswickStudio.identityMigration.studio.brasswick.computer.v1";
+    // Every migration flag starts so; the migration copies none of them.
+    static constexpr const char* migrationFlagPrefix = "BrasswickStudio.identityMigration.";
 
     static constexpr std::string_view actionFailedStatus = "Action failed.";
     static constexpr std::string_view initialStatus = "Create a project to begin.";
