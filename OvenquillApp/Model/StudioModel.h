@@ -82,10 +82,10 @@
 //   Parts (the table above) own their fields, change signals and operations.
 //   A part reaches the model only through its public services: the messages
 //   (showStatus, fail, refuse, showError), the jobs (startJob, trackJob), the
-//   media-task service, the settings and the environment; the model has no
-//   friends. A part builds on the session and may ask the parts below it
-//   (the export asks the export check, the import the library), never the
-//   other way round.
+//   media-task service, the settings and the environment; no part sees the
+//   model's private members. A part builds on the session and may ask the
+//   parts below it (the export asks the export check, the import the
+//   library), never the other way round.
 //
 //   Signals join the parts: the session announces what happens to the open
 //   project (projectShown, projectStored, projectClosed, packageNeeded,
