@@ -478,6 +478,93 @@ void AudioSampleReader::read(int64_t start, int count, float* out) {
     }
 }
 
+// --- AudioBufferReader ----------------------------------------------------------
+
+AudioBufferReader::AudioBufferReader(const fs::path& file, std::string displayName) : name_(std::move(displayName)) {
+    input_ = openInput(file, name_);
+    stream_ = firstStream(input_.get(), AVMEDIA_TYPE_AUDIO);
+    if (stream_ < 0) throw MediaError(name_, "it has no audio track", MediaError::Kind::noTrack);
+    AVStream* stream = input_->streams[stream_];
+    // Only the sound is read.
+    for (unsigned i = 0; i < input_->nb_streams; ++i)
+        if (static_cast<int>(i) != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
+    info_ = audioInfo(input_.get(), stream);
+    codec_ = openDecoder(stream, name_, "audio", 1);
+    packet_ = makePacket();
+    frame_ = makeFrame();
+}
+
+AudioBufferReader::~AudioBufferReader() = default;
+
+bool AudioBufferReader::next(std::vector<int16_t>& samples) {
+    while (!ended_) {
+        const int result = avcodec_receive_frame(codec_.get(), frame_.get());
+        if (result == 0) {
+            const bool delivered = convert(*frame_, samples);
+            av_frame_unref(frame_.get());
+            if (delivered) return true;
+            continue;
+        }
+        if (result == AVERROR_EOF || flushing_) {
+            ended_ = true;
+            break;
+        }
+        // Otherwise the decoder wants more (or could not decode what it had,
+        // which is skipped): the next packet.
+        if (readPacket(input_.get(), packet_.get(), stream_, name_)) {
+            // A packet the decoder refuses is damaged; the rest still counts.
+            avcodec_send_packet(codec_.get(), packet_.get());
+            av_packet_unref(packet_.get());
+        } else {
+            flushing_ = true;
+            avcodec_send_packet(codec_.get(), nullptr);
+        }
+    }
+    samples.clear();
+    return false;
+}
+
+bool AudioBufferReader::convert(const AVFrame& frame, std::vector<int16_t>& samples) {
+    const int channelCount = frame.ch_layout.nb_channels;
+    if (channelCount <= 0 || channelCount > 64 || frame.nb_samples <= 0 || frame.sample_rate <= 0) return false;
+    const std::size_t count = static_cast<std::size_t>(frame.nb_samples) * static_cast<std::size_t>(channelCount);
+    if (frame.format == AV_SAMPLE_FMT_S16) {
+        const auto* data = reinterpret_cast<const int16_t*>(frame.data[0]);
+        samples.assign(data, data + count);
+    } else {
+        if (!resampler_ || resamplerFormat_ != frame.format || resamplerRate_ != frame.sample_rate ||
+            resamplerChannels_ != channelCount) {
+            resampler_.reset();
+            AVChannelLayout layout{};
+            if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+                av_channel_layout_default(&layout, channelCount);
+            else
+                av_channel_layout_copy(&layout, &frame.ch_layout);
+            SwrContext* made = nullptr;
+            const int result = swr_alloc_set_opts2(&made, &layout, AV_SAMPLE_FMT_S16, frame.sample_rate, &layout,
+                                                   static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0,
+                                                   nullptr);
+            av_channel_layout_uninit(&layout);
+            ResamplerPtr resampler(made);
+            if (result < 0 || !resampler || swr_init(resampler.get()) < 0)
+                throw MediaError(name_, "its audio format cannot be converted");
+            resampler_ = std::move(resampler);
+            resamplerFormat_ = frame.format;
+            resamplerRate_ = frame.sample_rate;
+            resamplerChannels_ = channelCount;
+        }
+        samples.resize(count);
+        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(samples.data())};
+        // Only the sample format changes, so every input sample comes out at once.
+        const int made = swr_convert(resampler_.get(), out, frame.nb_samples,
+                                     const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
+        if (made < 0) throw MediaError(name_, "its audio cannot be converted");
+        samples.resize(static_cast<std::size_t>(made) * static_cast<std::size_t>(channelCount));
+    }
+    secondsDelivered_ += static_cast<double>(frame.nb_samples) / frame.sample_rate;
+    return !samples.empty();
+}
+
 // --- FrameConverter ------------------------------------------------------------
 
 FrameConverter::~FrameConverter() = default;

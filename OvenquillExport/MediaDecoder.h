@@ -180,6 +180,48 @@ private:
     bool flushing_ = false;
 };
 
+// Decodes the first audio track of a file once from its start to its end,
+// one decoded buffer at a time, as interleaved signed 16-bit samples at the
+// track's own rate and channel count (nothing is resampled or mixed, so the
+// samples are the track's own at 16 bits).
+class AudioBufferReader {
+public:
+    // Throws MediaError when the file cannot be opened or has no decodable
+    // audio track.
+    AudioBufferReader(const std::filesystem::path& file, std::string displayName);
+    ~AudioBufferReader();
+    AudioBufferReader(const AudioBufferReader&) = delete;
+    AudioBufferReader& operator=(const AudioBufferReader&) = delete;
+
+    const AudioTrackInfo& info() const { return info_; }
+
+    // Replaces `samples` with the next decoded buffer; false once the track
+    // has ended. A packet the decoder refuses is skipped. Throws MediaError
+    // when reading the file fails part-way (what was delivered until then
+    // stands).
+    bool next(std::vector<int16_t>& samples);
+    // The seconds of sound delivered so far.
+    double secondsDelivered() const { return secondsDelivered_; }
+
+private:
+    bool convert(const AVFrame& frame, std::vector<int16_t>& samples);
+
+    std::string name_;
+    ffmpeg::InputPtr input_;
+    ffmpeg::CodecContextPtr codec_;
+    ffmpeg::PacketPtr packet_;
+    ffmpeg::FramePtr frame_;
+    ffmpeg::ResamplerPtr resampler_;
+    int resamplerFormat_ = -1;  // the sample format, rate and channels the resampler was made for
+    int resamplerRate_ = 0;
+    int resamplerChannels_ = 0;
+    int stream_ = -1;
+    AudioTrackInfo info_;
+    double secondsDelivered_ = 0;
+    bool flushing_ = false;
+    bool ended_ = false;
+};
+
 // Converts decoded pictures to 32-bit premultiplied ARGB images of the same
 // pixel size, taking the picture's colour matrix and range from its tags.
 // One converter per thread.

@@ -4,6 +4,8 @@
 #include "OvenquillExport/PublishingPackError.h"
 #include "OvenquillExport/RenderPlanner.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,16 +39,22 @@ ClipPreviewSource ClipPreviewSource::make(const fs::path& file, const std::vecto
     ClipPreviewSource source;
     source.video_ = *info.video;
     source.hasAudio_ = info.audio.has_value();
+    source.segments_ = join(ranges);
+    return source;
+}
+
+std::vector<ClipPreviewSource::Segment> ClipPreviewSource::join(const std::vector<ClipPreviewRange>& ranges) {
+    std::vector<Segment> segments;
     double cursor = 0;
     for (const ClipPreviewRange& r : ranges) {
         if (!(r.end > r.start) || !std::isfinite(r.start) || !std::isfinite(r.end)) continue;
         const double start = on600(r.start);
         const double length = on600(r.end - r.start);
         if (!(length > 0)) continue;
-        source.segments_.push_back({cursor, start, length});
+        segments.push_back({cursor, start, length});
         cursor += length;
     }
-    return source;
+    return segments;
 }
 
 double ClipPreviewSource::duration() const {
@@ -58,6 +66,34 @@ std::optional<double> ClipPreviewSource::sourceTime(double seconds) const {
     for (const Segment& s : segments_)
         if (seconds < s.timelineStart + s.duration) return s.sourceStart + (seconds - s.timelineStart);
     return std::nullopt;
+}
+
+QImage takeStill(const fs::path& file, QSize size) {
+    try {
+        VideoFrameReader reader(file, file.filename().string(), 1);
+        const auto frame = reader.frameAt(0);
+        if (!frame) return {};
+        FrameConverter converter;
+        QImage picture;
+        converter.toImage(*frame, picture);
+        const VideoTrackInfo& info = reader.info();
+        QTransform upright = QTransform::fromScale(info.pixelAspect, 1) * info.preferredTransform;
+        const QRectF bounds = upright.mapRect(QRectF(0, 0, picture.width(), picture.height()));
+        const double scale = std::max(size.width() / std::max(bounds.width(), 1.0),
+                                      size.height() / std::max(bounds.height(), 1.0));
+        QImage out(size, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::black);
+        QPainter painter(&out);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(size.width() / 2.0, size.height() / 2.0);
+        painter.scale(scale, scale);
+        painter.translate(-bounds.center());
+        painter.setTransform(upright, true);
+        painter.drawImage(0, 0, picture);
+        return out;
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 QSize PreviewFraming::renderSize(const PreviewFramingInput& input) {

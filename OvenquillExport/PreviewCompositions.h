@@ -2,7 +2,8 @@
 
 // What the editor's players show: a take played as edited (its kept ranges
 // end to end), one clip framed for an output aspect as the export frames it,
-// and a two-clip plan that previews one join with a chosen transition.
+// a two-clip plan that previews one join with a chosen transition, and a
+// take's first picture as its cards show it.
 
 #include "OvenquillCore/Project.h"
 #include "OvenquillExport/FrameCompositor.h"
@@ -39,6 +40,9 @@ public:
     // (with the file name) for a file without video, MediaError for a file
     // that cannot be read.
     static ClipPreviewSource make(const std::filesystem::path& file, const std::vector<ClipPreviewRange>& ranges);
+    // The ranges joined from 0, each end on the 1/600 s grid; empty ranges
+    // and ranges that are not numbers are left out.
+    static std::vector<Segment> join(const std::vector<ClipPreviewRange>& ranges);
 
     const std::vector<Segment>& segments() const { return segments_; }
     double duration() const;
@@ -74,6 +78,11 @@ public:
     // seconds (the transform ramps over the whole preview when the clip moves).
     static LayerPlacement placement(const VideoTrackInfo& video, const PreviewFramingInput& input, double duration);
 };
+
+// The picture of a take at time 0, upright, scaled to fill `size` and cropped
+// at its centre, on black; null when the file has no readable picture.
+// Blocks while it decodes.
+QImage takeStill(const std::filesystem::path& file, QSize size);
 
 class TransitionPreviewPlan {
 public:

@@ -14,7 +14,7 @@
 #include "BenchCommand.h"
 
 #include "OvenquillApp/Views/Audio/AudioTrackWaveform.h"
-#include "OvenquillApp/Views/Audio/AudioWaveformDecoder.h"
+#include "OvenquillExport/AudioWaveform.h"
 
 #include <benchmark/benchmark.h>
 

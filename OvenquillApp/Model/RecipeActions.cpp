@@ -8,6 +8,7 @@
 
 #include "OvenquillApp/Model/RecipeActions.h"
 
+#include "OvenquillApp/Model/RecipeStatus.h"
 #include "OvenquillApp/Model/StudioModel.h"
 
 #include "OvenquillApp/Model/PackageFileCopy.h"
@@ -107,8 +108,7 @@ std::vector<RecipeReadinessCheck> RecipeActions::recipeReadinessChecks() const {
 }
 
 RecipeActions::RecipeReadinessState RecipeActions::recipeReadinessState() const {
-    if (!project().readyToFilmApproval) return RecipeReadinessState::draft;
-    return project().isRecipeReadyToFilm() ? RecipeReadinessState::readyToFilm : RecipeReadinessState::updatedDraft;
+    return ovenquill::recipeReadinessState(project());
 }
 
 void RecipeActions::markRecipeReadyToFilm() {
@@ -188,6 +188,17 @@ void RecipeActions::removeTestSession(const Uuid& id) {
         std::erase_if(project.testingSessions, [&](const RecipeTestSession& session) { return session.id == id; });
     });
 }
+
+// --- Editing -------------------------------------------------------------------
+
+void RecipeActions::editRecipe(const std::function<void(Recipe&)>& edit) {
+    Recipe copy = project().recipe;
+    edit(copy);
+    if (copy == project().recipe) return;
+    mutateProject([&](ProductionProject& edited) { edited.recipe = std::move(copy); });
+}
+
+void RecipeActions::saveRecipeEdits() { save(); }
 
 // --- Ingredients ---------------------------------------------------------------
 

@@ -56,13 +56,18 @@ std::string plainExtension(const fs::path& file) {
 
 std::string roleWord(ProjectAudioRole role) { return role == ProjectAudioRole::voiceOver ? "voice-over" : "music"; }
 
+// A voice-over is the creator's own recording. Imported music has no
+// confirmed licence yet: its record says so and its basis is "not
+// confirmed", so the track card and the export readiness both ask for the
+// licence until the cook records it.
 AudioLicenseRecord firstRecord(ProjectAudioRole role) {
     AudioLicenseRecord record;
-    record.basis = AudioLicenseBasis::userSupplied;
     if (role == ProjectAudioRole::voiceOver) {
+        record.basis = AudioLicenseBasis::userSupplied;
         record.providerName = "Recorded by creator";
         record.licenseName = "Creator-owned recording";
     } else {
+        record.basis = AudioLicenseBasis::unknown;
         record.providerName = "Your Files";
         record.licenseName = "Licence details not confirmed";
     }

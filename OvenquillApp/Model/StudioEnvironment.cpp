@@ -43,8 +43,9 @@ StudioEnvironment StudioEnvironment::standard() {
     StudioEnvironment env;
     QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (config.isEmpty()) config = QDir::tempPath();
-    env.settingsFile = config + QStringLiteral("/studio.brasswick.computer.conf");
-    env.legacySettingsFile = config + QStringLiteral("/") + QLatin1String(legacyPreferencesDomain) +
+    env.settingsFile = config + QStringLiteral("/") + QLatin1String(standardApplicationIdentifier) +
+                       QStringLiteral(".conf");
+    env.legacySettingsFile = config + QStringLiteral("/") + QLatin1String(legacyApplicationIdentifier) +
                              QStringLiteral(".conf");
     env.installedPresetsFolder = installedPresetsFolderFor(env.applicationIdentifier);
     if (findResourceRoot()) {

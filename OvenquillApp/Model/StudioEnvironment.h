@@ -38,8 +38,9 @@ struct StudioEnvironment {
     // their own.
     std::optional<std::string> applicationIdentifier = std::string(standardApplicationIdentifier);
 
-    // The user defaults (an INI file) and the legacy preferences domain the
-    // migration reads once.
+    // The user defaults (an INI file), and the file the user defaults were
+    // kept in under the application's previous identifier: the one-time
+    // migration carries its values over.
     QString settingsFile;
     QString legacySettingsFile;
 
@@ -65,11 +66,13 @@ struct StudioEnvironment {
 
     static constexpr const char* standardApplicationIdentifier = "studio.brasswick.computer";
     static constexpr const char* presetDevelopmentIdentifier = "studio.brasswick.computer.presetdevelopment";
-    static constexpr const char* legacyPreferencesDomain = "local.ovenquill.studio.provisional";
+    // The identifier the application ran under before this one; its user
+    // defaults are the legacy preferences.
+    static constexpr const char* legacyApplicationIdentifier = "studio.brasswick.mac";
 
     // The application's own environment: the user defaults in the XDG config
-    // folder ("studio.brasswick.computer.conf", the legacy domain beside it as
-    // "local.ovenquill.studio.provisional.conf"), installed presets in the XDG
+    // folder as "<identifier>.conf", the legacy preferences beside them under
+    // the previous identifier's name, installed presets in the XDG
     // data folder's "Brasswick Studio/Presets", the included presets and
     // preset packs from the application's resources, Qt dialogs and the
     // freedesktop file manager.

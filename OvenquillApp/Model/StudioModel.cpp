@@ -208,6 +208,8 @@ void StudioModel::migrateLegacyPreferencesIfNeeded(StudioSettings& defaults, con
         QSettings& current = defaults.qsettings();
         const QStringList keys = legacy.allKeys();
         for (const QString& key : keys) {
+            // Earlier migrations' flags belong to the file they were made for.
+            if (key.startsWith(QLatin1String(migrationFlagPrefix))) continue;
             if (current.contains(key) && current.value(key).isValid()) continue;
             current.setValue(key, legacy.value(key));
         }

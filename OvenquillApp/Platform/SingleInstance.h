@@ -24,7 +24,7 @@ public:
     };
 
     // The bus name and object path for an application identifier
-    // ("studio.brasswick.computer" → "/studio/brasswick/mac").
+    // ("studio.brasswick.computer" → "/studio/brasswick/computer").
     static QString objectPathFor(const QString& serviceName);
     static constexpr const char* interfaceName = "studio.brasswick.Studio";
 

@@ -5,7 +5,7 @@
 
 namespace ovenquill {
 
-CroppedVideoPreview::CroppedVideoPreview(QWidget* parent) : QWidget(parent) {
+CroppedVideoPreview::CroppedVideoPreview(QWidget* parent) : QWidget(parent), player_(Player::create(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(1, 1);
     controller_.onTimeChange = [this](double s) { emit playheadChanged(s); };
@@ -15,24 +15,24 @@ CroppedVideoPreview::CroppedVideoPreview(QWidget* parent) : QWidget(parent) {
         QWidget::update();
         emit failed(failure_);
     };
-    connect(&engine_, &PreviewPlaybackEngine::assetMade, this, [this](quint64 revision, double duration) {
+    connect(player_, &Player::assetMade, this, [this](quint64 revision, double duration) {
         if (revision != controller_.loadRevision()) return;
         failure_.clear();
         controller_.assetMade(revision);
         emit loaded(duration);
     });
-    connect(&engine_, &PreviewPlaybackEngine::assetFailed, this,
+    connect(player_, &Player::assetFailed, this,
             [this](quint64 revision, const QString& message) { controller_.assetFailed(revision, message.toStdString()); });
-    connect(&engine_, &PreviewPlaybackEngine::compositionMade, this,
+    connect(player_, &Player::compositionMade, this,
             [this](quint64 revision) { controller_.compositionMade(revision); });
-    connect(&engine_, &PreviewPlaybackEngine::seekCompleted, this,
+    connect(player_, &Player::seekCompleted, this,
             [this](quint64 revision, bool finished) { controller_.seekCompleted(revision, finished); });
-    connect(&engine_, &PreviewPlaybackEngine::timeReport, this,
+    connect(player_, &Player::timeReport, this,
             [this](quint64 revision, double seconds) { controller_.timeReport(revision, seconds); });
-    connect(&engine_, &PreviewPlaybackEngine::playbackFailed, this, [this](quint64 revision, const QString& message) {
+    connect(player_, &Player::playbackFailed, this, [this](quint64 revision, const QString& message) {
         controller_.playbackFailed(revision, message.toStdString());
     });
-    connect(&engine_, &PreviewPlaybackEngine::frameReady, this, [this](double seconds, double source) {
+    connect(player_, &Player::frameReady, this, [this](double seconds, double source) {
         shownSeconds_ = seconds;
         shownSourceSeconds_ = source;
         QWidget::update();
@@ -49,7 +49,7 @@ void CroppedVideoPreview::update(const PlayerInputs& inputs) {
     const PlayerFraming framing = inputs.framing.sanitised();
     renderSize_ = QSizeF(framing.renderWidth, framing.renderHeight);
     const qreal ratio = devicePixelRatioF();
-    engine_.setOutputSize(QSize(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)));
+    player_->setOutputSize(QSize(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)));
     controller_.update(inputs);
     QWidget::update();
 }
@@ -57,7 +57,7 @@ void CroppedVideoPreview::update(const PlayerInputs& inputs) {
 void CroppedVideoPreview::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const qreal ratio = devicePixelRatioF();
-    engine_.setOutputSize(QSize(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)));
+    player_->setOutputSize(QSize(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)));
 }
 
 void CroppedVideoPreview::paintEvent(QPaintEvent*) {
@@ -71,7 +71,7 @@ void CroppedVideoPreview::paintEvent(QPaintEvent*) {
         painter.drawText(rect().adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap, failure_);
         return;
     }
-    const QImage& image = engine_.frame();
+    const QImage& image = player_->frame();
     if (!hasFile_ || image.isNull()) return;
     // The composed render frame, fitted inside with its aspect kept.
     QSizeF fitted = renderSize_.scaled(QSizeF(size()), Qt::KeepAspectRatio);

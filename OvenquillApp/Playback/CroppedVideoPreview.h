@@ -8,7 +8,7 @@
 // the picture.
 
 #include "OvenquillApp/Playback/PlayerSyncController.h"
-#include "OvenquillApp/Playback/PreviewPlaybackEngine.h"
+#include "OvenquillApp/Playback/Player.h"
 
 #include <QWidget>
 
@@ -23,18 +23,18 @@ public:
 
     // The page's inputs changed: file, ranges, framing, playing flag, playhead.
     void update(const PlayerInputs& inputs);
-    void setMuted(bool muted) { engine_.setMuted(muted); }
+    void setMuted(bool muted) { player_->setMuted(muted); }
 
     // The duration of what plays; 0 before it is loaded.
-    double duration() const { return engine_.itemDuration(); }
+    double duration() const { return player_->itemDuration(); }
     // Why nothing is shown, when a load or playback failed; empty otherwise.
     const QString& failure() const { return failure_; }
-    const QImage& currentFrame() const { return engine_.frame(); }
+    const QImage& currentFrame() const { return player_->frame(); }
     // The time of the picture shown, in the player's time and in the file's.
     double shownSeconds() const { return shownSeconds_; }
     double shownSourceSeconds() const { return shownSourceSeconds_; }
 
-    PreviewPlaybackEngine& engine() { return engine_; }
+    Player& player() { return *player_; }
     const PlayerSyncController& controller() const { return controller_; }
 
 signals:
@@ -52,8 +52,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    PreviewPlaybackEngine engine_;
-    PlayerSyncController controller_{engine_};
+    Player* player_;  // a child: outlives the controller that drives it
+    PlayerSyncController controller_{*player_};
     QString failure_;
     QSizeF renderSize_{1920, 1080};
     double shownSeconds_ = 0;

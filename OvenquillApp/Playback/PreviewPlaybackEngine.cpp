@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace ovenquill {
@@ -53,12 +54,12 @@ public:
 
 // What one load plays: the file's readers and the stretches of it that play.
 struct Media {
-    std::unique_ptr<VideoFrameReader> video;
+    std::unique_ptr<VideoFrameReader> video;  // none for a file of sound alone
     std::unique_ptr<AudioSampleReader> audio;
     std::vector<ClipPreviewSource::Segment> segments;
     VideoTrackInfo info;
     double duration = 0;
-    double frameRate = 30;
+    double frameRate = 30;  // of the picture; the clock's steps for sound alone
 
     // The time in the file shown at `t` of the player; the last picture from
     // the end on.
@@ -72,21 +73,51 @@ struct Media {
     }
 };
 
-std::shared_ptr<Media> openMedia(const fs::path& file, const PreviewRanges& ranges) {
+// The whole file's length by its header, 0 when unknown.
+double fileDuration(double known, const fs::path& file, const std::string& name) {
+    double duration = known;
+    if (!(duration > 0)) duration = probeMedia(file, name).duration;
+    return std::isfinite(duration) && duration > 0 ? duration : 0.0;
+}
+
+// A file played for its sound alone: throws MediaError when it has no
+// decodable sound either.
+std::shared_ptr<Media> openSound(const fs::path& file, const PreviewRanges& ranges) {
     auto media = std::make_shared<Media>();
     const std::string name = file.filename().string();
-    ClipPreviewSource source = ClipPreviewSource::make(file, ranges.value_or(std::vector<ClipPreviewRange>{}));
+    media->audio = std::make_unique<AudioSampleReader>(file, name);
+    if (ranges) {
+        media->segments = ClipPreviewSource::join(*ranges);
+        if (!media->segments.empty())
+            media->duration = media->segments.back().timelineStart + media->segments.back().duration;
+    } else {
+        media->duration = fileDuration(media->audio->info().duration, file, name);
+        if (media->duration > 0) media->segments.push_back({0, 0, media->duration});
+    }
+    return media;
+}
+
+std::shared_ptr<Media> openMedia(const fs::path& file, const PreviewRanges& ranges, bool soundAlone) {
+    auto media = std::make_shared<Media>();
+    const std::string name = file.filename().string();
+    std::optional<ClipPreviewSource> made;
+    try {
+        made = ClipPreviewSource::make(file, ranges.value_or(std::vector<ClipPreviewRange>{}));
+    } catch (const PublishingPackError& e) {
+        // No picture: played for its sound where that is wanted; otherwise
+        // (or when it has no sound either) the file cannot be shown.
+        if (!soundAlone || e.kind() != PublishingPackError::Kind::missingVideoTrack) throw;
+        return openSound(file, ranges);
+    }
+    ClipPreviewSource& source = *made;
     media->info = source.video();
     media->video = std::make_unique<VideoFrameReader>(file, name, decoderThreads);
     if (ranges) {
         media->segments = source.segments();
         media->duration = source.duration();
     } else {
-        double duration = media->info.duration;
-        if (!(duration > 0)) duration = probeMedia(file, name).duration;
-        if (!std::isfinite(duration) || duration < 0) duration = 0;
-        media->duration = duration;
-        if (duration > 0) media->segments.push_back({0, 0, duration});
+        media->duration = fileDuration(media->info.duration, file, name);
+        if (media->duration > 0) media->segments.push_back({0, 0, media->duration});
     }
     const double rate = media->info.frameRate;
     media->frameRate = std::isfinite(rate) && rate >= 1 ? std::min(rate, 60.0) : 30.0;
@@ -141,6 +172,7 @@ struct PreviewPlaybackEngine::Worker {
         uint64_t revision = 0;
         fs::path file;
         PreviewRanges ranges;
+        bool soundAlone = false;
     };
     struct SeekRequest {
         uint64_t revision = 0;  // 0: nobody waits for it
@@ -182,6 +214,7 @@ struct PreviewPlaybackEngine::Worker {
     std::condition_variable wake;
     bool stopping = false;
 
+    bool soundAlone = false;  // files without a picture load
     std::optional<OpenRequest> open;
     std::optional<SeekRequest> seek;
     bool redraw = false;
@@ -309,7 +342,7 @@ void PreviewPlaybackEngine::Worker::run() {
             std::shared_ptr<Media> opened;
             QString failure;
             try {
-                opened = openMedia(request.file, request.ranges);
+                opened = openMedia(request.file, request.ranges, request.soundAlone);
             } catch (const std::exception& e) {
                 failure = errorText(e);
             }
@@ -342,20 +375,20 @@ void PreviewPlaybackEngine::Worker::run() {
             double source = 0;
             QString failure;
             try {
-                render(*m, at, f, out, image, source);
+                if (m->video) render(*m, at, f, out, image, source);
             } catch (const std::exception& e) {
                 failure = errorText(e);
             }
             lock.lock();
-            if (failure.isEmpty()) {
-                QMetaObject::invokeMethod(
-                    owner, [o = owner, image, at, source] { o->deliverFrame(image, at, source); },
-                    Qt::QueuedConnection);
-            } else {
+            if (!failure.isEmpty()) {
                 playing = false;
                 interrupt();
                 QMetaObject::invokeMethod(
                     owner, [o = owner, revision, failure] { emit o->playbackFailed(revision, failure); },
+                    Qt::QueuedConnection);
+            } else if (m->video) {  // sound alone has nothing to draw
+                QMetaObject::invokeMethod(
+                    owner, [o = owner, image, at, source] { o->deliverFrame(image, at, source); },
                     Qt::QueuedConnection);
             }
             if (request && request->revision != 0)
@@ -403,7 +436,7 @@ void PreviewPlaybackEngine::Worker::playStep(std::unique_lock<std::mutex>& lock)
     QString failure;
     try {
         if (sound) feedSound(m, now + soundAhead);
-        render(*m, t, f, out, image, source);
+        if (m->video) render(*m, t, f, out, image, source);
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
@@ -429,23 +462,26 @@ void PreviewPlaybackEngine::Worker::playStep(std::unique_lock<std::mutex>& lock)
     const double shown = position(clock->now());
     const int64_t current = static_cast<int64_t>(std::floor(shown * fps + 1e-6));
     if (t < duration && current > nextFrame) {
-        dropped += static_cast<int>(current - nextFrame);
+        if (m->video) dropped += static_cast<int>(current - nextFrame);
         nextFrame = current;
     }
-    ++presented;
     ++nextFrame;
-    QMetaObject::invokeMethod(
-        owner, [o = owner, image, t, source] { o->deliverFrame(image, t, source); }, Qt::QueuedConnection);
+    if (m->video) {
+        ++presented;
+        QMetaObject::invokeMethod(
+            owner, [o = owner, image, t, source] { o->deliverFrame(image, t, source); }, Qt::QueuedConnection);
+    }
     if (t >= duration) {
         anchor = duration;
         playing = false;
         interrupt();
         QMetaObject::invokeMethod(
             owner,
-            [o = owner] {
+            [o = owner, revision] {
                 o->stopSound();
                 o->report();  // the end, reported once more now that the clock stopped
                 o->reports_.stop();
+                emit o->playbackEnded(revision);
             },
             Qt::QueuedConnection);
     }
@@ -453,7 +489,9 @@ void PreviewPlaybackEngine::Worker::playStep(std::unique_lock<std::mutex>& lock)
 
 // --- Engine (GUI thread) ---------------------------------------------------------------
 
-PreviewPlaybackEngine::PreviewPlaybackEngine(QObject* parent) : QObject(parent), worker_(std::make_unique<Worker>(this)) {
+Player* Player::create(QObject* parent) { return new PreviewPlaybackEngine(parent); }
+
+PreviewPlaybackEngine::PreviewPlaybackEngine(QObject* parent) : Player(parent), worker_(std::make_unique<Worker>(this)) {
     reports_.setInterval(1000 / 30);
     reports_.setTimerType(Qt::PreciseTimer);
     connect(&reports_, &QTimer::timeout, this, &PreviewPlaybackEngine::report);
@@ -467,7 +505,7 @@ PreviewPlaybackEngine::~PreviewPlaybackEngine() {
 void PreviewPlaybackEngine::makeAsset(uint64_t loadRevision, const fs::path& file, const PreviewRanges& ranges) {
     {
         std::lock_guard lock(worker_->mutex);
-        worker_->open = Worker::OpenRequest{loadRevision, file, ranges};
+        worker_->open = Worker::OpenRequest{loadRevision, file, ranges, worker_->soundAlone};
     }
     worker_->wake.notify_all();
 }
@@ -508,6 +546,24 @@ double PreviewPlaybackEngine::currentTime() const {
 double PreviewPlaybackEngine::itemDuration() const {
     std::lock_guard lock(worker_->mutex);
     return worker_->media ? worker_->media->duration : 0.0;
+}
+
+void PreviewPlaybackEngine::setPlaysSoundAlone(bool playsSoundAlone) {
+    std::lock_guard lock(worker_->mutex);
+    worker_->soundAlone = playsSoundAlone;
+}
+
+bool PreviewPlaybackEngine::hasPicture() const {
+    std::lock_guard lock(worker_->mutex);
+    return worker_->media && worker_->media->video;
+}
+
+QSizeF PreviewPlaybackEngine::pictureSize() const {
+    std::lock_guard lock(worker_->mutex);
+    if (!worker_->media || !worker_->media->video) return {};
+    const VideoTrackInfo& info = worker_->media->info;
+    const QRectF upright = info.preferredTransform.mapRect(QRectF(0, 0, info.naturalWidth(), info.naturalHeight()));
+    return upright.size();
 }
 
 bool PreviewPlaybackEngine::isPlaying() const {
@@ -634,6 +690,13 @@ void PreviewPlaybackEngine::setMuted(bool muted) {
     }
 }
 
+void PreviewPlaybackEngine::setVolume(double volume) {
+    volume_ = std::clamp(std::isfinite(volume) ? volume : 1.0, 0.0, 1.0);
+#if OVENQUILL_PREVIEW_SOUND
+    if (sink_) sink_->setVolume(volume_);
+#endif
+}
+
 void PreviewPlaybackEngine::report() {
     if (!reporting_) return;
     uint64_t revision = 0;
@@ -671,6 +734,7 @@ void PreviewPlaybackEngine::startSound() {
     }
     if (!worker_->feed.isOpen()) worker_->feed.open(QIODevice::ReadOnly);
     sink_ = new QAudioSink(device, format, this);
+    sink_->setVolume(volume_);
     sink_->setBufferSize(sampleRate * channels * static_cast<int>(sizeof(float)) / 10);
     sink_->start(&worker_->feed);
 #endif

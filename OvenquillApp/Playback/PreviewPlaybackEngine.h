@@ -1,8 +1,9 @@
 #pragma once
 
-// The editor's preview player: plays a take file, or kept ranges of it joined
-// back to back, framed into an output aspect exactly as the export frames it
-// (the same framing transform, motion ramp and compositor), with its sound.
+// The player's implementation: plays a take file, or kept ranges of it
+// joined back to back, framed into an output aspect exactly as the export
+// frames it (the same framing transform, motion ramp and compositor), with its
+// sound; or, when asked to, a file of sound alone.
 //
 // Decoding and composing run on a worker thread of the engine; results come
 // back to the GUI thread as signals. The clock is the wall clock (monotonic),
@@ -16,34 +17,15 @@
 // The clock can be replaced (`setClock`): playback then runs on that clock's
 // time, and waits for a frame's time through it.
 
-#include "OvenquillApp/Playback/PlayerSyncController.h"
+#include "OvenquillApp/Playback/Player.h"
 
-#include <QImage>
-#include <QObject>
-#include <QSize>
-#include <QString>
 #include <QTimer>
-
-#include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 
 class QAudioSink;
 
 namespace ovenquill {
 
-// The time playback runs on.
-class PlaybackClock {
-public:
-    using TimePoint = std::chrono::steady_clock::time_point;
-    virtual ~PlaybackClock() = default;
-    virtual TimePoint now() const = 0;
-    // Waits on `wake` (with `lock` held) until `due` or a notification.
-    virtual void waitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock, TimePoint due) = 0;
-};
-
-class PreviewPlaybackEngine final : public QObject, public PlayerBackend {
+class PreviewPlaybackEngine final : public Player {
     Q_OBJECT
 
 public:
@@ -64,36 +46,22 @@ public:
     void pause() override;
     void stopTimeReports() override;
 
-    // The largest size frames are composed at (device pixels); the render
-    // size when empty.
-    void setOutputSize(QSize size);
-    // Playback on another clock than the monotonic one; set before loading.
-    void setClock(std::shared_ptr<PlaybackClock> clock);
-    // Sound off (the picture plays on).
-    void setMuted(bool muted);
-    bool isMuted() const { return muted_; }
-    bool isPlaying() const;
-    // Whether sound goes to an audio device while playing (false: no device,
-    // no sound in the file, or muted).
-    bool isPlayingSound() const { return sink_ != nullptr; }
+    // Player
+    void setPlaysSoundAlone(bool playsSoundAlone) override;
+    bool hasPicture() const override;
+    QSizeF pictureSize() const override;
+    void setOutputSize(QSize size) override;
+    void setClock(std::shared_ptr<PlaybackClock> clock) override;
+    void setMuted(bool muted) override;
+    bool isMuted() const override { return muted_; }
+    void setVolume(double volume) override;
+    bool isPlaying() const override;
+    bool isPlayingSound() const override { return sink_ != nullptr; }
+    const QImage& frame() const override { return frame_; }
 
-    // The last frame delivered.
-    const QImage& frame() const { return frame_; }
     // Frames shown while playing, and frames skipped because they were late.
     int presentedFrames() const;
     int droppedFrames() const;
-
-signals:
-    void assetMade(quint64 loadRevision, double duration);
-    void assetFailed(quint64 loadRevision, const QString& message);
-    void compositionMade(quint64 compositionRevision);
-    void compositionFailed(quint64 compositionRevision);
-    void seekCompleted(quint64 seekRevision, bool finished);
-    void timeReport(quint64 loadRevision, double seconds);
-    void playbackFailed(quint64 loadRevision, const QString& message);
-    // A new picture: `seconds` in the player's time, `sourceSeconds` in the
-    // file's own time.
-    void frameReady(double seconds, double sourceSeconds);
 
 private:
     struct Worker;
@@ -107,6 +75,7 @@ private:
     QTimer reports_;
     bool reporting_ = false;
     bool muted_ = false;
+    double volume_ = 1;
     QAudioSink* sink_ = nullptr;
     uint64_t pendingFramingRevision_ = 0;
     PlayerFraming pendingFraming_;

@@ -5,8 +5,8 @@
 
 #include "AudioViewTestSupport.h"
 
+#include "OvenquillApp/Playback/FilePlayback.h"
 #include "OvenquillApp/Views/Audio/AudioControls.h"
-#include "OvenquillApp/Views/Audio/AudioTrackPreview.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
 #include <QCheckBox>
@@ -325,9 +325,14 @@ TEST_F(AudioStudioTest, PreviewNeverShowsPlayingAfterTheFileEnded) {
         damaged << "not sound";
     }
     clickIn(mix()->musicLibrary(), "audio.library.done");
+    // The file is read off the GUI thread: the press shows playing until
+    // the player says the file cannot be read.
     clickIn(broken, "audio.track.play");
-    EXPECT_FALSE(broken->isPlaying());
+    ASSERT_TRUE(testing::waitUntil([&] { return !broken->isPlaying(); }, 10000));
     EXPECT_EQ(in<QToolButton>(broken, "audio.track.play")->property("symbol").toString(), "play.fill");
+    // The next press tries the file again, and fails again.
+    clickIn(broken, "audio.track.play");
+    ASSERT_TRUE(testing::waitUntil([&] { return !broken->isPlaying(); }, 10000));
 }
 
 TEST_F(AudioStudioTest, LicenceEditorChecksWhatItSavesAndKeepsReceipts) {

@@ -11,6 +11,7 @@
 #include "OvenquillApp/Views/Audio/VoiceOverRecordingSheet.h"
 #include "OvenquillApp/Views/Audio/VoiceOverTimeline.h"
 #include "OvenquillApp/Views/Audio/VoiceOverTimelineView.h"
+#include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
 #include <QCheckBox>
@@ -410,10 +411,17 @@ TEST_F(VoiceOverSheet, EndToEndSoundtrack) {
         }
         return count;
     };
+    // Freshly imported music has no confirmed licence: its line is a
+    // warning, never the green shield.
+    EXPECT_EQ(rightsWarnings(), 1);
+    EXPECT_EQ(in<SymbolView>(music, "audio.track.licenceIcon")->symbol(), "exclamationmark.triangle.fill");
+    EXPECT_EQ(in<SymbolView>(music, "audio.track.licenceIcon")->colour(), SystemColors::orange());
+    EXPECT_EQ(in<QLabel>(music, "audio.track.licenceText")->text(), "Licence details not confirmed");
     clickIn(music, "audio.track.licence");
     AudioLicenseEditor* editor = music->licenseEditor();
     ASSERT_NE(editor, nullptr);
     auto* basis = in<QComboBox>(editor, "audio.licence.basis");
+    EXPECT_EQ(basis->currentIndex(), 5) << "the editor opens on \"Not confirmed\"";
     basis->setCurrentIndex(5);
     emit basis->activated(5);
     auto* name = in<QLineEdit>(editor, "audio.licence.licenseName");

@@ -6,7 +6,7 @@
 #include "CaptureTestSupport.h"
 
 #include "OvenquillApp/Views/Audio/AudioTrackWaveform.h"
-#include "OvenquillApp/Views/Audio/AudioWaveformDecoder.h"
+#include "OvenquillExport/AudioWaveform.h"
 
 #include <QImage>
 #include <QSignalSpy>

@@ -108,15 +108,13 @@ TEST_F(ExportReadinessTest, TheReportFollowsTheProjectAndItsFilesOnEveryRead) {
               "Restore the original file for media/originals/step-001-hook/take-001.mov, or select another take.");
     EXPECT_FALSE(check().exportReadiness().isReady());
 
-    // Imported music starts as the user's own supply; a basis of unknown
-    // asks for a licence until one is recorded.
+    // Imported music has no confirmed licence yet: the report asks for one
+    // until it is recorded.
     fs::path source = root.path() / "sources" / "Sunday Theme.wav";
     writeWavTone(source);
     ASSERT_TRUE(importAndWait(source, ProjectAudioRole::music).added);
-    EXPECT_FALSE(issueStartingWith(check().exportReadiness(), "export.audio.license."));
     AudioLicenseRecord record = *track().licenseRecord;
-    record.basis = AudioLicenseBasis::unknown;
-    model->musicRights().updateAudioLicense(track().id, record);
+    EXPECT_EQ(record.basis, AudioLicenseBasis::unknown);
     std::optional<ReadinessIssue> licence = issueStartingWith(check().exportReadiness(), "export.audio.license.");
     ASSERT_TRUE(licence);
     EXPECT_EQ(licence->code, "export.audio.license." + track().id.toString());

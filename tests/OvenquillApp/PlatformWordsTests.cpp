@@ -44,6 +44,15 @@ TEST(PlatformWords, TheProgramNamesNoOtherPlatformsFacilities) {
         {"Finder", true, "\"File Manager\""},
         {"brasswick.mac", false, "the identifier \"studio.brasswick.computer\""},
     };
+    // The one place an old identifier must be named: the settings file the
+    // program used under it, which the one-time migration reads.
+    struct Allowed {
+        std::string file;
+        std::string text;
+    };
+    const std::vector<Allowed> allowed = {
+        {"OvenquillApp/Model/StudioEnvironment.h", "legacyApplicationIdentifier = \"studio.brasswick.mac\";"},
+    };
     const fs::path source = OVENQUILL_SOURCE_DIR;
     const std::set<std::string> textFiles = {".cpp", ".h", ".md", ".desktop", ".xml", ".ovenquillpreset", ".sh",
                                              ".cmake", ".txt", ".json"};
@@ -58,7 +67,11 @@ TEST(PlatformWords, TheProgramNamesNoOtherPlatformsFacilities) {
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
         std::string line;
+        const std::string name = fs::relative(file, source).string();
         for (int number = 1; std::getline(in, line); ++number) {
+            bool exempt = false;
+            for (const Allowed& a : allowed) exempt = exempt || (a.file == name && contains(line, a.text, false));
+            if (exempt) continue;
             for (const Word& word : words) {
                 EXPECT_FALSE(contains(line, word.text, word.wholeWord))
                     << fs::relative(file, source).string() << ":" << number << " says \"" << word.text << "\"; use "

@@ -124,7 +124,7 @@ TEST(PreviewPlaybackEngine, SeekingShowsTheFrameOfThatTime) {
 TEST(PreviewPlaybackEngine, PlayingKeptRangesSkipsTheOmittedSpanAndStopsOnceAtTheEnd) {
     TemporaryFolder folder;
     Page page(counterMovie(folder));
-    page.preview.engine().setClock(std::make_shared<SteppedClock>());
+    page.preview.player().setClock(std::make_shared<SteppedClock>());
     page.inputs.ranges = std::vector<ClipPreviewRange>{{0, 0.3}, {0.7, 1.0}};
     ASSERT_TRUE(page.seekTo(0));
     std::vector<double> sources;

@@ -4,6 +4,7 @@
 
 #include "RecipeViewTestSupport.h"
 
+#include "OvenquillApp/Views/Library/RecipeLibraryCard.h"
 #include "OvenquillApp/Views/Recipes/IngredientEditorSheet.h"
 #include "OvenquillApp/Views/Recipes/RecipeIngredientsStage.h"
 #include "OvenquillApp/Views/Recipes/RecipeVersionViews.h"
@@ -266,6 +267,43 @@ TEST_F(RecipesWorkspaceTest, IngredientEditorSheetRules) {
     EXPECT_EQ(flour.originalText, Text("2 1/4 cup flour as needed"));
     EXPECT_TRUE(flour.asNeeded);
     screenshot("recipe-ingredients-one");
+}
+
+// An approved recipe that is then published reads "Published" in the
+// editor's bar as on its library card; the bar's button still leads to the
+// approval.
+TEST_F(RecipesWorkspaceTest, APublishedRecipeReadsTheSameInTheEditorAndOnItsCard) {
+    openEditor("Lemon Tart");
+    model->session().mutateProject([](ProductionProject& p) {
+        p.recipe.ingredients = {makeIngredient("lemons")};
+        p.recipe.instructionSections = {InstructionSection{Uuid::random(), std::nullopt, {makeStep("Bake it.")}}};
+    });
+    model->recipeActions().markRecipeReadyToFilm();
+    waitForLibrary(*model);
+    settle();
+    auto* bar = recipes()->readinessBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->capsuleText(), "Ready to Film");
+
+    const std::filesystem::path package = *model->session().projectURL();
+    auto entryOf = [&]() -> const RecipeLibraryEntry* {
+        for (const auto& entry : model->library().libraryEntries())
+            if (entry.url.lexically_normal() == package.lexically_normal()) return &entry;
+        return nullptr;
+    };
+    ASSERT_NE(entryOf(), nullptr);
+    model->library().setLibraryPublished(true, *entryOf());
+    waitForLibrary(*model);
+    settle();
+    EXPECT_EQ(bar->capsuleText(), "Published");
+    EXPECT_EQ(bar->readinessButtonTitle(), "View Readiness");
+
+    pick(0);
+    QString cardStage;
+    for (auto* card : recipes()->findChildren<RecipeLibraryCard*>("library.card"))
+        if (card->entry().url.lexically_normal() == package.lexically_normal())
+            cardStage = card->findChild<QWidget*>("library.card.stage")->property("stage").toString();
+    EXPECT_EQ(cardStage, "Published");
 }
 
 TEST_F(RecipesWorkspaceTest, ReadinessMovesFromDraftToReadyAndBack) {

@@ -48,7 +48,7 @@ TEST_F(SoundtrackImportTest, AWavToneBecomesAMusicTrackWithTheMusicDefaults) {
     EXPECT_EQ(t.cuts, std::vector<ClipCut>{});
     EXPECT_FALSE(t.linkedShotID);
     ASSERT_TRUE(t.licenseRecord);
-    EXPECT_EQ(t.licenseRecord->basis, AudioLicenseBasis::userSupplied);
+    EXPECT_EQ(t.licenseRecord->basis, AudioLicenseBasis::unknown) << "music's licence is not confirmed yet";
     EXPECT_EQ(t.licenseRecord->providerName.str(), "Your Files");
     EXPECT_EQ(t.licenseRecord->licenseName.str(), "Licence details not confirmed");
     EXPECT_FALSE(t.licenseRecord->receiptRelativePath);

@@ -1,5 +1,7 @@
 #include "StudioModelTestSupport.h"
 
+#include "OvenquillApp/Views/Shell/MainWindow.h"
+
 #include <QSignalSpy>
 
 using namespace ovenquill;
@@ -99,6 +101,43 @@ TEST_F(StudioModelTest, LegacyPreferencesAreCopiedOnceAndNeverOverwrite) {
     auto again = makeModel();
     EXPECT_FALSE(again->library().projectsFolderURL());
     EXPECT_FALSE(defaults()->contains("BrasswickStudio.capture.showThirdsGrid"));
+}
+
+// A user of the program from before the identifier became
+// "studio.brasswick.computer" has every setting in the old identifier's file:
+// the program finds it beside its own and carries the settings over.
+TEST_F(StudioModelTest, TheSettingsFileOfThePreviousIdentifierIsCarriedOver) {
+    const fs::path config = root.path() / "xdg-config";
+    fs::create_directories(config);
+    const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
+    StudioEnvironment standard = StudioEnvironment::standard();
+    if (savedConfigHome.isNull()) {
+        qunsetenv("XDG_CONFIG_HOME");
+    } else {
+        qputenv("XDG_CONFIG_HOME", savedConfigHome);
+    }
+    EXPECT_EQ(fs::path(standard.settingsFile.toStdString()), config / "studio.brasswick.computer.conf");
+    ASSERT_EQ(fs::path(standard.legacySettingsFile.toStdString()), config / "studio.brasswick.mac.conf");
+
+    const QByteArray geometry = QByteArray::fromHex("01d9d0cb000300000000010000000080");
+    {
+        QSettings old(standard.legacySettingsFile, QSettings::IniFormat);
+        old.setValue(MainWindow::geometryKey, geometry);
+        old.setValue(QString::fromUtf8(StudioModel::projectsFolderKey.data()), "/home/cook/Recipes Folder");
+        old.setValue("BrasswickStudio.capture.resolution", "1920x1080");
+        old.setValue("BrasswickStudio.identityMigration.studio.brasswick.mac.v1", true);
+    }
+    env.settingsFile = standard.settingsFile;
+    env.legacySettingsFile = standard.legacySettingsFile;
+    auto model = makeModel();
+    EXPECT_EQ(model->library().projectsFolderURL(), fs::path("/home/cook/Recipes Folder"));
+    QSettings carried(standard.settingsFile, QSettings::IniFormat);
+    EXPECT_EQ(carried.value(MainWindow::geometryKey).toByteArray(), geometry);
+    EXPECT_EQ(carried.value("BrasswickStudio.capture.resolution").toString(), "1920x1080");
+    EXPECT_EQ(carried.value(QString::fromUtf8(StudioModel::identityMigrationKey.data())).toString(), "true");
+    EXPECT_FALSE(carried.contains("BrasswickStudio.identityMigration.studio.brasswick.mac.v1"))
+        << "an earlier migration's flag stays with its file";
 }
 
 TEST_F(StudioModelTest, MigrationFlagIsSetWithoutLegacyDomainAndOnlyUnderTheApplicationIdentifier) {

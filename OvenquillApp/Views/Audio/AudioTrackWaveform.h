@@ -9,8 +9,8 @@
 // moc cannot parse the C++20 headers below; it needs none of their types.
 #ifndef Q_MOC_RUN
 #include "OvenquillApp/Model/MediaTaskService.h"
-#include "OvenquillApp/Views/Audio/AudioWaveformDecoder.h"
 #include "OvenquillCore/ProjectAudioTrack.h"
+#include "OvenquillExport/AudioWaveform.h"
 #endif
 
 #include <QRectF>

@@ -1,9 +1,9 @@
 #include "OvenquillApp/Views/Audio/ProjectAudioTrackCard.h"
 
+#include "OvenquillApp/Playback/FilePlayback.h"
 #include "OvenquillApp/Views/Audio/AudioControls.h"
 #include "OvenquillApp/Views/Audio/AudioLicenseEditor.h"
 #include "OvenquillApp/Views/Audio/AudioTime.h"
-#include "OvenquillApp/Views/Audio/AudioTrackPreview.h"
 #include "OvenquillApp/Views/Audio/AudioTrackWaveform.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -296,14 +296,16 @@ void ProjectAudioTrackCard::togglePlayback() {
     std::optional<std::filesystem::path> url = model_.soundtrack().audioURL(track_);
     if (!url) return;
     if (!player_) {
-        player_ = new AudioTrackPreview(this);
-        // The preview never claims to play after the file ended or failed.
-        connect(player_, &AudioTrackPreview::finished, this, [this] { setPlaying(false); });
-        connect(player_, &AudioTrackPreview::failed, this, [this] { setPlaying(false); });
-        if (!player_->open(*url)) return;
-    }
-    if (!player_->isOpen()) {
-        if (!player_->open(*url)) return;
+        player_ = new FilePlayback(this);
+        // The preview never claims to play after the file ended or failed; a
+        // file that failed is opened afresh by the next press.
+        connect(player_, &FilePlayback::finished, this, [this] { setPlaying(false); });
+        connect(player_, &FilePlayback::failed, this, [this] {
+            setPlaying(false);
+            player_->deleteLater();
+            player_ = nullptr;
+        });
+        player_->open(*url);
     }
     if (previewRestartsFromStart(player_->currentTime(), trackCardBounds(track_, 0).sourceLength)) player_->seek(0);
     player_->setVolume(track_.isMuted ? 0.0 : track_.volume);

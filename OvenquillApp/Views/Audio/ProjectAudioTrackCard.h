@@ -24,10 +24,10 @@ class QToolButton;
 namespace ovenquill {
 
 class AudioSlider;
-class AudioTrackPreview;
 class AudioTrackWaveform;
-class DecimalField;
 class BrandButton;
+class DecimalField;
+class FilePlayback;
 class SymbolView;
 
 class ProjectAudioTrackCard : public QWidget {
@@ -46,7 +46,7 @@ public:
     void togglePlayback();
     AudioLicenseEditor* licenseEditor() const { return licenseEditor_; }
     AudioTrackWaveform* waveform() const { return waveform_; }
-    AudioTrackPreview* preview() const { return player_; }
+    FilePlayback* preview() const { return player_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,7 +63,7 @@ private:
     ProjectAudioTrack track_;
     double timelineDuration_ = 0;
     bool isPlaying_ = false;
-    AudioTrackPreview* player_ = nullptr;
+    FilePlayback* player_ = nullptr;
     QPointer<AudioLicenseEditor> licenseEditor_;
 
     SymbolView* kindIcon_ = nullptr;

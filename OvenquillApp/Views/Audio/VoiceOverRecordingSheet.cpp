@@ -2,7 +2,7 @@
 
 #include "OvenquillApp/Capture/GstCaptureBackend.h"
 #include "OvenquillApp/Capture/VoiceOverRecorder.h"
-#include "OvenquillApp/Playback/PreviewPlaybackEngine.h"
+#include "OvenquillApp/Playback/Player.h"
 #include "OvenquillApp/Views/Audio/AudioControls.h"
 #include "OvenquillApp/Views/Audio/AudioTime.h"
 #include "OvenquillApp/Views/Audio/VoiceOverTimeline.h"
@@ -511,28 +511,28 @@ void VoiceOverRecordingSheet::preparePicturePreview() {
     if (file && !ranges.empty()) {
         std::vector<ClipPreviewRange> kept;
         for (const auto& [from, to] : ranges) kept.push_back({from.seconds(), to.seconds()});
-        engine_ = new PreviewPlaybackEngine(this);
+        engine_ = Player::create(this);
         engine_->setMuted(muteCameraSound_);
         engine_->setOutputSize(QSize(1280, 720));
-        PreviewPlaybackEngine* engine = engine_;
-        connect(engine, &PreviewPlaybackEngine::assetMade, this, [this, engine, revision](quint64, double duration) {
+        Player* engine = engine_;
+        connect(engine, &Player::assetMade, this, [this, engine, revision](quint64, double duration) {
             if (engine != engine_ || revision != pictureRevision_) return;
             engine->install(revision);
             engine->setMuted(muteCameraSound_);
             engine->makeComposition(revision, PlayerFraming{});
             finishPreparation(duration);
         });
-        connect(engine, &PreviewPlaybackEngine::compositionMade, this, [engine, this](quint64 made) {
+        connect(engine, &Player::compositionMade, this, [engine, this](quint64 made) {
             if (engine == engine_) engine->applyComposition(made);
         });
-        connect(engine, &PreviewPlaybackEngine::assetFailed, this, [this, engine, revision](quint64, const QString&) {
+        connect(engine, &Player::assetFailed, this, [this, engine, revision](quint64, const QString&) {
             if (engine != engine_ || revision != pictureRevision_) return;
             finishPreparation(0);
         });
-        connect(engine, &PreviewPlaybackEngine::frameReady, this, [this, engine](double, double) {
+        connect(engine, &Player::frameReady, this, [this, engine](double, double) {
             if (engine == engine_) picture_->setFrame(engine->frame());
         });
-        connect(engine, &PreviewPlaybackEngine::playbackFailed, this, [this, engine](quint64, const QString&) {
+        connect(engine, &Player::playbackFailed, this, [this, engine](quint64, const QString&) {
             if (engine != engine_) return;
             pictureIsPlaying_ = false;
             refresh();

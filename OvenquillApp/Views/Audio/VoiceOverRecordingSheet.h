@@ -31,7 +31,7 @@ namespace ovenquill {
 
 class AudioSlider;
 class BrandButton;
-class PreviewPlaybackEngine;
+class Player;
 class SymbolView;
 class VoiceOverBackend;
 class VoiceOverRecorder;
@@ -101,7 +101,7 @@ private:
     bool closed_ = false;
     std::optional<Uuid> selectedShotID_;
 
-    PreviewPlaybackEngine* engine_ = nullptr;
+    Player* engine_ = nullptr;
     uint64_t pictureRevision_ = 0;
     double pictureDuration_ = 0;
     double picturePlayhead_ = 0;

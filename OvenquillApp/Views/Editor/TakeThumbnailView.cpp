@@ -2,7 +2,7 @@
 
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
-#include "OvenquillExport/MediaDecoder.h"
+#include "OvenquillExport/PreviewCompositions.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -31,33 +31,7 @@ TakeThumbnailView::TakeThumbnailView(MediaTaskService& media, QSize size, double
     setFixedSize(size);
 }
 
-QImage TakeThumbnailView::firstFrame(const fs::path& file, QSize size) {
-    try {
-        VideoFrameReader reader(file, file.filename().string(), 1);
-        const auto frame = reader.frameAt(0);
-        if (!frame) return {};
-        FrameConverter converter;
-        QImage picture;
-        converter.toImage(*frame, picture);
-        const VideoTrackInfo& info = reader.info();
-        QTransform upright = QTransform::fromScale(info.pixelAspect, 1) * info.preferredTransform;
-        const QRectF bounds = upright.mapRect(QRectF(0, 0, picture.width(), picture.height()));
-        const double scale = std::max(size.width() / std::max(bounds.width(), 1.0),
-                                      size.height() / std::max(bounds.height(), 1.0));
-        QImage out(size, QImage::Format_ARGB32_Premultiplied);
-        out.fill(Qt::black);
-        QPainter painter(&out);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.translate(size.width() / 2.0, size.height() / 2.0);
-        painter.scale(scale, scale);
-        painter.translate(-bounds.center());
-        painter.setTransform(upright, true);
-        painter.drawImage(0, 0, picture);
-        return out;
-    } catch (const std::exception&) {
-        return {};
-    }
-}
+QImage TakeThumbnailView::firstFrame(const fs::path& file, QSize size) { return takeStill(file, size); }
 
 void TakeThumbnailView::setFile(const std::optional<fs::path>& file) {
     if (file == file_ && (ticket_.isPending() || !image_.isNull())) return;

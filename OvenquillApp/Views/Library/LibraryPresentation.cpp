@@ -1,6 +1,7 @@
 #include "OvenquillApp/Views/Library/LibraryPresentation.h"
 
 #include "OvenquillApp/Model/PackageLocation.h"
+#include "OvenquillApp/Model/RecipeStatus.h"
 
 #include <QStringList>
 
@@ -82,13 +83,7 @@ std::vector<const RecipeLibraryEntry*> filtered(const std::vector<RecipeLibraryE
     return out;
 }
 
-DashboardStage cardStage(const RecipeLibraryEntry& entry) {
-    if (entry.hasPublishedExport) return DashboardStage::published;
-    if (!entry.project.editDecisions.empty()) return DashboardStage::editing;
-    if (!entry.project.takes.empty()) return DashboardStage::filming;
-    if (entry.project.isRecipeReadyToFilm()) return DashboardStage::readyToFilm;
-    return DashboardStage::draft;
-}
+DashboardStage cardStage(const RecipeLibraryEntry& entry) { return recipeStatus(entry).stage; }
 
 QString libraryDetail(const Recipe& recipe) {
     QStringList parts;

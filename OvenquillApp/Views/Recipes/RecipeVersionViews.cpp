@@ -5,6 +5,7 @@
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
+#include "OvenquillApp/Views/Shared/DashboardStageBadge.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
@@ -40,6 +41,23 @@ ReadinessLook readinessLook(RecipeActions::RecipeReadinessState state) {
     return ReadinessLook::draft;
 }
 
+ReadinessPresentation readinessBarPresentation(const RecipeStatus& status) {
+    ReadinessPresentation look = readinessPresentation(readinessLook(status.readiness));
+    switch (status.stage) {
+    case DashboardStage::draft:
+    case DashboardStage::readyToFilm:
+        break;
+    case DashboardStage::filming:
+    case DashboardStage::editing:
+    case DashboardStage::published:
+        look.capsuleText = dashboardStageLabel(status.stage);
+        look.symbol = dashboardStageSymbol(status.stage);
+        look.colour = dashboardStageTint(status.stage);
+        break;
+    }
+    return look;
+}
+
 // --- Bar --------------------------------------------------------------------------------------
 
 RecipeReadinessBar::RecipeReadinessBar(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -67,11 +85,12 @@ RecipeReadinessBar::RecipeReadinessBar(StudioModel& model, QWidget* parent) : QW
     outer->addWidget(new Divider(BrasswickBrand::border(), this));
 
     connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeReadinessBar::refresh);
+    connect(&model_.library(), &RecipeLibrary::libraryEntriesChanged, this, &RecipeReadinessBar::refresh);
     refresh();
 }
 
 void RecipeReadinessBar::refresh() {
-    ReadinessPresentation look = readinessPresentation(readinessLook(model_.recipeActions().recipeReadinessState()));
+    ReadinessPresentation look = readinessBarPresentation(openProjectStatus(model_));
     capsule_->set(look.symbol, look.capsuleText, look.colour);
     capsule_->setProperty("colour", look.colour);
     explanation_->setText(look.explanation);

@@ -4,6 +4,7 @@
 // editor with the readiness state, the readiness sheet with the kitchen
 // checklist and the "Ready to Film" approval, and the version history sheet.
 
+#include "OvenquillApp/Model/RecipeStatus.h"
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillApp/Views/Recipes/RecipeRules.h"
 
@@ -27,6 +28,12 @@ class SymbolView;
 class TintedCapsule;
 
 ReadinessLook readinessLook(RecipeActions::RecipeReadinessState state);
+
+// What the readiness bar shows for a recipe's status. Once the production is
+// past the approval (filming, editing or published) the capsule names that
+// stage exactly as the library card's badge does; before, it names the
+// approval state. The explanation and the button follow the approval.
+ReadinessPresentation readinessBarPresentation(const RecipeStatus& status);
 
 class RecipeReadinessBar : public QWidget {
     Q_OBJECT

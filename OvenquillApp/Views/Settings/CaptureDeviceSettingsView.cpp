@@ -1,6 +1,7 @@
 #include "OvenquillApp/Views/Settings/CaptureDeviceSettingsView.h"
 
 #include "OvenquillApp/Capture/CaptureController.h"
+#include "OvenquillApp/Playback/FilePlayback.h"
 #include "OvenquillApp/Views/Filming/CaptureHealthViews.h"
 #include "OvenquillApp/Views/Filming/FilmingRules.h"
 #include "OvenquillApp/Views/Filming/FramingPreview.h"
@@ -9,11 +10,9 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillApp/Views/Shared/ToggleSwitch.h"
-#include "OvenquillCore/Uuid.h"
 
 #include <QComboBox>
 #include <QDateTime>
-#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,22 +21,8 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#if __has_include(<QtMultimedia/QMediaPlayer>)
-#include <QtMultimedia/QMediaPlayer>
-#include <QtMultimedia/QVideoFrame>
-#include <QtMultimedia/QVideoSink>
-#define OVENQUILL_HAS_PLAYBACK 1
-#endif
-
-#include <cerrno>
-#include <system_error>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ovenquill {
 
@@ -49,11 +34,6 @@ QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), st
 
 void setTextIfChanged(QLabel* label, const QString& text) {
     if (label->text() != text) label->setText(text);
-}
-
-void removeQuietly(const fs::path& file) {
-    std::error_code ignored;
-    fs::remove(file, ignored);
 }
 
 // A 16:9 box that keeps its child surface at that ratio, as wide as it is.
@@ -112,14 +92,6 @@ void LevelMeter::paintEvent(QPaintEvent*) {
 
 // --- Playback -----------------------------------------------------------------------
 
-struct StableCapturePlayback::Player {
-#ifdef OVENQUILL_HAS_PLAYBACK
-    QMediaPlayer player;
-    QVideoSink sink;
-#endif
-    QImage frame;
-};
-
 StableCapturePlayback::StableCapturePlayback(QWidget* parent) : QWidget(parent) {
     setObjectName("capture.devices.playback");
     // 16:9 at most 230 high, at the leading edge.
@@ -127,47 +99,48 @@ StableCapturePlayback::StableCapturePlayback(QWidget* parent) : QWidget(parent) 
     play_ = new BrandButton("Play", "play.fill", BrandButton::Kind::borderedProminent, withOpacity(Qt::black, 0.6), this);
     play_->setObjectName("capture.devices.playback.play");
     connect(play_, &QAbstractButton::clicked, this, [this] {
-#ifdef OVENQUILL_HAS_PLAYBACK
         if (!player_) return;
-        if (player_->player.playbackState() == QMediaPlayer::PlayingState) {
-            player_->player.pause();
+        if (player_->isPlaying()) {
+            player_->pause();
         } else {
-            player_->player.play();
+            player_->play();
         }
-#endif
     });
 }
 
 StableCapturePlayback::~StableCapturePlayback() {
-#ifdef OVENQUILL_HAS_PLAYBACK
-    if (player_) player_->player.stop();
-#endif
+    if (player_) player_->pause();
 }
 
 void StableCapturePlayback::setUrl(const fs::path& file) {
     if (player_ && file == url_) return;
     url_ = file;
     ++playersMade_;
-#ifdef OVENQUILL_HAS_PLAYBACK
-    if (player_) player_->player.stop();
-#endif
-    player_ = std::make_unique<Player>();
-#ifdef OVENQUILL_HAS_PLAYBACK
-    Player* player = player_.get();
-    player->player.setVideoSink(&player->sink);
-    connect(&player->sink, &QVideoSink::videoFrameChanged, this, [this, player](const QVideoFrame& frame) {
-        if (player_.get() != player) return;
-        player->frame = frame.toImage();
-        update();
+    if (player_) player_->pause();
+    player_ = std::make_unique<FilePlayback>();
+    FilePlayback* player = player_.get();
+    sizePicture();
+    connect(player, &FilePlayback::frameChanged, this, [this] { update(); });
+    connect(player, &FilePlayback::playingChanged, this, [this](bool playing) {
+        play_->setTitle(playing ? "Pause" : "Play");
+        play_->setSymbol(playing ? "stop.fill" : "play.fill");
     });
-    connect(&player->player, &QMediaPlayer::playbackStateChanged, this, [this, player](QMediaPlayer::PlaybackState state) {
-        if (player_.get() != player) return;
-        play_->setTitle(state == QMediaPlayer::PlayingState ? "Pause" : "Play");
-        play_->setSymbol(state == QMediaPlayer::PlayingState ? "stop.fill" : "play.fill");
-    });
-    player->player.setSource(QUrl::fromLocalFile(QString::fromStdString(file.string())));
-#endif
+    player->open(file);
+    play_->setTitle("Play");
+    play_->setSymbol("play.fill");
     update();
+}
+
+void StableCapturePlayback::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    sizePicture();
+}
+
+void StableCapturePlayback::sizePicture() {
+    // Pictures are drawn at the size of the box they are fitted into.
+    if (!player_) return;
+    const QSizeF box = FilmingRules::previewBoxSize(QSizeF(size())) * devicePixelRatioF();
+    player_->setOutputSize(box.toSize());
 }
 
 void StableCapturePlayback::paintEvent(QPaintEvent*) {
@@ -180,17 +153,14 @@ void StableCapturePlayback::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(area, 10, 10);
     painter.setClipPath(shape);
     painter.fillRect(area, Qt::black);
-    if (player_ && !player_->frame.isNull()) {
-        QSizeF fitted = QSizeF(player_->frame.size()).scaled(area.size(), Qt::KeepAspectRatio);
-        painter.drawImage(QRectF(area.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), player_->frame);
+    if (player_ && !player_->frame().isNull()) {
+        const QImage& frame = player_->frame();
+        QSizeF fitted = QSizeF(frame.size()).scaled(area.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(area.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), frame);
     } else {
         painter.setPen(withOpacity(Qt::white, 0.72));
         painter.setFont(textStyleFont(TextStyle::callout));
-#ifdef OVENQUILL_HAS_PLAYBACK
         painter.drawText(area, Qt::AlignCenter, "Test recording ready to play");
-#else
-        painter.drawText(area, Qt::AlignCenter, "Playback is not available on this system");
-#endif
     }
     play_->adjustSize();
     play_->move(int(area.left()) + 12, int(area.bottom()) - play_->height() - 12);
@@ -198,36 +168,8 @@ void StableCapturePlayback::paintEvent(QPaintEvent*) {
 
 // --- Page -----------------------------------------------------------------------------
 
-struct CaptureDeviceSettingsView::TestState {
-    QPointer<CaptureDeviceSettingsView> page;
-    std::optional<fs::path> recording;  // the clip being written
-    QString message;
-};
-
-fs::path CaptureDeviceSettingsView::testClipFolder() {
-    fs::path base = QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString();
-    fs::path folder = base / ("brasswick-camera-tests-" + std::to_string(::getuid()));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        throw std::system_error(errno, std::generic_category(), "The test recording folder could not be made");
-    }
-    // Only a real folder of this user, closed to everyone else, holds clips.
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-        throw std::runtime_error("The test recording folder is not a private folder: " + folder.string());
-    }
-    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-        throw std::runtime_error("The test recording folder could not be made private: " + folder.string());
-    }
-    return folder;
-}
-
-fs::path CaptureDeviceSettingsView::newTestClipURL() {
-    return testClipFolder() / ("brasswick-camera-test-" + Uuid::random().toString() + ".mov");
-}
-
-CaptureDeviceSettingsView::CaptureDeviceSettingsView(CaptureController& capture, QWidget* parent)
-    : QWidget(parent), capture_(capture), test_(std::make_shared<TestState>()) {
-    test_->page = this;
+CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), capture_(model.filming().capture()) {
     setObjectName("settings.capture");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -399,8 +341,8 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(CaptureController& capture,
                                   BrasswickBrand::orange(), rightBox);
     testButton_->setObjectName("capture.devices.test");
     connect(testButton_, &QAbstractButton::clicked, this, [this] {
-        if (isTesting_) {
-            capture_.stopRecording();
+        if (isTesting()) {
+            model_.filming().stopDeviceTest();
         } else {
             startTestRecording();
         }
@@ -455,60 +397,28 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(CaptureController& capture,
     }
     // The meter follows every level report; nothing else is redrawn for it.
     connect(&capture_, &CaptureController::audioLevelChanged, this, [this] { meter_->setLevel(capture_.audioLevel()); });
+    connect(&model_.filming(), &FilmingActions::deviceTestChanged, this, &CaptureDeviceSettingsView::refresh);
     refresh();
 }
 
+// The test clips end with the page; a running test is stopped and the camera
+// stays on for it, otherwise the camera stops.
 CaptureDeviceSettingsView::~CaptureDeviceSettingsView() {
-    if (isTesting_) {
-        // The clip being written is deleted when its completion arrives.
-        capture_.stopRecording();
-    } else {
-        capture_.stopSession();
-    }
-    if (testCaptureURL_) removeQuietly(*testCaptureURL_);
+    disconnect(&model_.filming(), nullptr, this, nullptr);
+    model_.filming().endDeviceTests();
 }
 
 void CaptureDeviceSettingsView::appeared() { capture_.refreshDevices(); }
 
-QString CaptureDeviceSettingsView::testMessage() const { return test_->message; }
+bool CaptureDeviceSettingsView::isTesting() const { return model_.filming().deviceTest().isTesting; }
 
-void CaptureDeviceSettingsView::startTestRecording() {
-    if (isTesting_) return;
-    fs::path url;
-    try {
-        url = newTestClipURL();
-    } catch (const std::exception& error) {
-        test_->message = "Test recording failed: " + QString::fromStdString(error.what());
-        refresh();
-        return;
-    }
-    isTesting_ = true;
-    test_->recording = url;
-    test_->message = QString::fromUtf8("Recording a short device test\u2026");
-    refresh();
-    std::shared_ptr<TestState> state = test_;
-    capture_.startRecording(url, [state, url](const CaptureResult<fs::path>& result) {
-        state->recording.reset();
-        CaptureDeviceSettingsView* page = state->page;
-        if (!page) {
-            // The page closed meanwhile: nobody will play this clip.
-            removeQuietly(url);
-            if (result.ok()) removeQuietly(*result.value);
-            return;
-        }
-        page->isTesting_ = false;
-        if (!result.ok()) {
-            removeQuietly(url);
-            state->message = "Test recording failed: " +
-                             QString::fromStdString(result.error ? result.error->description() : std::string());
-        } else {
-            if (page->testCaptureURL_ && *page->testCaptureURL_ != *result.value) removeQuietly(*page->testCaptureURL_);
-            page->testCaptureURL_ = *result.value;
-            state->message = "Test recording complete. Play it back here to check picture and sound.";
-        }
-        page->refresh();
-    });
+const std::optional<fs::path>& CaptureDeviceSettingsView::testCaptureURL() const {
+    return model_.filming().deviceTest().clip;
 }
+
+QString CaptureDeviceSettingsView::testMessage() const { return qstr(model_.filming().deviceTest().message); }
+
+void CaptureDeviceSettingsView::startTestRecording() { model_.filming().startDeviceTest(); }
 
 void CaptureDeviceSettingsView::refresh() {
     CaptureState state = capture_.state();
@@ -525,8 +435,9 @@ void CaptureDeviceSettingsView::refresh() {
                                             ? FilmingRules::displayName(capture_.microphoneAuthorization())
                                             : QString("Audio off"));
     meter_->setLevel(capture_.audioLevel());
-    playback_->setVisible(testCaptureURL_.has_value());
-    if (testCaptureURL_) playback_->setUrl(*testCaptureURL_);
+    const auto& clip = testCaptureURL();
+    playback_->setVisible(clip.has_value());
+    if (clip) playback_->setUrl(*clip);
 
     QString signature;
     for (const auto& c : capture_.cameras()) signature += "c" + qstr(c.id) + "=" + qstr(c.name) + "\n";
@@ -573,12 +484,14 @@ void CaptureDeviceSettingsView::refresh() {
     start_->setTitle(capture_.isConfiguring() ? FilmingRules::displayName(state) : QString("Start Preview"));
     start_->setEnabled(!capture_.isConfiguring() && capture_.selectedCameraID().has_value());
     stop_->setVisible(live);
-    testButton_->setTitle(isTesting_ ? "Stop Test Recording" : "Test Recording");
-    testButton_->setSymbol(isTesting_ ? "stop.circle" : "record.circle");
-    testButton_->setEnabled(FilmingRules::testButtonEnabled(state, isTesting_));
-    testHint_->setVisible(!live && !isTesting_);
-    testMessageLabel_->setVisible(!test_->message.isEmpty());
-    setTextIfChanged(testMessageLabel_, test_->message);
+    bool testing = isTesting();
+    QString message = testMessage();
+    testButton_->setTitle(testing ? "Stop Test Recording" : "Test Recording");
+    testButton_->setSymbol(testing ? "stop.circle" : "record.circle");
+    testButton_->setEnabled(FilmingRules::testButtonEnabled(state, testing));
+    testHint_->setVisible(!live && !testing);
+    testMessageLabel_->setVisible(!message.isEmpty());
+    setTextIfChanged(testMessageLabel_, message);
 
     QString diagnosticsSignature;
     for (const auto& event : capture_.diagnostics()) diagnosticsSignature += qstr(event.id.toString());

@@ -5,14 +5,12 @@
 // microphone level, a test recording with playback, the capture health and
 // the controller's recent diagnostics.
 //
-// Test recordings are private: they go to a folder only this user can read,
-// the previous clip is deleted when a new one replaces it, and every clip is
-// deleted when the page closes.
+// The test recording is the filming part's: its clips are private (a folder
+// only this user can read), the previous clip is deleted when a new one
+// replaces it, and every clip is deleted when the page closes.
 
 // moc cannot parse the C++20 headers below; it needs none of their types.
-#ifndef Q_MOC_RUN
-#include "OvenquillApp/Capture/CaptureTypes.h"
-#endif
+#include "OvenquillApp/Model/StudioModel.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -33,6 +31,7 @@ class BrandButton;
 class CaptureController;
 class CaptureHealthPanel;
 class CaptureStateBadge;
+class FilePlayback;
 class FramingPreviewSurface;
 class ToggleSwitch;
 
@@ -53,6 +52,7 @@ private:
 };
 
 // Plays one movie file; a new file replaces the player, the same file keeps it.
+// The play button plays and pauses; the picture is fitted inside.
 class StableCapturePlayback : public QWidget {
     Q_OBJECT
 public:
@@ -62,13 +62,16 @@ public:
     const std::filesystem::path& url() const { return url_; }
     // How many players were made (a refresh with the same file makes none).
     int playersMade() const { return playersMade_; }
+    FilePlayback* player() const { return player_.get(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct Player;
-    std::unique_ptr<Player> player_;
+    void sizePicture();
+
+    std::unique_ptr<FilePlayback> player_;
     std::filesystem::path url_;
     int playersMade_ = 0;
     BrandButton* play_ = nullptr;
@@ -77,33 +80,25 @@ private:
 class CaptureDeviceSettingsView : public QWidget {
     Q_OBJECT
 public:
-    explicit CaptureDeviceSettingsView(CaptureController& capture, QWidget* parent = nullptr);
+    // Shows the model's capture controller.
+    explicit CaptureDeviceSettingsView(StudioModel& model, QWidget* parent = nullptr);
     // Ends a test recording (leaving the camera on) or stops the camera, and
-    // deletes the page's test clips.
+    // deletes the test clips.
     ~CaptureDeviceSettingsView() override;
 
     // The page came on screen: scans the devices again.
     void appeared();
 
     void startTestRecording();
-    bool isTesting() const { return isTesting_; }
-    const std::optional<std::filesystem::path>& testCaptureURL() const { return testCaptureURL_; }
+    bool isTesting() const;
+    const std::optional<std::filesystem::path>& testCaptureURL() const;
     QString testMessage() const;
-
-    // The private folder test clips are written to (made on first use, only
-    // for this user); throws when it cannot be made safely.
-    static std::filesystem::path testClipFolder();
-    static std::filesystem::path newTestClipURL();
 
 private:
     void refresh();
 
+    StudioModel& model_;
     CaptureController& capture_;
-    // Shared with the completion of a test that may end after the page.
-    struct TestState;
-    std::shared_ptr<TestState> test_;
-    std::optional<std::filesystem::path> testCaptureURL_;
-    bool isTesting_ = false;
     bool showDiagnostics_ = false;
 
     FramingPreviewSurface* surface_ = nullptr;

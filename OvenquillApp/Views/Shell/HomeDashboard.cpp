@@ -1,6 +1,7 @@
 #include "OvenquillApp/Views/Shell/HomeDashboard.h"
 
 #include "OvenquillApp/Model/PackageLocation.h"
+#include "OvenquillApp/Model/RecipeStatus.h"
 
 #include "OvenquillApp/Views/Library/RecipeLibraryCard.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
@@ -69,14 +70,9 @@ std::vector<const RecipeLibraryEntry*> filterLibraryEntries(const std::vector<Re
 DashboardStage dashboardStage(const RecipeLibraryEntry& entry, const std::optional<fs::path>& openProjectURL,
                               const LastExport& lastExport) {
     bool isOpen = openProjectURL && samePackage(*openProjectURL, entry.url);
-    if (entry.hasPublishedExport) return DashboardStage::published;
-    if (isOpen && lastExport.packURL && lastExport.projectURL && samePackage(*lastExport.projectURL, entry.url)) {
-        return DashboardStage::published;
-    }
-    if (!entry.project.editDecisions.empty()) return DashboardStage::editing;
-    if (!entry.project.takes.empty()) return DashboardStage::filming;
-    if (entry.project.isRecipeReadyToFilm()) return DashboardStage::readyToFilm;
-    return DashboardStage::draft;
+    bool exportedNow =
+        isOpen && lastExport.packURL && lastExport.projectURL && samePackage(*lastExport.projectURL, entry.url);
+    return recipeStatus(entry.project, entry.hasPublishedExport || exportedNow).stage;
 }
 
 const std::vector<DashboardMetric>& dashboardMetrics() {

@@ -1,9 +1,9 @@
 #pragma once
 
 // The loudness outline of an audio track: the first audio track of a file is
-// decoded as 16-bit samples, every delivered buffer gives the peak of each of
-// its small chunks, and the peaks are reduced to a few bar heights between
-// 0.03 and 1. Memory stays the same whatever the file's length.
+// decoded by the media reader as 16-bit samples, every delivered buffer gives
+// the peak of each of its small chunks, and the peaks are reduced to a few bar
+// heights between 0.03 and 1. Memory stays the same whatever the file's length.
 
 #include <algorithm>
 #include <cstddef>
