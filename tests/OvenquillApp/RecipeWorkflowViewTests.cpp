@@ -10,6 +10,7 @@
 #include "OvenquillApp/Views/Recipes/RecipeIngredientsStage.h"
 #include "OvenquillApp/Views/Recipes/RecipeMethodStage.h"
 #include "OvenquillApp/Views/Recipes/RecipeVersionViews.h"
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 
 #include <QImage>
@@ -276,6 +277,26 @@ TEST_F(RecipeTypingTest, TypesARecipeFromEmptyToReadyAndFindsItAgainInThePackage
     EXPECT_TRUE(model->recipeActions().methodImageURL(method[1]).has_value());
     EXPECT_EQ(model->recipeActions().recipeReadinessState(), Readiness::readyToFilm);
     EXPECT_EQ(model->session().project().recipeVersions.size(), 4u);
+}
+
+// The message about the photo is over once the cook goes on to the
+// ingredients: the status bar no longer speaks of it.
+TEST_F(RecipeViewTest, APhotoMessageEndsWhenTheCookMovesToTheIngredients) {
+    openEditor();
+    std::filesystem::path photo = root.path() / "photos" / "dish.png";
+    std::filesystem::create_directories(photo.parent_path());
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor("#c8a050"));
+    ASSERT_TRUE(picture.save(QString::fromStdString(photo.string())));
+    model->recipeActions().importFeaturedImage(photo);
+    settle();
+    auto* status = find<ElidedLabel>("status.message");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), "Added the finished-dish photo.");
+    click("wizard.footer.primary");
+    EXPECT_EQ(wizard()->stage(), Stage::ingredients);
+    EXPECT_EQ(model->statusMessage(), "");
+    EXPECT_EQ(status->text(), "");
 }
 
 TEST_F(RecipeViewTest, ScreenshotsOfTheStagesOfANewRecipe) {
