@@ -119,6 +119,16 @@ TEST_F(RecipeTypingTest, TypesARecipeFromEmptyToReadyAndFindsItAgainInThePackage
     ASSERT_EQ(wizard()->stage(), Stage::ingredients);
     click("ingredients.add");
     screenshotOf(wizard()->ingredientEditor(), "recipe-ingredient-editor");
+    // Every placeholder of the sheet shows whole.
+    for (const char* name : {"ingredientEditor.name", "ingredientEditor.amount", "ingredientEditor.measure",
+                             "ingredientEditor.variety", "ingredientEditor.prep", "ingredientEditor.group"}) {
+        auto* field = wizard()->ingredientEditor()->findChild<QLineEdit*>(name);
+        ASSERT_NE(field, nullptr) << name;
+        EXPECT_LE(QFontMetrics(field->font()).horizontalAdvance(field->placeholderText()) +
+                      IngredientEditorSheet::lineFieldChrome,
+                  field->width())
+            << name;
+    }
     click("ingredientEditor.cancel");
     EXPECT_TRUE(model->session().project().recipe.ingredients.empty());
     for (const auto& ingredient : ingredients) addIngredient(ingredient);
