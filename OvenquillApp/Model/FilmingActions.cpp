@@ -145,6 +145,53 @@ void FilmingActions::keepShotAsCustom(const Uuid& id) {
     session.save(false);
 }
 
+// --- A shot's setup -----------------------------------------------------------------
+
+void FilmingActions::updateShot(const Uuid& id, const std::function<void(Shot&)>& change) {
+    ProjectSession& session = model_.session();
+    const std::vector<Shot>& shots = session.project().shotPlan.shots;
+    if (std::none_of(shots.begin(), shots.end(), [&](const Shot& shot) { return shot.id == id; })) return;
+    session.mutateProject([&](ProductionProject& project) {
+        for (Shot& shot : project.shotPlan.shots) {
+            if (shot.id == id) change(shot);
+        }
+    });
+}
+
+void FilmingActions::setShotTitle(const Uuid& id, const std::string& title) {
+    updateShot(id, [&](Shot& shot) { shot.title = Text(title); });
+}
+
+void FilmingActions::setShotPrompt(const Uuid& id, const std::string& prompt) {
+    updateShot(id, [&](Shot& shot) { shot.prompt = Text(prompt); });
+}
+
+void FilmingActions::setShotFraming(const Uuid& id, Framing framing) {
+    updateShot(id, [&](Shot& shot) { shot.framing = framing; });
+}
+
+void FilmingActions::setShotOrientation(const Uuid& id, CaptureOrientation orientation) {
+    updateShot(id, [&](Shot& shot) { shot.orientation = orientation; });
+}
+
+void FilmingActions::setShotAudioMode(const Uuid& id, AudioMode mode) {
+    updateShot(id, [&](Shot& shot) { shot.audio.mode = mode; });
+}
+
+void FilmingActions::setShotEstimatedDuration(const Uuid& id, double seconds) {
+    updateShot(id, [&](Shot& shot) { shot.estimatedDurationSeconds = seconds; });
+}
+
+void FilmingActions::setShotNotes(const Uuid& id, const std::string& notes) {
+    updateShot(id, [&](Shot& shot) {
+        if (notes.empty()) {
+            shot.notes.reset();
+        } else {
+            shot.notes = Text(notes);
+        }
+    });
+}
+
 void FilmingActions::removeShot(const Uuid& id) {
     ProjectSession& session = model_.session();
     const ProductionProject& current = session.project();

@@ -69,6 +69,18 @@ public:
     // The values of a shot added to the plan by hand.
     static Shot newCustomShot();
 
+    // --- A shot's setup (no save of their own: the autosave writes them) --
+
+    // Each changes nothing for a shot the plan does not hold.
+    void setShotTitle(const Uuid& id, const std::string& title);
+    void setShotPrompt(const Uuid& id, const std::string& prompt);
+    void setShotFraming(const Uuid& id, Framing framing);
+    void setShotOrientation(const Uuid& id, CaptureOrientation orientation);
+    void setShotAudioMode(const Uuid& id, AudioMode mode);
+    void setShotEstimatedDuration(const Uuid& id, double seconds);
+    // Empty notes are no notes.
+    void setShotNotes(const Uuid& id, const std::string& notes);
+
     // --- Camera and framing of a shot -------------------------------------
 
     static constexpr double maximumDigitalZoom = 2.5;
@@ -151,6 +163,8 @@ signals:
 
 private:
     Shot* findShot(ProductionProject& project, const Uuid& id) const;
+    // Changes the shot in the open project; nothing for an unknown shot.
+    void updateShot(const Uuid& id, const std::function<void(Shot&)>& change);
     // The shot's take folder in the open package, created when asked.
     std::filesystem::path takeFolder(const Shot& shot, bool create = true) const;
     // The first take file of the pattern in the folder with nothing at it.

@@ -85,6 +85,8 @@ public:
     // package it writes nothing (and with confirmation asks for the
     // new-recipe sheet). Never throws; false when the write failed.
     bool save(bool showConfirmation);
+    // The Save command of the menu and the top bar: save(true).
+    void saveWithConfirmation() { save(true); }
 
     // The open project for asynchronous work, and whether it is still open.
     std::optional<OpenProjectToken> openProjectToken() const;

@@ -189,6 +189,17 @@ void RecipeActions::removeTestSession(const Uuid& id) {
     });
 }
 
+// --- Editing -------------------------------------------------------------------
+
+void RecipeActions::editRecipe(const std::function<void(Recipe&)>& edit) {
+    Recipe copy = project().recipe;
+    edit(copy);
+    if (copy == project().recipe) return;
+    mutateProject([&](ProductionProject& edited) { edited.recipe = std::move(copy); });
+}
+
+void RecipeActions::saveRecipeEdits() { save(); }
+
 // --- Ingredients ---------------------------------------------------------------
 
 void RecipeActions::saveIngredient(const Ingredient& ingredient) {

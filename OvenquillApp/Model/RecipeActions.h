@@ -63,7 +63,14 @@ public:
     void saveTestSession(const RecipeTestSession& session);
     void removeTestSession(const Uuid& id);
 
-    // --- Ingredients and method (no message, no save of their own) --------
+    // --- Editing (no message, no save of their own) ------------------------
+
+    // Applies an edit of the recipe's own fields as one change of the
+    // project, only when it changes something.
+    void editRecipe(const std::function<void(Recipe&)>& edit);
+    // Writes the recipe's edits at once (a step of the recipe wizard ends).
+    void saveRecipeEdits();
+
 
     void saveIngredient(const Ingredient& ingredient);
     void duplicateIngredient(const Uuid& id);

@@ -59,11 +59,9 @@ void createPackageFolder(const char* relative, const fs::path& package) {
     ProjectPackageStore::resolve(relative, package);
 }
 
-}  // namespace
+std::string kindName(BrandedSlideKind kind) { return SlideRules::kindName(kind).toStdString(); }
 
-std::string_view SlideDesignActions::kindName(BrandedSlideKind kind) {
-    return kind == BrandedSlideKind::intro ? "intro" : "outro";
-}
+}  // namespace
 
 std::string_view SlideDesignActions::roleName(SlideAssetRole role) {
     switch (role) {
@@ -74,26 +72,77 @@ std::string_view SlideDesignActions::roleName(SlideAssetRole role) {
     return "frame";
 }
 
+// --- The slide's fields of the style ----------------------------------------------
+
+void SlideDesignActions::editStyle(const std::function<void(StyleSelection&)>& edit) {
+    model_.session().mutateProject([&](ProductionProject& project) { edit(project.style); });
+}
+
+void SlideDesignActions::setSlideIncluded(BrandedSlideKind kind, const VisualPreset& preset, bool include) {
+    editStyle([&](StyleSelection& style) { SlideRules::setInclude(style, preset, kind, include); });
+}
+
+void SlideDesignActions::setSlideTitle(BrandedSlideKind kind, const std::string& title) {
+    editStyle([&](StyleSelection& style) { SlideRules::titleField(style, kind) = Text(title); });
+}
+
+void SlideDesignActions::setSlideSubtitle(BrandedSlideKind kind, const std::string& subtitle) {
+    editStyle([&](StyleSelection& style) { SlideRules::subtitleField(style, kind) = Text(subtitle); });
+}
+
+void SlideDesignActions::setSlideDuration(BrandedSlideKind kind, double seconds) {
+    editStyle([&](StyleSelection& style) { SlideRules::durationField(style, kind) = seconds; });
+}
+
+void SlideDesignActions::resetSlideToStyle(BrandedSlideKind kind) {
+    editStyle([&](StyleSelection& style) { SlideRules::resetSlide(style, kind); });
+}
+
+void SlideDesignActions::removeSlideFromTimeline(BrandedSlideKind kind) {
+    editStyle([&](StyleSelection& style) { SlideRules::includeField(style, kind) = false; });
+    // A failed save keeps the model's own failure status.
+    if (!model_.session().save(false)) return;
+    model_.showStatus("Removed the " + kindName(kind) +
+                      " slide from the timeline. You can restore it in Intro & Outro Slides.");
+}
+
+void SlideDesignActions::finishSlideEditing() { model_.session().save(false); }
+
 // --- Designs ---------------------------------------------------------------------
 
 BrandedSlideDesign SlideDesignActions::slideDesign(BrandedSlideKind kind) const {
-    const StyleSelection& style = model_.session().project().style;
-    const std::optional<BrandedSlideDesign>& stored = kind == BrandedSlideKind::intro ? style.introDesign
-                                                                                     : style.outroDesign;
-    return stored.value_or(BrandedSlideDesign::neutral());
+    return SlideRules::designField(model_.session().project().style, kind).value_or(BrandedSlideDesign::neutral());
 }
 
 void SlideDesignActions::setSlideDesign(const BrandedSlideDesign& design, BrandedSlideKind kind) {
-    model_.session().mutateProject([&](ProductionProject& project) {
-        (kind == BrandedSlideKind::intro ? project.style.introDesign : project.style.outroDesign) = design;
-    });
+    editStyle([&](StyleSelection& style) { SlideRules::designField(style, kind) = design; });
 }
 
 void SlideDesignActions::resetSlideDesign(BrandedSlideKind kind) {
-    model_.session().mutateProject([&](ProductionProject& project) {
-        (kind == BrandedSlideKind::intro ? project.style.introDesign : project.style.outroDesign) = std::nullopt;
-    });
+    editStyle([&](StyleSelection& style) { SlideRules::designField(style, kind) = std::nullopt; });
     model_.session().save(false);
+}
+
+void SlideDesignActions::setSlideDesignValue(BrandedSlideKind kind, SlideRules::DesignSlider slider, double value) {
+    BrandedSlideDesign design = slideDesign(kind);
+    SlideRules::designValue(design, slider) = value;
+    setSlideDesign(design, kind);
+}
+
+bool SlideDesignActions::applySlideBackgroundColour(BrandedSlideKind kind, const QColor& colour) {
+    std::optional<QString> hex = SlideRules::hexText(colour.toRgb());
+    if (!hex) return false;
+    BrandedSlideDesign design = slideDesign(kind);
+    design.backgroundHex = Text(hex->toStdString());
+    design.backgroundRelativePath.reset();
+    storeAndSave(design, kind);
+    return true;
+}
+
+void SlideDesignActions::useStyleBackground(BrandedSlideKind kind) {
+    BrandedSlideDesign design = slideDesign(kind);
+    design.backgroundHex.reset();
+    setSlideDesign(design, kind);
 }
 
 void SlideDesignActions::storeAndSave(const BrandedSlideDesign& design, BrandedSlideKind kind) {
@@ -133,7 +182,7 @@ void SlideDesignActions::addSlideAsset(BrandedSlideKind kind, SlideAssetRole rol
     std::string extension = plainExtension(image);
     if (extension.empty()) extension = "png";
     std::string relative =
-        std::string(designFolder) + "/" + std::string(kindName(kind)) + "-" + Uuid::random().toString() + "." + extension;
+        std::string(designFolder) + "/" + kindName(kind) + "-" + Uuid::random().toString() + "." + extension;
     try {
         requireChosenRegularFile(image, "picture");
         // The slide renderer's own rule for artwork.
@@ -152,7 +201,7 @@ void SlideDesignActions::addSlideAsset(BrandedSlideKind kind, SlideAssetRole rol
     setSlideDesign(design, kind);
     if (session.save(false)) {
         model_.showStatus("Added custom " + std::string(roleName(role)) + " artwork to the " +
-                                std::string(kindName(kind)) + " slide.");
+                                kindName(kind) + " slide.");
     }
 }
 
@@ -208,8 +257,16 @@ void SlideDesignActions::addSlideFont(BrandedSlideKind kind, SlideFontRole role,
     *fontName = Text(name);
     setSlideDesign(design, kind);
     if (session.save(false)) {
-        model_.showStatus("Added " + name + " to the " + std::string(kindName(kind)) + " slide.");
+        model_.showStatus("Added " + name + " to the " + kindName(kind) + " slide.");
     }
+}
+
+void SlideDesignActions::useInstalledSlideFont(BrandedSlideKind kind, SlideFontRole role, const std::string& name) {
+    BrandedSlideDesign design = slideDesign(kind);
+    auto [path, fontName] = fontFields(design, role);
+    *fontName = Text(name);
+    *path = std::nullopt;
+    setSlideDesign(design, kind);
 }
 
 void SlideDesignActions::clearSlideFont(BrandedSlideKind kind, SlideFontRole role) {

@@ -11,7 +11,8 @@
 //   session()        ProjectSession   the open project and its package:
 //                                     project, projectURL, mutateProject,
 //                                     createProject, openProject,
-//                                     presentOpenProjectPanel, save,
+//                                     presentOpenProjectPanel, save, the
+//                                     Save command,
 //                                     scheduleAutosave, flushAutosave,
 //                                     hasUnsavedChanges, openProjectToken,
 //                                     isStillOpen, isOpenPackage, recovery
@@ -35,14 +36,15 @@
 //                                     shouldOpenRecordWorkspace
 //   recipeActions()  RecipeActions    readiness and the Ready-to-Film
 //                                     approval, versions, test sessions,
-//                                     ingredient and method edits, the
+//                                     edits of the recipe's fields,
+//                                     ingredients and method, the
 //                                     finished-dish and step photos
 //   support()        SupportActions   createSupportBundle,
 //                                     revealCrashReports,
 //                                     diagnosticReportsURL, supportAppVersion,
 //                                     supportAppBuild, recentCrashReports
-//   filming()        FilmingActions   the filming plan, each shot's camera and
-//                                     framing, take file names, registering,
+//   filming()        FilmingActions   the filming plan, each shot's setup,
+//                                     camera and framing, take file names, registering,
 //                                     importing and recovering takes,
 //                                     recording failures
 //   timeline()       TimelineActions  timeline slots, clip trims, cuts,
@@ -55,8 +57,9 @@
 //                                     fades
 //   musicRights()    MusicRightsActions each track's rights record and the
 //                                     licence receipts kept in the package
-//   slides()         SlideDesignActions the intro and outro slide designs,
-//                                     their artwork and fonts
+//   slides()         SlideDesignActions the intro and outro slides: include,
+//                                     texts, time, designs, artwork and
+//                                     fonts (their rules: SlideRules.h)
 //   exportCheck()    ExportReadinessCheck selectedPreset, exportReadiness,
 //                                     the pack folder's readiness
 //   exporting()      ExportActions    presentExportPanel,
@@ -72,9 +75,37 @@
 //                                     dismissError, isBusy, startJob, jobs,
 //                                     settings, environment
 //
-// The production parts (filming and takes, timeline, soundtrack, slides,
-// export, support) join this list, one part each, with an accessor below the
-// others: they are built on the session and the jobs like the parts above.
+// Where each kind of code lives:
+//
+//   Parts (the table above) own their fields, change signals and operations.
+//   A part reaches the model only through its public services: the messages
+//   (showStatus, fail, refuse, showError), the jobs (startJob, trackJob), the
+//   media-task service, the settings and the environment; no part sees the
+//   model's private members. A part builds on the session and may ask the
+//   parts below it (the export asks the export check, the import the
+//   library), never the other way round.
+//
+//   Signals join the parts: the session announces what happens to the open
+//   project (projectShown, projectStored, projectClosed, packageNeeded,
+//   archivedProjectRefused, recoveryDue) and wireParts() in StudioModel.cpp
+//   connects the reactions of the library, navigation, import, filming,
+//   export and media parts. Read-only questions a part has of another (is a
+//   package archived) are handed to it there as functions.
+//
+//   Operations are the only way the project changes. Every change goes
+//   through session().mutateProject(), which notifies and schedules the
+//   autosave; only parts call it. Each operation carries its part's saving
+//   rule: edits made while the user types or drags wait for the autosave,
+//   and what a click finishes (an approval, an added file, an applied
+//   colour, Set In, the end of a drag, Done) saves at once inside the
+//   operation. Views read the parts, call operations and show state; they
+//   never call mutateProject or save themselves (a source test checks).
+//
+//   Long work runs as StudioJob jobs of the model (StudioJob.h); the media
+//   views ask for goes through media() (MediaTaskService.h). Pure rules
+//   (texts, enable states, time maths) are plain functions tested with
+//   tables: the model's beside its parts (SlideRules.h), the views' beside
+//   the views that show them.
 //
 // Beside the model, playing a file's picture or sound goes through the one
 // player in Playback/ (Player.h; FilePlayback plays a whole file on it):
@@ -82,9 +113,8 @@
 //
 // Fields: a part's setter stores a new value and emits the field's change
 // signal only when the value differs; setters only the model uses are
-// private. Every change of the project goes through session().mutateProject(),
-// which schedules the autosave. Everything runs on the thread that owns the
-// model (the main thread); long work runs as jobs (StudioJob.h).
+// private. Everything runs on the thread that owns the model (the main
+// thread).
 //
 // Messages: an operation that finishes writes one plain sentence to
 // statusMessage; a failing step sets errorMessage to the failure's text and

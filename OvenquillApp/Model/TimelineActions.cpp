@@ -118,6 +118,11 @@ void TimelineActions::setTrim(const Uuid& shotID, std::optional<double> trimIn, 
     session.mutateProject([&](ProductionProject& p) { p.editDecisions[i].trimOut = out; });
 }
 
+void TimelineActions::markTrim(const Uuid& shotID, std::optional<double> trimIn, std::optional<double> trimOut) {
+    setTrim(shotID, trimIn, trimOut);
+    model_.session().save(false);
+}
+
 void TimelineActions::addCut(const Uuid& shotID, double start, double end) {
     if (!std::isfinite(start) || !std::isfinite(end)) return;
     std::optional<std::size_t> index = clipIndex(shotID);
@@ -211,6 +216,8 @@ void TimelineActions::resetAspectReframe(const Uuid& shotID, VideoAspect aspect)
     }
     session.save(false);
 }
+
+void TimelineActions::finishReframe() { model_.session().save(false); }
 
 std::optional<std::filesystem::path> TimelineActions::mediaURL(const Take& take) const {
     const std::optional<std::filesystem::path>& package = model_.session().projectURL();

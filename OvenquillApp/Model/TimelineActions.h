@@ -37,6 +37,9 @@ public:
     void removeShotFromTimeline(const Uuid& shotID);
 
     void setTrim(const Uuid& shotID, std::optional<double> trimIn, std::optional<double> trimOut);
+    // The editor's Set In and Set Out at the playhead: the trim as setTrim
+    // sets it, saved at once.
+    void markTrim(const Uuid& shotID, std::optional<double> trimIn, std::optional<double> trimOut);
     void addCut(const Uuid& shotID, double start, double end);
     void removeCut(const Uuid& shotID, const Uuid& cutID);
     void setMotionStyle(const Uuid& shotID, ClipMotionStyle style);
@@ -44,6 +47,9 @@ public:
                           std::optional<double> offsetX, std::optional<double> offsetY,
                           std::optional<double> rotationDegrees);
     void resetAspectReframe(const Uuid& shotID, VideoAspect aspect);
+    // A reframe drag ended: the reframes it made are saved at once (while it
+    // runs, setAspectReframe leaves them to the autosave).
+    void finishReframe();
 
     // Where a take's movie lies in the open package; nothing without a
     // package or for a path the package store refuses.

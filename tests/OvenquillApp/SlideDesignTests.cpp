@@ -219,6 +219,64 @@ TEST_F(SlideDesignTest, AFileThatIsNotAFontIsRefusedAndNothingIsCopied) {
     }
 }
 
+// Typing and dragging leave the writing to the autosave; what a click
+// finishes is on disk when the operation returns.
+TEST_F(SlideDesignTest, FinishedSlideEditsAreWrittenAtOnceAndTypedOnesByTheAutosave) {
+    const VisualPreset preset = testIncludedPresets().front();
+    const auto intro = BrandedSlideKind::intro;
+    const auto outro = BrandedSlideKind::outro;
+    struct Case {
+        const char* name;
+        std::function<void(SlideDesignActions&)> edit;
+        bool savedAtOnce;
+    };
+    const std::vector<Case> cases = {
+        {"title", [](SlideDesignActions& s) { s.setSlideTitle(BrandedSlideKind::intro, "FRESH PASTA"); }, false},
+        {"supporting line", [](SlideDesignActions& s) { s.setSlideSubtitle(BrandedSlideKind::outro, "See you"); }, false},
+        {"time", [](SlideDesignActions& s) { s.setSlideDuration(BrandedSlideKind::intro, 5.5); }, false},
+        {"include", [&preset](SlideDesignActions& s) { s.setSlideIncluded(BrandedSlideKind::outro, preset, true); }, false},
+        {"design slider",
+         [](SlideDesignActions& s) {
+             s.setSlideDesignValue(BrandedSlideKind::intro, SlideRules::DesignSlider::titleScale, 1.3);
+         },
+         false},
+        {"installed font",
+         [](SlideDesignActions& s) {
+             s.useInstalledSlideFont(BrandedSlideKind::intro, SlideDesignActions::SlideFontRole::title, "DejaVuSans");
+         },
+         false},
+        {"applied colour",
+         [](SlideDesignActions& s) { EXPECT_TRUE(s.applySlideBackgroundColour(BrandedSlideKind::outro, QColor(255, 0, 0))); },
+         true},
+        {"off the timeline", [](SlideDesignActions& s) { s.removeSlideFromTimeline(BrandedSlideKind::intro); }, true},
+        {"done after typing",
+         [](SlideDesignActions& s) {
+             s.setSlideTitle(BrandedSlideKind::outro, "brasswick.example");
+             s.finishSlideEditing();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(model->session().save(false)) << c.name;
+        const StyleSelection before = model->session().project().style;
+        c.edit(slides());
+        EXPECT_NE(model->session().project().style, before) << c.name;
+        EXPECT_EQ(!model->session().hasUnsavedChanges(), c.savedAtOnce) << c.name;
+        EXPECT_EQ(onDisk().style == model->session().project().style, c.savedAtOnce) << c.name;
+    }
+    EXPECT_EQ(model->session().project().style.introDesign->backgroundHex, std::nullopt);
+    EXPECT_EQ(onDisk().style.outroDesign->backgroundHex, Text("#FF0000"));
+    EXPECT_EQ(onDisk().style.includeIntroSlide, false);
+    EXPECT_EQ(model->statusMessage(),
+              "Removed the intro slide from the timeline. You can restore it in Intro & Outro Slides.");
+    EXPECT_EQ(SlideRules::titleShown(onDisk().style, onDisk(), preset, outro), "brasswick.example");
+
+    // A colour without a hex text stays unapplied.
+    const StyleSelection before = model->session().project().style;
+    EXPECT_FALSE(slides().applySlideBackgroundColour(intro, QColor()));
+    EXPECT_EQ(model->session().project().style, before);
+}
+
 TEST_F(SlideDesignTest, WithoutAPackageThePanelsDoNothing) {
     auto fresh = makeModel();
     fresh->showStatus("idle");

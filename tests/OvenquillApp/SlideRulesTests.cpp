@@ -2,7 +2,7 @@
 // page.
 
 #include "OvenquillApp/Views/Export/ExportRules.h"
-#include "OvenquillApp/Views/Style/SlideRules.h"
+#include "OvenquillApp/Model/SlideRules.h"
 #include "OvenquillCore/StarterProject.h"
 #include "OvenquillExport/RenderPlanner.h"
 #include "OvenquillPresets/PresetTestSupport.h"

@@ -2,8 +2,9 @@
 // App → Export → Presets → Core and App → Import → Core, and inside the
 // application no two folders include each other, directly or round a circle.
 // Read from the sources' own #include lines. Views start no threads, pools
-// or QtConcurrent work of their own (a text search of their sources), and
-// include no media library, decoder or player of their own.
+// or QtConcurrent work of their own, include no media library, decoder or
+// player of their own, and change the project only through the operations
+// of the model's parts (text searches of their sources).
 
 #include <gtest/gtest.h>
 
@@ -139,11 +140,11 @@ TEST(SourceLayering, ApplicationFoldersIncludeEachOtherInOneDirection) {
 // Long work a view could start on its own, each with why views leave it to
 // the model's media-task service (one keyed queue on a thread budget that
 // yields to an export).
-struct ThreadPattern {
+struct SourcePattern {
     std::string text;
     std::string reason;
 };
-const std::vector<ThreadPattern> threadPatterns = {
+const std::vector<SourcePattern> threadPatterns = {
     {"QtConcurrent", "QtConcurrent runs work on Qt's global pool, beside the export's threads"},
     {"<QThreadPool>", "a private pool competes with the export and the other pools"},
     {"QThreadPool", "a pool (private or global) outside the media-task service's budget"},
@@ -158,7 +159,7 @@ const std::vector<ThreadPattern> threadPatterns = {
 // once, as the pool.
 std::vector<std::string> threadStarts(const std::string& line) {
     std::vector<std::string> found;
-    for (const ThreadPattern& pattern : threadPatterns) {
+    for (const SourcePattern& pattern : threadPatterns) {
         for (auto at = line.find(pattern.text); at != std::string::npos; at = line.find(pattern.text, at + 1)) {
             if (pattern.text == "QThread" && line.compare(at, 11, "QThreadPool") == 0) continue;
             found.push_back(pattern.reason);
@@ -168,19 +169,60 @@ std::vector<std::string> threadStarts(const std::string& line) {
     return found;
 }
 
-TEST(SourceLayering, ViewsStartNoThreadsPoolsOrQtConcurrent) {
+// Calls each line of the views' sources with its place ("path:line").
+void forEachViewLine(const std::function<void(const std::string& place, const std::string& line)>& visit) {
     for (const auto& item : fs::recursive_directory_iterator(sourceRoot / "OvenquillApp" / "Views")) {
         const std::string extension = item.path().extension().string();
         if (!item.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
         std::ifstream in(item.path());
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
-            for (const std::string& reason : threadStarts(line)) {
-                ADD_FAILURE() << fs::relative(item.path(), sourceRoot).generic_string() << ":" << number << ": "
-                              << line << "\n  " << reason;
-            }
+            visit(fs::relative(item.path(), sourceRoot).generic_string() + ":" + std::to_string(number), line);
         }
     }
+}
+
+TEST(SourceLayering, ViewsStartNoThreadsPoolsOrQtConcurrent) {
+    forEachViewLine([](const std::string& place, const std::string& line) {
+        for (const std::string& reason : threadStarts(line)) ADD_FAILURE() << place << ": " << line << "\n  " << reason;
+    });
+}
+
+// Ways a view could change or write the project itself instead of asking the
+// part that owns the data, each with why it belongs to the part.
+const std::vector<SourcePattern> projectEditPatterns = {
+    {"mutateProject(", "an edit of the project belongs to an operation of the part that owns the data"},
+    {"session().save(", "when an edit is written is the part's rule, inside its operation"},
+};
+
+std::vector<std::string> projectEdits(const std::string& line) {
+    std::vector<std::string> found;
+    for (const SourcePattern& pattern : projectEditPatterns) {
+        if (line.find(pattern.text) != std::string::npos) found.push_back(pattern.reason);
+    }
+    return found;
+}
+
+TEST(SourceLayering, ViewsChangeTheProjectOnlyThroughOperations) {
+    forEachViewLine([](const std::string& place, const std::string& line) {
+        for (const std::string& reason : projectEdits(line)) ADD_FAILURE() << place << ": " << line << "\n  " << reason;
+    });
+}
+
+TEST(SourceLayering, FindsTheProjectEditsAViewWouldMake) {
+    struct Case {
+        std::string line;
+        std::size_t found;
+    };
+    const Case cases[] = {
+        {"model_.session().mutateProject([&](ProductionProject& project) { edit(project); });", 1},
+        {"model.session().save(false);", 1},
+        {"if (!model_.session().save(false)) return;", 1},
+        {"model_.session().saveWithConfirmation();", 0},
+        {"model_.recipeActions().saveRecipeEdits();", 0},
+        {"model_.slides().setSlideTitle(kind_, text.toStdString());", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(projectEdits(c.line).size(), c.found) << c.line;
 }
 
 TEST(SourceLayering, FindsTheThreadsAViewWouldStart) {
@@ -207,11 +249,7 @@ TEST(SourceLayering, FindsTheThreadsAViewWouldStart) {
 
 // Headers a view could include to decode or play media itself, each with
 // why views leave that to the player in Playback/ and the media-task service.
-struct IncludePattern {
-    std::string text;
-    std::string reason;
-};
-const std::vector<IncludePattern> mediaPatterns = {
+const std::vector<SourcePattern> mediaPatterns = {
     {"<libav", "FFmpeg is read through the export library's decoders, off the GUI thread"},
     {"<libsw", "FFmpeg's scaling and resampling belong to the export library's decoders"},
     {"<gst/", "GStreamer belongs to the capture backends"},
@@ -229,24 +267,15 @@ std::vector<std::string> mediaIncludes(const std::string& line) {
     std::vector<std::string> found;
     const auto hash = line.find_first_not_of(" \t");
     if (hash == std::string::npos || line[hash] != '#' || line.find("include", hash) == std::string::npos) return found;
-    for (const IncludePattern& pattern : mediaPatterns)
+    for (const SourcePattern& pattern : mediaPatterns)
         if (line.find(pattern.text) != std::string::npos) found.push_back(pattern.reason);
     return found;
 }
 
 TEST(SourceLayering, ViewsIncludeNoMediaLibraryDecoderOrPlayerOfTheirOwn) {
-    for (const auto& item : fs::recursive_directory_iterator(sourceRoot / "OvenquillApp" / "Views")) {
-        const std::string extension = item.path().extension().string();
-        if (!item.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
-        std::ifstream in(item.path());
-        std::string line;
-        for (int number = 1; std::getline(in, line); ++number) {
-            for (const std::string& reason : mediaIncludes(line)) {
-                ADD_FAILURE() << fs::relative(item.path(), sourceRoot).generic_string() << ":" << number << ": "
-                              << line << "\n  " << reason;
-            }
-        }
-    }
+    forEachViewLine([](const std::string& place, const std::string& line) {
+        for (const std::string& reason : mediaIncludes(line)) ADD_FAILURE() << place << ": " << line << "\n  " << reason;
+    });
 }
 
 TEST(SourceLayering, FindsTheMediaLibrariesAViewWouldInclude) {

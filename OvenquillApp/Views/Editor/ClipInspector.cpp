@@ -154,7 +154,7 @@ ClipInspector::ClipInspector(StudioModel& model, QWidget* parent) : QScrollArea(
             (which == 0 ? scale : which == 1 ? x : which == 2 ? y : rotation) = v;
             model_.timeline().setAspectReframe(*shotID_, aspect_, scale, x, y, rotation);
         });
-        connect(slider, &ReframeSlider::editingEnded, this, [this] { model_.session().save(false); });
+        connect(slider, &ReframeSlider::editingEnded, this, [this] { model_.timeline().finishReframe(); });
     };
     wire(zoom_, 0);
     wire(horizontal_, 1);

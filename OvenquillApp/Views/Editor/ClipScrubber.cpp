@@ -114,12 +114,10 @@ ClipScrubber::ClipScrubber(StudioModel& model, QWidget* parent) : QWidget(parent
     auto* setOut = symbolButton("Set Out", "chevron.left.to.line", this);
     setOut->setObjectName("editor.scrubber.setOut");
     connect(setIn, &QPushButton::clicked, this, [this] {
-        model_.timeline().setTrim(shotID_, playhead_, std::nullopt);
-        model_.session().save(false);
+        model_.timeline().markTrim(shotID_, playhead_, std::nullopt);
     });
     connect(setOut, &QPushButton::clicked, this, [this] {
-        model_.timeline().setTrim(shotID_, std::nullopt, playhead_);
-        model_.session().save(false);
+        model_.timeline().markTrim(shotID_, std::nullopt, playhead_);
     });
     omitStart_ = symbolButton("Mark Omit Start", "scissors", this);
     omitStart_->setObjectName("editor.scrubber.omitStart");

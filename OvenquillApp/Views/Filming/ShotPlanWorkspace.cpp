@@ -341,7 +341,7 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
     title_ = makeLineField("Shot name", content);
     title_->setObjectName("plan.setup.title");
     connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        edit([&](Shot& s) { s.title = Text(text.toStdString()); });
+        model_.filming().setShotTitle(shotID_, text.toStdString());
     });
     nameBox->addWidget(title_);
     column->addLayout(nameBox);
@@ -357,7 +357,7 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
         QString text = prompt_->toPlainText();
         const Shot* s = shot();
         if (!s || qstr(s->prompt.str()) == text) return;
-        edit([&](Shot& shot) { shot.prompt = Text(text.toStdString()); });
+        model_.filming().setShotPrompt(shotID_, text.toStdString());
     });
     promptBox->addWidget(prompt_);
     column->addLayout(promptBox);
@@ -384,15 +384,15 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
     column->addLayout(picker("Sound", sound_, "plan.setup.sound", enumCases<AudioMode>()));
     connect(framing_, &QComboBox::activated, this, [this](int index) {
         Framing value = enumCases<Framing>().at(static_cast<std::size_t>(index));
-        edit([&](Shot& s) { s.framing = value; });
+        model_.filming().setShotFraming(shotID_, value);
     });
     connect(orientation_, &QComboBox::activated, this, [this](int index) {
         CaptureOrientation value = enumCases<CaptureOrientation>().at(static_cast<std::size_t>(index));
-        edit([&](Shot& s) { s.orientation = value; });
+        model_.filming().setShotOrientation(shotID_, value);
     });
     connect(sound_, &QComboBox::activated, this, [this](int index) {
         AudioMode value = enumCases<AudioMode>().at(static_cast<std::size_t>(index));
-        edit([&](Shot& s) { s.audio.mode = value; });
+        model_.filming().setShotAudioMode(shotID_, value);
     });
 
     // 7. Expected usable length.
@@ -411,7 +411,7 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
     lengthSlider_->setRange(1, 30);
     lengthSlider_->setSingleStep(1);
     connect(lengthSlider_, &QSlider::valueChanged, this, [this](int seconds) {
-        edit([&](Shot& s) { s.estimatedDurationSeconds = seconds; });
+        model_.filming().setShotEstimatedDuration(shotID_, seconds);
     });
     lengthBox->addWidget(lengthSlider_);
     column->addLayout(lengthBox);
@@ -428,13 +428,7 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
         const Shot* s = shot();
         QString stored = s && s->notes ? qstr(s->notes->str()) : QString();
         if (!s || stored == text) return;
-        edit([&](Shot& shot) {
-            if (text.isEmpty()) {
-                shot.notes.reset();
-            } else {
-                shot.notes = Text(text.toStdString());
-            }
-        });
+        model_.filming().setShotNotes(shotID_, text.toStdString());
     });
     notesBox->addWidget(notes_);
     column->addLayout(notesBox);
@@ -467,15 +461,6 @@ const Shot* ModernShotSetupPanel::shot() const {
         if (s.id == shotID_) return &s;
     }
     return nullptr;
-}
-
-void ModernShotSetupPanel::edit(const std::function<void(Shot&)>& change) {
-    if (!shot()) return;
-    model_.session().mutateProject([&](ProductionProject& project) {
-        for (Shot& s : project.shotPlan.shots) {
-            if (s.id == shotID_) change(s);
-        }
-    });
 }
 
 void ModernShotSetupPanel::refresh() {

@@ -93,7 +93,6 @@ public:
     void refresh();
 
 private:
-    void edit(const std::function<void(Shot&)>& change);
     const Shot* shot() const;
 
     StudioModel& model_;

@@ -277,7 +277,7 @@ void FeaturedImageEditor::refresh() {
 }
 
 void FeaturedImageEditor::setAssetValue(double RecipeImageAsset::*field, double value) {
-    editRecipe(model_, [&](Recipe& recipe) {
+    model_.recipeActions().editRecipe([&](Recipe& recipe) {
         if (recipe.featuredImage) recipe.featuredImage.value().*field = value;
     });
 }

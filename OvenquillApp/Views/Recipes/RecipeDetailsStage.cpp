@@ -173,7 +173,7 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent)
     // Only a choice of the user writes: showing the picker stores nothing.
     connect(rights_, &QComboBox::activated, this, [this](int index) {
         auto basis = static_cast<ImportRightsBasis>(rights_->itemData(index).toInt());
-        editRecipe(model_, [&](Recipe& r) { r.provenance.rightsBasis = basis; });
+        model_.recipeActions().editRecipe([&](Recipe& r) { r.provenance.rightsBasis = basis; });
     });
     rightsRow->addWidget(rights_);
     rightsRow->addStretch(1);

@@ -102,14 +102,7 @@ QValidator::State DigitsValidator::validate(QString& input, int& pos) const {
     return Acceptable;
 }
 
-// --- Editing the recipe ----------------------------------------------------------------
-
-void editRecipe(StudioModel& model, const std::function<void(Recipe&)>& edit) {
-    Recipe copy = model.session().project().recipe;
-    edit(copy);
-    if (copy == model.session().project().recipe) return;
-    model.session().mutateProject([&](ProductionProject& project) { project.recipe = std::move(copy); });
-}
+// --- Text fields bound to the recipe ------------------------------------------------------
 
 RecipeTextBinding::RecipeTextBinding(StudioModel& model, QLineEdit* field, Read read, Write write, int maximumLength)
     : QObject(field), model_(model), line_(field), read_(std::move(read)), write_(std::move(write)),
@@ -183,7 +176,7 @@ void RecipeTextBinding::userEdited() {
         return;
     }
     filling_ = true;  // the project change this causes is the field's own
-    editRecipe(model_, [&](Recipe& recipe) { write_(recipe, typed); });
+    model_.recipeActions().editRecipe([&](Recipe& recipe) { write_(recipe, typed); });
     filling_ = false;
     emit accepted();
 }

@@ -86,10 +86,6 @@ private:
     bool allowSign_;
 };
 
-// Applies an edit to the open project's recipe, as one change of the project,
-// only when it changes something.
-void editRecipe(StudioModel& model, const std::function<void(Recipe&)>& edit);
-
 // Ties one text field to one value of the open recipe. A user edit writes the
 // field's text through `write` at once; a change of the project refills the
 // field only when its text no longer stands for the stored value, so typing,

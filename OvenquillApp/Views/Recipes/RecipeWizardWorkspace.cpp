@@ -253,7 +253,7 @@ void RecipeWizardWorkspace::goBack() { setStage(WizardStages::previous(stage_));
 
 void RecipeWizardWorkspace::goNext() {
     // Saves first; the stage moves whatever the save's outcome.
-    model_.session().save(false);
+    model_.recipeActions().saveRecipeEdits();
     if (stage_ == RecipeWizardStage::publishing) return;
     setStage(WizardStages::next(stage_));
 }

@@ -70,7 +70,7 @@ MainWindow::MainWindow(StudioModel& model, QWidget* parent) : QMainWindow(parent
     save_ = file->addAction("Save");
     save_->setShortcut(QKeySequence::Save);
     connect(save_, &QAction::triggered, this, [this] {
-        if (model_.session().projectURL()) model_.session().save(true);
+        if (model_.session().projectURL()) model_.session().saveWithConfirmation();
     });
     auto updateSave = [this] { save_->setEnabled(model_.session().projectURL().has_value()); };
     connect(&model_.session(), &ProjectSession::projectURLChanged, this, updateSave);

@@ -55,7 +55,7 @@ BrasswickTopBar::BrasswickTopBar(StudioModel& model, const QString& searchText, 
     // 4. Save, while a package is open.
     save_ = new BrandButton("Save", "square.and.arrow.down", BrandButton::Kind::borderless, BrasswickBrand::orange(), this);
     save_->setObjectName("topBar.save");
-    connect(save_, &QAbstractButton::clicked, this, [this] { model_.session().save(true); });
+    connect(save_, &QAbstractButton::clicked, this, [this] { model_.session().saveWithConfirmation(); });
     row->addWidget(save_);
 
     // 5. New Recipe.

@@ -124,7 +124,7 @@ TitleSlideEditor::TitleSlideEditor(StudioModel& model, const VisualPreset& prese
     include_->setAccessibleName("Include");
     connect(include_, &QAbstractButton::toggled, this, [this](bool on) {
         if (refreshing_) return;
-        editStyle([&](StyleSelection& style) { SlideRules::setInclude(style, preset_, kind_, on); });
+        model_.slides().setSlideIncluded(kind_, preset_, on);
     });
     header->addWidget(include_);
     column->addLayout(header);
@@ -165,7 +165,7 @@ TitleSlideEditor::TitleSlideEditor(StudioModel& model, const VisualPreset& prese
     title_ = new QLineEdit(fields);
     title_->setObjectName("slideEditor.title");
     connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        editStyle([&](StyleSelection& style) { SlideRules::titleField(style, kind_) = Text(text.toStdString()); });
+        model_.slides().setSlideTitle(kind_, text.toStdString());
     });
     titleGroup->addWidget(title_);
     stack->addLayout(titleGroup);
@@ -176,7 +176,7 @@ TitleSlideEditor::TitleSlideEditor(StudioModel& model, const VisualPreset& prese
     subtitle_ = new QLineEdit(fields);
     subtitle_->setObjectName("slideEditor.subtitle");
     connect(subtitle_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        editStyle([&](StyleSelection& style) { SlideRules::subtitleField(style, kind_) = Text(text.toStdString()); });
+        model_.slides().setSlideSubtitle(kind_, text.toStdString());
     });
     subtitleGroup->addWidget(subtitle_);
     textIgnored_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), fields);
@@ -195,7 +195,7 @@ TitleSlideEditor::TitleSlideEditor(StudioModel& model, const VisualPreset& prese
     duration_->setStyleSheet(sliderStyle());
     connect(duration_, &QSlider::valueChanged, this, [this](int halves) {
         if (refreshing_) return;
-        editStyle([&](StyleSelection& style) { SlideRules::durationField(style, kind_) = halves / 2.0; });
+        model_.slides().setSlideDuration(kind_, halves / 2.0);
     });
     timeRow->addWidget(duration_, 1);
     QFont digits = textStyleFont(TextStyle::caption);
@@ -281,10 +281,8 @@ QWidget* TitleSlideEditor::makeCreativeDesignPanel(QWidget* parent) {
     useStyleBackground_->setObjectName("slideEditor.useStyleBackground");
     useStyleBackground_->setTitleFont(textStyleFont(TextStyle::caption));
     connect(useStyleBackground_, &QAbstractButton::clicked, this, [this] {
-        BrandedSlideDesign design = model_.slides().slideDesign(kind_);
-        design.backgroundHex.reset();
         pendingBackgroundColour_.reset();
-        model_.slides().setSlideDesign(design, kind_);
+        model_.slides().useStyleBackground(kind_);
         refresh();
     });
     column->addWidget(useStyleBackground_, 0, Qt::AlignLeft);
@@ -405,13 +403,7 @@ QString TitleSlideEditor::defaultTitle() const {
 
 QString TitleSlideEditor::defaultSubtitle() const { return SlideRules::defaultSubtitle(preset_, kind_); }
 
-void TitleSlideEditor::editStyle(const std::function<void(StyleSelection&)>& edit) {
-    model_.session().mutateProject([&](ProductionProject& project) { edit(project.style); });
-}
-
-void TitleSlideEditor::reset() {
-    editStyle([&](StyleSelection& style) { SlideRules::resetSlide(style, kind_); });
-}
+void TitleSlideEditor::reset() { model_.slides().resetSlideToStyle(kind_); }
 
 QColor TitleSlideEditor::backgroundColour() const {
     if (pendingBackgroundColour_) return *pendingBackgroundColour_;
@@ -442,13 +434,7 @@ void TitleSlideEditor::openColourPanel() {
 
 void TitleSlideEditor::applyBackgroundColour() {
     if (!pendingBackgroundColour_) return;
-    std::optional<QString> hex = SlideRules::hexText(pendingBackgroundColour_->toRgb());
-    if (!hex) return;  // stays pending
-    BrandedSlideDesign design = model_.slides().slideDesign(kind_);
-    design.backgroundHex = Text(hex->toStdString());
-    design.backgroundRelativePath.reset();
-    model_.slides().setSlideDesign(design, kind_);
-    model_.session().save(false);
+    if (!model_.slides().applySlideBackgroundColour(kind_, *pendingBackgroundColour_)) return;  // stays pending
     pendingBackgroundColour_.reset();
     if (colourPanel_) colourPanel_->hide();
     refresh();
@@ -457,17 +443,7 @@ void TitleSlideEditor::applyBackgroundColour() {
 void TitleSlideEditor::openFontPicker(FontRole role) {
     if (fontPicker_) return;
     fontPicker_ = new InstalledSlideFontPicker(
-        [this, role](const QString& name) {
-            BrandedSlideDesign design = model_.slides().slideDesign(kind_);
-            if (role == FontRole::title) {
-                design.titleFontName = Text(name.toStdString());
-                design.titleFontRelativePath.reset();
-            } else {
-                design.supportingFontName = Text(name.toStdString());
-                design.supportingFontRelativePath.reset();
-            }
-            model_.slides().setSlideDesign(design, kind_);
-        },
+        [this, role](const QString& name) { model_.slides().useInstalledSlideFont(kind_, role, name.toStdString()); },
         this);
     fontPicker_->setProperty("role", fontRoleName(role));
     fontPicker_->setWindowModality(Qt::WindowModal);
@@ -476,9 +452,7 @@ void TitleSlideEditor::openFontPicker(FontRole role) {
 }
 
 void TitleSlideEditor::setDesignValue(DesignSlider slider, double value) {
-    BrandedSlideDesign design = model_.slides().slideDesign(kind_);
-    SlideRules::designValue(design, slider) = value;
-    model_.slides().setSlideDesign(design, kind_);
+    model_.slides().setSlideDesignValue(kind_, slider, value);
 }
 
 void TitleSlideEditor::refresh() {

@@ -10,7 +10,7 @@
 #include "OvenquillApp/Model/StudioModel.h"
 
 #ifndef Q_MOC_RUN
-#include "OvenquillApp/Views/Style/SlideRules.h"
+#include "OvenquillApp/Model/SlideRules.h"
 #endif
 
 #include "OvenquillApp/Views/Style/InstalledSlideFontPicker.h"
@@ -75,7 +75,6 @@ private:
     QToolButton* makeFontMenu(const QString& title, SlideDesignActions::SlideFontRole role, QWidget* parent);
     void openColourPanel();
     void openFontPicker(SlideDesignActions::SlideFontRole role);
-    void editStyle(const std::function<void(StyleSelection&)>& edit);
     void setDesignValue(SlideRules::DesignSlider slider, double value);
     void refresh();
     void refreshMenus(const BrandedSlideDesign& design);

@@ -113,7 +113,7 @@ void TitleSlideGeneratorSheet::keyPressEvent(QKeyEvent* event) {
 }
 
 void TitleSlideGeneratorSheet::finish() {
-    model_.session().save(false);
+    model_.slides().finishSlideEditing();
     accept();
 }
 

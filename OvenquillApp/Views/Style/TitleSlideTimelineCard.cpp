@@ -1,11 +1,11 @@
 #include "OvenquillApp/Views/Style/TitleSlideTimelineCard.h"
 
 
+#include "OvenquillApp/Model/SlideRules.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillApp/Views/Style/BrandedSlidePreview.h"
-#include "OvenquillApp/Views/Style/SlideRules.h"
 #include "OvenquillExport/RenderPlanner.h"
 
 #include <QContextMenuEvent>
@@ -144,15 +144,6 @@ void TitleSlideTimelineCard::contextMenuEvent(QContextMenuEvent* event) {
     menu.exec(event->globalPos());
 }
 
-void TitleSlideTimelineCard::deleteFromTimeline() {
-    const BrandedSlideKind kind = kind_;
-    model_.session().mutateProject([kind](ProductionProject& project) {
-        SlideRules::includeField(project.style, kind) = false;
-    });
-    // A failed save keeps the model's own failure status.
-    if (!model_.session().save(false)) return;
-    model_.showStatus("Removed the " + SlideRules::kindName(kind).toStdString() +
-                      " slide from the timeline. You can restore it in Intro & Outro Slides.");
-}
+void TitleSlideTimelineCard::deleteFromTimeline() { model_.slides().removeSlideFromTimeline(kind_); }
 
 }  // namespace ovenquill

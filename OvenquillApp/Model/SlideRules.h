@@ -1,8 +1,10 @@
 #pragma once
 
-// The rules of the slide cards and the slide design editor: default texts,
-// what each per-slide field shows, value texts and the colour text written
-// for an applied colour.
+// The rules of the intro and outro slides, pure functions of the project's
+// style and the preset: default texts, which stored field holds each setting
+// of a slide, what each field shows, value texts and the colour text written
+// for an applied colour. The slide part (SlideDesignActions) edits the
+// project by them; the slide cards and the design editor show by them.
 
 #include "OvenquillCore/Project.h"
 #include "OvenquillExport/SplashSlides.h"
@@ -31,6 +33,7 @@ std::optional<Text>& titleField(StyleSelection& style, BrandedSlideKind kind);
 std::optional<Text>& subtitleField(StyleSelection& style, BrandedSlideKind kind);
 std::optional<double>& durationField(StyleSelection& style, BrandedSlideKind kind);
 const std::optional<BrandedSlideDesign>& designField(const StyleSelection& style, BrandedSlideKind kind);
+std::optional<BrandedSlideDesign>& designField(StyleSelection& style, BrandedSlideKind kind);
 
 double presetDuration(const VisualPreset& preset, BrandedSlideKind kind);
 

@@ -1,4 +1,4 @@
-#include "OvenquillApp/Views/Style/SlideRules.h"
+#include "OvenquillApp/Model/SlideRules.h"
 
 #include "OvenquillExport/RenderPlanner.h"
 
@@ -45,6 +45,9 @@ std::optional<double>& SlideRules::durationField(StyleSelection& style, BrandedS
     return intro(kind) ? style.introDurationOverride : style.outroDurationOverride;
 }
 const std::optional<BrandedSlideDesign>& SlideRules::designField(const StyleSelection& style, BrandedSlideKind kind) {
+    return intro(kind) ? style.introDesign : style.outroDesign;
+}
+std::optional<BrandedSlideDesign>& SlideRules::designField(StyleSelection& style, BrandedSlideKind kind) {
     return intro(kind) ? style.introDesign : style.outroDesign;
 }
 
