@@ -79,7 +79,7 @@ std::string referencePipeline(const fs::path& file, int seconds) {
            " v. ! queue leaky=downstream max-size-buffers=2 max-size-bytes=0 max-size-time=0 ! videoscale ! videoconvert"
            " ! capsfilter caps=video/x-raw,format=BGRx,pixel-aspect-ratio=1/1,width=960,height=540 ! fakesink sync=false"
            " v. ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! " + video +
-           " ! qtmux name=mux fragment-duration=1000 ! filesink location=" + file.string() +
+           " ! qtmux name=mux fragment-duration=250 ! filesink location=" + file.string() +
            " audiotestsrc is-live=true samplesperbuffer=480 wave=sine volume=0.5 num-buffers=" + std::to_string(seconds * 100) +
            " ! capsfilter caps=audio/x-raw,layout=interleaved,format=S16LE,rate=48000,channels=2"
            " ! tee name=a allow-not-linked=true a. ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! " +

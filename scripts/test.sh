@@ -11,6 +11,9 @@
 #   SANITIZE_DIR    sanitizer and fuzzer build folder (build-san)
 #   JOBS            parallel jobs (all processors)
 #   SANITIZE=0      skip the sanitizer and fuzzing stages
+#   LOAD=1          also run the live capture tests on a busy machine
+#                   (scripts/busy-machine.sh), three rounds, with the
+#                   recording-under-load checks
 #   FUZZ_RUNS       inputs per fuzz target (10000); -1 runs until FUZZ_SECONDS
 #   FUZZ_SECONDS    time cap per fuzz target in seconds (60)
 #
@@ -43,9 +46,19 @@ export QT_QPA_PLATFORM=offscreen
 # Recordings from the live synthetic camera and microphone are timed by the
 # devices' own clocks; they run on their own after the rest, so that a machine
 # busy with the parallel suites cannot starve their pipelines.
-LIVE_CAPTURE='^(CaptureRecording|CaptureKilledRecording|KilledRecordingRecovery|VoiceOverTest|VoiceOverSheet)\.'
+LIVE_CAPTURE='^(CaptureRecording|CaptureKilledRecording|KilledRecordingRecovery|VoiceOverTest|VoiceOverSheet|FilmingViewTest|TakesUnderLoad)\.'
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600 -E "$LIVE_CAPTURE"
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -R "$LIVE_CAPTURE"
+
+if [ "${LOAD:-0}" = "1" ]; then
+  # The live tests on a busy machine, three rounds in a row, with the checks
+  # of takes recorded under load (which skip themselves otherwise).
+  for round in 1 2 3; do
+    stage "live capture under load, round $round"
+    OVENQUILL_LOAD_CHECKS=1 bash scripts/busy-machine.sh \
+      ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900 -R "$LIVE_CAPTURE"
+  done
+fi
 
 if [ "${SANITIZE:-1}" = "0" ]; then
   exit 0

@@ -73,6 +73,10 @@ struct CaptureSessionCallbacks {
     std::function<void(std::chrono::steady_clock::time_point)> recordingStarted;
     // A take ended: the file, and the error text when it did not complete.
     std::function<void(const std::filesystem::path&, const std::optional<std::string>&)> recordingFinished;
+    // A take ended without its file being closed (the recording did not
+    // finish after its stop): the file keeps the fragments written so far.
+    // Comes instead of `recordingFinished`.
+    std::function<void(const std::filesystem::path&)> recordingCutOff;
     // The running session stopped on an error (its text when there is one).
     std::function<void(const std::optional<std::string>&)> runtimeError;
 };
@@ -124,6 +128,8 @@ public:
 struct VoiceOverSessionCallbacks {
     // The average power in decibels of each channel of one buffer.
     std::function<void(const std::vector<double>&)> channelPowers;
+    // The recording into the file got its first sound, at that moment.
+    std::function<void(const std::filesystem::path&, std::chrono::steady_clock::time_point)> recordingStarted;
     std::function<void(const std::filesystem::path&, const std::optional<std::string>&)> recordingFinished;
 };
 

@@ -58,6 +58,7 @@ CaptureController::CaptureController(std::shared_ptr<CaptureBackend> backend, co
     callbacks.recordingFinished = [this](const fs::path& file, const std::optional<std::string>& error) {
         postToMain([this, file, error] { recordingFinished(file, error); });
     };
+    callbacks.recordingCutOff = [this](const fs::path& file) { postToMain([this, file] { recordingCutOff(file); }); };
     callbacks.runtimeError = [this](const std::optional<std::string>& description) {
         postToMain([this, description] { sessionRuntimeError(description); });
     };
@@ -611,7 +612,15 @@ void CaptureController::stopRecording() {
     sessionQueue_->async([session] { session->stopRecording(); });
 }
 
+void CaptureController::recordingCutOff(const fs::path& file) {
+    recordingFinished(file, CaptureError(CaptureError::Kind::recordingCutOff));
+}
+
 void CaptureController::recordingFinished(const fs::path& file, const std::optional<std::string>& error) {
+    recordingFinished(file, error ? std::optional<CaptureError>(CaptureError::platform(*error)) : std::nullopt);
+}
+
+void CaptureController::recordingFinished(const fs::path& file, const std::optional<CaptureError>& error) {
     recordingStartedAt_.reset();
     recordingStoppedAt_.reset();
     afterFirstPicture_ = nullptr;
@@ -625,7 +634,7 @@ void CaptureController::recordingFinished(const fs::path& file, const std::optio
         result = CaptureResult<fs::path>::success(file);
         log("Recording finished.");
     } else {
-        CaptureError failure = CaptureError::platform(*error);
+        const CaptureError& failure = *error;
         setError("Recording stopped before it completed: " + failure.description());
         setStatus("Recording failed. The existing takes were not changed.");
         result = CaptureResult<fs::path>::failure(failure);

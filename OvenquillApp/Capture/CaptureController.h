@@ -183,6 +183,8 @@ private:
     void sessionFailed(const std::optional<CaptureError>& captureError, const std::string& description);
     void recordingStarted(std::chrono::steady_clock::time_point at);
     void recordingFinished(const std::filesystem::path& file, const std::optional<std::string>& error);
+    void recordingFinished(const std::filesystem::path& file, const std::optional<CaptureError>& error);
+    void recordingCutOff(const std::filesystem::path& file);
     void photoDelivered(int64_t id, const std::optional<std::vector<uint8_t>>& data, const std::optional<CaptureError>& error);
     void postToMain(std::function<void()> work);
     const CaptureDevice* cameraDevice(const std::string& id) const;

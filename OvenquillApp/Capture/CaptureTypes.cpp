@@ -56,6 +56,8 @@ std::string messageFor(CaptureError::Kind kind) {
     case Kind::emptyPhoto: return "The camera did not return a usable photo.";
     case Kind::photoWhileRecording: return "Finish the current take before capturing a finished dish photo.";
     case Kind::alreadyRecording: return "A take is already recording or finishing. Wait before starting another.";
+    case Kind::recordingCutOff:
+        return "The recording did not finish in time. What it recorded so far was kept and is recovered as a take.";
     case Kind::platform: return "The capture device reported an error.";
     }
     return {};

@@ -66,6 +66,9 @@ public:
         emptyPhoto,
         photoWhileRecording,
         alreadyRecording,
+        // The take's file was not closed after its stop; it keeps the
+        // fragments written so far.
+        recordingCutOff,
         platform,
     };
 

@@ -767,11 +767,11 @@ public:
         // busy machine) did not deliver in time repeats the one before.
         std::string rate;
         if (info.fps_n > 0 && info.fps_d > 0) {
-            rate = "videorate ! video/x-raw,framerate=" + std::to_string(info.fps_n) + "/" + std::to_string(info.fps_d) + " ! ";
+            rate = "videorate skip-to-first=true ! video/x-raw,framerate=" + std::to_string(info.fps_n) + "/" + std::to_string(info.fps_d) + " ! ";
         }
         std::string description = "queue name=videoqueue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! " +
                                   rate + GstCaptureBackend::videoEncoderDescription(info.width, info.height, fps) +
-                                  " ! qtmux name=mux fragment-duration=1000 ! filesink name=file async=false";
+                                  " ! qtmux name=mux fragment-duration=250 ! filesink name=file async=false";
         if (audioTee) {
             description += " queue name=audioqueue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! " +
                            GstCaptureBackend::audioEncoderDescription() + " ! mux.";
@@ -796,6 +796,20 @@ public:
         g_object_set(bin, "message-forward", TRUE, nullptr);
         GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "file");
         g_object_set(sink, "location", file.c_str(), nullptr);
+        {
+            // What reaches the file: the finish waits while this grows.
+            GstPad* pad = gst_element_get_static_pad(sink, "sink");
+            gst_pad_add_probe(
+                pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                    auto* self = static_cast<GstCaptureSession*>(data);
+                    std::lock_guard lock(self->mutex_);
+                    ++self->recWritten_;
+                    return GST_PAD_PROBE_OK;
+                },
+                this, nullptr);
+            gst_object_unref(pad);
+        }
         gst_object_unref(sink);
         {
             std::lock_guard lock(mutex_);
@@ -804,6 +818,7 @@ public:
             recError_.reset();
             recEos_ = false;
             recStopping_ = false;
+            recWritten_ = 0;
         }
         gst_bin_add(GST_BIN(pipeline), bin);
         if (gst_element_sync_state_with_parent(bin) == GST_STATE_CHANGE_FAILURE) {
@@ -839,20 +854,29 @@ public:
             if (!pad) continue;
             gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_IDLE, &GstCaptureSession::unlinkForEos, nullptr, nullptr);
         }
-        // Waits for the end of the file (or an error) off the caller's thread.
+        // Waits for the end of the file (or an error) off the caller's
+        // thread, for as long as the file keeps growing: a busy machine only
+        // makes the end take longer. A recording that stops making progress
+        // is cut off: its file keeps the fragments written so far.
         internal_->async([this] {
             std::optional<std::string> reason;
+            bool cutOff = false;
             {
                 std::unique_lock lock(mutex_);
-                bool ended = wake_.wait_for(lock, finishTimeout, [this] { return recEos_ || recError_.has_value() || !recBin_; });
-                if (!recBin_) return;
-                if (recError_) {
-                    reason = recError_;
-                } else if (!ended) {
-                    reason = "The recording did not finish in time.";
+                unsigned long long seen = recWritten_;
+                for (;;) {
+                    bool ended = wake_.wait_for(lock, finishTimeout, [this] { return recEos_ || recError_.has_value() || !recBin_; });
+                    if (!recBin_) return;
+                    if (ended) break;
+                    if (recWritten_ == seen) {
+                        cutOff = true;
+                        break;
+                    }
+                    seen = recWritten_;
                 }
+                if (recError_) reason = recError_;
             }
-            finishRecording(reason);
+            finishRecording(reason, cutOff && !reason);
         });
     }
 
@@ -966,12 +990,12 @@ private:
 
     // Ends the take (once): takes the recording bin out of the pipeline and
     // reports the file with the reason it failed, if it did.
-    void finishRecording(const std::optional<std::string>& reason) {
+    void finishRecording(const std::optional<std::string>& reason, bool cutOff = false) {
         std::lock_guard recording(recordingMutex_);
-        finishLocked(reason);
+        finishLocked(reason, cutOff);
     }
 
-    void finishLocked(const std::optional<std::string>& reason) {
+    void finishLocked(const std::optional<std::string>& reason, bool cutOff = false) {
         GstElement* bin;
         GstElement *videoTee, *audioTee, *pipeline;
         fs::path file;
@@ -1004,7 +1028,11 @@ private:
             recFile_.clear();
         }
         wake_.notify_all();
-        if (callbacks_.recordingFinished) callbacks_.recordingFinished(file, failure);
+        if (cutOff && callbacks_.recordingCutOff) {
+            callbacks_.recordingCutOff(file);
+        } else if (callbacks_.recordingFinished) {
+            callbacks_.recordingFinished(file, failure);
+        }
     }
 
     static GstBusSyncReply busHandler(GstBus*, GstMessage* message, gpointer data) {
@@ -1149,6 +1177,7 @@ private:
     std::optional<std::string> recError_;
     bool recEos_ = false;
     bool recStopping_ = false;
+    unsigned long long recWritten_ = 0;  // buffers that reached the file
     GstPad* recVideoPad_ = nullptr;
     GstPad* recAudioPad_ = nullptr;
 };

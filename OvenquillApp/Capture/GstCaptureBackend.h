@@ -8,7 +8,7 @@
 // The live session is one pipeline: camera → tee → preview (scaled frames to
 // the newest-frame holder) and, with a microphone, microphone → tee with a
 // meter probe. While a take records, a recording bin (H.264 and AAC into a
-// QuickTime movie written in fragments of about a second, so that a take cut
+// QuickTime movie written in fragments of a quarter second, so that a take cut
 // off by a crash still opens) is linked to both tees; stopping sends the end
 // of the stream into that bin only.
 

@@ -86,7 +86,7 @@ public:
                               : hasElement("voaacenc") ? "voaacenc bitrate=128000 ! aacparse ! mp4mux"
                                                        : "wavenc";
         std::string description = "audioconvert ! audio/x-raw,format=F32LE,layout=interleaved ! identity name=meter ! "
-                                  "queue ! audioconvert ! " + encoder + " ! filesink name=file";
+                                  "queue ! audioconvert ! " + encoder + " ! filesink name=file async=false";
         GError* error = nullptr;
         GstElement* tail = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
         if (error) {
@@ -112,6 +112,7 @@ public:
             std::lock_guard lock(mutex_);
             pipeline_ = pipeline;
             file_ = file;
+            started_ = false;
             eos_ = false;
             error_.reset();
         }
@@ -212,6 +213,17 @@ private:
     static GstPadProbeReturn meterProbe(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
         auto* self = static_cast<GstVoiceOverSession*>(data);
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (buffer && self->callbacks_.recordingStarted) {
+            std::optional<fs::path> first;
+            {
+                std::lock_guard lock(self->mutex_);
+                if (!self->started_) {
+                    self->started_ = true;
+                    first = self->file_;
+                }
+            }
+            if (first) self->callbacks_.recordingStarted(*first, std::chrono::steady_clock::now());
+        }
         if (!buffer || !self->callbacks_.channelPowers) return GST_PAD_PROBE_OK;
         GstCaps* caps = gst_pad_get_current_caps(pad);
         GstAudioInfo audio;
@@ -237,6 +249,7 @@ private:
     std::condition_variable wake_;
     GstElement* pipeline_ = nullptr;
     fs::path file_;
+    bool started_ = false;
     bool eos_ = false;
     bool stopping_ = false;
     std::optional<std::string> error_;

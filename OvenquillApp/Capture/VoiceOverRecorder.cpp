@@ -22,13 +22,19 @@ VoiceOverRecorder::VoiceOverRecorder(std::shared_ptr<VoiceOverBackend> backend, 
     callbacks.channelPowers = [this](const std::vector<double>& powers) {
         if (auto level = voiceOverLevel(powers)) postToMain([this, value = *level] { receiveLevel(value); });
     };
+    callbacks.recordingStarted = [this](const fs::path& file, std::chrono::steady_clock::time_point at) {
+        postToMain([this, file, at] {
+            if (state_ == State::recording && recordedURL_ == file && !recordingStartedAt_) recordingStartedAt_ = at;
+        });
+    };
     callbacks.recordingFinished = [this](const fs::path& file, const std::optional<std::string>& error) {
         postToMain([this, file, error] { recordingFinished(file, error); });
     };
     session_ = backend_->makeSession(std::move(callbacks));
     elapsedTimer_.setInterval(elapsedIntervalMilliseconds);
     connect(&elapsedTimer_, &QTimer::timeout, this, [this] {
-        if (state_ == State::recording) setElapsed(recordingStartedAt_.elapsed() / 1000.0);
+        if (state_ != State::recording || !recordingStartedAt_) return;
+        setElapsed(std::chrono::duration<double>(std::chrono::steady_clock::now() - *recordingStartedAt_).count());
     });
     refreshMicrophones();
 }
@@ -164,7 +170,7 @@ void VoiceOverRecorder::start(std::function<void()> done) {
                 waveformSamples_.clear();
                 emit waveformChanged();
             }
-            recordingStartedAt_.start();
+            recordingStartedAt_.reset();
             setState(State::recording);
             sessionQueue_->async([session, file] { session->startRecording(file); });
             setElapsed(0);
@@ -181,6 +187,10 @@ void VoiceOverRecorder::stop() {
     VoiceOverSession* session = session_.get();
     sessionQueue_->async([session] { session->stopRecording(); });
     elapsedTimer_.stop();
+    // The clock shows the recording up to the stop.
+    if (recordingStartedAt_) {
+        setElapsed(std::chrono::duration<double>(std::chrono::steady_clock::now() - *recordingStartedAt_).count());
+    }
 }
 
 void VoiceOverRecorder::recordingFinished(const fs::path& file, const std::optional<std::string>& error) {

@@ -9,7 +9,6 @@
 // `errorMessage`, never thrown.
 
 // Qt first: moc reads the standard library headers that follow in this order.
-#include <QElapsedTimer>
 #include <QObject>
 #include <QSettings>
 #include <QTimer>
@@ -18,6 +17,7 @@
 #include "OvenquillApp/Capture/CaptureTypes.h"
 
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -104,7 +104,9 @@ private:
     bool starting_ = false;
 
     QTimer elapsedTimer_;
-    QElapsedTimer recordingStartedAt_;
+    // When the recording's first sound reached the file: the clock starts
+    // there, not at the request.
+    std::optional<std::chrono::steady_clock::time_point> recordingStartedAt_;
     std::unique_ptr<AudioPreviewPlayer> player_;
     std::unique_ptr<SerialQueue> sessionQueue_;
     std::unique_ptr<VoiceOverSession> session_;

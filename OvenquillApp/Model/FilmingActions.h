@@ -4,7 +4,11 @@
 // the recipe, rebuilding it, custom shots, order, orphaned shots, reference
 // photos), each shot's camera and framing, the names of take files, and every
 // take that enters the project: registered after a recording, imported from a
-// file the user chose, or recovered after a recording was cut off.
+// file the user chose, or recovered after a recording was cut off. It owns the
+// studio's one capture controller and runs the take workflow on it (name the
+// file, write the recovery marker, start, stop, register, move on to the next
+// shot) and the device test of the capture settings page; the pages only call
+// these operations and show the controller's state.
 //
 // Waiting work (probing, hashing, copying) runs as open-project jobs: a result
 // for a project that is no longer open is dropped, and any file the work made
@@ -13,13 +17,16 @@
 #include "OvenquillApp/Model/StudioModelPart.h"
 
 #ifndef Q_MOC_RUN
+#include "OvenquillApp/Capture/CaptureTypes.h"
 #include "OvenquillCore/Project.h"
 #include "OvenquillApp/Model/RecordingRecoveryNotice.h"
 #include "OvenquillCore/RecordingRecovery.h"
 #endif
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <stop_token>
@@ -30,6 +37,8 @@ namespace ovenquill {
 
 class StudioJob;
 class JobProgress;
+class CaptureBackend;
+class CaptureController;
 struct OpenProjectToken;
 
 // A media file that is not a usable take: empty, not a video, without a
@@ -49,7 +58,8 @@ class FilmingActions final : public StudioModelPart {
     Q_OBJECT
 
 public:
-    explicit FilmingActions(StudioModel& model) : StudioModelPart(model) {}
+    explicit FilmingActions(StudioModel& model);
+    ~FilmingActions() override;
 
     // --- The filming plan --------------------------------------------------
 
@@ -133,6 +143,11 @@ public:
 
     // After the capture controller reported a failed recording.
     void handleRecordingFailure(const PendingRecording& pendingRecording, const std::string& errorDescription);
+    // After a recording whose file could not be closed: the fragments it
+    // wrote go through the recovery of interrupted recordings at once, and
+    // the error says what happened. `done` runs when the recovery has ended.
+    void recoverCutOffRecording(const PendingRecording& pendingRecording, const std::string& errorDescription,
+                                std::function<void()> done = {});
 
     // Asks for a movie file and imports it as a take of the shot.
     void presentTakeImportPanel(const Shot& shot);
@@ -157,11 +172,85 @@ public:
     static std::string copyAndHash(const std::filesystem::path& source, const std::filesystem::path& destination,
                                    std::stop_token stop = {}, const JobProgress* progress = nullptr);
 
+    // --- The capture session and the take workflow -------------------------
+
+    static constexpr const char* advanceAfterRecordingKey = "BrasswickStudio.capture.advanceAfterRecording";
+
+    // The cameras and microphones the capture controller works with; takes
+    // effect when the controller is made, and is ignored after that. Without
+    // one the controller uses the system's devices.
+    void setCaptureBackend(std::shared_ptr<CaptureBackend> backend);
+    // The studio's one capture controller, made on first use (no camera
+    // starts until a page asks for the preview). It lives as long as the
+    // model, so a take that finishes after its page closed is still kept.
+    CaptureController& capture();
+
+    // "Move to next shot after each take", kept in the user defaults; on
+    // unless turned off.
+    bool advanceAfterRecording() const;
+    void setAdvanceAfterRecording(bool on);
+
+    // The shot the filming pages work on: the selected filming shot, or the
+    // first shot of the plan when the selection names none of them.
+    const Shot* selectedFilmingShot() const;
+    // Moves the selection; nothing on the first or last shot.
+    void selectPreviousShot();
+    void selectNextShot();
+
+    // Records a new take of the shot while the camera is live and no take
+    // records: names its file, writes the recovery marker (the capture
+    // settings and the shot's context) before anything is captured, and
+    // starts the recording. When the recording has ended the take is
+    // registered and, with advanceAfterRecording on and the shot still
+    // selected, the selection moves on to the next shot; a failed recording
+    // is handled, and one whose file could not be closed is recovered at
+    // once. `done` gets whether a take was registered; it is not called when
+    // nothing started.
+    void recordTake(const Uuid& shotID, std::function<void(bool)> done = {});
+    // Ends the take being recorded; the outcome arrives as above.
+    void stopTake();
+
+    // The capture settings page's test recording: it runs until stopped,
+    // and its clip lives in a private temporary folder until the next test
+    // or the end of the tests.
+    struct DeviceTest {
+        bool isTesting = false;
+        std::string message;                        // the last progress or result sentence
+        std::optional<std::filesystem::path> clip;  // the last finished clip
+
+        bool operator==(const DeviceTest&) const = default;
+    };
+    const DeviceTest& deviceTest() const { return deviceTest_; }
+    void startDeviceTest();
+    void stopDeviceTest();
+    // The page closed: a running test is stopped (its clip removed once it
+    // is finished) and otherwise the camera is stopped unless a take
+    // records; the last clip is removed.
+    void endDeviceTests();
+    // The private folder of the test clips ("brasswick-camera-tests-" and
+    // the user's id, in the temporary folder), made when missing. Throws
+    // when it cannot be made or is not a private folder of this user.
+    static std::filesystem::path deviceTestFolder();
+
 signals:
     // A recovery run has ended, whatever it found.
     void recoveryFinished();
+    void deviceTestChanged();
 
 private:
+    void setDeviceTest(DeviceTest value) { assign(this, deviceTest_, std::move(value), &FilmingActions::deviceTestChanged); }
+    // A recording of recordTake() has ended.
+    void takeRecordingEnded(const Shot& shot, const ResolvedCaptureSettings& settings, const PendingRecording& marker,
+                            const std::optional<std::filesystem::path>& file, const std::optional<CaptureError>& error,
+                            const std::function<void(bool)>& done);
+
+    std::shared_ptr<CaptureBackend> captureBackend_;
+    std::unique_ptr<CaptureController> capture_;
+    DeviceTest deviceTest_;
+    // Bumped by every test start and by the end of the tests, so that a
+    // completion of an earlier test knows it is no longer shown.
+    std::uint64_t deviceTestGeneration_ = 0;
+
     Shot* findShot(ProductionProject& project, const Uuid& id) const;
     // Changes the shot in the open project; nothing for an unknown shot.
     void updateShot(const Uuid& id, const std::function<void(Shot&)>& change);

@@ -242,6 +242,22 @@ void FilmingActions::handleRecordingFailure(const PendingRecording& pendingRecor
     model_.fail(errorDescription);
 }
 
+void FilmingActions::recoverCutOffRecording(const PendingRecording& pendingRecording, const std::string& errorDescription,
+                                            std::function<void()> done) {
+    const std::optional<fs::path>& package = model_.session().projectURL();
+    if (!package) {
+        handleRecordingFailure(pendingRecording, errorDescription);
+        if (done) done();
+        return;
+    }
+    // The marker stays on disk until the take is saved, as for a recording
+    // an interruption left behind.
+    recoverInterruptedRecordings(*package, [this, errorDescription, done] {
+        model_.showError(errorDescription);
+        if (done) done();
+    });
+}
+
 RecordingRecoveryNotice FilmingActions::unreadableMarkerNotice(const std::string& markerRelativePath,
                                                                const fs::path& packageURL) {
     fs::path location = packageURL;

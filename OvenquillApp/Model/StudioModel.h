@@ -46,7 +46,9 @@
 //   filming()        FilmingActions   the filming plan, each shot's setup,
 //                                     camera and framing, take file names, registering,
 //                                     importing and recovering takes,
-//                                     recording failures
+//                                     recording failures; the capture
+//                                     controller, the shot selection's moves,
+//                                     recordTake and stopTake, the device test
 //   timeline()       TimelineActions  timeline slots, clip trims, cuts,
 //                                     reframes and motion, take choice,
 //                                     transitions

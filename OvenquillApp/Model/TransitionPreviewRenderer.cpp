@@ -82,6 +82,12 @@ void TransitionPreviewRenderer::render(const RenderPlan& plan, const VisualPrese
         std::move(done));
 }
 
+void TransitionPreviewRenderer::discard(const fs::path& movie) {
+    if (directory_.empty() || movie.empty() || movie.parent_path() != directory_) return;
+    std::error_code ignored;
+    fs::remove(movie, ignored);
+}
+
 void TransitionPreviewRenderer::close() {
     ticket_.reset();
     removeFolder(directory_);

@@ -46,6 +46,9 @@ public:
     // Stops the render in flight; nothing of it is delivered.
     void cancel() { ticket_.reset(); }
     bool isRendering() const { return ticket_.isPending(); }
+    // Removes a movie this renderer made (a file directly in its folder);
+    // any other path is left alone.
+    void discard(const std::filesystem::path& movie);
     // Stops the render in flight and removes the folder.
     void close();
 

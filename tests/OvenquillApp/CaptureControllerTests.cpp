@@ -476,6 +476,44 @@ TEST_F(CaptureControllerTest, TakeRefusalsInOrder) {
     EXPECT_EQ(startTake(*controller)->error->kind(), CaptureError::Kind::alreadyRecording);
 }
 
+// "Recording…" and the take's clock wait for the take's first picture; a
+// take whose file could not be closed ends as cut off, not as lost.
+TEST_F(CaptureControllerTest, TheTakeStartsAtItsFirstPictureAndACutOffTakeSaysSo) {
+    auto controller = makeLive();
+    backend_->script->pictureOnStart = false;
+    std::optional<CaptureResult<fs::path>> result;
+    controller->startRecording("/tmp/take-1.mov", [&](const CaptureResult<fs::path>& r) { result = r; });
+    EXPECT_TRUE(controller->isRecording());
+    EXPECT_EQ(controller->statusMessage(), "Starting recording\u2026");
+    EXPECT_FALSE(controller->recordingStartedAt().has_value());
+    EXPECT_EQ(controller->recordingSeconds(), 0);
+
+    backend_->script->callbacks.recordingStarted(std::chrono::steady_clock::now() - std::chrono::seconds(2));
+    ASSERT_TRUE(waitUntil([&] { return controller->recordingStartedAt().has_value(); }));
+    EXPECT_EQ(controller->statusMessage(), "Recording\u2026");
+    EXPECT_GE(controller->recordingSeconds(), 2.0);
+    // A second report of a first picture changes nothing.
+    auto started = *controller->recordingStartedAt();
+    backend_->script->callbacks.recordingStarted(std::chrono::steady_clock::now());
+    bool delivered = false;
+    QMetaObject::invokeMethod(controller.get(), [&] { delivered = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return delivered; }));
+    EXPECT_EQ(*controller->recordingStartedAt(), started);
+
+    backend_->script->cutOffOnStop = true;
+    controller->stopRecording();
+    double shown = controller->recordingSeconds();
+    EXPECT_GE(shown, 2.0);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_FALSE(result->ok());
+    EXPECT_EQ(result->error->kind(), CaptureError::Kind::recordingCutOff);
+    EXPECT_EQ(controller->errorMessage(),
+              "Recording stopped before it completed: The recording did not finish in time. What it recorded so far "
+              "was kept and is recovered as a take.");
+    EXPECT_FALSE(controller->isRecording());
+    EXPECT_EQ(controller->recordingSeconds(), 0);
+}
+
 TEST_F(CaptureControllerTest, CameraLostDuringATakeLeavesTheTakeAndRefusesTheNext) {
     backend_->cameraList.pop_back();
     auto controller = makeLive();

@@ -337,9 +337,13 @@ TEST(CaptureKilledRecording, TakeCutOffBySigkillStillOpensWithWhatWasRecorded) {
     ProbedMovie movie = probe(take);
     ASSERT_TRUE(movie.opened);
     EXPECT_EQ(movie.videoCodec, "h264");
-    // Written in fragments of a second: what reached the disk before the kill.
+    // Written in fragments of a quarter second: what reached the disk before the kill.
     EXPECT_GE(movie.duration, 2.0);
     EXPECT_LE(movie.duration, 3.5);
+    // Sound and picture of what was kept end together.
+    EXPECT_TRUE(movie.hasAudio);
+    EXPECT_NEAR(movie.audioDuration, movie.videoDuration, 0.5);
+    std::printf("killed take: picture %.3f s, sound %.3f s\n", movie.videoDuration, movie.audioDuration);
 }
 
 }  // namespace

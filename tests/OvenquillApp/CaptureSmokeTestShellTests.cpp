@@ -20,8 +20,8 @@ namespace {
 TEST_F(ShellTest, CaptureSmokeTestWithSyntheticDevicesPassesAndQuitsWithSuccess) {
     start();
     auto catalog = SyntheticDeviceCatalog::standard();
-    view().setCaptureBackend(std::make_shared<GstCaptureBackend>(catalog));
-    view().captureController().setSelectedResolution(CaptureResolution::hd720);
+    model->filming().setCaptureBackend(std::make_shared<GstCaptureBackend>(catalog));
+    model->filming().capture().setSelectedResolution(CaptureResolution::hd720);
     QSignalSpy quit(&view(), &StudioView::quitRequested);
     view().runStartupTask({"--capture-smoke-test"});
     EXPECT_EQ(model->navigation().selection(), StudioModel::Workspace::settings);
@@ -29,7 +29,7 @@ TEST_F(ShellTest, CaptureSmokeTestWithSyntheticDevicesPassesAndQuitsWithSuccess)
     EXPECT_EQ(quit.front().front().toInt(), 0);
     EXPECT_EQ(model->statusMessage(), "Capture smoke test passed: 1280\u00D7720 at 30 fps.");
     // The camera is off again.
-    EXPECT_TRUE(testing::waitForEvents([&] { return view().captureController().state() == CaptureState::idle; }, 10000));
+    EXPECT_TRUE(testing::waitForEvents([&] { return model->filming().capture().state() == CaptureState::idle; }, 10000));
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ public:
         bool finishOnStop = true;
         // Report the take's first picture as soon as it starts.
         bool pictureOnStart = true;
+        // Finish a take by cutting it off (its file not closed) when stopped.
+        bool cutOffOnStop = false;
         std::optional<std::string> finishError;
         std::optional<std::filesystem::path> recordingFile;
     };
@@ -82,6 +84,7 @@ public:
         std::optional<std::filesystem::path> file;
         CaptureSessionCallbacks callbacks;
         std::optional<std::string> error;
+        bool cutOff = false;
         {
             std::lock_guard lock(script_->mutex);
             script_->calls.push_back("stop");
@@ -89,8 +92,13 @@ public:
             file = script_->recordingFile;
             callbacks = script_->callbacks;
             error = script_->finishError;
+            cutOff = script_->cutOffOnStop;
         }
-        if (file && callbacks.recordingFinished) callbacks.recordingFinished(*file, error);
+        if (file && cutOff && callbacks.recordingCutOff) {
+            callbacks.recordingCutOff(*file);
+        } else if (file && callbacks.recordingFinished) {
+            callbacks.recordingFinished(*file, error);
+        }
     }
     std::vector<uint8_t> capturePhoto() override {
         std::lock_guard lock(script_->mutex);

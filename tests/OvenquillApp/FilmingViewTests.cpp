@@ -47,12 +47,12 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         start();
-        view().setCaptureBackend(std::make_shared<GstCaptureBackend>(catalog));
+        model->filming().setCaptureBackend(std::make_shared<GstCaptureBackend>(catalog));
         window->resize(1280, 800);
         settle();
     }
 
-    CaptureController& capture() { return view().captureController(); }
+    CaptureController& capture() { return model->filming().capture(); }
     VideoStudioWorkspace* hub() { return qobject_cast<VideoStudioWorkspace*>(view().currentWorkspace()); }
     RecordWorkspace* record() { return window->findChild<RecordWorkspace*>("record.workspace"); }
     ShotPlanWorkspace* plan() { return window->findChild<ShotPlanWorkspace*>("plan.workspace"); }
@@ -181,13 +181,13 @@ TEST_F(FilmingViewTest, PlanSetUpRecordTakesAndTheFinishedDishPhoto) {
     auto* advance = window->findChild<QAbstractButton*>("record.advance");
     if (advance->isChecked()) QTest::mouseClick(advance, Qt::LeftButton);
     settle();
-    EXPECT_FALSE(RecordWorkspace::advanceAfterRecording(*model));
+    EXPECT_FALSE(model->filming().advanceAfterRecording());
     recordTake();
     EXPECT_EQ(model->statusMessage(), "Recorded Roasting tray close-up \u00B7 take 1.");
     EXPECT_EQ(model->navigation().selectedFilmingShotID(), first);
     QTest::mouseClick(advance, Qt::LeftButton);
     settle();
-    EXPECT_TRUE(RecordWorkspace::advanceAfterRecording(*model));
+    EXPECT_TRUE(model->filming().advanceAfterRecording());
     recordTake();
     EXPECT_EQ(model->statusMessage(), "Recorded Roasting tray close-up \u00B7 take 2.");
     EXPECT_EQ(model->navigation().selectedFilmingShotID(), second);
@@ -447,7 +447,7 @@ TEST_F(FilmingViewTest, CaptureDevicePageTestsPrivatelyAndCleansUp) {
     ASSERT_TRUE(page->testCaptureURL());
     fs::path firstClip = *page->testCaptureURL();
     EXPECT_TRUE(fs::is_regular_file(firstClip));
-    EXPECT_EQ(firstClip.parent_path(), CaptureDeviceSettingsView::testClipFolder());
+    EXPECT_EQ(firstClip.parent_path(), FilmingActions::deviceTestFolder());
     EXPECT_EQ(firstClip.filename().string().rfind("brasswick-camera-test-", 0), 0u);
     struct stat info {};
     ASSERT_EQ(::stat(firstClip.parent_path().c_str(), &info), 0);
@@ -684,6 +684,51 @@ TEST_F(FilmingViewTest, APackageDeletedWhileRecordingFailsTheTakeClearly) {
     // The readiness card names the lost package and recording stays off.
     EXPECT_FALSE(button("record.recordTake")->isEnabled());
     EXPECT_FALSE(record()->readinessCard()->report().isReady());
+}
+
+// The take workflow belongs to the filming part: with no page on screen a
+// take of a chosen shot is named and marked before the recording starts,
+// registered when it ends, and the selection moves on to the next shot; the
+// marker is gone once the take is saved.
+TEST_F(FilmingViewTest, TheFilmingPartRecordsATakeWithoutThePage) {
+    openProjectWithSteps();
+    model->filming().syncShotPlanWithRecipe();
+    ASSERT_GE(shots().size(), 2u);
+    Uuid first = shots()[0].id;
+    model->navigation().setSelectedFilmingShotID(first);
+    ASSERT_TRUE(model->filming().advanceAfterRecording());
+
+    // Nothing starts before the camera is live.
+    bool called = false;
+    model->filming().recordTake(first, [&](bool) { called = true; });
+    EXPECT_FALSE(capture().isRecording());
+
+    bool configured = false;
+    capture().configure([&] { configured = true; });
+    ASSERT_TRUE(waitUntil([&] { return configured; }));
+    ASSERT_EQ(capture().state(), CaptureState::live) << capture().statusMessage();
+
+    std::optional<bool> registered;
+    model->filming().recordTake(first, [&](bool ok) { registered = ok; });
+    ASSERT_TRUE(capture().isRecording()) << model->errorMessage().value_or("");
+    ASSERT_TRUE(capture().currentURL().has_value());
+    fs::path movie = *capture().currentURL();
+    fs::path marker = movie;
+    marker.replace_extension("ovenquill-pending.json");
+    EXPECT_TRUE(fs::exists(marker)) << marker;
+    EXPECT_EQ(movie.filename(), "take-001.mov");
+    long long frames = catalog->framesDelivered("synthetic-camera-1");
+    ASSERT_TRUE(waitUntil([&] { return catalog->framesDelivered("synthetic-camera-1") > frames + 20; }));
+    model->filming().stopTake();
+    ASSERT_TRUE(waitUntil([&] { return registered.has_value() && !model->isBusy(); }));
+    EXPECT_TRUE(*registered) << model->errorMessage().value_or("");
+    EXPECT_FALSE(called);
+    ASSERT_EQ(project().takes.size(), 1u);
+    EXPECT_EQ(project().takes[0].shotID, first);
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(model->navigation().selectedFilmingShotID(), shots()[1].id);
+    capture().stopSession();
+    ASSERT_TRUE(waitUntil([&] { return capture().state() == CaptureState::idle; }));
 }
 
 }  // namespace

@@ -135,6 +135,25 @@ TEST_F(InterruptedRecordingTest, AHealthyMarkerBecomesTheShotsTakeOnTheTimelineA
     EXPECT_EQ(model->statusMessage(), "Opened " + package.filename().string() + ".");
 }
 
+// A take whose file the recorder could not close is not lost: its fragments
+// become the shot's take at once, and the error says what happened.
+TEST_F(InterruptedRecordingTest, ACutOffTakeIsRecoveredAtOnceAndTheErrorSaysSo) {
+    Shot hook = shotTitled("Hook");
+    ASSERT_TRUE(model->session().save(false));
+    PendingRecording marker = interruptedTake(hook, 45);
+    bool ended = false;
+    filming().recoverCutOffRecording(marker, "The recording did not finish in time.", [&] { ended = true; });
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 60000));
+    waitUntilIdle();
+    ASSERT_EQ(project().takes.size(), 1u);
+    EXPECT_EQ(project().takes.back().relativeMediaPath, marker.mediaRelativePath);
+    EXPECT_NEAR(project().takes.back().duration.seconds(), 1.5, 0.05);
+    EXPECT_FALSE(fs::exists(markerOf(marker)));
+    EXPECT_EQ(onDisk(), project());
+    EXPECT_EQ(model->statusMessage(), "Recovered 1 interrupted take.");
+    EXPECT_EQ(model->errorMessage(), "The recording did not finish in time.");
+}
+
 TEST_F(InterruptedRecordingTest, EachKindOfMarkerIsRecoveredDroppedOrKeptWithANotice) {
     Shot hook = shotTitled("Hook");
     Shot ingredients = shotTitled("Ingredients");

@@ -31,7 +31,7 @@ public:
         window = std::make_unique<MainWindow>(*model);
         // Pages that capture see a machine without camera or microphone, never
         // this machine's own devices; tests that film give their own.
-        view().setCaptureBackend(std::make_shared<GstCaptureBackend>(std::make_shared<SyntheticDeviceCatalog>(
+        model->filming().setCaptureBackend(std::make_shared<GstCaptureBackend>(std::make_shared<SyntheticDeviceCatalog>(
             std::vector<SyntheticCamera>{}, std::vector<SyntheticMicrophone>{})));
         window->show();
         settle();

@@ -9,8 +9,6 @@
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillApp/Views/Shared/ToggleSwitch.h"
 #include "OvenquillApp/Views/Shared/WorkspaceHeader.h"
-#include "OvenquillCore/ProjectPackageStore.h"
-#include "OvenquillCore/RecordingRecovery.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -137,10 +135,6 @@ void CaptureReadinessCard::setReport(const ReadinessReport& report) {
 
 // --- Page --------------------------------------------------------------------------------
 
-bool RecordWorkspace::advanceAfterRecording(StudioModel& model) {
-    return storedFlag(model, advanceAfterRecordingKey, true);
-}
-
 GuideFlags RecordWorkspace::guideFlags(StudioModel& model) {
     return {storedFlag(model, showThirdsGridKey, true), storedFlag(model, showSafeAreaKey, false),
             storedFlag(model, showCentreMarkerKey, true)};
@@ -152,28 +146,8 @@ void RecordWorkspace::setGuideFlags(StudioModel& model, const GuideFlags& flags)
     storeFlag(model, showCentreMarkerKey, flags.showCentreMarker);
 }
 
-void RecordWorkspace::selectPreviousShot(StudioModel& model) {
-    const ProductionProject& project = model.session().project();
-    const Shot* shot = FilmingRules::selectedShot(project, model.navigation().selectedFilmingShotID());
-    if (!shot) return;
-    auto index = FilmingRules::shotIndex(project, shot->id);
-    if (!index || *index == 0) return;
-    model.navigation().setSelectedFilmingShotID(project.shotPlan.shots[static_cast<std::size_t>(*index - 1)].id);
-}
-
-void RecordWorkspace::selectNextShot(StudioModel& model) {
-    const ProductionProject& project = model.session().project();
-    const Shot* shot = FilmingRules::selectedShot(project, model.navigation().selectedFilmingShotID());
-    if (!shot) return;
-    auto index = FilmingRules::shotIndex(project, shot->id);
-    auto count = static_cast<int64_t>(project.shotPlan.shots.size());
-    if (!index || *index >= count - 1) return;
-    model.navigation().setSelectedFilmingShotID(project.shotPlan.shots[static_cast<std::size_t>(*index + 1)].id);
-}
-
-RecordWorkspace::RecordWorkspace(StudioModel& model, CaptureController& capture, std::function<void()> onBackToPlan,
-                                 QWidget* parent)
-    : QWidget(parent), model_(model), capture_(capture), onBackToPlan_(std::move(onBackToPlan)) {
+RecordWorkspace::RecordWorkspace(StudioModel& model, std::function<void()> onBackToPlan, QWidget* parent)
+    : QWidget(parent), model_(model), capture_(model.filming().capture()), onBackToPlan_(std::move(onBackToPlan)) {
     setObjectName("record.workspace");
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -303,9 +277,7 @@ void RecordWorkspace::appeared() {
     refresh();
 }
 
-const Shot* RecordWorkspace::selectedShot() const {
-    return FilmingRules::selectedShot(model_.session().project(), model_.navigation().selectedFilmingShotID());
-}
+const Shot* RecordWorkspace::selectedShot() const { return model_.filming().selectedFilmingShot(); }
 
 QWidget* RecordWorkspace::buildControls() {
     auto* content = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 0);
@@ -340,17 +312,17 @@ QWidget* RecordWorkspace::buildControls() {
     advance_ = new ToggleSwitch(content);
     advance_->setObjectName("record.advance");
     advance_->setAccessibleName("Move to next shot after each take");
-    connect(advance_, &QAbstractButton::toggled, this, [this](bool on) { storeFlag(model_, advanceAfterRecordingKey, on); });
+    connect(advance_, &QAbstractButton::toggled, this, [this](bool on) { model_.filming().setAdvanceAfterRecording(on); });
     nav->addWidget(advance_);
     nav->addWidget(makePlainLabel("Move to next shot after each take", textStyleFont(TextStyle::callout),
                                   SystemColors::primaryText(), content));
     previous_ = new BrandButton("Previous", "chevron.left", BrandButton::Kind::bordered, BrasswickBrand::orange(), content);
     previous_->setObjectName("record.previous");
-    connect(previous_, &QAbstractButton::clicked, this, [this] { selectPreviousShot(model_); });
+    connect(previous_, &QAbstractButton::clicked, this, [this] { model_.filming().selectPreviousShot(); });
     nav->addWidget(previous_);
     next_ = new BrandButton("Next", "chevron.right", BrandButton::Kind::bordered, BrasswickBrand::orange(), content);
     next_->setObjectName("record.next");
-    connect(next_, &QAbstractButton::clicked, this, [this] { selectNextShot(model_); });
+    connect(next_, &QAbstractButton::clicked, this, [this] { model_.filming().selectNextShot(); });
     nav->addWidget(next_);
     column->addLayout(nav);
 
@@ -688,7 +660,7 @@ QWidget* RecordWorkspace::buildTransport() {
     stopButton_->setTitleFont(textStyleFont(TextStyle::title3, QFont::Bold));
     stopButton_->setMinimumSize(100, 44);
     stopButton_->setAccessibleDescription("Stop recording and save the take");
-    connect(stopButton_, &QAbstractButton::clicked, this, [this] { capture_.stopRecording(); });
+    connect(stopButton_, &QAbstractButton::clicked, this, [this] { model_.filming().stopTake(); });
     row->addWidget(stopButton_);
     outer->addLayout(row);
     return transport_;
@@ -818,7 +790,7 @@ void RecordWorkspace::refreshHeader() {
     setTextIfChanged(position_, FilmingRules::shotPositionText(index, count));
     {
         QSignalBlocker block(advance_);
-        advance_->setChecked(advanceAfterRecording(model_));
+        advance_->setChecked(model_.filming().advanceAfterRecording());
     }
     advance_->setEnabled(!recording);
     previous_->setEnabled(index && *index > 0 && !recording && !configuring);
@@ -1097,38 +1069,7 @@ void RecordWorkspace::refreshTransport() {
 // --- Operations ---------------------------------------------------------------------------
 
 void RecordWorkspace::record() {
-    const Shot* selected = selectedShot();
-    if (!selected) return;
-    // One take at a time: while a take starts, runs or finishes no new file
-    // is named, so the running take's file and marker are never reused.
-    if (!FilmingRules::mayStartTake(capture_.state(), capture_.isRecording(), capture_.isFinishingRecording())) return;
-    Shot shot = *selected;
-    StudioModel* model = &model_;
-    try {
-        fs::path url = model_.filming().nextRecordingURL(shot);
-        if (capture_.currentURL() && *capture_.currentURL() == url) return;
-        ResolvedCaptureSettings settings = capture_.resolvedSettings();
-        const auto& projectURL = model_.session().projectURL();
-        if (!projectURL) throw ProjectPackageError::notDirectory("Unsaved project");
-        CaptureContextSnapshot context = model_.filming().captureContext(shot);
-        PendingRecording marker = RecordingRecoveryStore::begin(url, shot.id, settings, context, *projectURL);
-        capture_.startRecording(url, [model, shot, settings, marker](const CaptureResult<fs::path>& result) {
-            if (!result.ok()) {
-                model->filming().handleRecordingFailure(
-                    marker, result.error ? result.error->description() : std::string("The recording failed."));
-                return;
-            }
-            Uuid shotID = shot.id;
-            model->filming().registerRecording(*result.value, shot, settings, marker, "Recorded",
-                                               [model, shotID](bool registered) {
-                                                   if (!registered || !advanceAfterRecording(*model)) return;
-                                                   if (model->navigation().selectedFilmingShotID() != shotID) return;
-                                                   selectNextShot(*model);
-                                               });
-        });
-    } catch (const std::exception& error) {
-        model_.fail(error);
-    }
+    if (const Shot* shot = selectedShot()) model_.filming().recordTake(shot->id);
 }
 
 void RecordWorkspace::persistShotFraming() {

@@ -59,13 +59,13 @@ private:
 class RecordWorkspace : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char* advanceAfterRecordingKey = "BrasswickStudio.capture.advanceAfterRecording";
     static constexpr const char* showThirdsGridKey = "BrasswickStudio.capture.showThirdsGrid";
     static constexpr const char* showSafeAreaKey = "BrasswickStudio.capture.showSafeArea";
     static constexpr const char* showCentreMarkerKey = "BrasswickStudio.capture.showCentreMarker";
 
-    RecordWorkspace(StudioModel& model, CaptureController& capture, std::function<void()> onBackToPlan,
-                    QWidget* parent = nullptr);
+    // The page shows the model's capture controller and records through the
+    // filming part's take workflow.
+    RecordWorkspace(StudioModel& model, std::function<void()> onBackToPlan, QWidget* parent = nullptr);
     // Pauses the preview once control is back in the event loop, unless a
     // take records.
     ~RecordWorkspace() override;
@@ -74,16 +74,12 @@ public:
     // devices again and switches to the shot's preferred camera.
     void appeared();
 
-    // The stored flags, with the defaults the Video Studio gives them.
-    static bool advanceAfterRecording(StudioModel& model);
+    // The stored guide flags, with the defaults the Video Studio gives them.
     static GuideFlags guideFlags(StudioModel& model);
     static void setGuideFlags(StudioModel& model, const GuideFlags& flags);
 
-    // Moves the model's shot selection; nothing on the first or last shot.
-    static void selectPreviousShot(StudioModel& model);
-    static void selectNextShot(StudioModel& model);
-
-    // The page's operations.
+    // The page's operations. record() asks the filming part for a take of
+    // the selected shot.
     void record();
     void persistShotFraming();
     void activate(const std::string& cameraID);

@@ -10,11 +10,9 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillApp/Views/Shared/ToggleSwitch.h"
-#include "OvenquillCore/Uuid.h"
 
 #include <QComboBox>
 #include <QDateTime>
-#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,15 +21,8 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cerrno>
-#include <system_error>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ovenquill {
 
@@ -43,11 +34,6 @@ QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), st
 
 void setTextIfChanged(QLabel* label, const QString& text) {
     if (label->text() != text) label->setText(text);
-}
-
-void removeQuietly(const fs::path& file) {
-    std::error_code ignored;
-    fs::remove(file, ignored);
 }
 
 // A 16:9 box that keeps its child surface at that ratio, as wide as it is.
@@ -182,36 +168,8 @@ void StableCapturePlayback::paintEvent(QPaintEvent*) {
 
 // --- Page -----------------------------------------------------------------------------
 
-struct CaptureDeviceSettingsView::TestState {
-    QPointer<CaptureDeviceSettingsView> page;
-    std::optional<fs::path> recording;  // the clip being written
-    QString message;
-};
-
-fs::path CaptureDeviceSettingsView::testClipFolder() {
-    fs::path base = QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString();
-    fs::path folder = base / ("brasswick-camera-tests-" + std::to_string(::getuid()));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        throw std::system_error(errno, std::generic_category(), "The test recording folder could not be made");
-    }
-    // Only a real folder of this user, closed to everyone else, holds clips.
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-        throw std::runtime_error("The test recording folder is not a private folder: " + folder.string());
-    }
-    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-        throw std::runtime_error("The test recording folder could not be made private: " + folder.string());
-    }
-    return folder;
-}
-
-fs::path CaptureDeviceSettingsView::newTestClipURL() {
-    return testClipFolder() / ("brasswick-camera-test-" + Uuid::random().toString() + ".mov");
-}
-
-CaptureDeviceSettingsView::CaptureDeviceSettingsView(CaptureController& capture, QWidget* parent)
-    : QWidget(parent), capture_(capture), test_(std::make_shared<TestState>()) {
-    test_->page = this;
+CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), capture_(model.filming().capture()) {
     setObjectName("settings.capture");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -383,8 +341,8 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(CaptureController& capture,
                                   BrasswickBrand::orange(), rightBox);
     testButton_->setObjectName("capture.devices.test");
     connect(testButton_, &QAbstractButton::clicked, this, [this] {
-        if (isTesting_) {
-            capture_.stopRecording();
+        if (isTesting()) {
+            model_.filming().stopDeviceTest();
         } else {
             startTestRecording();
         }
@@ -439,60 +397,28 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(CaptureController& capture,
     }
     // The meter follows every level report; nothing else is redrawn for it.
     connect(&capture_, &CaptureController::audioLevelChanged, this, [this] { meter_->setLevel(capture_.audioLevel()); });
+    connect(&model_.filming(), &FilmingActions::deviceTestChanged, this, &CaptureDeviceSettingsView::refresh);
     refresh();
 }
 
+// The test clips end with the page; a running test is stopped and the camera
+// stays on for it, otherwise the camera stops.
 CaptureDeviceSettingsView::~CaptureDeviceSettingsView() {
-    if (isTesting_) {
-        // The clip being written is deleted when its completion arrives.
-        capture_.stopRecording();
-    } else {
-        capture_.stopSession();
-    }
-    if (testCaptureURL_) removeQuietly(*testCaptureURL_);
+    disconnect(&model_.filming(), nullptr, this, nullptr);
+    model_.filming().endDeviceTests();
 }
 
 void CaptureDeviceSettingsView::appeared() { capture_.refreshDevices(); }
 
-QString CaptureDeviceSettingsView::testMessage() const { return test_->message; }
+bool CaptureDeviceSettingsView::isTesting() const { return model_.filming().deviceTest().isTesting; }
 
-void CaptureDeviceSettingsView::startTestRecording() {
-    if (isTesting_) return;
-    fs::path url;
-    try {
-        url = newTestClipURL();
-    } catch (const std::exception& error) {
-        test_->message = "Test recording failed: " + QString::fromStdString(error.what());
-        refresh();
-        return;
-    }
-    isTesting_ = true;
-    test_->recording = url;
-    test_->message = QString::fromUtf8("Recording a short device test\u2026");
-    refresh();
-    std::shared_ptr<TestState> state = test_;
-    capture_.startRecording(url, [state, url](const CaptureResult<fs::path>& result) {
-        state->recording.reset();
-        CaptureDeviceSettingsView* page = state->page;
-        if (!page) {
-            // The page closed meanwhile: nobody will play this clip.
-            removeQuietly(url);
-            if (result.ok()) removeQuietly(*result.value);
-            return;
-        }
-        page->isTesting_ = false;
-        if (!result.ok()) {
-            removeQuietly(url);
-            state->message = "Test recording failed: " +
-                             QString::fromStdString(result.error ? result.error->description() : std::string());
-        } else {
-            if (page->testCaptureURL_ && *page->testCaptureURL_ != *result.value) removeQuietly(*page->testCaptureURL_);
-            page->testCaptureURL_ = *result.value;
-            state->message = "Test recording complete. Play it back here to check picture and sound.";
-        }
-        page->refresh();
-    });
+const std::optional<fs::path>& CaptureDeviceSettingsView::testCaptureURL() const {
+    return model_.filming().deviceTest().clip;
 }
+
+QString CaptureDeviceSettingsView::testMessage() const { return qstr(model_.filming().deviceTest().message); }
+
+void CaptureDeviceSettingsView::startTestRecording() { model_.filming().startDeviceTest(); }
 
 void CaptureDeviceSettingsView::refresh() {
     CaptureState state = capture_.state();
@@ -509,8 +435,9 @@ void CaptureDeviceSettingsView::refresh() {
                                             ? FilmingRules::displayName(capture_.microphoneAuthorization())
                                             : QString("Audio off"));
     meter_->setLevel(capture_.audioLevel());
-    playback_->setVisible(testCaptureURL_.has_value());
-    if (testCaptureURL_) playback_->setUrl(*testCaptureURL_);
+    const auto& clip = testCaptureURL();
+    playback_->setVisible(clip.has_value());
+    if (clip) playback_->setUrl(*clip);
 
     QString signature;
     for (const auto& c : capture_.cameras()) signature += "c" + qstr(c.id) + "=" + qstr(c.name) + "\n";
@@ -557,12 +484,14 @@ void CaptureDeviceSettingsView::refresh() {
     start_->setTitle(capture_.isConfiguring() ? FilmingRules::displayName(state) : QString("Start Preview"));
     start_->setEnabled(!capture_.isConfiguring() && capture_.selectedCameraID().has_value());
     stop_->setVisible(live);
-    testButton_->setTitle(isTesting_ ? "Stop Test Recording" : "Test Recording");
-    testButton_->setSymbol(isTesting_ ? "stop.circle" : "record.circle");
-    testButton_->setEnabled(FilmingRules::testButtonEnabled(state, isTesting_));
-    testHint_->setVisible(!live && !isTesting_);
-    testMessageLabel_->setVisible(!test_->message.isEmpty());
-    setTextIfChanged(testMessageLabel_, test_->message);
+    bool testing = isTesting();
+    QString message = testMessage();
+    testButton_->setTitle(testing ? "Stop Test Recording" : "Test Recording");
+    testButton_->setSymbol(testing ? "stop.circle" : "record.circle");
+    testButton_->setEnabled(FilmingRules::testButtonEnabled(state, testing));
+    testHint_->setVisible(!live && !testing);
+    testMessageLabel_->setVisible(!message.isEmpty());
+    setTextIfChanged(testMessageLabel_, message);
 
     QString diagnosticsSignature;
     for (const auto& event : capture_.diagnostics()) diagnosticsSignature += qstr(event.id.toString());

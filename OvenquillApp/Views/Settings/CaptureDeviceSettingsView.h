@@ -5,14 +5,12 @@
 // microphone level, a test recording with playback, the capture health and
 // the controller's recent diagnostics.
 //
-// Test recordings are private: they go to a folder only this user can read,
-// the previous clip is deleted when a new one replaces it, and every clip is
-// deleted when the page closes.
+// The test recording is the filming part's: its clips are private (a folder
+// only this user can read), the previous clip is deleted when a new one
+// replaces it, and every clip is deleted when the page closes.
 
 // moc cannot parse the C++20 headers below; it needs none of their types.
-#ifndef Q_MOC_RUN
-#include "OvenquillApp/Capture/CaptureTypes.h"
-#endif
+#include "OvenquillApp/Model/StudioModel.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -82,33 +80,25 @@ private:
 class CaptureDeviceSettingsView : public QWidget {
     Q_OBJECT
 public:
-    explicit CaptureDeviceSettingsView(CaptureController& capture, QWidget* parent = nullptr);
+    // Shows the model's capture controller.
+    explicit CaptureDeviceSettingsView(StudioModel& model, QWidget* parent = nullptr);
     // Ends a test recording (leaving the camera on) or stops the camera, and
-    // deletes the page's test clips.
+    // deletes the test clips.
     ~CaptureDeviceSettingsView() override;
 
     // The page came on screen: scans the devices again.
     void appeared();
 
     void startTestRecording();
-    bool isTesting() const { return isTesting_; }
-    const std::optional<std::filesystem::path>& testCaptureURL() const { return testCaptureURL_; }
+    bool isTesting() const;
+    const std::optional<std::filesystem::path>& testCaptureURL() const;
     QString testMessage() const;
-
-    // The private folder test clips are written to (made on first use, only
-    // for this user); throws when it cannot be made safely.
-    static std::filesystem::path testClipFolder();
-    static std::filesystem::path newTestClipURL();
 
 private:
     void refresh();
 
+    StudioModel& model_;
     CaptureController& capture_;
-    // Shared with the completion of a test that may end after the page.
-    struct TestState;
-    std::shared_ptr<TestState> test_;
-    std::optional<std::filesystem::path> testCaptureURL_;
-    bool isTesting_ = false;
     bool showDiagnostics_ = false;
 
     FramingPreviewSurface* surface_ = nullptr;

@@ -6,7 +6,6 @@
 #include "OvenquillApp/Views/Settings/SupportSettings.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
-#include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 
@@ -83,11 +82,7 @@ private:
 
 // --- Workspace -------------------------------------------------------------------
 
-SettingsWorkspace::SettingsWorkspace(StudioModel& model, QWidget* parent)
-    : SettingsWorkspace(model, std::function<CaptureController&()>(), parent) {}
-
-SettingsWorkspace::SettingsWorkspace(StudioModel& model, std::function<CaptureController&()> capture, QWidget* parent)
-    : QWidget(parent), model_(model), capture_(std::move(capture)) {
+SettingsWorkspace::SettingsWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("settings.workspace");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -133,21 +128,9 @@ void SettingsWorkspace::showSection() {
     switch (chosen) {
     case SettingsSection::general: view = new GeneralSettings(model_, this); break;
     case SettingsSection::captureDevices: {
-        if (capture_) {
-            auto* devices = new CaptureDeviceSettingsView(capture_(), this);
-            devices->appeared();
-            view = devices;
-            break;
-        }
-        // Without a capture controller there is nothing to set up.
-        auto* page = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 0, this);
-        page->setObjectName("settings.capture.unavailable");
-        auto* pageColumn = new QVBoxLayout(page);
-        pageColumn->addStretch(1);
-        pageColumn->addWidget(new ContentUnavailableView("video", "Capture Devices", captureUnavailableMessage, page), 0,
-                              Qt::AlignHCenter);
-        pageColumn->addStretch(1);
-        view = page;
+        auto* devices = new CaptureDeviceSettingsView(model_, this);
+        devices->appeared();
+        view = devices;
         break;
     }
     case SettingsSection::support: view = new SupportSettings(model_, this); break;

@@ -17,24 +17,15 @@ class QVBoxLayout;
 
 namespace ovenquill {
 
-class CaptureController;
 class SegmentedPicker;
 
 class SettingsWorkspace : public QWidget {
     Q_OBJECT
 public:
     explicit SettingsWorkspace(StudioModel& model, QWidget* parent = nullptr);
-    // With the window's capture controller, asked for only when the Capture
-    // Devices section is shown.
-    SettingsWorkspace(StudioModel& model, std::function<CaptureController&()> capture, QWidget* parent = nullptr);
 
     // The section shown now.
     QWidget* currentSection() const { return section_; }
-
-    // What the Capture Devices section says while the program has no camera
-    // and microphone capture.
-    static constexpr const char* captureUnavailableMessage =
-        "Camera and microphone settings are not available in this build yet.";
 
 private:
     void showSection();
@@ -43,7 +34,6 @@ private:
     SegmentedPicker* picker_ = nullptr;
     QVBoxLayout* sectionLayout_ = nullptr;
     QPointer<QWidget> section_;
-    std::function<CaptureController&()> capture_;
 };
 
 // The General section: the projects folder, the open project and its export

@@ -427,8 +427,7 @@ void TransitionStudio::makePreview() {
 
 void TransitionStudio::finish(quint64 generation, const fs::path& file, double duration, const QString& error) {
     if (generation != generation_ || !isVisible()) {
-        std::error_code ec;
-        if (!file.empty()) fs::remove(file, ec);
+        renderer_.discard(file);
         if (!isVisible()) renderer_.close();
         return;
     }
@@ -439,10 +438,7 @@ void TransitionStudio::finish(quint64 generation, const fs::path& file, double d
         emit previewFailed(error);
         return;
     }
-    if (previewFile_) {
-        std::error_code ec;
-        fs::remove(*previewFile_, ec);
-    }
+    if (previewFile_) renderer_.discard(*previewFile_);
     previewFile_ = file;
     previewDuration_ = std::isfinite(duration) ? std::max(duration, 0.0) : 0.0;
     playhead_ = 0;

@@ -3,7 +3,6 @@
 #include "OvenquillApp/Views/Overview/AnalyticsWorkspace.h"
 #include "OvenquillApp/Views/Overview/MediaLibraryWorkspace.h"
 #include "OvenquillApp/Capture/CaptureController.h"
-#include "OvenquillApp/Capture/GstCaptureBackend.h"
 #include "OvenquillApp/Views/Recipes/RecipesWorkspace.h"
 #include "OvenquillApp/Views/Settings/SettingsWorkspace.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
@@ -154,11 +153,11 @@ void StudioView::showSelectedWorkspace() {
     switch (selected) {
     case Workspace::home: view = new DashboardWorkspace(model_, searchText_, lastExport_); break;
     case Workspace::video:
-        view = new VideoStudioWorkspace(model_, [this]() -> CaptureController& { return captureController(); });
+        view = new VideoStudioWorkspace(model_);
         break;
     case Workspace::recipe: view = new RecipesWorkspace(model_, searchText_); break;
     case Workspace::settings:
-        view = new SettingsWorkspace(model_, [this]() -> CaptureController& { return captureController(); });
+        view = new SettingsWorkspace(model_);
         break;
     case Workspace::media: view = new MediaLibraryWorkspace(model_); break;
     case Workspace::analytics: view = new AnalyticsWorkspace(model_); break;
@@ -287,27 +286,19 @@ void StudioView::runStartupTask(const QStringList& arguments) {
     model_.navigation().setSettingsSection(StudioModel::SettingsSection::captureDevices);
     model_.navigation().setSelection(Workspace::settings);
     QPointer<StudioView> self(this);
-    captureController().runLocalSmokeTest([self](const CaptureResult<ResolvedCaptureSettings>& result) {
+    model_.filming().capture().runLocalSmokeTest([self](const CaptureResult<ResolvedCaptureSettings>& result) {
         if (!self) return;
         QString status = result.ok() ? smokeTestPassedStatus(result.value->width, result.value->height,
                                                              result.value->framesPerSecond)
                                      : smokeTestFailedStatus(QString::fromStdString(result.error->description()));
         self->model_.showStatus(status.toStdString());
         std::fprintf(stderr, "%s\n", status.toUtf8().constData());
-        self->captureController().stopSession();
+        self->model_.filming().capture().stopSession();
         int exitCode = result.ok() ? 0 : 1;
         QTimer::singleShot(smokeTestQuitDelayMilliseconds, self, [self, exitCode] {
             if (self) self->finishSmokeTest(exitCode);
         });
     });
-}
-
-CaptureController& StudioView::captureController() {
-    if (!captureController_) {
-        if (!captureBackend_) captureBackend_ = GstCaptureBackend::system();
-        captureController_ = new CaptureController(captureBackend_, model_.environment().settingsFile, this);
-    }
-    return *captureController_;
 }
 
 void StudioView::finishSmokeTest(int exitCode) {

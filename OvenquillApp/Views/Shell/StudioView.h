@@ -22,8 +22,6 @@ class QVBoxLayout;
 namespace ovenquill {
 
 class BrandButton;
-class CaptureBackend;
-class CaptureController;
 class BrasswickSidebar;
 class BrasswickTopBar;
 class BusySpinner;
@@ -56,11 +54,6 @@ public:
     // runs the capture smoke test and then asks to quit.
     void runStartupTask(const QStringList& arguments);
     bool isRunningSmokeTest() const { return smokeTestRunning_; }
-
-    // The window's one capture controller, made on first use over the
-    // system's cameras and microphones, or over the backend given before.
-    CaptureController& captureController();
-    void setCaptureBackend(std::shared_ptr<CaptureBackend> backend) { captureBackend_ = std::move(backend); }
 
     // The application's state changed: leaving the active state writes
     // pending changes at once.
@@ -108,8 +101,6 @@ private:
     QPointer<QDialog> newRecipeSheet_;
     QPointer<QDialog> importSheet_;
     bool smokeTestRunning_ = false;
-    std::shared_ptr<CaptureBackend> captureBackend_;
-    CaptureController* captureController_ = nullptr;
 };
 
 }  // namespace ovenquill

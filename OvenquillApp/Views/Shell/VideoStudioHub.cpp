@@ -10,7 +10,6 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
-#include "OvenquillApp/Views/Shared/WorkspacePlaceholder.h"
 #include "OvenquillApp/Views/Editor/EditWorkspace.h"
 #include "OvenquillApp/Views/Style/StyleWorkspace.h"
 
@@ -133,12 +132,7 @@ std::array<QString, 5> VideoStudioWorkspace::destinationStatuses(const Productio
     };
 }
 
-VideoStudioWorkspace::VideoStudioWorkspace(StudioModel& model, QWidget* parent)
-    : VideoStudioWorkspace(model, std::function<CaptureController&()>(), parent) {}
-
-VideoStudioWorkspace::VideoStudioWorkspace(StudioModel& model, std::function<CaptureController&()> capture,
-                                           QWidget* parent)
-    : QWidget(parent), model_(model), capture_(std::move(capture)) {
+VideoStudioWorkspace::VideoStudioWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("workspace.video");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -254,8 +248,7 @@ QWidget* VideoStudioWorkspace::makeFilmingPage(Section section) {
     if (section == Section::plan) {
         return new ShotPlanWorkspace(model_, [this](const Uuid& shotID) { openCamera(shotID); });
     }
-    if (!capture_) return new WorkspacePlaceholder("record.circle.fill", "Record");
-    auto* record = new RecordWorkspace(model_, capture_(), [this] { setSection(Section::plan); });
+    auto* record = new RecordWorkspace(model_, [this] { setSection(Section::plan); });
     record->appeared();
     return record;
 }

@@ -20,7 +20,6 @@ class QVBoxLayout;
 namespace ovenquill {
 
 class BrandButton;
-class CaptureController;
 class SegmentedPicker;
 
 class VideoStudioWorkspace : public QWidget {
@@ -30,9 +29,6 @@ public:
     enum class Section { overview, plan, record, edit, audio, style };
 
     explicit VideoStudioWorkspace(StudioModel& model, QWidget* parent = nullptr);
-    // With the window's capture controller, asked for only when the Record
-    // page is shown.
-    VideoStudioWorkspace(StudioModel& model, std::function<CaptureController&()> capture, QWidget* parent = nullptr);
 
     Section section() const { return section_; }
     void setSection(Section section);
@@ -64,7 +60,6 @@ private:
     SegmentedPicker* picker_ = nullptr;
     QVBoxLayout* pageLayout_ = nullptr;
     QWidget* page_ = nullptr;
-    std::function<CaptureController&()> capture_;
 };
 
 template <>

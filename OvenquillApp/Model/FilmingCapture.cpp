@@ -1,0 +1,231 @@
+// The capture session of the studio and the workflow of a take on it: the
+// shot selection the filming pages share, recording a take from the press of
+// Record to its registration, and the device test of the capture settings
+// page.
+
+#include "OvenquillApp/Model/FilmingActions.h"
+
+#include "OvenquillApp/Capture/CaptureController.h"
+#include "OvenquillApp/Capture/GstCaptureBackend.h"
+#include "OvenquillApp/Model/StudioModel.h"
+#include "OvenquillCore/ProjectPackageStore.h"
+#include "OvenquillCore/RecordingRecovery.h"
+
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ovenquill {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void removeQuietly(const fs::path& file) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+}  // namespace
+
+FilmingActions::FilmingActions(StudioModel& model) : StudioModelPart(model) {}
+
+// The controller goes first: nothing it still delivers reaches a part that
+// is gone.
+FilmingActions::~FilmingActions() { capture_.reset(); }
+
+// --- The capture session -----------------------------------------------------------
+
+void FilmingActions::setCaptureBackend(std::shared_ptr<CaptureBackend> backend) {
+    if (capture_) return;
+    captureBackend_ = std::move(backend);
+}
+
+CaptureController& FilmingActions::capture() {
+    if (!capture_) {
+        if (!captureBackend_) captureBackend_ = GstCaptureBackend::system();
+        capture_ = std::make_unique<CaptureController>(captureBackend_, model_.environment().settingsFile);
+    }
+    return *capture_;
+}
+
+bool FilmingActions::advanceAfterRecording() const {
+    StudioSettings& settings = model_.settings();
+    return settings.hasValue(advanceAfterRecordingKey) ? settings.boolean(advanceAfterRecordingKey) : true;
+}
+
+void FilmingActions::setAdvanceAfterRecording(bool on) {
+    model_.settings().setBool(advanceAfterRecordingKey, on);
+    model_.settings().sync();
+}
+
+// --- The shot selection ------------------------------------------------------------
+
+const Shot* FilmingActions::selectedFilmingShot() const {
+    const auto& shots = model_.session().project().shotPlan.shots;
+    if (const auto& id = model_.navigation().selectedFilmingShotID()) {
+        for (const Shot& shot : shots) {
+            if (shot.id == *id) return &shot;
+        }
+    }
+    return shots.empty() ? nullptr : &shots.front();
+}
+
+void FilmingActions::selectPreviousShot() {
+    const Shot* shot = selectedFilmingShot();
+    if (!shot) return;
+    const auto& shots = model_.session().project().shotPlan.shots;
+    auto index = static_cast<std::size_t>(shot - shots.data());
+    if (index == 0) return;
+    model_.navigation().setSelectedFilmingShotID(shots[index - 1].id);
+}
+
+void FilmingActions::selectNextShot() {
+    const Shot* shot = selectedFilmingShot();
+    if (!shot) return;
+    const auto& shots = model_.session().project().shotPlan.shots;
+    auto index = static_cast<std::size_t>(shot - shots.data());
+    if (index + 1 >= shots.size()) return;
+    model_.navigation().setSelectedFilmingShotID(shots[index + 1].id);
+}
+
+// --- Recording a take --------------------------------------------------------------
+
+void FilmingActions::recordTake(const Uuid& shotID, std::function<void(bool)> done) {
+    CaptureController& controller = capture();
+    // One take at a time: while a take starts, runs or finishes no new file
+    // is named, so the running take's file and marker are never reused.
+    if (controller.state() != CaptureState::live || controller.isRecording() || controller.isFinishingRecording()) {
+        return;
+    }
+    const ProductionProject& project = model_.session().project();
+    auto found = std::find_if(project.shotPlan.shots.begin(), project.shotPlan.shots.end(),
+                              [&](const Shot& s) { return s.id == shotID; });
+    if (found == project.shotPlan.shots.end()) return;
+    Shot shot = *found;
+    try {
+        fs::path url = nextRecordingURL(shot);
+        ResolvedCaptureSettings settings = controller.resolvedSettings();
+        const auto& projectURL = model_.session().projectURL();
+        if (!projectURL) throw ProjectPackageError::notDirectory("Unsaved project");
+        CaptureContextSnapshot context = captureContext(shot);
+        // The marker is on disk before anything is captured, so a take cut
+        // off by a crash is found when the project opens next.
+        PendingRecording marker = RecordingRecoveryStore::begin(url, shot.id, settings, context, *projectURL);
+        controller.startRecording(url, [this, shot, settings, marker, done](const CaptureResult<fs::path>& result) {
+            takeRecordingEnded(shot, settings, marker, result.value, result.error, done);
+        });
+    } catch (const std::exception& error) {
+        model_.fail(error);
+    }
+}
+
+void FilmingActions::stopTake() {
+    if (capture_) capture_->stopRecording();
+}
+
+void FilmingActions::takeRecordingEnded(const Shot& shot, const ResolvedCaptureSettings& settings,
+                                        const PendingRecording& marker, const std::optional<fs::path>& file,
+                                        const std::optional<CaptureError>& error, const std::function<void(bool)>& done) {
+    if (!file) {
+        std::string description = error ? error->description() : std::string("The recording failed.");
+        if (error && error->kind() == CaptureError::Kind::recordingCutOff) {
+            recoverCutOffRecording(marker, description, [done] {
+                if (done) done(false);
+            });
+            return;
+        }
+        handleRecordingFailure(marker, description);
+        if (done) done(false);
+        return;
+    }
+    Uuid shotID = shot.id;
+    registerRecording(*file, shot, settings, marker, "Recorded", [this, shotID, done](bool registered) {
+        // The switch is read when the registration ends, and the selection
+        // moves only when the cook did not choose another shot meanwhile.
+        if (registered && advanceAfterRecording() && model_.navigation().selectedFilmingShotID() == shotID) {
+            selectNextShot();
+        }
+        if (done) done(registered);
+    });
+}
+
+// --- The device test ---------------------------------------------------------------
+
+fs::path FilmingActions::deviceTestFolder() {
+    fs::path base = QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString();
+    fs::path folder = base / ("brasswick-camera-tests-" + std::to_string(::getuid()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw std::system_error(errno, std::generic_category(), "The test recording folder could not be made");
+    }
+    // Only a real folder of this user, closed to everyone else, holds clips.
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+        throw std::runtime_error("The test recording folder is not a private folder: " + folder.string());
+    }
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+        throw std::runtime_error("The test recording folder could not be made private: " + folder.string());
+    }
+    return folder;
+}
+
+void FilmingActions::startDeviceTest() {
+    if (deviceTest_.isTesting) return;
+    DeviceTest test = deviceTest_;
+    fs::path url;
+    try {
+        url = deviceTestFolder() / ("brasswick-camera-test-" + Uuid::random().toString() + ".mov");
+    } catch (const std::exception& error) {
+        test.message = "Test recording failed: " + std::string(error.what());
+        setDeviceTest(std::move(test));
+        return;
+    }
+    std::uint64_t generation = ++deviceTestGeneration_;
+    test.isTesting = true;
+    test.message = "Recording a short device test\u2026";
+    setDeviceTest(std::move(test));
+    capture().startRecording(url, [this, url, generation](const CaptureResult<fs::path>& result) {
+        if (generation != deviceTestGeneration_) {
+            // The tests ended meanwhile: nobody will play this clip.
+            removeQuietly(url);
+            if (result.ok()) removeQuietly(*result.value);
+            return;
+        }
+        DeviceTest test = deviceTest_;
+        test.isTesting = false;
+        if (!result.ok()) {
+            removeQuietly(url);
+            test.message = "Test recording failed: " + (result.error ? result.error->description() : std::string());
+        } else {
+            if (test.clip && *test.clip != *result.value) removeQuietly(*test.clip);
+            test.clip = *result.value;
+            test.message = "Test recording complete. Play it back here to check picture and sound.";
+        }
+        setDeviceTest(std::move(test));
+    });
+}
+
+void FilmingActions::stopDeviceTest() {
+    if (deviceTest_.isTesting && capture_) capture_->stopRecording();
+}
+
+void FilmingActions::endDeviceTests() {
+    ++deviceTestGeneration_;
+    if (capture_) {
+        if (deviceTest_.isTesting) {
+            // The clip being written is removed when its completion arrives.
+            capture_->stopRecording();
+        } else {
+            capture_->stopSession();
+        }
+    }
+    if (deviceTest_.clip) removeQuietly(*deviceTest_.clip);
+    setDeviceTest(DeviceTest{});
+}
+
+}  // namespace ovenquill
