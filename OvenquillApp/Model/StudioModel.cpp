@@ -69,6 +69,18 @@ StudioModel::StudioModel(StudioEnvironment environment, QObject* parent)
 // The session announces what happened to the open project; the library,
 // the navigation, the import and the filming part react here.
 void StudioModel::wireParts() {
+    statusLifetime_->setObjectName("status.lifetime");
+    statusLifetime_->setSingleShot(true);
+    statusLifetime_->setInterval(statusLifetimeMilliseconds);
+    connect(statusLifetime_, &QTimer::timeout, this, &StudioModel::expireStatus);
+    statusTurn_->setSingleShot(true);
+    statusTurn_->setInterval(0);
+    connect(statusTurn_, &QTimer::timeout, this, [this] { statusJustSet_ = false; });
+    // Moving to another workspace or page ends an informational status.
+    connect(navigation_.get(), &ShellNavigation::selectionChanged, this, &StudioModel::pageChanged);
+    connect(navigation_.get(), &ShellNavigation::recipeSectionChanged, this, &StudioModel::pageChanged);
+    connect(navigation_.get(), &ShellNavigation::settingsSectionChanged, this, &StudioModel::pageChanged);
+
     session_->setLibraryQueries({
         [this](const fs::path& url) { return library_->isArchived(url); },
         [this] { return library_->projectsFolderURL(); },
@@ -138,6 +150,42 @@ std::string StudioModel::describePackageFailure(const std::exception& error, con
     return "“" + name + "” could not be opened. " + packageFailureReason(error, package);
 }
 
+bool StudioModel::isTransientStatus(std::string_view status) {
+    return status != actionFailedStatus && status != initialStatus && !status.empty();
+}
+
+std::string_view StudioModel::restingStatus(bool packageOpen) { return packageOpen ? std::string_view() : initialStatus; }
+
+void StudioModel::setStatusMessage(std::string value) {
+    assign(statusMessage_, std::move(value), &StudioModel::statusMessageChanged);
+    statusJustSet_ = true;
+    statusTurn_->start();
+    if (isTransientStatus(statusMessage_)) {
+        statusLifetime_->start();
+    } else {
+        statusLifetime_->stop();
+    }
+}
+
+void StudioModel::endTransientStatus() {
+    if (!isTransientStatus(statusMessage_)) return;
+    statusLifetime_->stop();
+    assign(statusMessage_, std::string(restingStatus(session_->projectURL().has_value())),
+           &StudioModel::statusMessageChanged);
+}
+
+void StudioModel::expireStatus() {
+    // Work still running keeps its message; the lifetime starts again when
+    // it ends.
+    if (isBusy()) return;
+    endTransientStatus();
+}
+
+void StudioModel::pageChanged() {
+    if (statusJustSet_ || isBusy()) return;
+    endTransientStatus();
+}
+
 void StudioModel::fail(const std::exception& error) { fail(describe(error)); }
 
 void StudioModel::fail(const std::string& description) {
@@ -192,7 +240,10 @@ void StudioModel::jobEnded(StudioJob* job) {
     if (found == jobs_.end()) return;
     jobs_.erase(found);
     emit jobsChanged();
-    if (!isBusy()) emit isBusyChanged();
+    if (isBusy()) return;
+    emit isBusyChanged();
+    // The message of the work that ended lives its full time from now.
+    if (isTransientStatus(statusMessage_)) statusLifetime_->start();
 }
 
 // --- Start-up ----------------------------------------------------------------

@@ -149,6 +149,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <exception>
 #include <filesystem>
@@ -247,6 +248,24 @@ public:
     // hears of once, a webpage that could not be read); none clears it.
     void showError(std::optional<std::string> message) { setErrorMessage(std::move(message)); }
 
+    // An informational status is over once the cook moves on: it ends
+    // statusLifetime after it was shown, or when another workspace or page
+    // comes on screen, and the bar returns to its resting text. "Action
+    // failed." stays until another message replaces it, and nothing ends
+    // while work runs.
+    static constexpr int statusLifetimeMilliseconds = 8000;
+    // Whether a status ends with its lifetime or a page change: every
+    // sentence but "Action failed." and the resting texts.
+    static bool isTransientStatus(std::string_view status);
+    // What the bar shows at rest: "Create a project to begin." while no
+    // package is open, nothing while one is.
+    static std::string_view restingStatus(bool packageOpen);
+    // Another workspace or page came on screen. A status set during the same
+    // turn of the event loop (by the operation that changed the page) stays.
+    void pageChanged();
+    // Ends an informational status now; its lifetime timer calls this.
+    void expireStatus();
+
     // Shows the item selected in the desktop's file manager. When no file
     // manager answers, the status says so and where the item is.
     void revealInFileManager(const std::filesystem::path& item);
@@ -306,9 +325,11 @@ private:
         emit(this->*changed)();
     }
 
-    void setStatusMessage(std::string value) {
-        assign(statusMessage_, std::move(value), &StudioModel::statusMessageChanged);
-    }
+    // Stores the status and starts its lifetime afresh, also when the same
+    // sentence is shown again.
+    void setStatusMessage(std::string value);
+    // Shows the resting text in place of an informational status.
+    void endTransientStatus();
     void setErrorMessage(std::optional<std::string> value) {
         assign(errorMessage_, std::move(value), &StudioModel::errorMessageChanged);
     }
@@ -331,6 +352,11 @@ private:
 
     std::string statusMessage_ = std::string(initialStatus);
     std::optional<std::string> errorMessage_;
+    // Ends an informational status after its lifetime.
+    QTimer* statusLifetime_ = new QTimer(this);
+    // True from a status change until the event loop turns.
+    bool statusJustSet_ = false;
+    QTimer* statusTurn_ = new QTimer(this);
     std::vector<QPointer<StudioJob>> jobs_;
 
     std::unique_ptr<ShellNavigation> navigation_;

@@ -7,6 +7,7 @@
 #include "AudioTestSupport.h"
 #include "CaptureTestSupport.h"
 #include "ShellTestSupport.h"
+#include "ReviewScreenshots.h"
 
 #include "OvenquillApp/Views/Audio/AudioLicenseEditor.h"
 #include "OvenquillApp/Views/Audio/AudioMixWorkspace.h"
@@ -98,25 +99,10 @@ protected:
         std::filesystem::create_directories(folder);
         return folder;
     }
-    void screenshot(const std::string& name) {
-        settle();
-        QPixmap shot = window->grab();
-        EXPECT_TRUE(shot.save(QString::fromStdString((screenshotFolder() / (name + "-1280x800.png")).string())));
-    }
+    void screenshot(const std::string& name) { ovenquill::testing::writeReviewScreenshots(window.get(), name, settle); }
     // The window dimmed with a sheet drawn over it at its top edge.
     void screenshotOf(QWidget* sheet, const std::string& name) {
-        settle();
-        QPixmap shot = window->grab();
-        QPixmap face = sheet->grab();
-        {
-            QPainter painter(&shot);
-            painter.fillRect(QRect(QPoint(0, 0), shot.size() / shot.devicePixelRatio()), QColor(0, 0, 0, 60));
-            QSize size = face.size() / face.devicePixelRatio();
-            int x = (window->width() - size.width()) / 2;
-            int y = std::max(0, std::min(40, window->height() - size.height()));
-            painter.drawPixmap(x, y, face);
-        }
-        EXPECT_TRUE(shot.save(QString::fromStdString((screenshotFolder() / (name + "-1280x800.png")).string())));
+        ovenquill::testing::writeReviewScreenshots(window.get(), name, settle, sheet);
     }
 };
 

@@ -7,6 +7,7 @@
 // cannot be shown says why.
 
 #include "FilmingTestSupport.h"
+#include "ReviewScreenshots.h"
 
 #include "OvenquillApp/Model/PresetCatalog.h"
 #include "OvenquillApp/Playback/CroppedVideoPreview.h"
@@ -86,27 +87,11 @@ protected:
     }
 
     void screenshot(const std::string& name) {
-        QCoreApplication::processEvents();
-        save(page->grab(), name);
+        ovenquill::testing::writeReviewScreenshots(page.get(), name, [] { QCoreApplication::processEvents(); });
     }
     // A sheet drawn over the dimmed page, centred near its top.
     void screenshotOf(QWidget* sheet, const std::string& name) {
-        QCoreApplication::processEvents();
-        QPixmap shot = page->grab();
-        const QPixmap face = sheet->grab();
-        {
-            QPainter painter(&shot);
-            painter.fillRect(page->rect(), QColor(0, 0, 0, 60));
-            const QSize size = face.size() / face.devicePixelRatio();
-            painter.drawPixmap((page->width() - size.width()) / 2, std::max(0, std::min(40, page->height() - size.height())),
-                               face);
-        }
-        save(shot, name);
-    }
-    static void save(const QPixmap& shot, const std::string& name) {
-        fs::path folder = fs::current_path() / "screenshots";
-        fs::create_directories(folder);
-        EXPECT_TRUE(shot.save(QString::fromStdString((folder / (name + "-1280x800.png")).string())));
+        ovenquill::testing::writeReviewScreenshots(page.get(), name, [] { QCoreApplication::processEvents(); }, sheet);
     }
     void clickCard(QWidget* card) {
         ASSERT_NE(card, nullptr);

@@ -2,6 +2,7 @@
 // goes away after the export started, or cannot be written at all.
 
 #include "PublishingTestSupport.h"
+#include "ReviewScreenshots.h"
 #include "OvenquillApp/Model/ExportActions.h"
 #include "OvenquillApp/Views/Export/ExportWorkspace.h"
 #include "OvenquillApp/Views/Shell/MainWindow.h"
@@ -72,19 +73,14 @@ protected:
     // the dimmed window as the desktop shows it.
     void screenshotWithAlert(const std::string& name) {
         auto* scroll = find<QScrollArea>("export.scroll");
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        settle();
-        QPixmap shot = window->grab();
-        QPixmap face = alert()->grab();
-        {
-            QPainter painter(&shot);
-            painter.fillRect(QRect(QPoint(0, 0), shot.size() / shot.devicePixelRatio()), QColor(0, 0, 0, 60));
-            QSize size = face.size() / face.devicePixelRatio();
-            painter.drawPixmap((window->width() - size.width()) / 2, 40, face);
-        }
-        fs::path folder = fs::current_path() / "screenshots";
-        fs::create_directories(folder);
-        EXPECT_TRUE(shot.save(QString::fromStdString((folder / (name + "-1280x800.png")).string())));
+        ovenquill::testing::writeReviewScreenshots(
+            window.get(), name,
+            [scroll] {
+                settle();
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                settle();
+            },
+            alert());
     }
     // Clicks "Render Publishing Pack…" with `folder` as the panel's answer
     // and waits for the export to end.

@@ -4,6 +4,7 @@
 // capture device page with its private test clips.
 
 #include "FilmingTestSupport.h"
+#include "ReviewScreenshots.h"
 #include "ShellTestSupport.h"
 
 #include "OvenquillApp/Capture/CaptureController.h"
@@ -118,13 +119,7 @@ protected:
 
     static bool waitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
 
-    void screenshot(const std::string& name) {
-        settle();
-        QPixmap shot = window->grab();
-        fs::path folder = fs::current_path() / "screenshots";
-        fs::create_directories(folder);
-        EXPECT_TRUE(shot.save(QString::fromStdString((folder / (name + "-1280x800.png")).string())));
-    }
+    void screenshot(const std::string& name) { ovenquill::testing::writeReviewScreenshots(window.get(), name, settle); }
 };
 
 TEST_F(FilmingViewTest, PlanSetUpRecordTakesAndTheFinishedDishPhoto) {

@@ -6,6 +6,7 @@
 // window, as a person sees it).
 
 #include "OvenquillApp/ShellTestSupport.h"
+#include "OvenquillApp/ReviewScreenshots.h"
 #include "OvenquillApp/Views/Library/ArchivedRecipeLibraryCard.h"
 #include "OvenquillApp/Views/Library/CardArtworkCache.h"
 #include "OvenquillApp/Views/Library/RecipeLibraryCard.h"
@@ -86,29 +87,16 @@ public:
     }
 
     // The window as it is now.
+    // (at 1280 × 800, and at 1920 × 1080).
     void screenshot(const std::string& name) {
-        settleArtwork();
-        QPixmap shot = window->grab();
-        EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1280, 800)) << name;
-        EXPECT_TRUE(shot.save(QString::fromStdString((screenshotFolder() / (name + "-1280x800.png")).string())));
+        EXPECT_EQ(window->size(), QSize(1280, 800)) << name;
+        ovenquill::testing::writeReviewScreenshots(window.get(), name, [this] { settleArtwork(); });
     }
 
     // The window dimmed, with the dialog drawn over it near the top.
     void screenshotWithDialog(QWidget* dialog, const std::string& name) {
-        settleArtwork();
         dialog->adjustSize();
-        QPixmap shot = window->grab();
-        {
-            QPainter painter(&shot);
-            painter.fillRect(QRect(QPoint(0, 0), shot.size() / shot.devicePixelRatio()), QColor(0, 0, 0, 70));
-            QPixmap sheet = dialog->grab();
-            QSize size = sheet.size() / sheet.devicePixelRatio();
-            int x = (1280 - size.width()) / 2;
-            int y = std::max(0, std::min(28, 800 - size.height()));
-            painter.fillRect(QRect(x - 1, y - 1, size.width() + 2, size.height() + 2), QColor(0, 0, 0, 40));
-            painter.drawPixmap(x, y, sheet);
-        }
-        EXPECT_TRUE(shot.save(QString::fromStdString((screenshotFolder() / (name + "-1280x800.png")).string())));
+        ovenquill::testing::writeReviewScreenshots(window.get(), name, [this] { settleArtwork(); }, dialog);
     }
 };
 

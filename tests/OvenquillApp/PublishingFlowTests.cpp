@@ -4,6 +4,7 @@
 // check the pack and its manifest.
 
 #include "PublishingTestSupport.h"
+#include "ReviewScreenshots.h"
 #include "OvenquillApp/Views/Editor/EditWorkspaceModel.h"
 #include "OvenquillApp/Views/Export/ExportWorkspace.h"
 #include "OvenquillApp/Views/Recipes/IngredientDraft.h"
@@ -83,13 +84,7 @@ protected:
         }
         return nullptr;
     }
-    void screenshot(const std::string& name) {
-        settle();
-        QPixmap shot = window->grab();
-        fs::path folder = fs::current_path() / "screenshots";
-        fs::create_directories(folder);
-        EXPECT_TRUE(shot.save(QString::fromStdString((folder / (name + "-1280x800.png")).string())));
-    }
+    void screenshot(const std::string& name) { ovenquill::testing::writeReviewScreenshots(window.get(), name, settle); }
     std::vector<std::string> entriesOf(const fs::path& folder) const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());

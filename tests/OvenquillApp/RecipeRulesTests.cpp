@@ -263,6 +263,27 @@ TEST(FocalImageGeometry, FillsTheFrameAroundTheFocalPoint) {
     EXPECT_DOUBLE_EQ(cropSliderValue(0, 1, 2.5), 1);
 }
 
+TEST(FieldPairRow, NeitherPlaceholderIsCut) {
+    struct Case {
+        const char* name;
+        int firstNeed, secondNeed, rowWidth;
+        FieldPairSplit expected;
+    };
+    const Case cases[] = {
+        {"both fit in halves", 100, 120, 412, {false, 200, 200}},
+        {"an odd width leaves the extra point to the second", 100, 120, 413, {false, 200, 201}},
+        {"the second needs more than half", 200, 300, 612, {false, 300, 300}},
+        {"the longer placeholder takes its width", 200, 330, 612, {false, 270, 330}},
+        {"the first needs more than half", 330, 200, 612, {false, 330, 270}},
+        {"exactly fits", 270, 330, 612, {false, 270, 330}},
+        {"one point too narrow: one above the other", 270, 331, 612, {true, 612, 612}},
+        {"no room at all", 10, 10, 8, {true, 8, 8}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fieldPairSplit(c.firstNeed, c.secondNeed, c.rowWidth, 12), c.expected) << c.name;
+    }
+}
+
 TEST(ReadinessAndVersionTexts, FollowTheState) {
     auto draft = readinessPresentation(ReadinessLook::draft);
     EXPECT_EQ(draft.capsuleText, "Draft");

@@ -5,6 +5,7 @@
 // write screenshots for review.
 
 #include "OvenquillApp/RecipeActionsTestSupport.h"
+#include "OvenquillApp/ReviewScreenshots.h"
 #include "OvenquillApp/ShellTestSupport.h"
 #include "OvenquillApp/Views/Recipes/RecipeWizardWorkspace.h"
 #include "OvenquillApp/Views/Recipes/RecipesWorkspace.h"
@@ -109,32 +110,14 @@ protected:
         FAIL() << "no menu entry " << name.toStdString();
     }
 
-    // Writes the window to screenshots/<name>-1280x800.png in the working
-    // folder (the build folder under ctest).
-    void screenshot(const std::string& name) {
-        settle();
-        QPixmap shot = window->grab();
-        std::filesystem::path folder = std::filesystem::current_path() / "screenshots";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(shot.save(QString::fromStdString((folder / (name + "-1280x800.png")).string())));
-    }
+    // Writes the window to screenshots/<name>-1280x800.png and
+    // <name>-1920x1080.png in the working folder (the build folder under
+    // ctest).
+    void screenshot(const std::string& name) { ovenquill::testing::writeReviewScreenshots(window.get(), name, settle); }
     // The same with a sheet drawn over the window as it is presented: dimmed
     // window, the sheet centred at its top edge.
     void screenshotOf(QWidget* sheet, const std::string& name) {
-        settle();
-        QPixmap shot = window->grab();
-        QPixmap face = sheet->grab();
-        {
-            QPainter painter(&shot);
-            painter.fillRect(QRect(QPoint(0, 0), shot.size() / shot.devicePixelRatio()), QColor(0, 0, 0, 60));
-            QSize size = face.size() / face.devicePixelRatio();
-            int x = (window->width() - size.width()) / 2;
-            int y = std::max(0, std::min(40, window->height() - size.height()));
-            painter.drawPixmap(x, y, face);
-        }
-        std::filesystem::path folder = std::filesystem::current_path() / "screenshots";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(shot.save(QString::fromStdString((folder / (name + "-1280x800.png")).string())));
+        ovenquill::testing::writeReviewScreenshots(window.get(), name, settle, sheet);
     }
 
     // A file outside the package with the given bytes.

@@ -10,6 +10,7 @@
 #include "OvenquillApp/Views/Recipes/RecipeIngredientsStage.h"
 #include "OvenquillApp/Views/Recipes/RecipeMethodStage.h"
 #include "OvenquillApp/Views/Recipes/RecipeVersionViews.h"
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 
 #include <QImage>
@@ -118,6 +119,16 @@ TEST_F(RecipeTypingTest, TypesARecipeFromEmptyToReadyAndFindsItAgainInThePackage
     ASSERT_EQ(wizard()->stage(), Stage::ingredients);
     click("ingredients.add");
     screenshotOf(wizard()->ingredientEditor(), "recipe-ingredient-editor");
+    // Every placeholder of the sheet shows whole.
+    for (const char* name : {"ingredientEditor.name", "ingredientEditor.amount", "ingredientEditor.measure",
+                             "ingredientEditor.variety", "ingredientEditor.prep", "ingredientEditor.group"}) {
+        auto* field = wizard()->ingredientEditor()->findChild<QLineEdit*>(name);
+        ASSERT_NE(field, nullptr) << name;
+        EXPECT_LE(QFontMetrics(field->font()).horizontalAdvance(field->placeholderText()) +
+                      IngredientEditorSheet::lineFieldChrome,
+                  field->width())
+            << name;
+    }
     click("ingredientEditor.cancel");
     EXPECT_TRUE(model->session().project().recipe.ingredients.empty());
     for (const auto& ingredient : ingredients) addIngredient(ingredient);
@@ -276,6 +287,26 @@ TEST_F(RecipeTypingTest, TypesARecipeFromEmptyToReadyAndFindsItAgainInThePackage
     EXPECT_TRUE(model->recipeActions().methodImageURL(method[1]).has_value());
     EXPECT_EQ(model->recipeActions().recipeReadinessState(), Readiness::readyToFilm);
     EXPECT_EQ(model->session().project().recipeVersions.size(), 4u);
+}
+
+// The message about the photo is over once the cook goes on to the
+// ingredients: the status bar no longer speaks of it.
+TEST_F(RecipeViewTest, APhotoMessageEndsWhenTheCookMovesToTheIngredients) {
+    openEditor();
+    std::filesystem::path photo = root.path() / "photos" / "dish.png";
+    std::filesystem::create_directories(photo.parent_path());
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor("#c8a050"));
+    ASSERT_TRUE(picture.save(QString::fromStdString(photo.string())));
+    model->recipeActions().importFeaturedImage(photo);
+    settle();
+    auto* status = find<ElidedLabel>("status.message");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), "Added the finished-dish photo.");
+    click("wizard.footer.primary");
+    EXPECT_EQ(wizard()->stage(), Stage::ingredients);
+    EXPECT_EQ(model->statusMessage(), "");
+    EXPECT_EQ(status->text(), "");
 }
 
 TEST_F(RecipeViewTest, ScreenshotsOfTheStagesOfANewRecipe) {

@@ -1,3 +1,4 @@
+#include "ReviewScreenshots.h"
 #include "ShellTestSupport.h"
 #include "SupportTestSupport.h"
 
@@ -133,12 +134,8 @@ protected:
     }
 
     void screenshot(const std::string& name) {
-        settle();
-        QPixmap shot = window->grab();
-        EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1280, 800));
-        fs::path folder = fs::current_path() / "screenshots";
-        fs::create_directories(folder);
-        EXPECT_TRUE(shot.save(QString::fromStdString((folder / name).string())));
+        EXPECT_EQ(window->size(), QSize(1280, 800));
+        ovenquill::testing::writeReviewScreenshots(window.get(), name, settle);
     }
 };
 
@@ -187,7 +184,7 @@ TEST_F(SettingsTest, GeneralShowsTheFolderAndClearsThePreference) {
     EXPECT_EQ(find<BrandButton>("settings.general.chooseFolder")->title(), QString::fromUtf8("Change Folder\u2026"));
     EXPECT_TRUE(find("settings.general.revealFolder")->isVisible());
     EXPECT_TRUE(find("settings.general.clearPreference")->isVisible());
-    screenshot("settings-general-1280x800.png");
+    screenshot("settings-general");
 
     click("settings.general.revealFolder");
     ASSERT_EQ(fileManager->revealed.size(), 1u);
@@ -252,7 +249,7 @@ TEST_F(SettingsTest, SupportPageWithoutCrashReports) {
     EXPECT_FALSE(find("support.bundle.includeCrashReports")->isEnabled());
     EXPECT_NE(find("support.crashReports.none"), nullptr);
     EXPECT_EQ(find("support.crashReports.reveal"), nullptr);
-    screenshot("settings-support-no-crash-reports-1280x800.png");
+    screenshot("settings-support-no-crash-reports");
 
     fs::path bundle = saveFolder / "plain.brasswick-support";
     savePanels->saveAnswers.push_back(bundle);
@@ -295,7 +292,7 @@ TEST_F(SettingsTest, SupportPageListsTheFiveNewestCrashReportsAndIncludesThemWhe
     click("support.bundle.includeCrashReports");
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_EQ(value("support.value.included"), "Yes");
-    screenshot("settings-support-1280x800.png");
+    screenshot("settings-support");
 
     fs::path with = saveFolder / "with.brasswick-support";
     savePanels->saveAnswers.push_back(with);
@@ -339,7 +336,7 @@ TEST_F(SettingsTest, PreReleaseIdentityAndMissingVersion) {
 
 TEST_F(SettingsTest, ScreenshotOfTheCaptureSection) {
     openSettings(SettingsSection::captureDevices);
-    screenshot("settings-capture-devices-1280x800.png");
+    screenshot("settings-capture-devices");
 }
 
 }  // namespace

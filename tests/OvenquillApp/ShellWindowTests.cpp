@@ -1,3 +1,4 @@
+#include "ReviewScreenshots.h"
 #include "ShellTestSupport.h"
 
 #include "OvenquillApp/Views/Shared/BrandButton.h"
@@ -590,16 +591,13 @@ TEST_F(ShellTest, WritesAScreenshotOfTheMainWindow) {
     start();
     model->showStatus("Opened roast-chicken.ovenquill.");
     settle();
-    QPixmap shot = window->grab();
-    EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1440, 900));
-    fs::path folder = fs::current_path() / "screenshots";
-    fs::create_directories(folder);
-    EXPECT_TRUE(shot.save(QString::fromStdString((folder / "main-window-1440x900.png").string())));
+    EXPECT_EQ(window->size(), QSize(1440, 900));
+    ovenquill::testing::writeReviewScreenshots(window.get(), "main-window", settle);
     click("sidebar.row.video");
-    EXPECT_TRUE(window->grab().save(QString::fromStdString((folder / "video-studio-no-project-1440x900.png").string())));
+    ovenquill::testing::writeReviewScreenshots(window.get(), "video-studio-no-project", settle);
     view().openFiles({QString::fromStdString((recipesFolder() / "roast-chicken.ovenquill").string())});
     click("sidebar.row.video");
-    EXPECT_TRUE(window->grab().save(QString::fromStdString((folder / "video-studio-overview-1440x900.png").string())));
+    ovenquill::testing::writeReviewScreenshots(window.get(), "video-studio-overview", settle);
 }
 
 }  // namespace

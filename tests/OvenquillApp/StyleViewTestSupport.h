@@ -5,6 +5,7 @@
 // screenshots of the style, slide and export views.
 
 #include "OvenquillApp/ShellTestSupport.h"
+#include "OvenquillApp/ReviewScreenshots.h"
 #include "OvenquillApp/Views/Style/BrandedSlidePreview.h"
 #include "OvenquillPresets/ResourceLocation.h"
 
@@ -39,33 +40,14 @@ protected:
 
     // Writes the window to screenshots/<name>-1280x800.png in the working
     // folder (the build folder under ctest).
+    // (and <name>-1920x1080.png with the window at that size).
     void screenshot(const std::string& name) {
-        settle();
-        QPixmap shot = window->grab();
-        EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1280, 800));
-        save(shot, name);
+        EXPECT_EQ(window->size(), QSize(1280, 800));
+        ovenquill::testing::writeReviewScreenshots(window.get(), name, settle);
     }
     // The same with a sheet drawn over the dimmed window, centred at its top.
     void screenshotOf(QWidget* sheet, const std::string& name) {
-        settle();
-        QPixmap shot = window->grab();
-        QPixmap face = sheet->grab();
-        {
-            QPainter painter(&shot);
-            painter.fillRect(QRect(QPoint(0, 0), shot.size() / shot.devicePixelRatio()), QColor(0, 0, 0, 60));
-            QSize size = face.size() / face.devicePixelRatio();
-            int x = (window->width() - size.width()) / 2;
-            int y = std::max(0, std::min(40, window->height() - size.height()));
-            painter.drawPixmap(x, y, face);
-        }
-        save(shot, name);
-    }
-
-private:
-    static void save(const QPixmap& shot, const std::string& name) {
-        std::filesystem::path folder = std::filesystem::current_path() / "screenshots";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(shot.save(QString::fromStdString((folder / (name + "-1280x800.png")).string())));
+        ovenquill::testing::writeReviewScreenshots(window.get(), name, settle, sheet);
     }
 };
 

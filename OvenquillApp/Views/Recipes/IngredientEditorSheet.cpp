@@ -8,9 +8,12 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
+#include <QBoxLayout>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -21,12 +24,61 @@ namespace {
 
 QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+// A column without margins inside `block`, for one labelled field.
+QVBoxLayout* fieldColumn(QWidget* block) {
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
 QString kitchenFieldStyle(const char* type) {
     return QString("%1 { background: %2; border: 1px solid %3; border-radius: 8px; padding: 7px 9px; }"
                    "%1:focus { border: 1px solid %4; }")
         .arg(type, BrasswickBrand::workspaceBackground().name(), BrasswickBrand::border().name(),
              withOpacity(BrasswickBrand::orange(), 0.7).name(QColor::HexArgb));
 }
+
+// Two labelled fields sharing a row as fieldPairSplit() says: side by side
+// with neither placeholder cut, or one above the other when the row is too
+// narrow for both.
+class FieldPairRow : public QWidget {
+public:
+    static constexpr int spacing = 12;
+
+    FieldPairRow(QWidget* first, QLineEdit* firstEdit, QWidget* second, QLineEdit* secondEdit, QWidget* parent)
+        : QWidget(parent), firstEdit_(firstEdit), secondEdit_(secondEdit) {
+        layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->setSpacing(spacing);
+        layout_->addWidget(first, 1);
+        layout_->addWidget(second, 1);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        arrange(event->size().width());
+    }
+
+private:
+    static int need(const QLineEdit* edit) {
+        return QFontMetrics(edit->font()).horizontalAdvance(edit->placeholderText()) +
+               IngredientEditorSheet::lineFieldChrome;
+    }
+    void arrange(int width) {
+        FieldPairSplit split = fieldPairSplit(need(firstEdit_), need(secondEdit_), width, spacing);
+        QBoxLayout::Direction direction = split.stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (layout_->direction() != direction) layout_->setDirection(direction);
+        // Side by side, the stretch factors are the widths themselves.
+        layout_->setStretch(0, split.stacked ? 0 : split.firstWidth);
+        layout_->setStretch(1, split.stacked ? 0 : split.secondWidth);
+    }
+
+    QLineEdit* firstEdit_;
+    QLineEdit* secondEdit_;
+    QBoxLayout* layout_ = nullptr;
+};
 
 // The label row of a kitchen input, with "Required" when asked.
 QWidget* inputLabel(const QString& label, bool required, QWidget* parent) {
@@ -146,16 +198,13 @@ IngredientEditorSheet::IngredientEditorSheet(IngredientEditorRequest request,
                                              "What it is, how much you need and how it should be prepared.", form);
     addLineInput(ingredient, "ingredientEditor.name", "Ingredient", "e.g. red onion", true, &IngredientDraft::name)
         ->setFocus();
-    auto* amountRow = new QHBoxLayout;
-    amountRow->setSpacing(12);
-    auto* amountColumn = new QVBoxLayout;
-    addLineInput(amountColumn, "ingredientEditor.amount", "Amount", "e.g. 1 or 1/2", false, &IngredientDraft::quantity);
-    auto* unitColumn = new QVBoxLayout;
-    unit_ = addLineInput(unitColumn, "ingredientEditor.measure", "Measure", "e.g. g, tbsp, large", false,
+    auto* amountBlock = new QWidget(form);
+    QLineEdit* amount = addLineInput(fieldColumn(amountBlock), "ingredientEditor.amount", "Amount", "e.g. 1 or 1/2",
+                                     false, &IngredientDraft::quantity);
+    auto* unitBlock = new QWidget(form);
+    unit_ = addLineInput(fieldColumn(unitBlock), "ingredientEditor.measure", "Measure", "e.g. g, tbsp, large", false,
                          &IngredientDraft::unit);
-    amountRow->addLayout(amountColumn, 1);
-    amountRow->addLayout(unitColumn, 1);
-    ingredient->addLayout(amountRow);
+    ingredient->addWidget(new FieldPairRow(amountBlock, amount, unitBlock, unit_, form));
 
     auto* measures = new QVBoxLayout;
     measures->setSpacing(7);
@@ -176,17 +225,13 @@ IngredientEditorSheet::IngredientEditorSheet(IngredientEditorRequest request,
     measures->addWidget(measureGrid);
     ingredient->addLayout(measures);
 
-    auto* varietyRow = new QHBoxLayout;
-    varietyRow->setSpacing(12);
-    auto* varietyColumn = new QVBoxLayout;
-    addLineInput(varietyColumn, "ingredientEditor.variety", "Type or variety", "e.g. red, plum, extra virgin", false,
-                 &IngredientDraft::variety);
-    auto* prepColumn = new QVBoxLayout;
-    addLineInput(prepColumn, "ingredientEditor.prep", "Prep", "e.g. finely diced, sifted, room temperature", false,
-                 &IngredientDraft::preparation);
-    varietyRow->addLayout(varietyColumn, 1);
-    varietyRow->addLayout(prepColumn, 1);
-    ingredient->addLayout(varietyRow);
+    auto* varietyBlock = new QWidget(form);
+    QLineEdit* variety = addLineInput(fieldColumn(varietyBlock), "ingredientEditor.variety", "Type or variety",
+                                      "e.g. red, plum, extra virgin", false, &IngredientDraft::variety);
+    auto* prepBlock = new QWidget(form);
+    QLineEdit* prep = addLineInput(fieldColumn(prepBlock), "ingredientEditor.prep", "Prep",
+                                   "e.g. finely diced, sifted, room temperature", false, &IngredientDraft::preparation);
+    ingredient->addWidget(new FieldPairRow(varietyBlock, variety, prepBlock, prep, form));
 
     QVBoxLayout* component = kitchenSection(
         formColumn, "Component", "Group ingredients for a sauce, dough, filling, garnish or other component.", form);

@@ -28,6 +28,11 @@ public:
     IngredientEditorSheet(IngredientEditorRequest request, std::function<void(const Ingredient&)> onSave,
                           QWidget* parent = nullptr);
 
+    // What a single-line field takes around its text: the 1-point border
+    // and 9-point padding of its style and the line edit's own 2-point
+    // margin on each side, and the caret.
+    static constexpr int lineFieldChrome = 2 * (1 + 9 + 2) + 1;
+
     const IngredientEditorRequest& request() const { return request_; }
     const IngredientDraft& draft() const { return draft_; }
     // The message of the last failed save; empty when there was none.

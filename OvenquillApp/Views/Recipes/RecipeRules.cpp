@@ -286,6 +286,19 @@ double cropSliderValue(int position, double minimum, double maximum) {
     return minimum + t * (maximum - minimum);
 }
 
+// --- Field rows -------------------------------------------------------------------
+
+FieldPairSplit fieldPairSplit(int firstNeed, int secondNeed, int rowWidth, int spacing) {
+    const int available = std::max(0, rowWidth - std::max(0, spacing));
+    firstNeed = std::max(0, firstNeed);
+    secondNeed = std::max(0, secondNeed);
+    if (static_cast<long long>(firstNeed) + secondNeed > available) return {true, rowWidth, rowWidth};
+    const int half = available / 2;
+    if (firstNeed <= half && secondNeed <= available - half) return {false, half, available - half};
+    if (firstNeed > half) return {false, firstNeed, available - firstNeed};
+    return {false, available - secondNeed, secondNeed};
+}
+
 // --- Readiness and versions -------------------------------------------------------
 
 ReadinessPresentation readinessPresentation(ReadinessLook look) {

@@ -157,6 +157,21 @@ inline constexpr int cropSliderSteps = 10000;
 int cropSliderPosition(double value, double minimum, double maximum);
 double cropSliderValue(int position, double minimum, double maximum);
 
+// --- Field rows -------------------------------------------------------------------
+
+// How two single-line fields share a row of `rowWidth` so that neither
+// placeholder is cut. Side by side when both needs fit: equal halves when each
+// fits in half, otherwise the larger need gets its width and the other field
+// the rest. When they cannot both fit, one stands above the other at the
+// row's full width.
+struct FieldPairSplit {
+    bool stacked = false;
+    int firstWidth = 0;
+    int secondWidth = 0;
+    friend bool operator==(const FieldPairSplit&, const FieldPairSplit&) = default;
+};
+FieldPairSplit fieldPairSplit(int firstNeed, int secondNeed, int rowWidth, int spacing);
+
 // --- Readiness and versions -------------------------------------------------------
 
 enum class ReadinessLook { draft, readyToFilm, updatedDraft };

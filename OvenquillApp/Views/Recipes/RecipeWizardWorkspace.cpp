@@ -191,6 +191,7 @@ void RecipeWizardWorkspace::setStage(RecipeWizardStage stage) {
     if (stage == stage_) return;
     stage_ = stage;
     showStage();
+    model_.pageChanged();
 }
 
 QWidget* RecipeWizardWorkspace::makePage(RecipeWizardStage stage) {

@@ -199,6 +199,7 @@ void VideoStudioWorkspace::setSection(Section section) {
     section_ = section;
     rebuildHeader();
     rebuildPage();
+    model_.pageChanged();
 }
 
 void VideoStudioWorkspace::openCamera(const Uuid& shotID) {
