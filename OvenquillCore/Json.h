@@ -83,6 +83,7 @@ constexpr std::optional<E> enumFromString(std::string_view text) {
 template <StringEnum E>
 std::vector<E> enumCases() {
     std::vector<E> out;
+    out.reserve(std::size(EnumStrings<E>::table));
     for (const auto& entry : EnumStrings<E>::table) out.push_back(entry.first);
     return out;
 }

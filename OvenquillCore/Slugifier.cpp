@@ -182,7 +182,8 @@ std::string Slugifier::slug(std::string_view text, std::string_view fallback) {
         run.remove();
     };
     auto longEnough = [&] {
-        if (static_cast<std::size_t>(joined.length() + run.length()) <= maximumLength) return false;
+        if (static_cast<std::size_t>(joined.length()) + static_cast<std::size_t>(run.length()) <= maximumLength)
+            return false;
         icu::UnicodeString whole = joined;
         if (!run.isEmpty()) whole.append(u'-').append(run);
         return characterCount(whole, maximumLength + 1) > maximumLength;

@@ -402,6 +402,7 @@ std::vector<fs::path> SupportBundleBuilder::discoverCrashReports(const fs::path&
         return {};
     }
     std::vector<std::string> needles;
+    needles.reserve(matching.size());
     for (const auto& match : matching) needles.push_back(lowered(match));
 
     struct Found {

@@ -205,7 +205,8 @@ HttpResponse HttpFetcher::get(const HttpRequest& request, const HttpSession& ses
 
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     for (const auto& [name, value] : request.headers) {
-        std::string line = name + ": " + value;
+        std::string line = name;
+        line.append(": ").append(value);
         curl_slist* next = curl_slist_append(headers.get(), line.c_str());
         if (!next) throw std::bad_alloc();
         (void)headers.release();

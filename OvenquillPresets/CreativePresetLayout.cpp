@@ -199,7 +199,7 @@ const std::vector<Text>& IngredientScrollSettings::previewIngredients() {
         "1 teaspoon smoked paprika",
         "400 g butter beans, drained",
         "150 ml vegetable stock",
-        "1 tablespoon tomato pur\xC3\xA9" "e",
+        "1 tablespoon tomato pur\u00E9e",
         "1 teaspoon dried oregano",
         "\xC2\xBD teaspoon black pepper",
         "Salt, to taste",

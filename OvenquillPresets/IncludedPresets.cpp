@@ -25,6 +25,7 @@ std::vector<VisualPreset> IncludedPresets::load() { return load(presetsResourceF
 
 std::vector<VisualPreset> IncludedPresets::load(const fs::path& presetsFolder) {
     std::vector<VisualPreset> presets;
+    presets.reserve(names.size());
     for (std::string_view name : names) presets.push_back(loadOne(name, presetsFolder));
     return presets;
 }
@@ -45,6 +46,7 @@ VisualPreset IncludedPresets::loadOne(std::string_view name, const fs::path& pre
     auto errors = errorIssues(PresetValidator::validate(preset));
     if (!errors.empty()) {
         std::vector<std::string> messages;
+        messages.reserve(errors.size());
         for (const auto& issue : errors) messages.push_back(issue.message.str());
         throw IncludedPresetError::invalidPreset(std::string(name), std::move(messages));
     }

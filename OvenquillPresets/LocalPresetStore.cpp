@@ -112,6 +112,7 @@ VisualPreset LocalPresetStore::decodePreset(const fs::path& file, std::uintmax_t
     auto errors = errorIssues(PresetValidator::validate(preset));
     if (!errors.empty()) {
         std::vector<std::string> entries;
+        entries.reserve(errors.size());
         for (const auto& issue : errors) entries.push_back(issue.path.str() + ": " + issue.message.str());
         throw LocalPresetStoreError::invalidPreset(std::move(entries));
     }

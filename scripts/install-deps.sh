@@ -10,6 +10,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # clang with the sanitizer and libFuzzer runtimes for the sanitizer and fuzz stages
   clang-14 libclang-rt-14-dev
+  # clang-tidy for scripts/tidy.sh
+  clang-tidy-14
   # core libraries
   nlohmann-json3-dev libicu-dev libssl-dev openssl libcurl4-openssl-dev
   # Qt 6

@@ -181,7 +181,7 @@ TEST(JsonEncode, TextsAreEscapedAsTheLibraryEscapesThem) {
         "Crème brûlée",
         "200 °C",
         "emoji \xF0\x9F\x98\x80 and \xEF\xBF\xBF and \xF4\x8F\xBF\xBF",
-        "\xEF\xBB\xBF" "byte order mark",
+        "\xEF\xBB\xBF" "byte order mark",  // NOLINT(bugprone-suspicious-missing-comma): split to end the \xBF escape
         "\xE2\x80\x93 en dash",
         std::string(600, 'x'),
     };
@@ -200,7 +200,7 @@ TEST(JsonEncode, InvalidUtf8FailsWithOurOwnMessage) {
         "\xED\xA0\x80",          // surrogate
         "\xF4\x90\x80\x80",      // above U+10FFFF
         "\xFF",
-        "a\x80" "b",
+        "a\x80" "b",  // NOLINT(bugprone-suspicious-missing-comma): split to end the \x80 escape
         "\xF0\x9F\x98",          // cut short
     };
     const std::string expected = "The data could not be written because a text is not valid UTF-8.";
@@ -268,6 +268,7 @@ TEST(JsonEncode, DocumentsWrittenInsideDocumentsAndOnOtherThreads) {
 
     std::vector<std::string> results(4);
     std::vector<std::thread> threads;
+    threads.reserve(results.size());
     for (auto& result : results) {
         threads.emplace_back([&result, &nesting] {
             for (int i = 0; i < 50; ++i) result = json::encode(nesting);

@@ -14,7 +14,7 @@ Ingredient line(const char* originalText) {
     return i;
 }
 
-InstructionSection section(std::optional<Text> title, std::vector<const char*> texts) {
+InstructionSection section(std::optional<Text> title, const std::vector<const char*>& texts) {
     InstructionSection s{Uuid::random(), std::move(title), {}};
     for (const char* t : texts) s.steps.push_back(InstructionStep{Uuid::random(), t});
     return s;

@@ -348,6 +348,7 @@ TEST(RecipeTimes, EmptyObjectIsValid) {
 
 TEST(RecipeImageAsset, ConstructorClampsReadingDoesNot) {
     const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         double x, y, zoom;
         double wantX, wantY, wantZoom;
@@ -357,7 +358,7 @@ TEST(RecipeImageAsset, ConstructorClampsReadingDoesNot) {
         {0.5, 0.5, 4, 0.5, 0.5, 2.5},
         {nan, nan, nan, 0, 0, 1},
         {0.3, 0.6, 1.25, 0.3, 0.6, 1.25},
-        {-INFINITY, INFINITY, INFINITY, 0, 1, 2.5},
+        {-inf, inf, inf, 0, 1, 2.5},
         {0, 1, 1, 0, 1, 1},
     };
     for (const auto& c : cases) {

@@ -211,9 +211,8 @@ TEST_F(RecordingRecoveryTest, UnreadableMarkersAreListedAndKept) {
         PendingRecording elsewhere = good;
         elsewhere.mediaRelativePath = "media/originals/step-001-whisk/take-001.mov";
         bad["media/originals/step-003-plate/take-001.ovenquill-pending.json"] = json::encode(elsewhere);
-        PendingRecording missingKey = good;
-        std::string text = json::encode(missingKey);
-        auto v = json::parse(text);
+        // Lacks a required key.
+        auto v = json::parse(json::encode(good));
         v.erase("shotID");
         bad["media/originals/step-003-plate/take-002.ovenquill-pending.json"] = json::dump(v);
     }
@@ -231,6 +230,7 @@ TEST_F(RecordingRecoveryTest, UnreadableMarkersAreListedAndKept) {
     RecordingRecoveryScan scan = RecordingRecoveryStore::scan(package());
     EXPECT_EQ(scan.recordings, std::vector<PendingRecording>{good});
     std::vector<std::string> expected;
+    expected.reserve(bad.size() + 1);
     for (const auto& [path, content] : bad) expected.push_back(path);
     expected.push_back("media/originals/step-004-serve/take-001.ovenquill-pending.json");
     std::sort(expected.begin(), expected.end());

@@ -95,6 +95,7 @@ TEST(Slugifier, CutCountsUserPerceivedCharactersNotBytes) {
 
 TEST(Slugifier, IsSafeToCallFromManyThreads) {
     std::vector<std::thread> threads;
+    threads.reserve(8);
     std::vector<std::string> results(8);
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([i, &results] {

@@ -86,7 +86,7 @@ public:
     }
 
     void route(const std::string& path, Reply reply) {
-        route(path, [reply](const Request&) { return reply; });
+        route(path, [reply = std::move(reply)](const Request&) { return reply; });
     }
 
     int port() const { return port_; }
@@ -145,7 +145,7 @@ private:
         Reply reply = handler ? handler(request) : Reply{404, {}, "not found"};
 
         std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
-        for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
+        for (const auto& [name, value] : reply.headers) out.append(name).append(": ").append(value).append("\r\n");
         if (reply.sendContentLength) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
         out += "Connection: close\r\n\r\n";
         if (!sendAll(fd, out)) return;

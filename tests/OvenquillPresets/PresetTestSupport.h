@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 namespace ovenquill::testing {
@@ -17,7 +18,7 @@ namespace ovenquill::testing {
 inline VisualPreset soundPreset(std::string id = "com.example.sunday", std::string name = "Sunday Roast") {
     std::vector<AspectLayout> layouts;
     for (VideoAspect aspect : enumCases<VideoAspect>()) layouts.push_back(AspectLayout{aspect, 0.06, 0.08, 0.8, 0.1});
-    return VisualPreset(1, Text(id), "2.1.0", Text(name), "Warm browns for slow cooking.",
+    return VisualPreset(1, Text(std::move(id)), "2.1.0", Text(std::move(name)), "Warm browns for slow cooking.",
                         PresetColorPalette{"#2B1D14", "#FFF6E9", "#D9822B", "#8C7B6B"},
                         PresetTypography{"Lato", "Lato", 700, 400}, std::nullopt, std::move(layouts),
                         PresetTransition::dissolve, 0.5, 3, 3, "Thanks for cooking {{recipe.title}}.");
