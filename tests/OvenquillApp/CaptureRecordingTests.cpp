@@ -2,6 +2,7 @@
 // take cut off by SIGKILL, and failures during a take.
 
 #include "CaptureTestSupport.h"
+#include "KilledRecorderSupport.h"
 
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Capture/GstCaptureBackend.h"
@@ -295,11 +296,10 @@ TEST(CaptureKilledRecordingChild, RecordsUntilKilled) {
     waitUntil([&] { return done; });
     ASSERT_EQ(controller.state(), CaptureState::live);
     controller.startRecording(file, [](const CaptureResult<fs::path>&) {});
-    long long start = controller.previewFrames().frameCount();
-    // 3 s of pictures at 30 fps, then the parent is told to kill us.
-    waitUntil([&] { return controller.previewFrames().frameCount() >= start + 3 * 30; });
-    std::printf("RECORDED\n");
-    std::fflush(stdout);
+    // 3 s on the take's own clock, then the parent is told to kill us.
+    waitUntil([&] { return controller.recordingSeconds() >= 3.0; }, 120000);
+    ASSERT_TRUE(controller.recordingStartedAt().has_value());
+    testing::announceRecorded(*controller.recordingStartedAt());
     waitUntil([] { return false; }, 60000);
 }
 
@@ -328,18 +328,21 @@ TEST(CaptureKilledRecording, TakeCutOffBySigkillStillOpensWithWhatWasRecorded) {
         seen.append(buffer, static_cast<size_t>(n));
     }
     close(output[0]);
+    auto killedAt = std::chrono::steady_clock::now();
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_NE(seen.find("RECORDED"), std::string::npos) << seen;
+    std::optional<std::chrono::steady_clock::time_point> firstPicture = testing::recordedFirstPicture(seen);
+    ASSERT_TRUE(firstPicture) << seen;
     ASSERT_TRUE(WIFSIGNALED(status));
 
     ProbedMovie movie = probe(take);
     ASSERT_TRUE(movie.opened);
     EXPECT_EQ(movie.videoCodec, "h264");
-    // Written in fragments of a quarter second: what reached the disk before the kill.
+    // Written in fragments of a quarter second: what reached the disk before
+    // the kill, never more than was filmed until then.
     EXPECT_GE(movie.duration, 2.0);
-    EXPECT_LE(movie.duration, 3.5);
+    EXPECT_LE(movie.duration, testing::secondsBetween(*firstPicture, killedAt) + 0.3);
     // Sound and picture of what was kept end together.
     EXPECT_TRUE(movie.hasAudio);
     EXPECT_NEAR(movie.audioDuration, movie.videoDuration, 0.5);

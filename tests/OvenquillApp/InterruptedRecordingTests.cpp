@@ -4,6 +4,7 @@
 // child process records from the synthetic camera and is killed.
 
 #include "FilmingTestSupport.h"
+#include "KilledRecorderSupport.h"
 
 #include "OvenquillCore/FileIntegrity.h"
 
@@ -288,10 +289,12 @@ TEST_F(KilledRecordingRecovery, ATakeWhoseRecorderWasKilledIsRecoveredWhenThePac
         seen.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(output[0]);
+    auto killedAt = std::chrono::steady_clock::now();
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_NE(seen.find("RECORDED"), std::string::npos) << seen;
+    std::optional<std::chrono::steady_clock::time_point> firstPicture = testing::recordedFirstPicture(seen);
+    ASSERT_TRUE(firstPicture) << seen;
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_TRUE(fs::exists(markerOf(marker)));
 
@@ -301,9 +304,10 @@ TEST_F(KilledRecordingRecovery, ATakeWhoseRecorderWasKilledIsRecoveredWhenThePac
     const Take& take = project().takes[0];
     EXPECT_EQ(take.relativeMediaPath.str(), "media/originals/step-001-hook/take-001.mov");
     EXPECT_EQ(take.createdAt, marker.startedAt);
-    // Written in fragments: what reached the disk before the kill, about 3 s.
+    // Written in fragments: what reached the disk before the kill, at least
+    // most of the 3 s the child waited for and never more than was filmed.
     EXPECT_GE(take.duration.seconds(), 2.0);
-    EXPECT_LE(take.duration.seconds(), 3.5);
+    EXPECT_LE(take.duration.seconds(), testing::secondsBetween(*firstPicture, killedAt) + 0.3);
     EXPECT_EQ(take.sha256.str(), FileIntegrity::sha256(url));
     EXPECT_EQ(clipOf(hook.id)->selectedTakeID, take.id);
     EXPECT_EQ(clipOf(hook.id)->trimOut, take.duration);
