@@ -96,9 +96,7 @@ std::string readWholeFileAt(int folder, const std::string& name, std::uintmax_t 
     return readOpenFile(fd.get(), name, maxBytes);
 }
 
-bool isFileTooLarge(const fs::filesystem_error& error) {
-    return error.code() == std::errc::file_too_large;
-}
+bool isFileTooLarge(const fs::filesystem_error& error) { return error.code() == std::errc::file_too_large; }
 
 namespace {
 
@@ -155,7 +153,8 @@ void writeFileAtomically(const fs::path& destination, const std::function<void(c
 }
 
 void writeFileAtomicallyAt(int folder, const std::string& name, std::string_view bytes, const fs::path& shownPath) {
-    writeAtomically(folder, name, [bytes](const ByteSink& write) { write(bytes); }, shownPath);
+    writeAtomically(
+        folder, name, [bytes](const ByteSink& write) { write(bytes); }, shownPath);
 }
 
 bool isTemporaryFileName(std::string_view name) {

@@ -90,8 +90,9 @@ inline constexpr std::chrono::minutes staleTemporaryFileAge{10};
 // Removes the abandoned temporary files (by name, regular files only, last
 // written before now - staleTemporaryFileAge) directly inside the folder.
 // Failures are ignored. Returns how many were removed.
-std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder,
-                                      std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
+std::size_t removeStaleTemporaryFiles(
+    const std::filesystem::path& folder,
+    std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
 
 // Opens the folder `relative` (a "/"-separated path of plain names) below the
 // open folder `root` one name at a time, never following a symbolic link, and

@@ -23,9 +23,9 @@ std::string encode(std::string_view bytes) {
     std::size_t written = 0;
     for (std::size_t at = 0; at < bytes.size(); at += pieceBytes) {
         std::size_t n = std::min(pieceBytes, bytes.size() - at);
-        written += static_cast<std::size_t>(
-            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
-                            reinterpret_cast<const unsigned char*>(bytes.data() + at), static_cast<int>(n)));
+        written += static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
+                                                            reinterpret_cast<const unsigned char*>(bytes.data() + at),
+                                                            static_cast<int>(n)));
     }
     out.resize(written);
     return out;
@@ -53,8 +53,8 @@ std::optional<std::string> decode(std::string_view text) {
     // The decoder writes a zero byte for each "=": drop them.
     out.resize(written - padding);
     // Stray bits in the last group make a second spelling of the same bytes.
-    if (padding > 0 && encode(std::string_view(out).substr(out.size() - (3 - padding))) !=
-                           text.substr(text.size() - 4)) {
+    if (padding > 0 &&
+        encode(std::string_view(out).substr(out.size() - (3 - padding))) != text.substr(text.size() - 4)) {
         return std::nullopt;
     }
     return out;

@@ -41,7 +41,8 @@ public:
         }
     }
     void update(const unsigned char* bytes, std::size_t size) {
-        if (EVP_DigestUpdate(context_.get(), bytes, size) != 1) throw std::runtime_error("SHA-256 could not be computed.");
+        if (EVP_DigestUpdate(context_.get(), bytes, size) != 1)
+            throw std::runtime_error("SHA-256 could not be computed.");
     }
     std::string hex() {
         std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};

@@ -43,9 +43,7 @@ void failWrongKind(const Path& path, std::string_view expected) {
 
 void failMissing(const Path& path) { throw DecodingError(path.str(), "is missing"); }
 
-void failInvalid(const Path& path, std::string_view problem) {
-    throw DecodingError(path.str(), std::string(problem));
-}
+void failInvalid(const Path& path, std::string_view problem) { throw DecodingError(path.str(), std::string(problem)); }
 
 ObjectReader::ObjectReader(const Value& value, const Path& path) : object_(&value), path_(path) {
     if (!value.is_object()) failWrongKind(path, "an object");
@@ -131,19 +129,26 @@ bool nestsTooDeep(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
             continue;
         }
         switch (c) {
-            case '"': inString = true; break;
+            case '"':
+                inString = true;
+                break;
             case '[':
             case '{':
                 if (++depth > maxDepth) return true;
                 break;
             case ']':
-            case '}': --depth; break;
-            default: break;
+            case '}':
+                --depth;
+                break;
+            default:
+                break;
         }
     }
     return false;
@@ -398,14 +403,30 @@ void TextOut::writeEscaped(std::string_view s) {
         }
         buffer_.append(s.data() + run, i - run);
         switch (c) {
-            case '"': buffer_.append("\\\""); break;
-            case '\\': buffer_.append("\\\\"); break;
-            case '/': buffer_.append("\\/"); break;
-            case '\b': buffer_.append("\\b"); break;
-            case '\f': buffer_.append("\\f"); break;
-            case '\n': buffer_.append("\\n"); break;
-            case '\r': buffer_.append("\\r"); break;
-            case '\t': buffer_.append("\\t"); break;
+            case '"':
+                buffer_.append("\\\"");
+                break;
+            case '\\':
+                buffer_.append("\\\\");
+                break;
+            case '/':
+                buffer_.append("\\/");
+                break;
+            case '\b':
+                buffer_.append("\\b");
+                break;
+            case '\f':
+                buffer_.append("\\f");
+                break;
+            case '\n':
+                buffer_.append("\\n");
+                break;
+            case '\r':
+                buffer_.append("\\r");
+                break;
+            case '\t':
+                buffer_.append("\\t");
+                break;
             default: {
                 static constexpr char hex[] = "0123456789abcdef";
                 char escape[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0x0F]};

@@ -62,7 +62,9 @@ template <class E>
 struct EnumStrings;
 
 template <class E>
-concept StringEnum = std::is_enum_v<E> && requires { EnumStrings<E>::table; };
+concept StringEnum = std::is_enum_v<E> && requires {
+    EnumStrings<E>::table;
+};
 
 template <StringEnum E>
 constexpr std::string_view enumString(E value) {
@@ -343,10 +345,8 @@ public:
         field = reader_.optionalOr<T>(key, T(fallback.value));
     }
     template <class T, class F>
-        requires std::invocable<F, const ObjectReader&, std::string_view>
-    void operator()(std::string_view key, T& field, F&& read) {
-        field = std::invoke(read, reader_, key);
-    }
+    requires std::invocable<F, const ObjectReader&, std::string_view>
+    void operator()(std::string_view key, T& field, F&& read) { field = std::invoke(read, reader_, key); }
 
 private:
     const ObjectReader& reader_;

@@ -10,8 +10,8 @@ namespace {
 
 void requirePositiveTimescale(int32_t timescale) {
     if (timescale <= 0) {
-        throw std::invalid_argument("A media time needs a timescale greater than 0, not " +
-                                    std::to_string(timescale) + ".");
+        throw std::invalid_argument("A media time needs a timescale greater than 0, not " + std::to_string(timescale) +
+                                    ".");
     }
 }
 
@@ -30,9 +30,8 @@ MediaTime MediaTime::fromSeconds(double seconds, int32_t timescale) {
     // -2^63) converts to int64 without overflow. NaN fails both tests.
     constexpr double limit = 9223372036854775808.0;
     if (!(rounded >= -limit && rounded < limit)) {
-        throw std::invalid_argument(std::isfinite(seconds)
-                                        ? "A media time is too far from zero to be stored."
-                                        : "A media time must be a finite number of seconds.");
+        throw std::invalid_argument(std::isfinite(seconds) ? "A media time is too far from zero to be stored."
+                                                           : "A media time must be a finite number of seconds.");
     }
     MediaTime t;
     t.value = static_cast<int64_t>(rounded);

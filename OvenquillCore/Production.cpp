@@ -6,11 +6,16 @@ namespace ovenquill {
 
 std::string_view displayName(ClipMotionStyle style) {
     switch (style) {
-        case ClipMotionStyle::none: return "None";
-        case ClipMotionStyle::gentlePushIn: return "Gentle push in";
-        case ClipMotionStyle::gentlePullOut: return "Gentle pull out";
-        case ClipMotionStyle::panLeft: return "Pan left";
-        case ClipMotionStyle::panRight: return "Pan right";
+        case ClipMotionStyle::none:
+            return "None";
+        case ClipMotionStyle::gentlePushIn:
+            return "Gentle push in";
+        case ClipMotionStyle::gentlePullOut:
+            return "Gentle pull out";
+        case ClipMotionStyle::panLeft:
+            return "Pan left";
+        case ClipMotionStyle::panRight:
+            return "Pan right";
     }
     return {};
 }

@@ -177,7 +177,7 @@ struct EditDecision {
     MediaTime trimIn;
     MediaTime trimOut;
     std::optional<std::vector<AspectReframe>> aspectReframes;
-    std::optional<ClipMotionStyle> motionStyle;  // absent: no movement, like `none`
+    std::optional<ClipMotionStyle> motionStyle;           // absent: no movement, like `none`
     std::optional<VideoTransitionStyle> transitionStyle;  // absent: the project's own transition
     std::optional<double> transitionDuration;             // seconds
     std::optional<std::vector<ClipCut>> cuts;             // absent: none

@@ -55,7 +55,8 @@ std::string describe(const ReadinessReport& report) {
 
 }  // namespace
 
-ReadinessError::ReadinessError(ReadinessReport report) : std::runtime_error(describe(report)), report_(std::move(report)) {}
+ReadinessError::ReadinessError(ReadinessReport report)
+    : std::runtime_error(describe(report)), report_(std::move(report)) {}
 
 // --- File system ---------------------------------------------------------------
 
@@ -210,7 +211,8 @@ ReadinessReport ProductionReadiness::exportProject(const ProductionProject& proj
         bool personalReference = provenance.rightsBasis == ImportRightsBasis::personalReferenceOnly;
         bool undeclaredWebpage = provenance.kind == ImportSourceKind::webpage && !provenance.rightsBasis;
         if (personalReference || undeclaredWebpage) {
-            issues.add(issue("export.recipe.import-rights", Severity::blocking, "Confirm rights for the imported recipe",
+            issues.add(issue("export.recipe.import-rights", Severity::blocking,
+                             "Confirm rights for the imported recipe",
                              "Publishing is disabled for personal-reference imports. Confirm ownership or permission "
                              "in Recipe Details before exporting."));
         }
@@ -233,7 +235,8 @@ ReadinessReport ProductionReadiness::exportProject(const ProductionProject& proj
         auto found = takes.find(decision.selectedTakeID);
         if (found == takes.end()) {
             issues.add(issue("export.take.reference." + decision.id.toString(), Severity::blocking,
-                             "A selected take is missing", "Choose another take for the affected shot in Review & Trim."));
+                             "A selected take is missing",
+                             "Choose another take for the affected shot in Review & Trim."));
             continue;
         }
         const Take& take = *found->second;
@@ -253,10 +256,9 @@ ReadinessReport ProductionReadiness::exportProject(const ProductionProject& proj
         }
         FileFacts facts = inspect(*media);
         if (!facts.exists || facts.isDirectory || facts.size == 0) {
-            issues.add(issue("export.media.missing." + take.id.toString(), Severity::blocking,
-                             "Selected media is unavailable",
-                             "Restore the original file for " + take.relativeMediaPath.str() +
-                                 ", or select another take."));
+            issues.add(
+                issue("export.media.missing." + take.id.toString(), Severity::blocking, "Selected media is unavailable",
+                      "Restore the original file for " + take.relativeMediaPath.str() + ", or select another take."));
         }
     }
 
@@ -269,9 +271,9 @@ ReadinessReport ProductionReadiness::exportProject(const ProductionProject& proj
         } else {
             FileFacts facts = inspect(*audio);
             if (!facts.isRegular || facts.size == 0) {
-                issues.add(issue("export.audio.missing." + track.id.toString(), Severity::blocking,
-                                 "Added audio is unavailable",
-                                 "Restore " + track.displayName.str() + " inside the project or remove it from the edit."));
+                issues.add(issue(
+                    "export.audio.missing." + track.id.toString(), Severity::blocking, "Added audio is unavailable",
+                    "Restore " + track.displayName.str() + " inside the project or remove it from the edit."));
             }
         }
         // Values no edit of the studio makes: a project file written

@@ -6,8 +6,7 @@ namespace ovenquill {
 
 ProductionProject::ProductionProject(int64_t schemaVersion, ProjectIdentity identity, Recipe recipe,
                                      std::optional<ShotPlan> shotPlan, std::vector<Take> takes,
-                                     std::vector<EditDecision> editDecisions,
-                                     std::vector<Uuid> timelineSlotShotIDs,
+                                     std::vector<EditDecision> editDecisions, std::vector<Uuid> timelineSlotShotIDs,
                                      std::vector<RecipeTestSession> testingSessions,
                                      std::vector<RecipeVersionSnapshot> recipeVersions,
                                      std::optional<ReadyToFilmApproval> readyToFilmApproval,

@@ -32,8 +32,8 @@ struct ProductionProject {
     ShotPlan shotPlan;
     std::vector<Take> takes;
     std::vector<EditDecision> editDecisions;
-    std::vector<Uuid> timelineSlotShotIDs;  // shot ids in playing order
-    std::vector<RecipeTestSession> testingSessions;  // newest first
+    std::vector<Uuid> timelineSlotShotIDs;              // shot ids in playing order
+    std::vector<RecipeTestSession> testingSessions;     // newest first
     std::vector<RecipeVersionSnapshot> recipeVersions;  // newest first
     std::optional<ReadyToFilmApproval> readyToFilmApproval;
     std::vector<ProjectAudioTrack> audioTracks;
@@ -44,14 +44,12 @@ struct ProductionProject {
 
     // Stores every argument as given, except that an absent shot plan becomes
     // the plan seeded from the recipe (an empty plan is kept empty).
-    ProductionProject(int64_t schemaVersion, ProjectIdentity identity, Recipe recipe,
-                      std::optional<ShotPlan> shotPlan, std::vector<Take> takes,
-                      std::vector<EditDecision> editDecisions, std::vector<Uuid> timelineSlotShotIDs,
-                      std::vector<RecipeTestSession> testingSessions,
+    ProductionProject(int64_t schemaVersion, ProjectIdentity identity, Recipe recipe, std::optional<ShotPlan> shotPlan,
+                      std::vector<Take> takes, std::vector<EditDecision> editDecisions,
+                      std::vector<Uuid> timelineSlotShotIDs, std::vector<RecipeTestSession> testingSessions,
                       std::vector<RecipeVersionSnapshot> recipeVersions,
                       std::optional<ReadyToFilmApproval> readyToFilmApproval,
-                      std::vector<ProjectAudioTrack> audioTracks, StyleSelection style,
-                      ExportSettings exportSettings);
+                      std::vector<ProjectAudioTrack> audioTracks, StyleSelection style, ExportSettings exportSettings);
 
     // True exactly when an approval is present and its recipe equals the
     // current recipe in every field.

@@ -98,8 +98,8 @@ struct ProjectAudioTrack {
     double fadeInSeconds = 0;
     double fadeOutSeconds = 0;
     std::optional<AudioLicenseRecord> licenseRecord;
-    std::optional<MediaTime> trimIn;   // absent: the start of the file
-    std::optional<MediaTime> trimOut;  // absent: the end of the file
+    std::optional<MediaTime> trimIn;           // absent: the start of the file
+    std::optional<MediaTime> trimOut;          // absent: the end of the file
     std::optional<std::vector<ClipCut>> cuts;  // absent differs from empty
     std::optional<Uuid> linkedShotID;
 

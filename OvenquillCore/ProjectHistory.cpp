@@ -1,5 +1,3 @@
 #include "OvenquillCore/ProjectHistory.h"
 
-namespace ovenquill {
-
-}  // namespace ovenquill
+namespace ovenquill {}  // namespace ovenquill

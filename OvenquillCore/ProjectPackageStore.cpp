@@ -29,15 +29,17 @@ ProjectPackageError::ProjectPackageError(ProjectPackageErrorKind kind, const std
     : std::runtime_error(message), kind_(kind), location_(std::move(location)), schemaVersion_(version) {}
 
 ProjectPackageError ProjectPackageError::notDirectory(const fs::path& package) {
-    return ProjectPackageError(ProjectPackageErrorKind::notDirectory,
-                               "The project package is not a directory: " + ProjectPackageStore::standardized(package).filename().string(),
-                               package, 0);
+    return ProjectPackageError(
+        ProjectPackageErrorKind::notDirectory,
+        "The project package is not a directory: " + ProjectPackageStore::standardized(package).filename().string(),
+        package, 0);
 }
 
 ProjectPackageError ProjectPackageError::missingManifest(const fs::path& manifest) {
-    return ProjectPackageError(ProjectPackageErrorKind::missingManifest,
-                               "The project package is missing " + ProjectPackageStore::standardized(manifest).filename().string() + ".",
-                               manifest, 0);
+    return ProjectPackageError(
+        ProjectPackageErrorKind::missingManifest,
+        "The project package is missing " + ProjectPackageStore::standardized(manifest).filename().string() + ".",
+        manifest, 0);
 }
 
 ProjectPackageError ProjectPackageError::unsupportedSchemaVersion(int64_t version) {
@@ -127,7 +129,8 @@ void ProjectPackageStore::createFoldersInside(const fs::path& folder, const fs::
     if (relative == ".") return;
     for (const fs::path& part : relative) {
         if (part.empty() || part == "." || part == "..") {
-            throw fs::filesystem_error("cannot create folder", folder, std::make_error_code(std::errc::invalid_argument));
+            throw fs::filesystem_error("cannot create folder", folder,
+                                       std::make_error_code(std::errc::invalid_argument));
         }
         current /= part;
         if (::mkdir(current.c_str(), 0755) == 0) continue;
@@ -230,9 +233,9 @@ ProductionProject ProjectPackageStore::load(const fs::path& packageURL) {
     }
     // Never open anything but a regular file: a pipe in its place would block.
     if (!S_ISREG(st.st_mode)) {
-        throw fs::filesystem_error("cannot read file", manifest,
-                                   std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory
-                                                                            : std::errc::invalid_argument));
+        throw fs::filesystem_error(
+            "cannot read file", manifest,
+            std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory : std::errc::invalid_argument));
     }
     removeStaleTemporaryFiles(packageURL);
     fs::path location = resolve(manifestName, packageURL);

@@ -64,8 +64,8 @@ public:
     static constexpr std::string_view manifestName = "project.json";
     static constexpr std::string_view packageExtension = ".ovenquill";
     static constexpr std::array<std::string_view, 8> managedDirectories{
-        "imports", "media/originals", "media/proxies", "media/method-images",
-        "media/recipe-images", "cache", "presets", "exports"};
+        "imports", "media/originals", "media/proxies", "media/method-images", "media/recipe-images",
+        "cache",   "presets",         "exports"};
 
     // The folder that holds the packages: the folder itself when its name is
     // "Recipes" in any letter case, otherwise its subfolder "Recipes".
@@ -122,8 +122,7 @@ public:
     // destination, as one step: an existing file or folder there, even an
     // empty one, is never replaced. Both must be on the same volume. Throws
     // std::filesystem::filesystem_error (EEXIST when the destination exists).
-    static void moveItemWithoutReplacing(const std::filesystem::path& source,
-                                         const std::filesystem::path& destination);
+    static void moveItemWithoutReplacing(const std::filesystem::path& source, const std::filesystem::path& destination);
 
     // Creates the missing folders from the package down to `folder`, a folder
     // inside it, never the package itself: a package deleted meanwhile is an

@@ -9,9 +9,7 @@ namespace {
 
 constexpr int64_t int64Min = std::numeric_limits<int64_t>::min();
 
-uint64_t magnitude(int64_t v) {
-    return v < 0 ? uint64_t(0) - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-}
+uint64_t magnitude(int64_t v) { return v < 0 ? uint64_t(0) - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
 
 // Greatest common divisor of two magnitudes; never below 1, and the gcd of 0
 // and b is b.

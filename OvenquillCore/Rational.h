@@ -52,8 +52,7 @@ public:
 
 private:
     struct StoredTag {};
-    Rational(StoredTag, int64_t numerator, int64_t denominator)
-        : numerator_(numerator), denominator_(denominator) {}
+    Rational(StoredTag, int64_t numerator, int64_t denominator) : numerator_(numerator), denominator_(denominator) {}
 
     int64_t numerator_ = 0;
     int64_t denominator_ = 1;

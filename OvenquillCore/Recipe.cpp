@@ -65,9 +65,12 @@ std::optional<int64_t> RecipeTimes::totalMinutes() const {
 
 std::string_view displayName(ImportRightsBasis basis) {
     switch (basis) {
-        case ImportRightsBasis::ownedByUser: return "I own this recipe and its media";
-        case ImportRightsBasis::permissionOrLicence: return "I have permission or a licence";
-        case ImportRightsBasis::personalReferenceOnly: return "Personal reference only";
+        case ImportRightsBasis::ownedByUser:
+            return "I own this recipe and its media";
+        case ImportRightsBasis::permissionOrLicence:
+            return "I have permission or a licence";
+        case ImportRightsBasis::personalReferenceOnly:
+            return "Personal reference only";
     }
     return {};
 }

@@ -151,7 +151,8 @@ PendingRecording readMarker(const fs::path& marker, const std::string& relativeM
     ProjectPackageStore::resolve(relativeMarkerPath, package);
     std::optional<PackageEntry> entry = openEntry(package, relativeMarkerPath, false);
     if (!entry) {
-        throw fs::filesystem_error("not a marker file", marker, std::make_error_code(std::errc::no_such_file_or_directory));
+        throw fs::filesystem_error("not a marker file", marker,
+                                   std::make_error_code(std::errc::no_such_file_or_directory));
     }
     std::string bytes = readWholeFileAt(entry->folder.get(), entry->name, limits::recordingMarkerBytes);
     PendingRecording recording = limits::decodeDocument<PendingRecording>(bytes);

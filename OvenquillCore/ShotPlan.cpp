@@ -2,6 +2,4 @@
 
 // Seeding and re-sync live in ShotPlanSeeding.cpp.
 
-namespace ovenquill {
-
-}  // namespace ovenquill
+namespace ovenquill {}  // namespace ovenquill

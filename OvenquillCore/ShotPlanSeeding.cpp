@@ -48,8 +48,8 @@ bool isDecimalWholeNumber(std::string_view text) {
         text.remove_prefix(1);
     }
     if (text.empty()) return false;
-    const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
-                                    : uint64_t(std::numeric_limits<int64_t>::max());
+    const uint64_t limit =
+        negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
     uint64_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
@@ -71,13 +71,13 @@ ShotPlan ShotPlan::seeded(const Recipe& recipe) {
     const std::vector<InstructionStep> steps = recipe.steps();
     ShotPlan plan;
     plan.shots.reserve(steps.size() + 4);
-    plan.shots.push_back(generatedShot(ShotPurpose::hook, "Hook", "Show the finished dish at its most appetising.",
-                                       Framing::closeUp));
+    plan.shots.push_back(
+        generatedShot(ShotPurpose::hook, "Hook", "Show the finished dish at its most appetising.", Framing::closeUp));
     plan.shots.push_back(generatedShot(ShotPurpose::ingredients, "Ingredients",
                                        "Capture the prepared ingredients clearly.", Framing::overhead));
     for (std::size_t i = 0; i < steps.size(); ++i) plan.shots.push_back(stepShot(steps[i], i + 1));
-    plan.shots.push_back(generatedShot(ShotPurpose::hero, "Finished Dish", "Capture the plated final dish.",
-                                       Framing::closeUp));
+    plan.shots.push_back(
+        generatedShot(ShotPurpose::hero, "Finished Dish", "Capture the plated final dish.", Framing::closeUp));
     plan.shots.push_back(generatedShot(ShotPurpose::callToAction, "Outro",
                                        "Leave room for the closing title and call to action.", Framing::wide));
     return plan;

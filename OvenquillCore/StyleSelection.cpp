@@ -1,5 +1,3 @@
 #include "OvenquillCore/StyleSelection.h"
 
-namespace ovenquill {
-
-}  // namespace ovenquill
+namespace ovenquill {}  // namespace ovenquill

@@ -33,8 +33,8 @@ std::string supportISO8601(const Date& date) {
     std::tm tm{};
     gmtime_r(&t, &tm);
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buffer;
 }
 
@@ -55,8 +55,7 @@ std::optional<Date> parseSupportISO8601(std::string_view text) {
     auto year = number(0, 4), month = number(5, 2), day = number(8, 2);
     auto hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
     if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-    if (*year < 1 || *month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 ||
-        *second > 60) {
+    if (*year < 1 || *month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 || *second > 60) {
         return std::nullopt;
     }
     // Days since 1970-01-01 of a proleptic Gregorian date.
@@ -162,26 +161,26 @@ std::string folderName(const fs::path& destination) {
 [[noreturn]] void failWriting(int error, const fs::path& destination) {
     using Kind = SupportBundleError::Kind;
     switch (error) {
-    case EEXIST:
-    case ENOTEMPTY:
-        throw SupportBundleError::fileExists(destination);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        throw SupportBundleError(Kind::noPermission, "You don\u2019t have permission to save the file " +
-                                                         quoted(destination) + " in the folder " +
-                                                         folderName(destination) + ".");
-    case ENOENT:
-    case ENOTDIR:
-        throw SupportBundleError(Kind::folderMissing,
-                                 "The folder " + folderName(destination) + " doesn\u2019t exist.");
-    case ENOSPC:
-    case EDQUOT:
-        throw SupportBundleError(Kind::diskFull, "There isn\u2019t enough space on the disk to save " +
-                                                     quoted(destination) + ".");
-    default:
-        throw SupportBundleError(Kind::writeFailed, "The file " + quoted(destination) +
-                                                        " couldn\u2019t be saved: " + std::strerror(error) + ".");
+        case EEXIST:
+        case ENOTEMPTY:
+            throw SupportBundleError::fileExists(destination);
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            throw SupportBundleError(Kind::noPermission, "You don\u2019t have permission to save the file " +
+                                                             quoted(destination) + " in the folder " +
+                                                             folderName(destination) + ".");
+        case ENOENT:
+        case ENOTDIR:
+            throw SupportBundleError(Kind::folderMissing,
+                                     "The folder " + folderName(destination) + " doesn\u2019t exist.");
+        case ENOSPC:
+        case EDQUOT:
+            throw SupportBundleError(Kind::diskFull,
+                                     "There isn\u2019t enough space on the disk to save " + quoted(destination) + ".");
+        default:
+            throw SupportBundleError(Kind::writeFailed, "The file " + quoted(destination) +
+                                                            " couldn\u2019t be saved: " + std::strerror(error) + ".");
     }
 }
 
@@ -362,7 +361,8 @@ std::string lowered(std::string text) {
 // became the bundle.
 class StagingGuard {
 public:
-    StagingGuard(SupportFileSystem& fileManager, fs::path folder) : fileManager_(fileManager), folder_(std::move(folder)) {}
+    StagingGuard(SupportFileSystem& fileManager, fs::path folder)
+        : fileManager_(fileManager), folder_(std::move(folder)) {}
     ~StagingGuard() {
         if (!moved_) fileManager_.removeFolder(folder_);
     }
@@ -392,8 +392,8 @@ SupportFileSystem& SupportFileSystem::standard() {
 // --- Builder ---------------------------------------------------------------------
 
 std::vector<fs::path> SupportBundleBuilder::discoverCrashReports(const fs::path& folder,
-                                                                 const std::vector<std::string>& matching,
-                                                                 int limit, SupportFileSystem& fileManager) {
+                                                                 const std::vector<std::string>& matching, int limit,
+                                                                 SupportFileSystem& fileManager) {
     if (limit < 1) return {};
     std::vector<SupportFileSystem::Entry> entries;
     try {

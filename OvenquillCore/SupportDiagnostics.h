@@ -71,13 +71,13 @@ std::optional<Date> parseSupportISO8601(std::string_view text);
 class SupportBundleError : public std::runtime_error {
 public:
     enum class Kind {
-        fileExists,         // something is already at the destination
-        noPermission,       // the folder cannot be written to
-        folderMissing,      // the destination's folder does not exist
-        diskFull,           // no space left
+        fileExists,             // something is already at the destination
+        noPermission,           // the folder cannot be written to
+        folderMissing,          // the destination's folder does not exist
+        diskFull,               // no space left
         crashReportUnreadable,  // a crash report vanished, or cannot be read
         crashReportInvalid,     // a crash report is not a regular file, or too large
-        writeFailed,        // any other failure
+        writeFailed,            // any other failure
     };
     SupportBundleError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
     Kind kind() const { return kind_; }
@@ -144,8 +144,8 @@ public:
     // whose name holds one of the match strings, ignoring case. Never fails:
     // a folder that cannot be listed holds none.
     static std::vector<std::filesystem::path> discoverCrashReports(const std::filesystem::path& folder,
-                                                                   const std::vector<std::string>& matching,
-                                                                   int limit, SupportFileSystem& fileManager);
+                                                                   const std::vector<std::string>& matching, int limit,
+                                                                   SupportFileSystem& fileManager);
     // The file's content modification date, or distantPast.
     static Date modificationDate(const std::filesystem::path& file,
                                  SupportFileSystem& fileManager = SupportFileSystem::standard());

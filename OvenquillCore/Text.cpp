@@ -27,7 +27,8 @@ const icu::Normalizer2* nfc() {
 std::string toNfc(std::string_view text) {
     if (isAscii(text)) return std::string(text);
     const icu::Normalizer2* n = nfc();
-    icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString source =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     if (!n) {
         std::string out;
         source.toUTF8String(out);

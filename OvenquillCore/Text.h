@@ -54,7 +54,5 @@ std::string_view trimmedView(std::string_view text, bool (*isSpace)(char32_t));
 
 template <>
 struct std::hash<ovenquill::Text> {
-    std::size_t operator()(const ovenquill::Text& t) const noexcept {
-        return std::hash<std::string>{}(t.canonical());
-    }
+    std::size_t operator()(const ovenquill::Text& t) const noexcept { return std::hash<std::string>{}(t.canonical()); }
 };

@@ -40,9 +40,9 @@ struct BasicValueHasher {
         mix(std::hash<std::string_view>{}(enumString(e)));
     }
     template <class T>
-        requires requires(const T& t) { std::hash<T>{}(t); } && (!std::is_arithmetic_v<T>) && (!StringEnum<T>) &&
-                 (!json::FieldRecord<T>)
-    void add(const T& v) {
+    requires requires(const T& t) {
+        std::hash<T>{}(t);
+    } &&(!std::is_arithmetic_v<T>)&&(!StringEnum<T>)&&(!json::FieldRecord<T>)void add(const T& v) {
         mix(std::hash<T>{}(v));
     }
     // A record that lists its fields (Json.h): every field, in list order.

@@ -72,7 +72,7 @@ private:
         std::size_t file = 0;  // index into the track's files
         int64_t start = 0;     // timeline samples [start, end)
         int64_t end = 0;
-        int64_t source = 0;    // file sample at `start`
+        int64_t source = 0;  // file sample at `start`
     };
     struct TrackState {
         AudioMixTrack track;

@@ -50,10 +50,14 @@ QString trimmedWhite(const QString& s) { return s.trimmed(); }
 
 CanvasFormat formatFor(VideoAspect aspect) {
     switch (aspect) {
-        case VideoAspect::vertical9x16: return CanvasFormat::vertical;
-        case VideoAspect::portrait4x5: return CanvasFormat::portrait;
-        case VideoAspect::square1x1: return CanvasFormat::square;
-        case VideoAspect::landscape16x9: return CanvasFormat::landscape;
+        case VideoAspect::vertical9x16:
+            return CanvasFormat::vertical;
+        case VideoAspect::portrait4x5:
+            return CanvasFormat::portrait;
+        case VideoAspect::square1x1:
+            return CanvasFormat::square;
+        case VideoAspect::landscape16x9:
+            return CanvasFormat::landscape;
     }
     return CanvasFormat::vertical;
 }
@@ -133,8 +137,12 @@ Renderer::Content Renderer::Content::make(const RenderPlan& plan, const RenderCl
 std::string Renderer::text(const DesignLayer& layer, const Content& content) {
     std::string chosen;
     switch (layer.content.value_or(PresetContentSource::custom)) {
-        case PresetContentSource::recipeTitle: chosen = content.title; break;
-        case PresetContentSource::author: chosen = content.author; break;
+        case PresetContentSource::recipeTitle:
+            chosen = content.title;
+            break;
+        case PresetContentSource::author:
+            chosen = content.author;
+            break;
         case PresetContentSource::ingredients:
             for (std::size_t i = 0; i < content.ingredients.size(); ++i) {
                 if (i) chosen += '\n';
@@ -148,12 +156,18 @@ std::string Renderer::text(const DesignLayer& layer, const Content& content) {
                 chosen = buffer;
             }
             break;
-        case PresetContentSource::stepTitle: chosen = content.stepTitle; break;
-        case PresetContentSource::stepText: chosen = content.stepText; break;
+        case PresetContentSource::stepTitle:
+            chosen = content.stepTitle;
+            break;
+        case PresetContentSource::stepText:
+            chosen = content.stepText;
+            break;
         case PresetContentSource::closingMessage:
             chosen = layer.text.str().empty() ? std::string("Made to be shared.") : layer.text.str();
             break;
-        case PresetContentSource::custom: chosen = layer.text.str(); break;
+        case PresetContentSource::custom:
+            chosen = layer.text.str();
+            break;
     }
     replaceAll(chosen, "{{recipe.title}}", content.title);
     replaceAll(chosen, "{{recipe.author}}", content.author);
@@ -176,7 +190,8 @@ bool Renderer::supports(const CreativePresetDocument& document, VideoAspect aspe
     if (document.hasCompletePortableLayouts()) return true;
     if (document.scenes.empty()) return true;
     const bool everyRole = std::all_of(document.scenes.begin(), document.scenes.end(), [](const DesignScene& s) {
-        return std::any_of(s.layers.begin(), s.layers.end(), [](const DesignLayer& l) { return l.layoutRole.has_value(); });
+        return std::any_of(s.layers.begin(), s.layers.end(),
+                           [](const DesignLayer& l) { return l.layoutRole.has_value(); });
     });
     if (everyRole) return true;
     return supports(document.canvasFormat, aspect);
@@ -573,7 +588,8 @@ void drawLayerBody(QPainter& p, const LayerDrawing& d, const MotionFrame& m, dou
             drawBorder(p, layer, rect, radius, W, a);
             return;
         }
-        case LayerKind::text: break;
+        case LayerKind::text:
+            break;
     }
 
     p.setOpacity(a);
@@ -595,7 +611,8 @@ void drawLayerBody(QPainter& p, const LayerDrawing& d, const MotionFrame& m, dou
     double f = finite(layer.fontSize, 12);
     TextStyle style = Renderer::attributes(layer, d.size, f);
     if (f >= 14) {
-        while (f > 14 && (text.size() > TextEngine::capacity(style, w, h) || TextEngine::measure(text, style, w) > h - 2)) {
+        while (f > 14 &&
+               (text.size() > TextEngine::capacity(style, w, h) || TextEngine::measure(text, style, w) > h - 2)) {
             f -= 1;
             style = Renderer::attributes(layer, d.size, f);
         }

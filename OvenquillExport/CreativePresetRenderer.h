@@ -47,11 +47,11 @@ public:
     };
 
     struct IngredientScrollLayout {
-        QString text;             // the bulleted text drawn
-        double fontSize = 0;      // points of a 1080-wide canvas
-        double textHeight = 1;    // pixels, at least 1
+        QString text;           // the bulleted text drawn
+        double fontSize = 0;    // points of a 1080-wide canvas
+        double textHeight = 1;  // pixels, at least 1
         double viewportHeight = 0;
-        double duration = 0;      // seconds the scroll takes
+        double duration = 0;  // seconds the scroll takes
         IngredientScrollSettings settings;
     };
 

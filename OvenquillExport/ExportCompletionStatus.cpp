@@ -36,9 +36,8 @@ std::string encodeCompact(const T& value) {
 }
 
 bool listsNonEmptyVideo(const ExportManifest& manifest) {
-    return std::any_of(manifest.files.begin(), manifest.files.end(), [](const ExportedFile& f) {
-        return f.kind == ExportArtifactKind::video && f.byteCount > 0;
-    });
+    return std::any_of(manifest.files.begin(), manifest.files.end(),
+                       [](const ExportedFile& f) { return f.kind == ExportArtifactKind::video && f.byteCount > 0; });
 }
 
 template <class T>

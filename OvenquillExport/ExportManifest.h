@@ -20,7 +20,7 @@ struct ExportedFile {
     ExportArtifactKind kind = ExportArtifactKind::video;
     Text mimeType;
     int64_t byteCount = 0;
-    Text sha256;  // 64 lower-case hexadecimal digits
+    Text sha256;                        // 64 lower-case hexadecimal digits
     std::optional<VideoAspect> aspect;  // videos and thumbnails only
 
     // Every field, once, for reading, writing and hashing (Json.h).

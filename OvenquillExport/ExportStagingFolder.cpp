@@ -52,9 +52,10 @@ ExportStagingFolder::ExportStagingFolder(const fs::path& parent) {
         // A sweep may have taken the new, still unlocked folder for an
         // abandoned one and removed it before the lock was ours: then the
         // name no longer leads to the folder locked, and a new one is made.
-        struct stat locked {}, named {};
-        if (::fstat(descriptor, &locked) == 0 && locked.st_nlink > 0 &&
-            ::lstat(candidate.c_str(), &named) == 0 && sameFile(locked, named)) {
+        struct stat locked {
+        }, named{};
+        if (::fstat(descriptor, &locked) == 0 && locked.st_nlink > 0 && ::lstat(candidate.c_str(), &named) == 0 &&
+            sameFile(locked, named)) {
             path_ = candidate;
             descriptor_ = descriptor;
             locked_ = true;
@@ -95,7 +96,8 @@ std::vector<fs::path> ExportStagingFolder::removeAbandoned(const fs::path& folde
         // removed.
         const int descriptor = ::openat(directory, name.c_str(), directoryFlags);
         if (descriptor < 0) continue;
-        struct stat locked {}, named {};
+        struct stat locked {
+        }, named{};
         if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::fstat(descriptor, &locked) == 0 &&
             ::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(locked, named)) {
             // Nobody owns it, and the lock keeps it that way until it is gone.

@@ -50,16 +50,20 @@ bool FootageTransitions::active(const RenderPlan& plan) {
                        [&](const RenderClip& clip) { return chosen(clip.transitionStyle); });
 }
 
-VideoTransitionStyle FootageTransitions::resolved(std::optional<VideoTransitionStyle> clipStyle,
-                                                  const RenderPlan& plan, const VisualPreset& preset) {
+VideoTransitionStyle FootageTransitions::resolved(std::optional<VideoTransitionStyle> clipStyle, const RenderPlan& plan,
+                                                  const VisualPreset& preset) {
     if (clipStyle && *clipStyle != VideoTransitionStyle::themeDefault) return *clipStyle;
     if (plan.transitionStyle && *plan.transitionStyle != VideoTransitionStyle::themeDefault)
         return *plan.transitionStyle;
     switch (preset.transition) {
-        case PresetTransition::cut: return VideoTransitionStyle::cut;
-        case PresetTransition::dissolve: return VideoTransitionStyle::softDissolve;
-        case PresetTransition::dipToColour: return VideoTransitionStyle::dipToBlack;
-        case PresetTransition::slide: return VideoTransitionStyle::pushLeft;
+        case PresetTransition::cut:
+            return VideoTransitionStyle::cut;
+        case PresetTransition::dissolve:
+            return VideoTransitionStyle::softDissolve;
+        case PresetTransition::dipToColour:
+            return VideoTransitionStyle::dipToBlack;
+        case PresetTransition::slide:
+            return VideoTransitionStyle::pushLeft;
     }
     return VideoTransitionStyle::cut;
 }

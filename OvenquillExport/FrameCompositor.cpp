@@ -160,8 +160,7 @@ void FrameCompositor::compose(const VideoComposition& composition, const VideoPi
         raster::fill(canvas, canvas.rect(), opaqueBlack);
         return;
     }
-    const QTransform placement =
-        QTransform::fromScale(footage.pixelAspect, 1.0) * footage.layer.transformAt(seconds);
+    const QTransform placement = QTransform::fromScale(footage.pixelAspect, 1.0) * footage.layer.transformAt(seconds);
     const double opacity = composition.transitions ? 1.0 : footage.layer.opacityAt(seconds);
     const QTransform transform = convert(*source, placement, viewport);
 
@@ -174,7 +173,8 @@ void FrameCompositor::compose(const VideoComposition& composition, const VideoPi
         raster::drawTransformed(incoming_, picture_,
                                 transform * QTransform::fromTranslate(-viewport.left(), -viewport.top()), 1.0,
                                 incoming_.rect(), true);
-        QImage frame = FootageTransitions::blend(*still, incoming_, footage.style, elapsed / footage.transitionDuration);
+        QImage frame =
+            FootageTransitions::blend(*still, incoming_, footage.style, elapsed / footage.transitionDuration);
         raster::drawOver(canvas, frame, viewport.topLeft(), 1.0, viewport);
         return;
     }
@@ -209,8 +209,8 @@ std::optional<FrameCompositor::DirectScale> FrameCompositor::planDirect(const Vi
     if (source->format != AV_PIX_FMT_YUV420P || source->color_range == AVCOL_RANGE_JPEG) return std::nullopt;
     // The colours go through unchanged only when the footage is BT.709 (or
     // unmarked HD, which is read as BT.709).
-    const bool bt709 = source->colorspace == AVCOL_SPC_BT709 ||
-                       (source->colorspace == AVCOL_SPC_UNSPECIFIED && source->height >= 720);
+    const bool bt709 =
+        source->colorspace == AVCOL_SPC_BT709 || (source->colorspace == AVCOL_SPC_UNSPECIFIED && source->height >= 720);
     if (!bt709 || footage.layer.ramped) return std::nullopt;
     const QRect viewport = footage.viewport & QRect(0, 0, frame->width, frame->height);
     if (viewport.isEmpty() || ((viewport.left() | viewport.top() | viewport.width() | viewport.height()) & 1) != 0) {
@@ -266,10 +266,10 @@ bool FrameCompositor::composeDirect(const VideoComposition& composition, const V
     const QRect viewport = scale->viewport;
     if (!viewport.isEmpty()) {
         const int x0 = scale->x0, y0 = scale->y0;
-        const uint8_t* in[4] = {
-            source->data[0] + static_cast<std::ptrdiff_t>(y0) * source->linesize[0] + x0,
-            source->data[1] + static_cast<std::ptrdiff_t>(y0 / 2) * source->linesize[1] + x0 / 2,
-            source->data[2] + static_cast<std::ptrdiff_t>(y0 / 2) * source->linesize[2] + x0 / 2, nullptr};
+        const uint8_t* in[4] = {source->data[0] + static_cast<std::ptrdiff_t>(y0) * source->linesize[0] + x0,
+                                source->data[1] + static_cast<std::ptrdiff_t>(y0 / 2) * source->linesize[1] + x0 / 2,
+                                source->data[2] + static_cast<std::ptrdiff_t>(y0 / 2) * source->linesize[2] + x0 / 2,
+                                nullptr};
         uint8_t* out[4] = {
             frame->data[0] + static_cast<std::ptrdiff_t>(viewport.top()) * frame->linesize[0] + viewport.left(),
             frame->data[1] + static_cast<std::ptrdiff_t>(viewport.top() / 2) * frame->linesize[1] + viewport.left() / 2,

@@ -44,8 +44,8 @@ struct OpacityRamp {
 struct LayerPlacement {
     QTransform startTransform;
     QTransform endTransform;
-    bool ramped = false;        // false: startTransform throughout
-    double rampStart = 0;       // timeline seconds
+    bool ramped = false;   // false: startTransform throughout
+    double rampStart = 0;  // timeline seconds
     double rampDuration = 0;
     std::vector<OpacityRamp> opacityRamps;  // in time order
 
@@ -64,7 +64,7 @@ struct FootagePlacement {
     double sourceStart = 0;   // time in the file at the piece's start, seconds
     double pixelAspect = 1;   // stored pixel width relative to height
     LayerPlacement layer;
-    QRect viewport;           // the picture area; the footage (and any blend) is cropped to it
+    QRect viewport;  // the picture area; the footage (and any blend) is cropped to it
 
     // Used when the composition draws transitions:
     VideoTransitionStyle style = VideoTransitionStyle::cut;
@@ -75,7 +75,7 @@ struct FootagePlacement {
 };
 
 struct VideoPiece {
-    double start = 0;     // timeline seconds
+    double start = 0;  // timeline seconds
     double duration = 0;
     std::optional<FootagePlacement> footage;  // absent: a black gap
 
@@ -190,9 +190,8 @@ private:
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         QRect viewport;
     };
-    std::optional<DirectScale> planDirect(const VideoComposition& composition, const VideoPiece* piece,
-                                          double seconds, const AVFrame* source, const QImage* still,
-                                          const AVFrame* frame);
+    std::optional<DirectScale> planDirect(const VideoComposition& composition, const VideoPiece* piece, double seconds,
+                                          const AVFrame* source, const QImage* still, const AVFrame* frame);
 
     bool scalesWhileConverting_ = false;
     FrameConverter converter_;

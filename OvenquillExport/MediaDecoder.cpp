@@ -33,8 +33,7 @@ MediaError::MediaError(const std::string& fileName, const std::string& problem, 
 namespace {
 
 // Demuxer names accepted when opening a file.
-constexpr const char* formatWhitelist =
-    "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mp3,wav,aac,flac,ogg,aiff,caf";
+constexpr const char* formatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mp3,wav,aac,flac,ogg,aiff,caf";
 
 InputPtr openInput(const fs::path& file, const std::string& name) {
     quietLibraryLog();
@@ -88,9 +87,7 @@ int firstStream(const AVFormatContext* input, AVMediaType type) {
     return -1;
 }
 
-double seconds(int64_t ts, AVRational tb) {
-    return static_cast<double>(ts) * tb.num / tb.den;
-}
+double seconds(int64_t ts, AVRational tb) { return static_cast<double>(ts) * tb.num / tb.den; }
 
 double streamDuration(const AVFormatContext* input, const AVStream* stream) {
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) return seconds(stream->duration, stream->time_base);
@@ -119,8 +116,8 @@ VideoTrackInfo videoInfo(const AVFormatContext* input, AVStream* stream, const s
     if (info.width <= 0 || info.height <= 0 || info.width > maxPictureSide || info.height > maxPictureSide ||
         static_cast<int64_t>(info.width) * info.height > maxPicturePixels)
         throw MediaError(name, "its picture size is not supported");
-    AVRational sar = stream->sample_aspect_ratio.num > 0 ? stream->sample_aspect_ratio
-                                                          : stream->codecpar->sample_aspect_ratio;
+    AVRational sar =
+        stream->sample_aspect_ratio.num > 0 ? stream->sample_aspect_ratio : stream->codecpar->sample_aspect_ratio;
     if (sar.num > 0 && sar.den > 0) {
         double pa = static_cast<double>(sar.num) / sar.den;
         if (pa > 0.1 && pa < 10.0) info.pixelAspect = pa;
@@ -151,7 +148,8 @@ CodecContextPtr openDecoder(const AVStream* stream, const std::string& name, con
     codec->thread_count = threads;
     if (decoder->type == AVMEDIA_TYPE_VIDEO) codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     result = avcodec_open2(codec.get(), decoder, nullptr);
-    if (result < 0) throw MediaError(name, std::string("its ") + what + " decoder cannot start (" + errorText(result) + ")");
+    if (result < 0)
+        throw MediaError(name, std::string("its ") + what + " decoder cannot start (" + errorText(result) + ")");
     return codec;
 }
 
@@ -217,9 +215,8 @@ bool VideoFrameReader::decodeNext(Decoded& out) {
                 throw MediaError(name_, "its picture size is not supported");
             }
             int64_t ts = scratch_->best_effort_timestamp;
-            double t = ts == AV_NOPTS_VALUE
-                           ? lastTime_ + (info_.frameRate > 0 ? 1.0 / info_.frameRate : 1.0 / 30.0)
-                           : seconds(ts, timeBase_);
+            double t = ts == AV_NOPTS_VALUE ? lastTime_ + (info_.frameRate > 0 ? 1.0 / info_.frameRate : 1.0 / 30.0)
+                                            : seconds(ts, timeBase_);
             lastTime_ = t;
             out.frame = share(scratch_.get());
             out.time = t;
@@ -230,7 +227,8 @@ bool VideoFrameReader::decodeNext(Decoded& out) {
             drained_ = true;
             break;
         }
-        if (result != AVERROR(EAGAIN)) throw MediaError(name_, "its video cannot be decoded (" + errorText(result) + ")");
+        if (result != AVERROR(EAGAIN))
+            throw MediaError(name_, "its video cannot be decoded (" + errorText(result) + ")");
         if (flushing_) {
             // The decoder wants input after the flush packet: nothing more.
             drained_ = true;
@@ -404,7 +402,8 @@ bool AudioSampleReader::decodeMore() {
             ended_ = true;
             break;
         }
-        if (result != AVERROR(EAGAIN)) throw MediaError(name_, "its audio cannot be decoded (" + errorText(result) + ")");
+        if (result != AVERROR(EAGAIN))
+            throw MediaError(name_, "its audio cannot be decoded (" + errorText(result) + ")");
         if (flushing_) {
             ended_ = true;
             break;
@@ -542,9 +541,9 @@ bool AudioBufferReader::convert(const AVFrame& frame, std::vector<int16_t>& samp
             else
                 av_channel_layout_copy(&layout, &frame.ch_layout);
             SwrContext* made = nullptr;
-            const int result = swr_alloc_set_opts2(&made, &layout, AV_SAMPLE_FMT_S16, frame.sample_rate, &layout,
-                                                   static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0,
-                                                   nullptr);
+            const int result =
+                swr_alloc_set_opts2(&made, &layout, AV_SAMPLE_FMT_S16, frame.sample_rate, &layout,
+                                    static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
             av_channel_layout_uninit(&layout);
             ResamplerPtr resampler(made);
             if (result < 0 || !resampler || swr_init(resampler.get()) < 0)
@@ -640,8 +639,8 @@ QRect FrameConverter::toImage(const AVFrame& frame, QImage& image, const QRect& 
     bool fullRange = frame.color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
                      format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
     const int* table = sws_getCoefficients(colourspace);
-    sws_setColorspaceDetails(context_.get(), table, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
-                             1 << 16);
+    sws_setColorspaceDetails(context_.get(), table, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                             1 << 16, 1 << 16);
 
     // The planes from the part's top-left corner.
     const uint8_t* src[4] = {frame.data[0], frame.data[1], frame.data[2], frame.data[3]};

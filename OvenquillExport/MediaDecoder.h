@@ -29,10 +29,10 @@ namespace ovenquill {
 class MediaError : public std::runtime_error {
 public:
     enum class Kind {
-        notFound,     // no file at the path
-        notMedia,     // not an audio or video file of a supported format
-        noTrack,      // no track of the kind asked for
-        unreadable,   // damaged, cut short, or not decodable
+        notFound,    // no file at the path
+        notMedia,    // not an audio or video file of a supported format
+        noTrack,     // no track of the kind asked for
+        unreadable,  // damaged, cut short, or not decodable
     };
 
     MediaError(const std::string& fileName, const std::string& problem, Kind kind = Kind::unreadable);
@@ -47,14 +47,14 @@ private:
 };
 
 struct VideoTrackInfo {
-    int width = 0;              // coded picture size in pixels
+    int width = 0;  // coded picture size in pixels
     int height = 0;
-    double pixelAspect = 1.0;   // width of one pixel relative to its height
+    double pixelAspect = 1.0;  // width of one pixel relative to its height
     // The transform that turns the picture upright (the display matrix of the
     // file), applied to the natural size; identity when the file has none.
     QTransform preferredTransform;
-    double frameRate = 0.0;     // nominal frames per second, 0 when unknown
-    double duration = 0.0;      // seconds, 0 when unknown
+    double frameRate = 0.0;  // nominal frames per second, 0 when unknown
+    double duration = 0.0;   // seconds, 0 when unknown
 
     double naturalWidth() const { return width * pixelAspect; }
     double naturalHeight() const { return height; }
@@ -128,10 +128,10 @@ private:
     bool drained_ = false;   // the decoder has given its last frame
     bool flushing_ = false;  // the end of the file was reached
     double lastTime_ = 0.0;
-    bool canSkip_ = false;           // the decoder can leave out pictures nothing refers to
-    double skipTarget_ = -1.0;       // while skipping: the time decoded towards; negative: not skipping
+    bool canSkip_ = false;            // the decoder can leave out pictures nothing refers to
+    double skipTarget_ = -1.0;        // while skipping: the time decoded towards; negative: not skipping
     double latestReadBefore_ = -1.0;  // the latest picture time read, not after skipTarget_
-    bool skipped_ = false;           // pictures were left out since the last one returned
+    bool skipped_ = false;            // pictures were left out since the last one returned
 };
 
 // Decodes the sound of the first audio track of a file as interleaved 32-bit

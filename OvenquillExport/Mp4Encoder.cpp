@@ -282,8 +282,8 @@ void YuvConverter::convert(const QImage& given, AVFrame* frame) {
                                         AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_FULL_CHR_H_INP, nullptr, nullptr,
                                         nullptr));
     if (!context_) throw EncodeError("The picture format cannot be converted.");
-    sws_setColorspaceDetails(context_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0,
-                             0, 1 << 16, 1 << 16);
+    sws_setColorspaceDetails(context_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709),
+                             0, 0, 1 << 16, 1 << 16);
     const uint8_t* src[4] = {image.constBits(), nullptr, nullptr, nullptr};
     int srcStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
     sws_scale(context_.get(), src, srcStride, 0, h, frame->data, frame->linesize);

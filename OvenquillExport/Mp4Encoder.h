@@ -35,7 +35,7 @@ public:
 };
 
 struct Mp4EncoderSettings {
-    int width = 0;                      // even, at least 2
+    int width = 0;  // even, at least 2
     int height = 0;
     int64_t videoBitrate = 12'000'000;  // bits per second, bounded to the supported range
     bool audio = true;                  // write an AAC track

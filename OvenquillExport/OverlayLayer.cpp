@@ -62,7 +62,8 @@ std::atomic<uint64_t> nextPictureID{1};
 
 LazyPicture::LazyPicture(std::function<QImage()> draw) : draw_(std::move(draw)), id_(nextPictureID++) {}
 
-LazyPicture::LazyPicture(QImage image) : fixed_(std::make_shared<const QImage>(std::move(image))), id_(nextPictureID++) {}
+LazyPicture::LazyPicture(QImage image)
+    : fixed_(std::make_shared<const QImage>(std::move(image))), id_(nextPictureID++) {}
 
 std::shared_ptr<const QImage> LazyPicture::get() const {
     if (fixed_) return fixed_;
@@ -138,11 +139,21 @@ std::shared_ptr<OverlayLayer> OverlayLayer::make(const QRectF& frame, std::strin
 double OverlayLayer::valueAt(AnimatedProperty property, double seconds) const {
     double value = 0;
     switch (property) {
-        case AnimatedProperty::opacity: value = opacity; break;
-        case AnimatedProperty::scale: value = 1; break;
-        case AnimatedProperty::maskWidth: value = maskWidth.value_or(std::nan("")); break;
-        case AnimatedProperty::contents: value = -1; break;
-        default: value = 0; break;
+        case AnimatedProperty::opacity:
+            value = opacity;
+            break;
+        case AnimatedProperty::scale:
+            value = 1;
+            break;
+        case AnimatedProperty::maskWidth:
+            value = maskWidth.value_or(std::nan(""));
+            break;
+        case AnimatedProperty::contents:
+            value = -1;
+            break;
+        default:
+            value = 0;
+            break;
     }
     for (const LayerAnimation& a : animations) {
         if (a.property != property) continue;
@@ -206,8 +217,7 @@ QRectF OverlayLayer::extentAt(double t, double parentOpacity) const {
     const double frameIndex = valueAt(AnimatedProperty::contents, t);
     const LazyPicture* chosen = nullptr;
     if (frameIndex >= 0 && !contentFrames.empty()) {
-        chosen = contentFrames[static_cast<std::size_t>(
-                                   std::clamp(frameIndex, 0.0, double(contentFrames.size() - 1)))]
+        chosen = contentFrames[static_cast<std::size_t>(std::clamp(frameIndex, 0.0, double(contentFrames.size() - 1)))]
                      .get();
     } else if (contents) {
         chosen = contents.get();
@@ -295,9 +305,9 @@ void OverlayLayer::paint(QPainter& p, double t, double parentOpacity) const {
             raster::gaussianBlur(padded, shadowRadius / 2);
             const double kx = target.width() / std::max(1.0, source.width());
             const double ky = target.height() / std::max(1.0, source.height());
-            p.drawImage(QRectF(target.left() - pad * kx, target.top() - pad * ky, padded.width() * kx,
-                               padded.height() * ky),
-                        padded);
+            p.drawImage(
+                QRectF(target.left() - pad * kx, target.top() - pad * ky, padded.width() * kx, padded.height() * ky),
+                padded);
         }
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(target, *picture, source);

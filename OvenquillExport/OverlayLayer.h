@@ -75,10 +75,10 @@ enum class ContentsGravity { resize, aspect, aspectFill };
 
 struct OverlayLayer {
     std::string name;
-    QRectF frame;        // in the parent's coordinates
-    QPointF anchor;      // in the layer's own coordinates; scale and rotation act about it
+    QRectF frame;    // in the parent's coordinates
+    QPointF anchor;  // in the layer's own coordinates; scale and rotation act about it
     double opacity = 1;
-    double rotation = 0; // degrees, clockwise, about the anchor
+    double rotation = 0;  // degrees, clockwise, about the anchor
     QColor background = Qt::transparent;
     std::shared_ptr<LazyPicture> contents;
     std::vector<std::shared_ptr<LazyPicture>> contentFrames;  // chosen by a contents animation

@@ -81,7 +81,8 @@ std::optional<QImage> PresetAssets::presetImage(const std::optional<std::string>
         if (ec) continue;
         const fs::path canonical = fs::weakly_canonical(file, ec);
         if (ec) continue;
-        auto [rootEnd, fileIt] = std::mismatch(canonicalRoot.begin(), canonicalRoot.end(), canonical.begin(), canonical.end());
+        auto [rootEnd, fileIt] =
+            std::mismatch(canonicalRoot.begin(), canonicalRoot.end(), canonical.begin(), canonical.end());
         if (rootEnd != canonicalRoot.end()) continue;
         if (auto image = readImage(canonical)) return image;
     }
@@ -116,8 +117,7 @@ void PresetAssets::registerProjectFont(const std::optional<std::string>& relativ
     if (!relativePath || !projectPackage || projectPackage->empty()) return;
     try {
         PresetFonts::registerFile(ProjectPackageStore::resolve(*relativePath, *projectPackage));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 std::optional<std::string> PresetAssets::checkArtwork(const std::vector<std::string>& relativePaths) {

@@ -74,7 +74,8 @@ std::optional<Face> search(const std::string& name) {
         for (int k = 0;; ++k) {
             FcChar8* value = nullptr;
             if (FcPatternGetString(font, FC_FULLNAME, k, &value) != FcResultMatch) break;
-            if (!byFullName && lower(QString::fromUtf8(reinterpret_cast<const char*>(value))) == wanted) byFullName = face;
+            if (!byFullName && lower(QString::fromUtf8(reinterpret_cast<const char*>(value))) == wanted)
+                byFullName = face;
         }
         for (int k = 0;; ++k) {
             FcChar8* value = nullptr;
@@ -105,7 +106,8 @@ std::optional<Face> lookup(const std::string& name) {
 
 bool fontExtension(const fs::path& file) {
     std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext == ".ttf" || ext == ".otf";
 }
 

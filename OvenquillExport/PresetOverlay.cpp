@@ -142,8 +142,8 @@ LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePres
             });
             const TextAnimation& animation = stored.animation;
             if (stored.content != PresetContentSource::ingredients && animation.style != TextMotion::none) {
-                const double C = std::min(
-                    std::max(finite(animation.delay) + finite(animation.duration, 0.6), 0.01), std::max(duration, 0.01));
+                const double C = std::min(std::max(finite(animation.delay) + finite(animation.duration, 0.6), 0.01),
+                                          std::max(duration, 0.01));
                 const int n = std::max(2, static_cast<int>(std::ceil(C * 24)) + 1);
                 std::vector<double> keys(n), opacity(n), tx(n), ty(n), scale(n), reveal(n);
                 for (int i = 0; i < n; ++i) {
@@ -178,8 +178,8 @@ LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePres
                                                                       std::nullopt, *documentCopy, id, true, true));
                         }));
                     }
-                    LayerAnimation frames =
-                        keyframes("creativeEntrance", AnimatedProperty::contents, start, C, frameKeys, frameIndex, true);
+                    LayerAnimation frames = keyframes("creativeEntrance", AnimatedProperty::contents, start, C,
+                                                      frameKeys, frameIndex, true);
                     frames.discrete = true;
                     layer->animations.push_back(std::move(frames));
                 }
@@ -206,8 +206,8 @@ LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePres
         const double hs = std::clamp(finite(settings.startHold), 0.0, holdCap);
         const double he = std::clamp(finite(settings.endHold), 0.0, holdCap);
         inner->animations.push_back(keyframes("ingredientScroll", AnimatedProperty::translationY, start, scrollSpan,
-                                              {0, hs / scrollSpan, 1 - he / scrollSpan, 1},
-                                              {0, 0, -travel, -travel}, true));
+                                              {0, hs / scrollSpan, 1 - he / scrollSpan, 1}, {0, 0, -travel, -travel},
+                                              true));
         container->add(inner);
         root->add(container);
     }
@@ -279,8 +279,8 @@ LayerPtr PresetOverlay::textLayer(const QRectF& frame, const std::string& text, 
     const QString q = QString::fromStdString(text).left(CreativePresetRenderer::maximumTextLength);
     const QSizeF size = frame.size();
     layer->contents = std::make_shared<LazyPicture>([=] {
-        QImage image = PresetFonts::canvas(static_cast<int>(std::ceil(size.width())),
-                                           static_cast<int>(std::ceil(size.height())));
+        QImage image =
+            PresetFonts::canvas(static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height())));
         QPainter painter(&image);
         TextStyle style;
         style.font = PresetFonts::resolved(fontName, pixelSize);
@@ -360,8 +360,8 @@ LayerPtr PresetOverlay::ingredientGridLayer(const std::vector<std::string>& line
             text += "\u2022 " + lines[index];
         }
         if (text.empty()) continue;
-        container->add(textLayer(flipped(QRectF(k * (cw + gap), 0, cw, h), h), text, fontName, size,
-                                 cgColor(colour, 1), Qt::AlignLeft));
+        container->add(textLayer(flipped(QRectF(k * (cw + gap), 0, cw, h), h), text, fontName, size, cgColor(colour, 1),
+                                 Qt::AlignLeft));
     }
     return container;
 }
@@ -382,8 +382,11 @@ std::vector<LayerPtr> PresetOverlay::applyPresetOverlay(const VisualPreset& pres
     // Footer band.
     auto band = OverlayLayer::make(QRectF(0, H - F, W, F), "band");
     std::optional<QImage> panel;
-    if (!sig && preset.branding) panel = PresetAssets::presetImage(optionalString(preset.branding->lowerThirdPanelAsset));
-    band->background = sig ? QColor(Qt::black) : panel ? QColor(Qt::transparent) : cgColor(preset.colors.background, 0.91);
+    if (!sig && preset.branding)
+        panel = PresetAssets::presetImage(optionalString(preset.branding->lowerThirdPanelAsset));
+    band->background = sig     ? QColor(Qt::black)
+                       : panel ? QColor(Qt::transparent)
+                               : cgColor(preset.colors.background, 0.91);
     layers.push_back(band);
     if (panel) {
         auto art = OverlayLayer::make(QRectF(0, H - F, W, F), "panel");
@@ -415,11 +418,11 @@ std::vector<LayerPtr> PresetOverlay::applyPresetOverlay(const VisualPreset& pres
         if (sig) {
             std::optional<QImage> artwork;
             if (preset.branding)
-                artwork = PresetAssets::presetImage(
-                    optionalString(preset.branding->stepMedallionAsset));
+                artwork = PresetAssets::presetImage(optionalString(preset.branding->stepMedallionAsset));
             const std::string title = TextEngine::upper(QString::fromStdString(c.title.str())).toStdString();
             const QRectF M(0.067 * W, 0.17 * F, 0.66 * F, 0.66 * F);
-            LayerPtr medallion = artwork ? medallionLayer(title, *artwork, M, H, preset) : medallionLayer(title, M, H, preset);
+            LayerPtr medallion =
+                artwork ? medallionLayer(title, *artwork, M, H, preset) : medallionLayer(title, M, H, preset);
             const double x = M.right() + 0.1 * F;
             const QRectF block(x, 0.1 * F, W - x - 0.067 * W, 0.72 * F);
             const double P = 0.03 * std::min(W, H);
@@ -486,16 +489,16 @@ std::vector<LayerPtr> PresetOverlay::applyPresetOverlay(const VisualPreset& pres
         return t ? std::optional<std::string>(t->str()) : std::nullopt;
     };
     if (plan.introDurationSeconds > 0 && std::isfinite(plan.introDurationSeconds)) {
-        LayerPtr intro = SplashSlides::splashLayer(preset, branding, plan.introTitle.str(),
-                                                   optionalText(plan.introSubtitle), plan.introDesign, projectPackage,
-                                                   QRectF(0, 0, W, H));
+        LayerPtr intro =
+            SplashSlides::splashLayer(preset, branding, plan.introTitle.str(), optionalText(plan.introSubtitle),
+                                      plan.introDesign, projectPackage, QRectF(0, 0, W, H));
         showFromFirstFrame(*intro, s0, fade);
         layers.push_back(intro);
     }
     if (plan.outroDurationSeconds > 0 && std::isfinite(plan.outroDurationSeconds)) {
-        LayerPtr outro = SplashSlides::splashLayer(preset, branding, plan.outroTitle.str(),
-                                                   optionalText(plan.outroSubtitle), plan.outroDesign, projectPackage,
-                                                   QRectF(0, 0, W, H));
+        LayerPtr outro =
+            SplashSlides::splashLayer(preset, branding, plan.outroTitle.str(), optionalText(plan.outroSubtitle),
+                                      plan.outroDesign, projectPackage, QRectF(0, 0, W, H));
         show(*outro, T + s0, on600(plan.outroDurationSeconds), fade);
         layers.push_back(outro);
     }
@@ -552,8 +555,8 @@ PresetSceneHooks PresetOverlay::sceneHooks() {
         if (auto problem = checkArtwork(preset)) throw PublishingPackError::exportFailed(*problem);
         const QSize size(static_cast<int>(target.width), static_cast<int>(target.height));
         return std::make_unique<PresetLayerOverlay>(
-            size, applyPresetOverlay(preset, plan, QSizeF(size), package.empty() ? std::nullopt
-                                                                                 : std::optional<fs::path>(package)));
+            size, applyPresetOverlay(preset, plan, QSizeF(size),
+                                     package.empty() ? std::nullopt : std::optional<fs::path>(package)));
     };
     return hooks;
 }
@@ -570,7 +573,7 @@ PresetLayerOverlay::PresetLayerOverlay(QSize size, std::vector<LayerPtr> layers)
 }
 
 std::shared_ptr<PresetLayerOverlay::Composite> PresetLayerOverlay::composite(int span, std::size_t count,
-                                                                              double seconds) const {
+                                                                             double seconds) const {
     std::shared_ptr<Composite> entry;
     {
         std::lock_guard lock(mutex_);
@@ -648,9 +651,8 @@ bool PresetLayerOverlay::patches(double seconds, VideoAspect, double maxShare, s
             if (!r.isEmpty()) reach = reach.isEmpty() ? r : reach.united(r);
         }
         // Antialiased edges reach into the pixels around.
-        const QRect area = reach.isEmpty() ? QRect()
-                                           : reach.toAlignedRect().adjusted(-2, -2, 2, 2) &
-                                                 QRect(QPoint(0, 0), size_);
+        const QRect area =
+            reach.isEmpty() ? QRect() : reach.toAlignedRect().adjusted(-2, -2, 2, 2) & QRect(QPoint(0, 0), size_);
         if (!area.isEmpty()) {
             covered += static_cast<double>(area.width()) * area.height();
             if (covered > allowed) {

@@ -79,8 +79,8 @@ QImage takeStill(const fs::path& file, QSize size) {
         const VideoTrackInfo& info = reader.info();
         QTransform upright = QTransform::fromScale(info.pixelAspect, 1) * info.preferredTransform;
         const QRectF bounds = upright.mapRect(QRectF(0, 0, picture.width(), picture.height()));
-        const double scale = std::max(size.width() / std::max(bounds.width(), 1.0),
-                                      size.height() / std::max(bounds.height(), 1.0));
+        const double scale =
+            std::max(size.width() / std::max(bounds.width(), 1.0), size.height() / std::max(bounds.height(), 1.0));
         QImage out(size, QImage::Format_ARGB32_Premultiplied);
         out.fill(Qt::black);
         QPainter painter(&out);
@@ -112,8 +112,8 @@ LayerPlacement PreviewFraming::placement(const VideoTrackInfo& video, const Prev
     const QTransform& preferred = video.preferredTransform;
     const QRectF oriented = preferred.mapRect(QRectF(0, 0, video.naturalWidth(), video.naturalHeight()));
     const VideoFramingLayout L =
-        VideoFramingGeometry::layout(std::abs(oriented.width()), std::abs(oriented.height()), W, H,
-                                     zoom * formatScale, input.formatOffsetX, input.formatOffsetY);
+        VideoFramingGeometry::layout(std::abs(oriented.width()), std::abs(oriented.height()), W, H, zoom * formatScale,
+                                     input.formatOffsetX, input.formatOffsetY);
     const double cx = W / 2 + L.horizontalShift;
     const double cy = H / 2 - L.verticalShift;
     const double c = std::cos(angle), s = std::sin(angle);
@@ -131,7 +131,8 @@ LayerPlacement PreviewFraming::placement(const VideoTrackInfo& video, const Prev
     LayerPlacement placement;
     placement.startTransform = base;
     switch (input.motionStyle) {
-        case ClipMotionStyle::none: return placement;
+        case ClipMotionStyle::none:
+            return placement;
         case ClipMotionStyle::gentlePushIn:
             placement.startTransform = base * motion(1.0, 0);
             placement.endTransform = base * motion(1.16, 0);

@@ -42,13 +42,20 @@ private:
 
 inline std::string PublishingPackError::describe(Kind kind, const std::string& payload) {
     switch (kind) {
-        case Kind::missingMedia: return "A selected recording is missing: " + payload;
-        case Kind::missingVideoTrack: return "A selected recording has no video track: " + payload;
-        case Kind::exportFailed: return "Video export failed: " + payload;
-        case Kind::noSelectedClips: return "Select at least one recorded take before exporting.";
-        case Kind::noSelectedFormats: return "Select at least one video format before exporting.";
-        case Kind::cannotCreateComposition: return "The video composition could not be created.";
-        case Kind::cannotCreateExporter: return "The system could not create an MP4 exporter.";
+        case Kind::missingMedia:
+            return "A selected recording is missing: " + payload;
+        case Kind::missingVideoTrack:
+            return "A selected recording has no video track: " + payload;
+        case Kind::exportFailed:
+            return "Video export failed: " + payload;
+        case Kind::noSelectedClips:
+            return "Select at least one recorded take before exporting.";
+        case Kind::noSelectedFormats:
+            return "Select at least one video format before exporting.";
+        case Kind::cannotCreateComposition:
+            return "The video composition could not be created.";
+        case Kind::cannotCreateExporter:
+            return "The system could not create an MP4 exporter.";
     }
     return {};
 }

@@ -54,8 +54,7 @@ public:
 
     // Text documents end their lines with a line feed alone, whatever the
     // texts they were made from held.
-    void writeDocument(const std::string& name, std::string_view bytes, ExportArtifactKind kind,
-                       std::string mimeType) {
+    void writeDocument(const std::string& name, std::string_view bytes, ExportArtifactKind kind, std::string mimeType) {
         before(name);
         writeFileAtomically(staging_ / name, withLineFeeds(bytes));
         record(name, kind, std::move(mimeType), std::nullopt);
@@ -69,8 +68,8 @@ private:
     std::vector<ExportedFile> files_;
 };
 
-[[noreturn]] void rethrowPictureError(const std::exception& error, const std::stop_token& stop,
-                                      VideoAspect aspect, std::string_view what) {
+[[noreturn]] void rethrowPictureError(const std::exception& error, const std::stop_token& stop, VideoAspect aspect,
+                                      std::string_view what) {
     if (dynamic_cast<const CancellationError*>(&error) || stop.stop_requested()) throw CancellationError();
     throw PublishingPackError::exportFailed(std::string(enumString(aspect)) + std::string(what) + error.what());
 }
@@ -80,8 +79,8 @@ std::string countText(std::size_t i, std::size_t n) { return std::to_string(i + 
 }  // namespace
 
 std::vector<PublishingPackCheckFailure> PublishingPackExporter::failedChecks(const ProductionProject& project,
-                                                                            const VisualPreset& preset,
-                                                                            const RenderPlan& plan) {
+                                                                             const VisualPreset& preset,
+                                                                             const RenderPlan& plan) {
     std::vector<PublishingPackCheckFailure> failed;
     auto fail = [&](std::string code, std::string title, const auto& error) {
         ReadinessIssue issue;
@@ -224,8 +223,7 @@ PublishingPackResult PublishingPackExporter::exportPack(const ProductionProject&
         const RenderTarget& target = plan.targets[i];
         throwIfCancelled(stop);
         const std::string name = "thumbnail-" + std::string(fileSuffix(target.aspect)) + ".png";
-        report(PublishingPackStage::renderingThumbnail,
-               (static_cast<double>(i) * 0.14) / static_cast<double>(n) + 0.66,
+        report(PublishingPackStage::renderingThumbnail, (static_cast<double>(i) * 0.14) / static_cast<double>(n) + 0.66,
                "Creating " + std::string(enumString(target.aspect)) + " thumbnail " + countText(i, n) + "…");
         try {
             writer.before("thumbnail");
@@ -254,10 +252,9 @@ PublishingPackResult PublishingPackExporter::exportPack(const ProductionProject&
     const std::vector<CaptionCue> cues = CaptionRenderer::cues(plan);
     writer.writeDocument("captions.srt", CaptionRenderer::srt(cues), ExportArtifactKind::subtitlesSRT,
                          "application/x-subrip");
-    writer.writeDocument("captions.vtt", CaptionRenderer::webVTT(cues), ExportArtifactKind::captionsWebVTT,
-                         "text/vtt");
-    writer.writeDocument("seo-metadata.json", json::encode(SEOMetadata(recipe, thumbnails)), ExportArtifactKind::seoMetadata,
-                         "application/json");
+    writer.writeDocument("captions.vtt", CaptionRenderer::webVTT(cues), ExportArtifactKind::captionsWebVTT, "text/vtt");
+    writer.writeDocument("seo-metadata.json", json::encode(SEOMetadata(recipe, thumbnails)),
+                         ExportArtifactKind::seoMetadata, "application/json");
     ProductionMetadata metadata;
     metadata.projectID = project.identity.id;
     metadata.recipeSlug = recipe.slug;
@@ -280,8 +277,8 @@ PublishingPackResult PublishingPackExporter::exportPack(const ProductionProject&
                 try {
                     source = ProjectPackageStore::resolve(stored, package);
                 } catch (const PackagePathError& error) {
-                    throw std::runtime_error("The licence receipt of “" + track.displayName.str() +
-                                             "” is refused: \"" + stored + "\". " + error.what());
+                    throw std::runtime_error("The licence receipt of “" + track.displayName.str() + "” is refused: \"" +
+                                             stored + "\". " + error.what());
                 }
                 std::error_code ec;
                 const fs::file_status status = fs::status(source, ec);

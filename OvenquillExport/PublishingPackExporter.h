@@ -58,8 +58,8 @@ struct PublishingPackServices {
     // Writes the thumbnail of one target; false when no picture could be
     // made. Empty: PublishingPackExporter::makeThumbnail.
     std::function<bool(const ProductionProject& project, const RenderPlan& plan,
-                       const std::filesystem::path& projectPackage, const std::filesystem::path& output,
-                       double width, double height)>
+                       const std::filesystem::path& projectPackage, const std::filesystem::path& output, double width,
+                       double height)>
         makeThumbnail;
     // Called on a format's encoding thread before each frame of its video is
     // encoded when the videos are rendered together (renderVideo empty); a

@@ -116,7 +116,8 @@ bool PublishingPackExporter::makeThumbnail(const ProductionProject& project, con
     const std::string relative = clip.relativeMediaPath.str();
     const fs::path movie = ProjectPackageStore::resolve(relative, package);
     std::error_code ec;
-    if (!fs::is_regular_file(movie, ec)) throw MediaError(relative, "the recording is missing", MediaError::Kind::notFound);
+    if (!fs::is_regular_file(movie, ec))
+        throw MediaError(relative, "the recording is missing", MediaError::Kind::notFound);
 
     VideoFrameReader reader(movie, relative, 1);
     ffmpeg::SharedFrame frame = reader.frameAt(std::max(clip.trimIn.seconds(), 0.0));
@@ -130,8 +131,9 @@ bool PublishingPackExporter::makeThumbnail(const ProductionProject& project, con
         const int naturalWidth = std::max(1, static_cast<int>(std::lround(stored.width() * info.pixelAspect)));
         natural = stored.scaled(naturalWidth, stored.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    const QImage upright =
-        info.preferredTransform.isIdentity() ? natural : natural.transformed(info.preferredTransform, Qt::SmoothTransformation);
+    const QImage upright = info.preferredTransform.isIdentity()
+                               ? natural
+                               : natural.transformed(info.preferredTransform, Qt::SmoothTransformation);
     return drawAndStore(upright, fillCrop(upright.size(), width, height, std::nullopt), width, height, output);
 }
 

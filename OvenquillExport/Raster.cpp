@@ -182,7 +182,7 @@ VECTOR_CLONES void blendColumns(const uint32_t* a, const uint32_t* b, const uint
 // bytes. Opaque pictures drawn at full opacity are written straight into the
 // target.
 VECTOR_CLONES void drawAxisAligned(QImage& target, const QImage& source, const QTransform& inverse, uint32_t alpha,
-                     const QRect& clip, bool opaque) {
+                                   const QRect& clip, bool opaque) {
     const int sw = source.width();
     const int sh = source.height();
     const double du = inverse.m11();
@@ -569,16 +569,15 @@ VECTOR_CLONES void lumaOverRow(const uint8_t* __restrict bgra, uint8_t* __restri
         const int32_t r = bgra[4 * x + 2];
         const int32_t a = bgra[4 * x + 3];
         // 255 × 257 = 65535: the weights are the alphas in 16.16 fixed point.
-        const int32_t value =
-            (y[x] * (255 - a) * 257 + 16 * 257 * a + yr * r + yg * g + yb * b + (1 << 15)) >> 16;
+        const int32_t value = (y[x] * (255 - a) * 257 + 16 * 257 * a + yr * r + yg * g + yb * b + (1 << 15)) >> 16;
         y[x] = static_cast<uint8_t>(std::min(value, 255));
     }
 }
 
 // One row of chroma under two rows of premultiplied BGRA pixels, each sample
 // from its 2 × 2 pixels, as chromaRow does.
-VECTOR_CLONES void chromaOverRow(const uint8_t* __restrict top, const uint8_t* __restrict bottom,
-                                 uint8_t* __restrict u, uint8_t* __restrict v, int count) {
+VECTOR_CLONES void chromaOverRow(const uint8_t* __restrict top, const uint8_t* __restrict bottom, uint8_t* __restrict u,
+                                 uint8_t* __restrict v, int count) {
     for (int x = 0; x < count; ++x) {
         const int32_t b = top[8 * x] + top[8 * x + 4] + bottom[8 * x] + bottom[8 * x + 4];
         const int32_t g = top[8 * x + 1] + top[8 * x + 5] + bottom[8 * x + 1] + bottom[8 * x + 5];
@@ -621,7 +620,8 @@ void drawOverYuv420(const std::array<uint8_t*, 3>& planes, const std::array<int,
                         top.constScanLine(y + dy) + static_cast<std::ptrdiff_t>(target.left() + dx) * 4,
                         static_cast<std::size_t>(target.width()) * 4);
         }
-        chromaOverRow(reinterpret_cast<const uint8_t*>(rows[0].data()), reinterpret_cast<const uint8_t*>(rows[1].data()),
+        chromaOverRow(reinterpret_cast<const uint8_t*>(rows[0].data()),
+                      reinterpret_cast<const uint8_t*>(rows[1].data()),
                       planes[1] + static_cast<std::ptrdiff_t>(by) * strides[1] + blockLeft,
                       planes[2] + static_cast<std::ptrdiff_t>(by) * strides[2] + blockLeft, blocks);
     }
@@ -664,8 +664,6 @@ std::vector<QRect> coveredAreas(const QImage& image, int gap) {
     return areas;
 }
 
-QRgb pixelAt(const QImage& image, int x, int y) {
-    return qUnpremultiply(image.pixel(x, y));
-}
+QRgb pixelAt(const QImage& image, int x, int y) { return qUnpremultiply(image.pixel(x, y)); }
 
 }  // namespace ovenquill::raster

@@ -4,10 +4,14 @@ namespace ovenquill {
 
 std::string RecipePublishingError::describe(Kind kind) {
     switch (kind) {
-        case Kind::missingTitle: return "A recipe title is required.";
-        case Kind::missingIngredients: return "At least one ingredient is required.";
-        case Kind::missingInstructions: return "At least one instruction is required.";
-        case Kind::serializationFailed: return "The publishing data could not be serialized.";
+        case Kind::missingTitle:
+            return "A recipe title is required.";
+        case Kind::missingIngredients:
+            return "At least one ingredient is required.";
+        case Kind::missingInstructions:
+            return "At least one instruction is required.";
+        case Kind::serializationFailed:
+            return "The publishing data could not be serialized.";
     }
     return {};
 }
@@ -114,12 +118,23 @@ std::string RecipeWebpageRenderer::escapeHTML(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -189,8 +204,8 @@ std::string RecipeWebpageRenderer::render(const Recipe& recipe, const std::optio
 
 SEOMetadata::SEOMetadata(const Recipe& recipe, const std::vector<std::string>& packImages)
     : title(withLineFeeds(recipe.title.str())),
-      description(withLineFeeds(recipe.summary ? recipe.summary->str()
-                                               : "Learn how to make " + recipe.title.str() + ".")),
+      description(
+          withLineFeeds(recipe.summary ? recipe.summary->str() : "Learn how to make " + recipe.title.str() + ".")),
       canonicalPath(Text("/recipes/" + recipe.slug.str() + "/")),
       openGraphType(Text("article")) {
     for (const std::string& image : RecipeJSONLDEncoder::images(recipe, packImages)) imageURLs.emplace_back(image);

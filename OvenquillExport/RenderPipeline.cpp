@@ -26,9 +26,9 @@ struct Job {
     int64_t index = 0;
     double time = 0;
     const VideoPiece* piece = nullptr;
-    SharedFrame source;                    // shared by every output
+    SharedFrame source;                   // shared by every output
     std::shared_ptr<const QImage> still;  // this output's fitted still
-    AudioBlock audio;                      // shared by every output
+    AudioBlock audio;                     // shared by every output
 };
 
 struct Composed {

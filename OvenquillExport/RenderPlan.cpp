@@ -1,5 +1,3 @@
 #include "OvenquillExport/RenderPlan.h"
 
-namespace ovenquill {
-
-}  // namespace ovenquill
+namespace ovenquill {}  // namespace ovenquill

@@ -100,15 +100,15 @@ struct RenderTarget {
 struct RenderAudioTrack {
     Uuid id;  // the project's audio track
     ProjectAudioRole role = ProjectAudioRole::voiceOver;
-    Text relativePath;     // package-relative path of the audio file
-    MediaTime startTime;   // where the track starts on the edit's timeline
-    double volume = 1;     // gain, 0 to 1
+    Text relativePath;    // package-relative path of the audio file
+    MediaTime startTime;  // where the track starts on the edit's timeline
+    double volume = 1;    // gain, 0 to 1
     bool isMuted = false;
     bool loopToFit = false;
     double fadeInSeconds = 0;
     double fadeOutSeconds = 0;
-    MediaTime trimIn;      // start of the used part, in the file's own time
-    MediaTime trimOut;     // end of the used part
+    MediaTime trimIn;           // start of the used part, in the file's own time
+    MediaTime trimOut;          // end of the used part
     std::vector<ClipCut> cuts;  // spans of the file left out
 
     // Every field, once, for reading, writing and hashing (Json.h).
@@ -146,10 +146,10 @@ struct RenderPlan {
     std::optional<BrandedSlideDesign> outroDesign;
     Text presetID;
     Text presetVersion;
-    std::vector<RenderClip> clips;             // in playback order
-    std::vector<RenderAudioTrack> audioTracks; // in project order
-    std::vector<RenderTarget> targets;         // in the order 9:16, 4:5, 1:1, 16:9
-    std::vector<Text> warnings;                // in the order met
+    std::vector<RenderClip> clips;                        // in playback order
+    std::vector<RenderAudioTrack> audioTracks;            // in project order
+    std::vector<RenderTarget> targets;                    // in the order 9:16, 4:5, 1:1, 16:9
+    std::vector<Text> warnings;                           // in the order met
     std::optional<VideoTransitionStyle> transitionStyle;  // the project's default join
     std::optional<double> transitionDuration;
 

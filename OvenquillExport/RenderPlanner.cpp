@@ -96,7 +96,8 @@ RenderPlan RenderPlanner::makePlan(const ProductionProject& project, const Visua
 
     // 2. Ingredient lines.
     std::vector<Text> ingredientLines;
-    for (const auto& ingredient : project.recipe.ingredients) ingredientLines.emplace_back(ingredient.structuredDisplayText());
+    for (const auto& ingredient : project.recipe.ingredients)
+        ingredientLines.emplace_back(ingredient.structuredDisplayText());
 
     // 3. Clips, shot by shot.
     std::vector<RenderClip> clips;
@@ -122,8 +123,8 @@ RenderPlan RenderPlanner::makePlan(const ProductionProject& project, const Visua
             continue;
         }
 
-        const Text title = shot.purpose == ShotPurpose::hero && shot.title.str() == "Hero" ? Text("Finished Dish")
-                                                                                             : shot.title;
+        const Text title =
+            shot.purpose == ShotPurpose::hero && shot.title.str() == "Hero" ? Text("Finished Dish") : shot.title;
         const InstructionStep* linkedStep = nullptr;
         if (shot.instructionStepID) {
             auto it = stepsByID.find(*shot.instructionStepID);
@@ -223,8 +224,10 @@ RenderPlan RenderPlanner::makePlan(const ProductionProject& project, const Visua
     // 5 and 6. Slides.
     const StyleSelection& style = project.style;
     RenderPlan plan;
-    plan.introDurationSeconds = slideDuration(style.includeIntroSlide, style.introDurationOverride, preset.introDuration);
-    plan.outroDurationSeconds = slideDuration(style.includeOutroSlide, style.outroDurationOverride, preset.outroDuration);
+    plan.introDurationSeconds =
+        slideDuration(style.includeIntroSlide, style.introDurationOverride, preset.introDuration);
+    plan.outroDurationSeconds =
+        slideDuration(style.includeOutroSlide, style.outroDurationOverride, preset.outroDuration);
     const std::optional<PresetBranding>& branding = preset.branding;
     if (auto t = nonEmpty(style.introTitleOverride))
         plan.introTitle = *t;

@@ -74,8 +74,8 @@ SplashLayout SplashSlides::splashLayout(const QRectF& slide) {
     return l;
 }
 
-double SplashSlides::fittedSize(const QString& text, const std::string& fontName, double startSize,
-                                double minimumSize, const QSizeF& block) {
+double SplashSlides::fittedSize(const QString& text, const std::string& fontName, double startSize, double minimumSize,
+                                const QSizeF& block) {
     double size = std::max(startSize, minimumSize);
     if (!std::isfinite(size)) return std::isfinite(minimumSize) ? minimumSize : 12;
     const QString limited = text.left(CreativePresetRenderer::maximumTextLength);
@@ -110,8 +110,8 @@ LayerPtr textBlock(const QString& text, const std::string& fontName, double star
 
 }  // namespace
 
-LayerPtr SplashSlides::splashLayer(const VisualPreset& preset, const PresetBranding& branding,
-                                   const std::string& title, const std::optional<std::string>& subtitle,
+LayerPtr SplashSlides::splashLayer(const VisualPreset& preset, const PresetBranding& branding, const std::string& title,
+                                   const std::optional<std::string>& subtitle,
                                    const std::optional<BrandedSlideDesign>& designIn,
                                    const std::optional<fs::path>& package, const QRectF& slide) {
     const BrandedSlideDesign design = designIn.value_or(BrandedSlideDesign::neutral());
@@ -125,7 +125,8 @@ LayerPtr SplashSlides::splashLayer(const VisualPreset& preset, const PresetBrand
 
     // Background picture and its tint.
     std::optional<QImage> background = PresetAssets::projectImage(str(design.backgroundRelativePath), package);
-    if (!background && !design.backgroundHex) background = PresetAssets::presetImage(str(branding.splashBackgroundAsset));
+    if (!background && !design.backgroundHex)
+        background = PresetAssets::presetImage(str(branding.splashBackgroundAsset));
     if (background) {
         root->add(imageLayer(*background, whole, ContentsGravity::aspectFill));
         auto tint = OverlayLayer::make(whole, "tint");
@@ -165,7 +166,8 @@ LayerPtr SplashSlides::splashLayer(const VisualPreset& preset, const PresetBrand
     PresetAssets::registerProjectFont(str(design.supportingFontRelativePath), package);
 
     const double start = std::min(0.06 * H, S * 64 / 1080) * clampScale(design.titleScale, 0.6, 1.6);
-    const std::string titleFont = design.titleFontName ? design.titleFontName->str() : preset.typography.titleFont.str();
+    const std::string titleFont =
+        design.titleFontName ? design.titleFontName->str() : preset.typography.titleFont.str();
     root->add(textBlock(QString::fromStdString(title), titleFont, start, std::max(18.0, 0.52 * start),
                         PresetOverlay::cgColor(preset.colors.foreground, 1), titleFrame, H));
     if (subtitle && !subtitle->empty()) {
@@ -228,8 +230,8 @@ LayerPtr SplashSlides::adaptiveOrnateFrameLayer(const QImage& image, const QRect
         auto layer = OverlayLayer::make(PresetOverlay::flipped(p.frame, H), "piece");
         layer->contents = picture;
         layer->gravity = ContentsGravity::resize;
-        layer->contentsRect = QRectF(p.contents.x(), 1 - p.contents.y() - p.contents.height(), p.contents.width(),
-                                     p.contents.height());
+        layer->contentsRect =
+            QRectF(p.contents.x(), 1 - p.contents.y() - p.contents.height(), p.contents.width(), p.contents.height());
         container->add(layer);
     }
     return container;
@@ -243,8 +245,10 @@ LayerPtr SplashSlides::decorativeFrameLayer(const QRectF& slide, const std::stri
     path.addRoundedRect(r, 0.045 * H, 0.045 * H);
     const double c = 0.052 * H, k = 0.022 * H;
     // Corner points in bottom-left coordinates.
-    const QPointF corners[] = {{r.left() + k, r.top() + k}, {r.right() - k, r.top() + k},
-                               {r.left() + k, r.bottom() - k}, {r.right() - k, r.bottom() - k}};
+    const QPointF corners[] = {{r.left() + k, r.top() + k},
+                               {r.right() - k, r.top() + k},
+                               {r.left() + k, r.bottom() - k},
+                               {r.right() - k, r.bottom() - k}};
     QPainterPath flourishes;
     for (int i = 0; i < 4; ++i) {
         const QPointF p = corners[i];
@@ -301,10 +305,9 @@ std::optional<QImage> SplashSlides::slidePreviewImage(const RenderPlan& plan, co
         }
     }
     const bool intro = kind == BrandedSlideKind::intro;
-    LayerPtr layer = splashLayer(
-        preset, slideBranding(preset), intro ? plan.introTitle.str() : plan.outroTitle.str(),
-        str(intro ? plan.introSubtitle : plan.outroSubtitle), intro ? plan.introDesign : plan.outroDesign, package,
-        QRectF(0, 0, w, h));
+    LayerPtr layer = splashLayer(preset, slideBranding(preset), intro ? plan.introTitle.str() : plan.outroTitle.str(),
+                                 str(intro ? plan.introSubtitle : plan.outroSubtitle),
+                                 intro ? plan.introDesign : plan.outroDesign, package, QRectF(0, 0, w, h));
     QImage image = PresetFonts::canvas(w, h);
     QPainter painter(&image);
     layer->paint(painter, 0);

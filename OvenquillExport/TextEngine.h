@@ -19,8 +19,8 @@ struct TextStyle {
     QFont font;
     QColor colour = Qt::white;
     Qt::Alignment alignment = Qt::AlignHCenter;  // AlignLeft, AlignHCenter or AlignRight
-    double paragraphSpacing = 0;  // pixels after each paragraph
-    double letterSpacing = 0;     // pixels added between characters
+    double paragraphSpacing = 0;                 // pixels after each paragraph
+    double letterSpacing = 0;                    // pixels added between characters
 };
 
 class TextEngine {

@@ -72,8 +72,8 @@ QTransform baseTransform(const RenderClip& clip, VideoAspect aspect, const Video
     }
     const double zoom = std::clamp(finiteOr(clip.digitalZoomFactor, 1.0), 1.0, 2.5);
     const double formatScale = std::clamp(std::isfinite(reframe.scale) ? reframe.scale : 1.0, 1.0, 3.0);
-    const double degrees = std::clamp(finiteOr(clip.rotationDegrees, 0.0) + finiteOr(reframe.rotationDegrees, 0.0),
-                                      -20.0, 20.0);
+    const double degrees =
+        std::clamp(finiteOr(clip.rotationDegrees, 0.0) + finiteOr(reframe.rotationDegrees, 0.0), -20.0, 20.0);
     const double angle = degrees * M_PI / 180.0;
 
     const QTransform& preferred = video.preferredTransform;
@@ -101,9 +101,14 @@ QTransform motion(ClipMotionStyle style, double p, const QRectF& picture) {
     double dx = 0.0;
     const double rw = picture.width();
     switch (style) {
-        case ClipMotionStyle::none: return QTransform();
-        case ClipMotionStyle::gentlePushIn: k = 1.0 + 0.16 * p; break;
-        case ClipMotionStyle::gentlePullOut: k = 1.16 - 0.16 * p; break;
+        case ClipMotionStyle::none:
+            return QTransform();
+        case ClipMotionStyle::gentlePushIn:
+            k = 1.0 + 0.16 * p;
+            break;
+        case ClipMotionStyle::gentlePullOut:
+            k = 1.16 - 0.16 * p;
+            break;
         case ClipMotionStyle::panLeft:
             k = 1.1;
             dx = 0.035 * rw * (1.0 - 2.0 * p);
@@ -124,9 +129,7 @@ double progressValue(std::optional<double> value, double fallback) {
     return std::clamp(v, 0.0, 1.0);
 }
 
-double clipLength(const RenderClip& clip) {
-    return clip.trimOut.seconds() - std::max(clip.trimIn.seconds(), 0.0);
-}
+double clipLength(const RenderClip& clip) { return clip.trimOut.seconds() - std::max(clip.trimIn.seconds(), 0.0); }
 
 // A package-relative path made safe by the package's rule; a refused path
 // fails with a message that says what named it and the path itself.
@@ -141,7 +144,7 @@ fs::path resolveInPackage(const std::string& relative, const fs::path& package, 
 }  // namespace
 
 std::vector<std::pair<double, double>> AspectVideoRenderer::audioKeptRanges(const RenderAudioTrack& track,
-                                                                           double sourceDuration) {
+                                                                            double sourceDuration) {
     const double d = std::isfinite(sourceDuration) && sourceDuration > 0 ? sourceDuration : 0.0;
     double low = track.trimIn.seconds();
     if (!std::isfinite(low)) low = 0;
@@ -207,7 +210,8 @@ RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, c
     for (std::size_t i = 0; i < plan.clips.size(); ++i) {
         const RenderClip& clip = plan.clips[i];
         const std::string relative = clip.relativeMediaPath.str();
-        const fs::path file = resolveInPackage(relative, package, "The recording of the clip \"" + clip.title.str() + "\"");
+        const fs::path file =
+            resolveInPackage(relative, package, "The recording of the clip \"" + clip.title.str() + "\"");
         std::error_code ec;
         if (!fs::exists(file, ec)) throw PublishingPackError::missingMedia(relative);
         MediaInfo info;
@@ -224,8 +228,7 @@ RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, c
         const double in = std::max(clip.trimIn.seconds(), 0.0);
         const double out = clip.trimOut.seconds();
         const double length = out - in;
-        if (!std::isfinite(in) || !std::isfinite(out) ||
-            (info.duration > 0 && out > info.duration + 0.5) || length < 0)
+        if (!std::isfinite(in) || !std::isfinite(out) || (info.duration > 0 && out > info.duration + 0.5) || length < 0)
             throw MediaError(relative, "the chosen part " + secondsText(in) + "–" + secondsText(out) +
                                            " s lies outside the recording (" + secondsText(info.duration) + " s)");
 
@@ -299,8 +302,9 @@ RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, c
     }
     video.duration = cursor;
     if (!(cursor <= maximumDurationSeconds))
-        throw PublishingPackError::exportFailed("The video would last longer than 24 hours. Check the trims and the "
-                                                "slide times of the project.");
+        throw PublishingPackError::exportFailed(
+            "The video would last longer than 24 hours. Check the trims and the "
+            "slide times of the project.");
 
     if (!cameraSound.segments.empty()) result.sound.push_back(std::move(cameraSound));
 
@@ -322,7 +326,8 @@ RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, c
                 throw PublishingPackError::exportFailed("Added audio has no playable audio track: " + relative);
             throw;
         }
-        if (!info.audio) throw PublishingPackError::exportFailed("Added audio has no playable audio track: " + relative);
+        if (!info.audio)
+            throw PublishingPackError::exportFailed("Added audio has no playable audio track: " + relative);
         const double start = track.startTime.seconds();
         if (!std::isfinite(start) || !(timelineEnd - start > 0) || !(info.duration > 0)) continue;
         const auto ranges = audioKeptRanges(track, info.duration);
@@ -389,8 +394,7 @@ TargetRenderError targetError(std::size_t target, const std::exception_ptr& erro
         std::rethrow_exception(cause);
     } catch (const std::exception& e) {
         message = e.what();
-    } catch (...) {
-    }
+    } catch (...) {}
     return TargetRenderError(target, cause, message);
 }
 
@@ -435,9 +439,8 @@ void AspectVideoRenderer::renderAll(const RenderPlan& plan, const std::vector<Re
     for (std::size_t i = 0; i < targets.size(); ++i) {
         try {
             compositions.push_back(makeComposition(plan, targets[i], preset, package, options));
-            overlays.push_back(options.scenes.makeOverlay
-                                   ? options.scenes.makeOverlay(plan, targets[i], preset, package)
-                                   : nullptr);
+            overlays.push_back(
+                options.scenes.makeOverlay ? options.scenes.makeOverlay(plan, targets[i], preset, package) : nullptr);
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
@@ -452,8 +455,10 @@ void AspectVideoRenderer::renderAll(const RenderPlan& plan, const std::vector<Re
         auto alike = std::find_if(passes.begin(), passes.end(), [&](const std::vector<std::size_t>& pass) {
             return RenderPipeline::decodesAlike(compositions[pass.front()].video, compositions[i].video);
         });
-        if (alike != passes.end()) alike->push_back(i);
-        else passes.push_back({i});
+        if (alike != passes.end())
+            alike->push_back(i);
+        else
+            passes.push_back({i});
     }
 
     int64_t total = 0;

@@ -114,8 +114,8 @@ public:
     // Throws CancellationError when `options.stop` is requested; any other
     // failure as TargetRenderError. The first failure stops every target; a
     // failure reading the footage they share counts as the first target's.
-    static void renderAll(const RenderPlan& plan, const std::vector<RenderTarget>& targets,
-                          const VisualPreset& preset, const std::filesystem::path& projectPackage,
+    static void renderAll(const RenderPlan& plan, const std::vector<RenderTarget>& targets, const VisualPreset& preset,
+                          const std::filesystem::path& projectPackage,
                           const std::vector<std::filesystem::path>& outputs, const RenderOptions& options = {});
 
     // Every step of a render before the frames are drawn: the checks, the
@@ -128,8 +128,7 @@ public:
     // The kept ranges of an added track in a file of `sourceDuration`
     // seconds: inside the trims, without the cuts, in increasing order, each
     // bound at timescale 600 (seconds, start and end).
-    static std::vector<std::pair<double, double>> audioKeptRanges(const RenderAudioTrack& track,
-                                                                  double sourceDuration);
+    static std::vector<std::pair<double, double>> audioKeptRanges(const RenderAudioTrack& track, double sourceDuration);
 };
 
 }  // namespace ovenquill

@@ -20,14 +20,22 @@ std::string messageFor(HttpFetchError::Kind kind) {
     switch (kind) {
         case Kind::unsupportedURL:
             return "Only http and https addresses without a user name or password can be opened.";
-        case Kind::redirectRefused: return "The webpage redirected to an address that cannot be opened.";
-        case Kind::tooManyRedirects: return "The webpage redirected too many times.";
-        case Kind::cannotFindHost: return "A server with the specified hostname could not be found.";
-        case Kind::cannotConnect: return "Could not connect to the server.";
-        case Kind::timedOut: return "The request timed out.";
-        case Kind::secureConnectionFailed: return "A secure connection to the server could not be made.";
-        case Kind::connectionLost: return "The network connection was lost.";
-        case Kind::cancelled: return "The request was cancelled.";
+        case Kind::redirectRefused:
+            return "The webpage redirected to an address that cannot be opened.";
+        case Kind::tooManyRedirects:
+            return "The webpage redirected too many times.";
+        case Kind::cannotFindHost:
+            return "A server with the specified hostname could not be found.";
+        case Kind::cannotConnect:
+            return "Could not connect to the server.";
+        case Kind::timedOut:
+            return "The request timed out.";
+        case Kind::secureConnectionFailed:
+            return "A secure connection to the server could not be made.";
+        case Kind::connectionLost:
+            return "The network connection was lost.";
+        case Kind::cancelled:
+            return "The request was cancelled.";
     }
     return "The network connection was lost.";
 }
@@ -51,9 +59,7 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 bool isSuccessStatus(long code) { return code >= 200 && code <= 299; }
 
-bool isRedirectStatus(long code) {
-    return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
-}
+bool isRedirectStatus(long code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
 
 // The address as curl wants it: spaces, which Url accepts, percent-encoded.
 std::optional<std::string> requestText(const Url& url) {
@@ -76,9 +82,9 @@ struct Transfer {
     CURL* curl = nullptr;
     std::size_t maximumBodyBytes = 0;
     std::string body;
-    bool exceeded = false;      // a 2xx body passed the cap
-    bool stoppedByUs = false;   // the body of a non-2xx answer was not wanted
-    std::string location;       // the Location header of the current answer
+    bool exceeded = false;     // a 2xx body passed the cap
+    bool stoppedByUs = false;  // the body of a non-2xx answer was not wanted
+    std::string location;      // the Location header of the current answer
     std::stop_token stop;
 
     long currentStatus() const {
@@ -150,12 +156,17 @@ HttpFetchError errorFor(CURLcode code, const char* detail) {
     std::string text = detail && *detail ? detail : curl_easy_strerror(code);
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY: return HttpFetchError(Kind::cannotFindHost, text);
-        case CURLE_COULDNT_CONNECT: return HttpFetchError(Kind::cannotConnect, text);
-        case CURLE_OPERATION_TIMEDOUT: return HttpFetchError(Kind::timedOut, text);
-        case CURLE_ABORTED_BY_CALLBACK: return HttpFetchError(Kind::cancelled, text);
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return HttpFetchError(Kind::cannotFindHost, text);
+        case CURLE_COULDNT_CONNECT:
+            return HttpFetchError(Kind::cannotConnect, text);
+        case CURLE_OPERATION_TIMEDOUT:
+            return HttpFetchError(Kind::timedOut, text);
+        case CURLE_ABORTED_BY_CALLBACK:
+            return HttpFetchError(Kind::cancelled, text);
         case CURLE_UNSUPPORTED_PROTOCOL:
-        case CURLE_URL_MALFORMAT: return HttpFetchError(Kind::unsupportedURL, text);
+        case CURLE_URL_MALFORMAT:
+            return HttpFetchError(Kind::unsupportedURL, text);
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
@@ -163,8 +174,10 @@ HttpFetchError errorFor(CURLcode code, const char* detail) {
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_ISSUER_ERROR:
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        case CURLE_SSL_INVALIDCERTSTATUS: return HttpFetchError(Kind::secureConnectionFailed, text);
-        default: return HttpFetchError(Kind::connectionLost, text);
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return HttpFetchError(Kind::secureConnectionFailed, text);
+        default:
+            return HttpFetchError(Kind::connectionLost, text);
     }
 }
 

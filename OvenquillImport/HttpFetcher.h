@@ -60,8 +60,8 @@ struct HttpResponse {
 class HttpFetchError : public std::runtime_error {
 public:
     enum class Kind {
-        unsupportedURL,     // not http(s), no host, or carries a user name or password
-        redirectRefused,    // a redirect to an address of that kind
+        unsupportedURL,   // not http(s), no host, or carries a user name or password
+        redirectRefused,  // a redirect to an address of that kind
         tooManyRedirects,
         cannotFindHost,
         cannotConnect,
@@ -85,8 +85,7 @@ class HttpFetcher {
 public:
     // Sends the request and waits for the answer. Throws HttpFetchError; a
     // stop requested through `stop` ends the transfer with `cancelled`.
-    static HttpResponse get(const HttpRequest& request, const HttpSession& session = {},
-                            std::stop_token stop = {});
+    static HttpResponse get(const HttpRequest& request, const HttpSession& session = {}, std::stop_token stop = {});
 
     // True for an absolute http or https address with a host and without a
     // user name or password: the only addresses `get` will contact.

@@ -113,17 +113,13 @@ std::string lowercased(std::string_view text) {
     return utf8(unicode(text).toLower(icu::Locale::getRoot()));
 }
 
-std::string uppercased(std::string_view text) {
-    return utf8(unicode(text).toUpper(icu::Locale::getRoot()));
-}
+std::string uppercased(std::string_view text) { return utf8(unicode(text).toUpper(icu::Locale::getRoot())); }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return unicode(a).caseCompare(unicode(b), U_FOLD_CASE_DEFAULT) == 0;
 }
 
-std::string caseFolded(std::string_view text) {
-    return utf8(unicode(text).foldCase(U_FOLD_CASE_DEFAULT));
-}
+std::string caseFolded(std::string_view text) { return utf8(unicode(text).foldCase(U_FOLD_CASE_DEFAULT)); }
 
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to) {
     if (from.empty()) return std::string(text);
@@ -168,15 +164,15 @@ constexpr std::string_view latin1Names[] = {
 };
 
 constexpr NamedReference otherNames[] = {
-    {"amp", U'&'},         {"lt", U'<'},          {"gt", U'>'},          {"quot", U'"'},        {"apos", U'\''},
-    {"OElig", 0x152},      {"oelig", 0x153},      {"Scaron", 0x160},     {"scaron", 0x161},     {"Yuml", 0x178},
-    {"fnof", 0x192},       {"circ", 0x2C6},       {"tilde", 0x2DC},      {"ensp", 0x2002},      {"emsp", 0x2003},
-    {"thinsp", 0x2009},    {"zwnj", 0x200C},      {"zwj", 0x200D},       {"ndash", 0x2013},     {"mdash", 0x2014},
-    {"lsquo", 0x2018},     {"rsquo", 0x2019},     {"sbquo", 0x201A},     {"ldquo", 0x201C},     {"rdquo", 0x201D},
-    {"bdquo", 0x201E},     {"dagger", 0x2020},    {"bull", 0x2022},      {"hellip", 0x2026},    {"prime", 0x2032},
-    {"Prime", 0x2033},     {"lsaquo", 0x2039},    {"rsaquo", 0x203A},    {"frasl", 0x2044},     {"euro", 0x20AC},
-    {"trade", 0x2122},     {"minus", 0x2212},     {"frac13", 0x2153},    {"frac23", 0x2154},    {"frac15", 0x2155},
-    {"frac18", 0x215B},    {"frac38", 0x215C},    {"frac58", 0x215D},    {"frac78", 0x215E},
+    {"amp", U'&'},      {"lt", U'<'},       {"gt", U'>'},       {"quot", U'"'},     {"apos", U'\''},
+    {"OElig", 0x152},   {"oelig", 0x153},   {"Scaron", 0x160},  {"scaron", 0x161},  {"Yuml", 0x178},
+    {"fnof", 0x192},    {"circ", 0x2C6},    {"tilde", 0x2DC},   {"ensp", 0x2002},   {"emsp", 0x2003},
+    {"thinsp", 0x2009}, {"zwnj", 0x200C},   {"zwj", 0x200D},    {"ndash", 0x2013},  {"mdash", 0x2014},
+    {"lsquo", 0x2018},  {"rsquo", 0x2019},  {"sbquo", 0x201A},  {"ldquo", 0x201C},  {"rdquo", 0x201D},
+    {"bdquo", 0x201E},  {"dagger", 0x2020}, {"bull", 0x2022},   {"hellip", 0x2026}, {"prime", 0x2032},
+    {"Prime", 0x2033},  {"lsaquo", 0x2039}, {"rsaquo", 0x203A}, {"frasl", 0x2044},  {"euro", 0x20AC},
+    {"trade", 0x2122},  {"minus", 0x2212},  {"frac13", 0x2153}, {"frac23", 0x2154}, {"frac15", 0x2155},
+    {"frac18", 0x215B}, {"frac38", 0x215C}, {"frac58", 0x215D}, {"frac78", 0x215E},
 };
 
 std::optional<char32_t> namedReference(std::string_view name) {
@@ -222,9 +218,12 @@ std::optional<char32_t> referencedCharacter(std::string_view body) {
     uint32_t value = 0;
     for (char c : body) {
         int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
         if (digit < 0) return std::nullopt;
         value = value > 0x110000 ? value : value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
     }
@@ -282,9 +281,15 @@ std::string escapingControlCharactersInStrings(std::string_view json) {
             out.push_back(c);
         } else if (u < 0x20) {
             switch (c) {
-                case '\n': out += "\\n"; break;
-                case '\t': out += "\\t"; break;
-                case '\r': out += "\\r"; break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
                 default:
                     out += "\\u00";
                     out.push_back(hex[u >> 4]);

@@ -20,9 +20,8 @@ Url WebpageRecipeImporter::url(std::string_view typed) {
 
 RecipeImportDraft WebpageRecipeImporter::fetch(const Url& url, const HttpSession& session, std::stop_token stop) {
     if (!HttpFetcher::isFetchableURL(url)) throw RecipeImportError::invalidURL();
-    HttpRequest request{url,
-                        {{"Accept", std::string(acceptHeader)}, {"User-Agent", std::string(userAgent)}},
-                        maximumResponseBytes};
+    HttpRequest request{
+        url, {{"Accept", std::string(acceptHeader)}, {"User-Agent", std::string(userAgent)}}, maximumResponseBytes};
     HttpResponse response = HttpFetcher::get(request, session, stop);
     if (!response.isSuccess()) throw RecipeImportError::HTTPFailure(response.statusCode);
     if (response.exceededMaximumBodyBytes) throw RecipeImportError::responseTooLarge();

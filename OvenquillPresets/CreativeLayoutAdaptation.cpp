@@ -16,7 +16,8 @@ namespace {
 // Copies one property of an opening layer into its linked layer when it
 // changed in the edit (or always, when forced or the layer is new).
 template <class T>
-void spread(DesignLayer& target, const DesignLayer& source, const DesignLayer* previous, bool force, T DesignLayer::*member) {
+void spread(DesignLayer& target, const DesignLayer& source, const DesignLayer* previous, bool force,
+            T DesignLayer::*member) {
     // Not-a-number never compares equal, so it always counts as a change.
     bool changed = force || !previous || !(previous->*member == source.*member);
     if (changed) target.*member = source.*member;
@@ -49,7 +50,8 @@ void spreadAll(DesignLayer& target, const DesignLayer& source, const DesignLayer
 }  // namespace
 
 void CreativePresetDocument::propagateOpeningSettings(const DesignScene& previous, bool force) {
-    auto openingIt = std::find_if(scenes.begin(), scenes.end(), [](const DesignScene& s) { return s.role == SceneRole::opening; });
+    auto openingIt =
+        std::find_if(scenes.begin(), scenes.end(), [](const DesignScene& s) { return s.role == SceneRole::opening; });
     if (openingIt == scenes.end()) return;
     const std::size_t openingIndex = static_cast<std::size_t>(openingIt - scenes.begin());
     // A copy, so that writing the other scenes can never disturb the source.
@@ -99,7 +101,9 @@ void CreativePresetDocument::propagateOpeningSettings(const DesignScene& previou
         }
 
         if (!removedIds.empty()) {
-            std::erase_if(scene.layers, [&](const DesignLayer& l) { return l.openingLayerID && removedIds.count(*l.openingLayerID); });
+            std::erase_if(scene.layers, [&](const DesignLayer& l) {
+                return l.openingLayerID && removedIds.count(*l.openingLayerID);
+            });
         }
     }
 }
@@ -124,10 +128,18 @@ FormatQuantities quantities(CanvasFormat format) {
     q.hiv = landscape ? 0.52 : 0.76 * q.r / wide;
     q.hcv = landscape ? 0.54 : 0.7 * q.r / wide;
     switch (format) {
-        case CanvasFormat::vertical: q.b = 0.4; break;
-        case CanvasFormat::portrait: q.b = 0.3; break;
-        case CanvasFormat::square: q.b = 0.24; break;
-        case CanvasFormat::landscape: q.b = 0.16; break;
+        case CanvasFormat::vertical:
+            q.b = 0.4;
+            break;
+        case CanvasFormat::portrait:
+            q.b = 0.3;
+            break;
+        case CanvasFormat::square:
+            q.b = 0.24;
+            break;
+        case CanvasFormat::landscape:
+            q.b = 0.16;
+            break;
     }
     q.m = 0.9 - q.b / 2;
     return q;
@@ -190,18 +202,30 @@ std::optional<Geometry> roleGeometry(std::string_view role, CanvasFormat format)
     };
     static const Fixed fixed[] = {
         {"introLabel",
-         {{0.5, 0.14, 0.67, 0.055, 24.0}, {0.5, 0.14, 0.67, 0.055, 24.0}, {0.33, 0.3, 0.35, 0.055, 24.0}, {0.33, 0.3, 0.35, 0.055, 14.0}}},
+         {{0.5, 0.14, 0.67, 0.055, 24.0},
+          {0.5, 0.14, 0.67, 0.055, 24.0},
+          {0.33, 0.3, 0.35, 0.055, 24.0},
+          {0.33, 0.3, 0.35, 0.055, 14.0}}},
         {"introTitle",
-         {{0.5, 0.55, 0.68, 0.16, 86.0}, {0.5, 0.57, 0.68, 0.16, 86.0}, {0.32, 0.44, 0.34, 0.23, 64.0}, {0.32, 0.44, 0.34, 0.23, 52.0}}},
+         {{0.5, 0.55, 0.68, 0.16, 86.0},
+          {0.5, 0.57, 0.68, 0.16, 86.0},
+          {0.32, 0.44, 0.34, 0.23, 64.0},
+          {0.32, 0.44, 0.34, 0.23, 52.0}}},
         {"introDivider",
          {{0.5, 0.665, 0.09, 0.003, std::nullopt},
           {0.5, 0.685, 0.09, 0.003, std::nullopt},
           {0.24, 0.59, 0.09, 0.003, std::nullopt},
           {0.24, 0.59, 0.09, 0.003, std::nullopt}}},
         {"introMessage",
-         {{0.5, 0.745, 0.64, 0.12, 38.0}, {0.5, 0.765, 0.64, 0.12, 38.0}, {0.32, 0.69, 0.34, 0.12, 27.0}, {0.32, 0.69, 0.34, 0.12, 20.0}}},
+         {{0.5, 0.745, 0.64, 0.12, 38.0},
+          {0.5, 0.765, 0.64, 0.12, 38.0},
+          {0.32, 0.69, 0.34, 0.12, 27.0},
+          {0.32, 0.69, 0.34, 0.12, 20.0}}},
         {"introSignature",
-         {{0.5, 0.865, 0.65, 0.055, 21.0}, {0.5, 0.865, 0.65, 0.055, 21.0}, {0.5, 0.865, 0.65, 0.055, 21.0}, {0.5, 0.865, 0.65, 0.055, 13.0}}},
+         {{0.5, 0.865, 0.65, 0.055, 21.0},
+          {0.5, 0.865, 0.65, 0.055, 21.0},
+          {0.5, 0.865, 0.65, 0.055, 21.0},
+          {0.5, 0.865, 0.65, 0.055, 13.0}}},
     };
     for (const auto& entry : fixed) {
         if (entry.role == role) return entry.cells[f];
@@ -267,7 +291,8 @@ void CreativePresetDocument::enablePortableLayouts(bool preservingCurrent) {
             FormatLayoutMap layouts;
             for (std::size_t f = 0; f < formats.size(); ++f) {
                 const bool fromSnapshot = preservingCurrent && formats[f] == current;
-                const DesignLayer& source = fromSnapshot ? snapshot.scenes[s].layers[l] : adapted[f].scenes[s].layers[l];
+                const DesignLayer& source =
+                    fromSnapshot ? snapshot.scenes[s].layers[l] : adapted[f].scenes[s].layers[l];
                 layouts[std::string(enumString(formats[f]))] = LayerFormatLayout::of(source);
             }
             DesignLayer& layer = scenes[s].layers[l];

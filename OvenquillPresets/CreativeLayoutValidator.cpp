@@ -15,7 +15,8 @@ namespace ovenquill {
 namespace {
 
 const char* const shapeMessage = "A layout needs a supported schema, a canvas format and four distinct scenes.";
-const char* const portableMessage = "Portable layouts must include valid positions and font sizes for all four formats.";
+const char* const portableMessage =
+    "Portable layouts must include valid positions and font sizes for all four formats.";
 const char* const embeddedTotalMessage = "Embedded assets exceed 64 MB.";
 const char* const sceneLimitsMessage = "Scene limits exceeded.";
 const char* const sceneColourMessage = "Invalid scene colour.";
@@ -68,12 +69,19 @@ std::optional<ArtworkHeader> readPngHeader(std::span<const std::uint8_t> b) {
     std::uint8_t colourType = data[9];
     bool depthOk = false;
     switch (colourType) {
-        case 0: depthOk = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16; break;
-        case 3: depthOk = depth == 1 || depth == 2 || depth == 4 || depth == 8; break;
+        case 0:
+            depthOk = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+            break;
+        case 3:
+            depthOk = depth == 1 || depth == 2 || depth == 4 || depth == 8;
+            break;
         case 2:
         case 4:
-        case 6: depthOk = depth == 8 || depth == 16; break;
-        default: break;
+        case 6:
+            depthOk = depth == 8 || depth == 16;
+            break;
+        default:
+            break;
     }
     if (!depthOk) return std::nullopt;
     if (data[10] != 0 || data[11] != 0 || data[12] > 1) return std::nullopt;
@@ -153,7 +161,8 @@ bool geometryIsValid(const DesignLayer& l) {
 bool optionalColourIsValid(const std::optional<Text>& colour) { return !colour || isLayoutColourText(colour->str()); }
 
 bool textIsValid(const DesignLayer& l) {
-    return graphemeCount(l.text.str(), CreativeLayoutValidator::maxTextCharacters) <= CreativeLayoutValidator::maxTextCharacters &&
+    return graphemeCount(l.text.str(), CreativeLayoutValidator::maxTextCharacters) <=
+               CreativeLayoutValidator::maxTextCharacters &&
            graphemeCount(l.fontName.str(), CreativeLayoutValidator::maxFontNameCharacters) <=
                CreativeLayoutValidator::maxFontNameCharacters &&
            isLayoutColourText(l.colour.str()) && optionalColourIsValid(l.secondaryColour) &&
@@ -254,7 +263,8 @@ std::vector<PresetValidationIssue> CreativeLayoutValidator::validate(const Creat
     // 1. Document shape: the only check that stops the run.
     std::set<SceneRole> roles;
     for (const auto& s : d.scenes) roles.insert(s.role);
-    if ((d.schemaVersion != 1 && d.schemaVersion != 2) || !d.canvasFormat || d.scenes.size() != 4 || roles.size() != 4) {
+    if ((d.schemaVersion != 1 && d.schemaVersion != 2) || !d.canvasFormat || d.scenes.size() != 4 ||
+        roles.size() != 4) {
         reject(shapeMessage);
         return issues;
     }

@@ -85,10 +85,14 @@ std::string_view trimHorizontal(std::string_view piece) {
 
 double ratio(CanvasFormat format) {
     switch (format) {
-        case CanvasFormat::vertical: return 0.5625;
-        case CanvasFormat::portrait: return 0.8;
-        case CanvasFormat::square: return 1.0;
-        case CanvasFormat::landscape: return 16.0 / 9.0;
+        case CanvasFormat::vertical:
+            return 0.5625;
+        case CanvasFormat::portrait:
+            return 0.8;
+        case CanvasFormat::square:
+            return 1.0;
+        case CanvasFormat::landscape:
+            return 16.0 / 9.0;
     }
     return 1.0;
 }
@@ -108,8 +112,11 @@ MotionFrame TextAnimation::frame(double at, bool reducedMotion) const {
     }
     double e = 1 - (1 - p) * (1 - p) * (1 - p);
     switch (style) {
-        case TextMotion::none: break;
-        case TextMotion::fade: f.opacity = p; break;
+        case TextMotion::none:
+            break;
+        case TextMotion::fade:
+            f.opacity = p;
+            break;
         case TextMotion::slideUp:
             f.opacity = e;
             f.y = 0.08 * (1 - e);
@@ -123,7 +130,9 @@ MotionFrame TextAnimation::frame(double at, bool reducedMotion) const {
             f.scale = 0.88 + 0.12 * e;
             break;
         case TextMotion::typewriter:
-        case TextMotion::wipe: f.revealedFraction = p; break;
+        case TextMotion::wipe:
+            f.revealedFraction = p;
+            break;
     }
     return f;
 }
@@ -188,24 +197,12 @@ double IngredientScrollSettings::offset(double travel, double time, double durat
 
 const std::vector<Text>& IngredientScrollSettings::previewIngredients() {
     static const std::vector<Text> lines{
-        "400 g chopped tomatoes",
-        "2 tablespoons olive oil",
-        "1 onion, finely chopped",
-        "4 garlic cloves, crushed",
-        "2 cm fresh ginger, grated",
-        "1 teaspoon cumin seeds",
-        "1 teaspoon ground coriander",
-        "\xC2\xBD teaspoon turmeric",
-        "1 teaspoon smoked paprika",
-        "400 g butter beans, drained",
-        "150 ml vegetable stock",
-        "1 tablespoon tomato pur\u00E9e",
-        "1 teaspoon dried oregano",
-        "\xC2\xBD teaspoon black pepper",
-        "Salt, to taste",
-        "Fresh basil, torn",
-        "1 tablespoon lemon juice",
-        "Fresh parsley, to serve",
+        "400 g chopped tomatoes",      "2 tablespoons olive oil",        "1 onion, finely chopped",
+        "4 garlic cloves, crushed",    "2 cm fresh ginger, grated",      "1 teaspoon cumin seeds",
+        "1 teaspoon ground coriander", "\xC2\xBD teaspoon turmeric",     "1 teaspoon smoked paprika",
+        "400 g butter beans, drained", "150 ml vegetable stock",         "1 tablespoon tomato pur\u00E9e",
+        "1 teaspoon dried oregano",    "\xC2\xBD teaspoon black pepper", "Salt, to taste",
+        "Fresh basil, torn",           "1 tablespoon lemon juice",       "Fresh parsley, to serve",
     };
     return lines;
 }
@@ -288,8 +285,8 @@ std::vector<Text> DesignLayer::ingredientPreviewLines() const {
     int32_t pieceStart = 0;
     int32_t i = 0;
     auto takePiece = [&](int32_t pieceEnd) {
-        std::string_view piece = trimHorizontal(
-            std::string_view(s).substr(static_cast<std::size_t>(pieceStart), static_cast<std::size_t>(pieceEnd - pieceStart)));
+        std::string_view piece = trimHorizontal(std::string_view(s).substr(
+            static_cast<std::size_t>(pieceStart), static_cast<std::size_t>(pieceEnd - pieceStart)));
         if (!piece.empty()) lines.emplace_back(std::string(piece));
     };
     while (i < length) {
@@ -409,7 +406,9 @@ void DesignScene::toJson(json::ObjectWriter& w) const {
 // --- AssetProvenance ---------------------------------------------------------------------------
 
 AssetProvenance::AssetProvenance(Text title, Text provider, Url sourceURL, Text licenceCode)
-    : title(std::move(title)), provider(std::move(provider)), sourceURL(std::move(sourceURL)),
+    : title(std::move(title)),
+      provider(std::move(provider)),
+      sourceURL(std::move(sourceURL)),
       licenceCode(std::move(licenceCode)) {}
 
 AssetProvenance AssetProvenance::fromJson(const json::ObjectReader& r) {

@@ -44,7 +44,16 @@ enum class LayerKind { text, image, shape, gradient, video };
 enum class TextMotion { none, fade, slideUp, slideLeft, scaleIn, typewriter, wipe };
 
 // Which recipe content a layer shows instead of its own text.
-enum class PresetContentSource { custom, recipeTitle, author, ingredients, stepNumber, stepTitle, stepText, closingMessage };
+enum class PresetContentSource {
+    custom,
+    recipeTitle,
+    author,
+    ingredients,
+    stepNumber,
+    stepTitle,
+    stepText,
+    closingMessage
+};
 
 // State of an artwork's rights review.
 enum class RedistributionReview { pending, approved, rejected };
@@ -150,10 +159,10 @@ struct TextAnimation {
 // Scroll timing of an ingredient list.
 struct IngredientScrollSettings {
     bool enabled = true;
-    double pointsPerSecond = 24;  // on a canvas 1080 points wide
-    double startHold = 2;         // seconds at rest before moving
-    double endHold = 2;           // seconds at rest after moving
-    double minimumDuration = 6;   // shortest reading time, seconds
+    double pointsPerSecond = 24;     // on a canvas 1080 points wide
+    double startHold = 2;            // seconds at rest before moving
+    double endHold = 2;              // seconds at rest after moving
+    double minimumDuration = 6;      // shortest reading time, seconds
     double paragraphSpacing = 0.38;  // after each line, multiple of the font size
 
     // All doubles finite and inside their bounds; `enabled` is not tested.

@@ -195,7 +195,8 @@ std::string LocalPresetStore::safeFilename(std::string_view id) {
     // Each code point on its own: a letter's grapheme cluster can swallow a
     // following "/" or NUL (U+0D4E then "/"), so clusters are never kept whole.
     std::string out;
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(id.data(), static_cast<int32_t>(id.size())));
+    icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(id.data(), static_cast<int32_t>(id.size())));
     auto keep = [](UChar32 c) {
         if (c == '.' || c == '-') return true;
         if (c == 0xFFFD) return false;
@@ -242,8 +243,7 @@ std::optional<Text> installedIdentifier(const fs::path& file) {
             auto id = document.find("id");
             if (id != document.end() && id->is_string()) return Text(id->get<std::string>());
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return std::nullopt;
 }
 

@@ -36,16 +36,11 @@ void PresetTypography::toJson(json::ObjectWriter& w) const {
 
 PresetBranding PresetBranding::fromJson(const json::ObjectReader& r) {
     return PresetBranding{
-        r.required<Text>("brandName"),
-        r.optional<Text>("tagline"),
-        r.optional<Text>("logoAsset"),
-        r.optional<Text>("splashBackgroundAsset"),
-        r.optional<Text>("frameOverlayAsset"),
-        r.optional<Text>("ornamentalDividerAsset"),
-        r.optional<Text>("stepMedallionAsset"),
-        r.optional<Text>("lowerThirdPanelAsset"),
-        r.optional<Text>("websiteAddress"),
-        r.optional<Text>("slogan"),
+        r.required<Text>("brandName"),          r.optional<Text>("tagline"),
+        r.optional<Text>("logoAsset"),          r.optional<Text>("splashBackgroundAsset"),
+        r.optional<Text>("frameOverlayAsset"),  r.optional<Text>("ornamentalDividerAsset"),
+        r.optional<Text>("stepMedallionAsset"), r.optional<Text>("lowerThirdPanelAsset"),
+        r.optional<Text>("websiteAddress"),     r.optional<Text>("slogan"),
     };
 }
 
@@ -64,10 +59,8 @@ void PresetBranding::toJson(json::ObjectWriter& w) const {
 
 AspectLayout AspectLayout::fromJson(const json::ObjectReader& r) {
     return AspectLayout{
-        r.required<VideoAspect>("aspect"),
-        r.required<double>("horizontalSafeMargin"),
-        r.required<double>("verticalSafeMargin"),
-        r.required<double>("titleMaximumWidth"),
+        r.required<VideoAspect>("aspect"),         r.required<double>("horizontalSafeMargin"),
+        r.required<double>("verticalSafeMargin"),  r.required<double>("titleMaximumWidth"),
         r.required<double>("captionBottomOffset"),
     };
 }
@@ -119,8 +112,8 @@ VisualPreset VisualPreset::fromJson(const json::ObjectReader& r) {
     auto outroDuration = r.required<double>("outroDuration");
     auto outroTemplate = r.required<Text>("outroTemplate");
     VisualPreset preset(formatVersion, std::move(id), std::move(version), std::move(name), std::move(summary),
-                        std::move(colors), std::move(typography), std::move(branding), std::move(layouts),
-                        transition, transitionDuration, introDuration, outroDuration, std::move(outroTemplate));
+                        std::move(colors), std::move(typography), std::move(branding), std::move(layouts), transition,
+                        transitionDuration, introDuration, outroDuration, std::move(outroTemplate));
     preset.creativeLayout = std::move(creativeLayout);
     return preset;
 }

@@ -116,11 +116,10 @@ struct VisualPreset {
     double outroDuration = 0;       // seconds, 0 to 15
     Text outroTemplate;             // may use {{recipe.title}}, {{recipe.author}}, {{recipe.slug}}
 
-    VisualPreset(int64_t formatVersion, Text id, Text version, Text name, Text summary,
-                 PresetColorPalette colors, PresetTypography typography,
-                 std::optional<PresetBranding> branding, std::vector<AspectLayout> layouts,
-                 PresetTransition transition, double transitionDuration, double introDuration,
-                 double outroDuration, Text outroTemplate);
+    VisualPreset(int64_t formatVersion, Text id, Text version, Text name, Text summary, PresetColorPalette colors,
+                 PresetTypography typography, std::optional<PresetBranding> branding, std::vector<AspectLayout> layouts,
+                 PresetTransition transition, double transitionDuration, double introDuration, double outroDuration,
+                 Text outroTemplate);
 
     bool isSignaturePreset() const { return id == Text(signaturePresetID); }
 

@@ -77,7 +77,6 @@ PresetSecurityError PresetSecurityError::invalidSignature() {
     return PresetSecurityError(Kind::invalidSignature, {}, "The preset signature is invalid.");
 }
 
-
 // --- Verifier --------------------------------------------------------------
 
 namespace {
@@ -112,8 +111,8 @@ void PresetPackageVerifier::validateRelativePath(const std::string& path) {
     for (char& c : p) {
         if (c == '\\') c = '/';
     }
-    bool unsafe = (!p.empty() && p.front() == '/') || p.find("://") != std::string::npos ||
-                  p.find('\0') != std::string::npos;
+    bool unsafe =
+        (!p.empty() && p.front() == '/') || p.find("://") != std::string::npos || p.find('\0') != std::string::npos;
     if (!unsafe) {
         std::size_t start = 0;
         while (start <= p.size()) {

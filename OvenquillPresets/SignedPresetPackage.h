@@ -113,5 +113,4 @@ public:
     static std::string digest(std::string_view bytes);
 };
 
-
 }  // namespace ovenquill

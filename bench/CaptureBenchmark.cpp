@@ -76,13 +76,17 @@ std::string referencePipeline(const fs::path& file, int seconds) {
     return "videotestsrc is-live=true pattern=smpte num-buffers=" + std::to_string(seconds * frameRate) +
            " ! capsfilter caps=video/x-raw,format=I420,pixel-aspect-ratio=1/1,width=1920,height=1080,framerate=30/1"
            " ! tee name=v allow-not-linked=true"
-           " v. ! queue leaky=downstream max-size-buffers=2 max-size-bytes=0 max-size-time=0 ! videoscale ! videoconvert"
-           " ! capsfilter caps=video/x-raw,format=BGRx,pixel-aspect-ratio=1/1,width=960,height=540 ! fakesink sync=false"
-           " v. ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! " + video +
-           " ! qtmux name=mux fragment-duration=250 ! filesink location=" + file.string() +
-           " audiotestsrc is-live=true samplesperbuffer=480 wave=sine volume=0.5 num-buffers=" + std::to_string(seconds * 100) +
+           " v. ! queue leaky=downstream max-size-buffers=2 max-size-bytes=0 max-size-time=0 ! videoscale ! "
+           "videoconvert"
+           " ! capsfilter caps=video/x-raw,format=BGRx,pixel-aspect-ratio=1/1,width=960,height=540 ! fakesink "
+           "sync=false"
+           " v. ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! " +
+           video + " ! qtmux name=mux fragment-duration=250 ! filesink location=" + file.string() +
+           " audiotestsrc is-live=true samplesperbuffer=480 wave=sine volume=0.5 num-buffers=" +
+           std::to_string(seconds * 100) +
            " ! capsfilter caps=audio/x-raw,layout=interleaved,format=S16LE,rate=48000,channels=2"
-           " ! tee name=a allow-not-linked=true a. ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! " +
+           " ! tee name=a allow-not-linked=true a. ! queue max-size-buffers=0 max-size-bytes=0 "
+           "max-size-time=3000000000 ! " +
            audio + " ! mux.";
 }
 
@@ -112,7 +116,8 @@ void recordWithGstLaunch(benchmark::State& state) {
         state.counters["missing_frames"] = static_cast<double>(std::max(expected - facts.frames, facts.gaps));
         double perSecond = facts.duration > 0 ? cpu / facts.duration : 0;
         state.counters["cpu_s_per_recorded_s"] = perSecond;
-        if (perSecond > 0 && ovenquillCpuPerSecond() > 0) state.counters["ours_over_reference"] = ovenquillCpuPerSecond() / perSecond;
+        if (perSecond > 0 && ovenquillCpuPerSecond() > 0)
+            state.counters["ours_over_reference"] = ovenquillCpuPerSecond() / perSecond;
         state.SetIterationTime(facts.duration);
     }
 }
@@ -123,9 +128,13 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     ensureGStreamer();
     benchmark::RegisterBenchmark("Capture/1080p30WithSound/Controller", recordWithController)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("Capture/1080p30WithSound/GstLaunchReference", recordWithGstLaunch)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

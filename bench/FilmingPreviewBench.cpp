@@ -76,9 +76,7 @@ void record(benchmark::State& state, bool withPreview) {
         QElapsedTimer clock;
         clock.start();
         controller.startRecording(take, [&](const CaptureResult<fs::path>& r) { result = r; });
-        spin([&] {
-            return result.has_value() || capture.framesDelivered() >= startFrames + seconds * frameRate;
-        });
+        spin([&] { return result.has_value() || capture.framesDelivered() >= startFrames + seconds * frameRate; });
         double elapsed = clock.elapsed() / 1000.0;
         long long painted = counter.paints - paintsBefore;
         controller.stopRecording();
@@ -118,9 +116,13 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     ensureGStreamer();
     benchmark::RegisterBenchmark("FilmingPreview/1080p30/RecordingAlone", recordingAlone)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("FilmingPreview/1080p30/RecordingWithFramedPreview", recordingWithPreview)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

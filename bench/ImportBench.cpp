@@ -42,7 +42,7 @@ struct Page {
 // the recipe. The recipe grows with the page (one ingredient line and one
 // step per 400 bytes); reviews fill the rest.
 Page makePage(std::size_t size) {
-    static const char* lines[] = {"2 1/2 cups flour, sifted", "200g butter, softened", "½ tsp salt",
+    static const char* lines[] = {"2 1/2 cups flour, sifted", "200g butter, softened",    "½ tsp salt",
                                   "1 Tbsp. olive oil",        "3 cloves garlic, crushed", "Salt to taste",
                                   "1.5kg potatoes",           "1 cup stock, hot"};
     nlohmann::json recipe = {
@@ -67,8 +67,9 @@ Page makePage(std::size_t size) {
     recipe["recipeInstructions"] = steps;
     nlohmann::json graph = {{"@context", "https://schema.org"},
                             {"@graph", {{{"@type", "WebSite"}, {"name", "Example"}}, recipe}}};
-    const std::string head = "<!doctype html><html><head><title>Big Batch Bake</title>"
-                             "<script type=\"application/ld+json\">";
+    const std::string head =
+        "<!doctype html><html><head><title>Big Batch Bake</title>"
+        "<script type=\"application/ld+json\">";
     const std::string tail = "</script></head><body><h1>Big Batch Bake</h1></body></html>";
     const nlohmann::json review = {
         {"@type", "Review"}, {"reviewBody", std::string(180, 'w') + " tasty."}, {"author", "Someone"}};

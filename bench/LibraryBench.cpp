@@ -139,7 +139,8 @@ void StudioModel_SaveOpenProject(benchmark::State& state) {
     double seconds = 0;
     int n = 0;
     for (auto _ : state) {
-        model.session().mutateProject([&](ProductionProject& p) { p.recipe.summary = Text("Edit " + std::to_string(++n)); });
+        model.session().mutateProject(
+            [&](ProductionProject& p) { p.recipe.summary = Text("Edit " + std::to_string(++n)); });
         auto start = Clock::now();
         model.session().save(false);
         seconds += std::chrono::duration<double>(Clock::now() - start).count();

@@ -75,7 +75,8 @@ QByteArray photoBytes() {
     for (int i = 0; i < 400; ++i) {
         painter.setBrush(QColor::fromHsv((i * 37) % 360, 180, 220));
         painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QPoint((i * 997) % photoSize.width(), (i * 613) % photoSize.height()), 40 + i % 90, 30 + i % 70);
+        painter.drawEllipse(QPoint((i * 997) % photoSize.width(), (i * 613) % photoSize.height()), 40 + i % 90,
+                            30 + i % 70);
     }
     painter.end();
     QByteArray bytes;

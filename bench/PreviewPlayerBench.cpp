@@ -39,7 +39,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 using namespace ovenquill;
@@ -151,9 +150,10 @@ void BM_Seek(benchmark::State& state) {
         state.counters["slowest ms"] = *std::max_element(ours.begin(), ours.end()) * 1000;
         state.counters["ffmpeg median ms"] = r * 1000;
         state.counters["ours/ffmpeg"] = m / r;
-        std::printf("seek: median %.1f ms (goal < 50 ms), slowest %.1f ms; ffmpeg -ss one frame: median %.1f ms; "
-                    "ratio %.2f\n",
-                    m * 1000, state.counters["slowest ms"].value, r * 1000, m / r);
+        std::printf(
+            "seek: median %.1f ms (goal < 50 ms), slowest %.1f ms; ffmpeg -ss one frame: median %.1f ms; "
+            "ratio %.2f\n",
+            m * 1000, state.counters["slowest ms"].value, r * 1000, m / r);
     }
 }
 
@@ -189,11 +189,12 @@ void playback(benchmark::State& state, const char* name, const PlayerFraming& fr
         state.counters["ffmpeg decode cpu s"] = decode.cpu;
         state.counters["cpu/ffmpeg decode"] = cpu / decode.wall;
         state.counters["cpu/ffmpeg cpu"] = cpu / decode.cpu;
-        std::printf("playback %s into %d x %d: %d frames shown, %d dropped (%.1f %%; goal: 0 quiet, at most 2 %% "
-                    "busy) in %.2f s of %.0f s; CPU %.2f s; ffmpeg decodes the take in %.2f s (CPU %.2f s): "
-                    "ours / ffmpeg's time %.2f, ours / ffmpeg's CPU %.2f (goal: at most 3)\n",
-                    name, view.width(), view.height(), shown, dropped, droppedShare, wall, takeSeconds, cpu,
-                    decode.wall, decode.cpu, cpu / decode.wall, cpu / decode.cpu);
+        std::printf(
+            "playback %s into %d x %d: %d frames shown, %d dropped (%.1f %%; goal: 0 quiet, at most 2 %% "
+            "busy) in %.2f s of %.0f s; CPU %.2f s; ffmpeg decodes the take in %.2f s (CPU %.2f s): "
+            "ours / ffmpeg's time %.2f, ours / ffmpeg's CPU %.2f (goal: at most 3)\n",
+            name, view.width(), view.height(), shown, dropped, droppedShare, wall, takeSeconds, cpu, decode.wall,
+            decode.cpu, cpu / decode.wall, cpu / decode.cpu);
     }
 }
 
@@ -215,9 +216,26 @@ int main(int argc, char** argv) {
     try {
         fs::create_directories(folder);
         take = folder / "take-1080p.mp4";
-        run({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t",
-             std::to_string(static_cast<int>(takeSeconds)), "-c:v", "libx264", "-preset", "veryfast", "-g", "30",
-             "-pix_fmt", "yuv420p", take.string()});
+        run({"ffmpeg",
+             "-v",
+             "error",
+             "-nostdin",
+             "-y",
+             "-f",
+             "lavfi",
+             "-i",
+             "testsrc2=size=1920x1080:rate=30",
+             "-t",
+             std::to_string(static_cast<int>(takeSeconds)),
+             "-c:v",
+             "libx264",
+             "-preset",
+             "veryfast",
+             "-g",
+             "30",
+             "-pix_fmt",
+             "yuv420p",
+             take.string()});
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();

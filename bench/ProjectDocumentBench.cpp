@@ -70,8 +70,8 @@ Recipe makeRecipe() {
     r.imageURLs = {*Url::parse("https://example.com/images/tart-1.jpg"),
                    *Url::parse("https://example.com/images/tart-2.jpg")};
     r.featuredImage = RecipeImageAsset("media/recipe-images/finished-dish.jpg", 0.45, 0.55, 1.2);
-    r.provenance = RecipeProvenance{ImportSourceKind::webpage, Url::parse("https://example.com/recipes/tomato-tart"),
-                                    Date{734000000.25}, Text("imports/source-page.html"),
+    r.provenance = RecipeProvenance{ImportSourceKind::webpage,  Url::parse("https://example.com/recipes/tomato-tart"),
+                                    Date{734000000.25},         Text("imports/source-page.html"),
                                     Text(std::string(64, 'c')), ImportRightsBasis::ownedByUser};
     return r;
 }
@@ -112,10 +112,14 @@ ProductionProject makeLargeProject() {
             take.createdAt = Date{734500000.0 + static_cast<double>(s * takesPerShot + t) * 17.25};
             take.duration = MediaTime(4800 + t * 37, 600);
             take.sha256 = std::string(64, 'f');
-            take.captureSettings = ResolvedCaptureSettings{Text("usb-camera-0001"), Text("Studio Camera"),
-                                                           Text("usb-mic-0002"),    Text("Studio Microphone"),
-                                                           Text("Overhead"),        Text("QuickTime movie"),
-                                                           1920,                    1080,
+            take.captureSettings = ResolvedCaptureSettings{Text("usb-camera-0001"),
+                                                           Text("Studio Camera"),
+                                                           Text("usb-mic-0002"),
+                                                           Text("Studio Microphone"),
+                                                           Text("Overhead"),
+                                                           Text("QuickTime movie"),
+                                                           1920,
+                                                           1080,
                                                            29.97};
             CaptureContextSnapshot context;
             context.projectID = identity.id;
@@ -204,8 +208,7 @@ const std::string& largeDocument() {
 }
 
 void setBytes(benchmark::State& state) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(largeDocument().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(largeDocument().size()));
 }
 
 void BM_ProjectRead(benchmark::State& state) {

@@ -67,10 +67,16 @@ void makeMedia() {
     const char* patterns[] = {"testsrc2=size=1920x1080:rate=30", "testsrc=size=1920x1080:rate=30,hue=H=t",
                               "smptehdbars=size=1920x1080:rate=30"};
     for (int i = 0; i < 3; ++i)
-        runCommand({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", patterns[i], "-f", "lavfi", "-i",
-             "sine=frequency=" + std::to_string(300 + 100 * i) + ":sample_rate=48000", "-t", "20", "-c:v", "libx264",
-             "-preset", "veryfast", "-b:v", "12M", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
-             (folder / ("media/takes/take-" + std::to_string(i + 1) + ".mov")).string()});
+        runCommand(
+            {"ffmpeg",  "-v",        "error",
+             "-y",      "-f",        "lavfi",
+             "-i",      patterns[i], "-f",
+             "lavfi",   "-i",        "sine=frequency=" + std::to_string(300 + 100 * i) + ":sample_rate=48000",
+             "-t",      "20",        "-c:v",
+             "libx264", "-preset",   "veryfast",
+             "-b:v",    "12M",       "-pix_fmt",
+             "yuv420p", "-c:a",      "aac",
+             "-ac",     "2",         (folder / ("media/takes/take-" + std::to_string(i + 1) + ".mov")).string()});
 }
 
 ProductionProject project() {
@@ -170,8 +176,7 @@ void BM_WholePack(benchmark::State& state) {
     if (oneAspectSeconds > 0) {
         std::printf("whole pack (4 formats) %.1f s, one 9:16 video %.1f s: ratio %.2f (aim: at most 2.5)\n",
                     wholePackSeconds, oneAspectSeconds, wholePackSeconds / oneAspectSeconds);
-        std::printf("CPU time of all threads: whole pack %.1f s, one 9:16 video %.1f s\n", wholePackCpu,
-                    oneAspectCpu);
+        std::printf("CPU time of all threads: whole pack %.1f s, one 9:16 video %.1f s\n", wholePackCpu, oneAspectCpu);
     }
 }
 

@@ -79,8 +79,10 @@ std::string commandLine(const std::vector<std::string>& args) {
         }
         out += '\'';
         for (char c : a) {
-            if (c == '\'') out += "'\\''";
-            else out += c;
+            if (c == '\'')
+                out += "'\\''";
+            else
+                out += c;
         }
         out += '\'';
     }
@@ -115,13 +117,19 @@ void makeMedia() {
     const char* patterns[] = {"testsrc2=size=1920x1080:rate=30", "testsrc=size=1920x1080:rate=30,hue=H=t",
                               "life=size=1920x1080:rate=30:mold=10:ratio=0.1:death_color=#C83232:life_color=#20A040"};
     for (int i = 0; i < 3; ++i) {
-        runCommand({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", patterns[i], "-f", "lavfi", "-i",
-             "sine=frequency=" + std::to_string(300 + 100 * i) + ":sample_rate=48000", "-t", "25", "-c:v", "libx264",
-             "-preset", "veryfast", "-b:v", "16M", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
-             (folder / ("media/originals/take-" + std::to_string(i + 1) + ".mov")).string()});
+        runCommand(
+            {"ffmpeg",  "-v",        "error",
+             "-y",      "-f",        "lavfi",
+             "-i",      patterns[i], "-f",
+             "lavfi",   "-i",        "sine=frequency=" + std::to_string(300 + 100 * i) + ":sample_rate=48000",
+             "-t",      "25",        "-c:v",
+             "libx264", "-preset",   "veryfast",
+             "-b:v",    "16M",       "-pix_fmt",
+             "yuv420p", "-c:a",      "aac",
+             "-ac",     "2",         (folder / ("media/originals/take-" + std::to_string(i + 1) + ".mov")).string()});
     }
     runCommand({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=220:sample_rate=48000", "-t", "30",
-         "-c:a", "aac", "-ac", "2", (folder / "media/audio/music.m4a").string()});
+                "-c:a", "aac", "-ac", "2", (folder / "media/audio/music.m4a").string()});
 }
 
 RenderClip clip(const std::string& take, double in, double out) {
@@ -227,15 +235,61 @@ void BM_Ffmpeg(benchmark::State& state) {
                         "[v0][v12]concat=n=2:v=1:a=0[v];"
                         "[a0][a1][a2]concat=n=3:v=0:a=1[cam];"
                         "[3:a]volume=0.3[music];[cam][music]amix=inputs=2:duration=first[a]";
-    const std::vector<std::string> command = {
-        "ffmpeg", "-v", "error", "-y", "-i", (folder / "media/originals/take-1.mov").string(), "-i",
-        (folder / "media/originals/take-2.mov").string(), "-i", (folder / "media/originals/take-3.mov").string(),
-        "-stream_loop", "-1", "-i", (folder / "media/audio/music.m4a").string(), "-filter_complex", graph, "-map",
-        "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", Mp4Encoder::x264Preset, "-profile:v", "high", "-b:v",
-        std::to_string(bitrate), "-maxrate", std::to_string(bitrate * 2), "-bufsize", std::to_string(bitrate * 2),
-        "-g", "60", "-pix_fmt", "yuv420p", "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709",
-        "-r", "30", "-c:a", "aac", "-b:a", "192k", "-ar", "48000", "-ac", "2", "-movflags", "+faststart",
-        (folder / "ffmpeg.mp4").string()};
+    const std::vector<std::string> command = {"ffmpeg",
+                                              "-v",
+                                              "error",
+                                              "-y",
+                                              "-i",
+                                              (folder / "media/originals/take-1.mov").string(),
+                                              "-i",
+                                              (folder / "media/originals/take-2.mov").string(),
+                                              "-i",
+                                              (folder / "media/originals/take-3.mov").string(),
+                                              "-stream_loop",
+                                              "-1",
+                                              "-i",
+                                              (folder / "media/audio/music.m4a").string(),
+                                              "-filter_complex",
+                                              graph,
+                                              "-map",
+                                              "[v]",
+                                              "-map",
+                                              "[a]",
+                                              "-c:v",
+                                              "libx264",
+                                              "-preset",
+                                              Mp4Encoder::x264Preset,
+                                              "-profile:v",
+                                              "high",
+                                              "-b:v",
+                                              std::to_string(bitrate),
+                                              "-maxrate",
+                                              std::to_string(bitrate * 2),
+                                              "-bufsize",
+                                              std::to_string(bitrate * 2),
+                                              "-g",
+                                              "60",
+                                              "-pix_fmt",
+                                              "yuv420p",
+                                              "-color_primaries",
+                                              "bt709",
+                                              "-color_trc",
+                                              "bt709",
+                                              "-colorspace",
+                                              "bt709",
+                                              "-r",
+                                              "30",
+                                              "-c:a",
+                                              "aac",
+                                              "-b:a",
+                                              "192k",
+                                              "-ar",
+                                              "48000",
+                                              "-ac",
+                                              "2",
+                                              "-movflags",
+                                              "+faststart",
+                                              (folder / "ffmpeg.mp4").string()};
     std::printf("ffmpeg command of the same job:\n%s\n", commandLine(command).c_str());
     for (auto _ : state) {
         const double cpu = cpuTime(RUSAGE_CHILDREN);
@@ -285,7 +339,8 @@ void BM_EncodeOnly(benchmark::State& state) {
             av_frame_ref(frame.get(), frames[static_cast<std::size_t>(k) % frames.size()].get());
             encoder.writeVideo(frame.get());
             for (int i = 0; i < 1600; ++i)
-                tone[2 * i] = tone[2 * i + 1] = 0.2f * static_cast<float>(std::sin(2 * M_PI * 220 * (k * 1600 + i) / 48000.0));
+                tone[2 * i] = tone[2 * i + 1] =
+                    0.2f * static_cast<float>(std::sin(2 * M_PI * 220 * (k * 1600 + i) / 48000.0));
             encoder.writeAudio(tone.data(), 1600);
         }
         encoder.finish();

@@ -76,7 +76,8 @@ void Reference_RenderStillOnGuiThread(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        auto still = SplashSlides::slidePreviewImage(plan, preset, BrandedSlideKind::intro, QSizeF(1080, 1920), std::nullopt);
+        auto still =
+            SplashSlides::slidePreviewImage(plan, preset, BrandedSlideKind::intro, QSizeF(1080, 1920), std::nullopt);
         benchmark::DoNotOptimize(still);
         seconds += timer.nsecsElapsed() / 1e9;
     }
@@ -100,8 +101,10 @@ void Editor_DragTitleSizeTwoSeconds(benchmark::State& state) {
         QWidget window;
         window.resize(1280, 800);
         TitleSlideGeneratorSheet sheet(model, VideoAspect::vertical9x16, &window);
-        TitleSlideTimelineCard introCard(model, preset, BrandedSlideKind::intro, VideoAspect::vertical9x16, true, {}, &window);
-        TitleSlideTimelineCard outroCard(model, preset, BrandedSlideKind::outro, VideoAspect::vertical9x16, false, {}, &window);
+        TitleSlideTimelineCard introCard(model, preset, BrandedSlideKind::intro, VideoAspect::vertical9x16, true, {},
+                                         &window);
+        TitleSlideTimelineCard outroCard(model, preset, BrandedSlideKind::outro, VideoAspect::vertical9x16, false, {},
+                                         &window);
         window.show();
         sheet.show();
         auto* slider = sheet.introEditor()->findChild<QSlider*>("slideEditor.slider.titleScale");

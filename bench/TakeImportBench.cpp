@@ -47,7 +47,8 @@ void recordMovie(const fs::path& file) {
     gst_init(nullptr, nullptr);
     std::string description =
         "videotestsrc num-buffers=30 ! video/x-raw,width=160,height=90,framerate=30/1 ! x264enc ! "
-        "qtmux fragment-duration=200 ! filesink location=\"" + file.string() + "\"";
+        "qtmux fragment-duration=200 ! filesink location=\"" +
+        file.string() + "\"";
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
     if (!pipeline) throw std::runtime_error(error ? error->message : "no pipeline");

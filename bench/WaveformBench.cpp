@@ -48,8 +48,8 @@ void run(std::vector<std::string> args) { ovenquill::bench::runCommand(std::move
 
 void makeTone(const fs::path& file, int duration) {
     run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-         "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(duration), "-ac", "2", "-c:a", "aac",
-         "-b:a", "160k", file.string()});
+         "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(duration), "-ac", "2", "-c:a", "aac", "-b:a",
+         "160k", file.string()});
 }
 
 void prepare() {

@@ -20,8 +20,7 @@ template <class Read>
 void tolerateRefusal(Read read) {
     try {
         read();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 }  // namespace ovenquill::fuzzing

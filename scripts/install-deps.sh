@@ -12,6 +12,8 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   # clang-tidy for scripts/tidy.sh
   clang-tidy-14
+  # clang-format for scripts/format.sh
+  clang-format-14
   # core libraries
   nlohmann-json3-dev libicu-dev libssl-dev openssl libcurl4-openssl-dev
   # Qt 6

@@ -25,22 +25,23 @@ size_t bytesPerSample(SampleKind kind) { return kind == SampleKind::int16 ? 2 : 
 // The sample at `index` scaled to full scale ±1.
 double sampleAt(SampleKind kind, const std::byte* data, size_t index) {
     switch (kind) {
-    case SampleKind::float32: {
-        float value;
-        std::memcpy(&value, data + index * 4, 4);
-        return value;
-    }
-    case SampleKind::int32: {
-        int32_t value;
-        std::memcpy(&value, data + index * 4, 4);
-        return static_cast<double>(value) / 2147483647.0;
-    }
-    case SampleKind::int16: {
-        int16_t value;
-        std::memcpy(&value, data + index * 2, 2);
-        return static_cast<double>(value) / 32767.0;
-    }
-    case SampleKind::none: break;
+        case SampleKind::float32: {
+            float value;
+            std::memcpy(&value, data + index * 4, 4);
+            return value;
+        }
+        case SampleKind::int32: {
+            int32_t value;
+            std::memcpy(&value, data + index * 4, 4);
+            return static_cast<double>(value) / 2147483647.0;
+        }
+        case SampleKind::int16: {
+            int16_t value;
+            std::memcpy(&value, data + index * 2, 2);
+            return static_cast<double>(value) / 32767.0;
+        }
+        case SampleKind::none:
+            break;
     }
     return 0;
 }
@@ -69,7 +70,8 @@ std::optional<double> captureMeterLevel(const AudioSampleDescription& descriptio
     return std::clamp(level, 0.0, 1.0);
 }
 
-std::vector<double> channelAveragePowers(const AudioSampleDescription& description, std::span<const std::byte> interleaved) {
+std::vector<double> channelAveragePowers(const AudioSampleDescription& description,
+                                         std::span<const std::byte> interleaved) {
     SampleKind kind = sampleKind(description);
     int channels = description.channelsPerFrame;
     if (kind == SampleKind::none || channels <= 0) return {};

@@ -14,8 +14,8 @@ namespace ovenquill {
 
 // How the samples of a buffer are stored.
 struct AudioSampleDescription {
-    bool linearPCM = true;       // false for compressed audio
-    bool isFloat = false;        // IEEE float samples
+    bool linearPCM = true;  // false for compressed audio
+    bool isFloat = false;   // IEEE float samples
     bool isSignedInteger = false;
     int bitsPerChannel = 0;
     int channelsPerFrame = 0;
@@ -32,7 +32,8 @@ std::optional<double> captureMeterLevel(const AudioSampleDescription& descriptio
 // The average power in decibels of each channel of interleaved samples, in
 // channel order (−infinity for a silent channel). Empty for formats the
 // meter cannot read or a buffer without whole frames.
-std::vector<double> channelAveragePowers(const AudioSampleDescription& description, std::span<const std::byte> interleaved);
+std::vector<double> channelAveragePowers(const AudioSampleDescription& description,
+                                         std::span<const std::byte> interleaved);
 
 // The voice-over level from the channels' average powers: 10^(dB/40) of the
 // loudest channel, at most 1. Nothing without channels or when the loudest

@@ -42,7 +42,7 @@ struct CaptureVideoFormat {
 };
 
 struct CaptureDevice {
-    std::string id;    // stable across reconnection and restarts
+    std::string id;  // stable across reconnection and restarts
     std::string name;
     std::vector<CaptureVideoFormat> formats;  // cameras only
 };
@@ -169,7 +169,8 @@ public:
     virtual std::unique_ptr<VoiceOverSession> makeSession(VoiceOverSessionCallbacks callbacks) = 0;
     // A player for the file; `finished` is called (on any thread) when it
     // plays to the end. Throws with the reason when the file cannot be played.
-    virtual std::unique_ptr<AudioPreviewPlayer> makePlayer(const std::filesystem::path& file, std::function<void()> finished) = 0;
+    virtual std::unique_ptr<AudioPreviewPlayer> makePlayer(const std::filesystem::path& file,
+                                                           std::function<void()> finished) = 0;
     // The playable length of a file in seconds; nothing when it cannot be read.
     virtual std::optional<double> fileDuration(const std::filesystem::path& file) = 0;
 };

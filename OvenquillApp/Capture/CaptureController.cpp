@@ -36,13 +36,12 @@ std::string resolutionText(int width, int height) {
     return std::to_string(width) + " \u00D7 " + std::to_string(height);
 }
 
-std::string frameRateText(double rate) {
-    return std::to_string(static_cast<long long>(std::round(rate))) + " fps";
-}
+std::string frameRateText(double rate) { return std::to_string(static_cast<long long>(std::round(rate))) + " fps"; }
 
 }  // namespace
 
-CaptureController::CaptureController(std::shared_ptr<CaptureBackend> backend, const QString& settingsFile, QObject* parent)
+CaptureController::CaptureController(std::shared_ptr<CaptureBackend> backend, const QString& settingsFile,
+                                     QObject* parent)
     : QObject(parent),
       backend_(std::move(backend)),
       settings_(settingsFile, QSettings::IniFormat),
@@ -244,12 +243,15 @@ void CaptureController::refreshDevices() {
 
     if (previousCamera && previousCamera != selectedCameraID_) {
         invalidateConfiguration();
-        setError(cameras_.empty()
-                     ? "The selected camera disconnected. Reconnect it before recording."
-                     : "The selected camera disconnected. A different camera is available; configure it before recording.");
+        setError(
+            cameras_.empty()
+                ? "The selected camera disconnected. Reconnect it before recording."
+                : "The selected camera disconnected. A different camera is available; configure it before recording.");
     } else if (previousMicrophone && !selectedMicrophoneID_) {
         invalidateConfiguration();
-        setError("The selected microphone disconnected. Capture has switched to no audio; configure again before recording.");
+        setError(
+            "The selected microphone disconnected. Capture has switched to no audio; configure again before "
+            "recording.");
     }
     log("Discovered " + std::to_string(cameras_.size()) + " camera(s) and " + std::to_string(microphones_.size()) +
         " microphone(s).");
@@ -377,8 +379,9 @@ void CaptureController::configure(std::function<void()> done) {
     if (!backend_->requestAccess(CaptureMediaType::video)) {
         cameraAuthorization_ = backend_->authorizationStatus(CaptureMediaType::video);
         emit authorizationChanged();
-        setError("Camera access is required to record. Give your account access to the camera (usually by adding it "
-                 "to the video group), then try again.");
+        setError(
+            "Camera access is required to record. Give your account access to the camera (usually by adding it "
+            "to the video group), then try again.");
         setStatus("Camera access is blocked.");
         setState(CaptureState::permissionDenied);
         log("Configure stopped: camera permission was denied.");
@@ -537,7 +540,9 @@ void CaptureController::captureDeviceChanged() { refreshDevices(); }
 
 void CaptureController::sessionWasInterrupted() {
     setState(CaptureState::deviceUnavailable);
-    setError("Capture was interrupted by the system or another app. Existing takes are safe; configure again when the camera is available.");
+    setError(
+        "Capture was interrupted by the system or another app. Existing takes are safe; configure again when the "
+        "camera is available.");
     setStatus("Capture interrupted.");
 }
 
@@ -644,7 +649,8 @@ void CaptureController::recordingFinished(const fs::path& file, const std::optio
 
 ResolvedCaptureSettings CaptureController::resolvedSettings() const {
     ResolvedCaptureSettings settings;
-    auto nameOf = [](const std::vector<CaptureDeviceChoice>& list, const std::optional<std::string>& id) -> std::optional<Text> {
+    auto nameOf = [](const std::vector<CaptureDeviceChoice>& list,
+                     const std::optional<std::string>& id) -> std::optional<Text> {
         if (!id) return std::nullopt;
         for (const CaptureDeviceChoice& choice : list) {
             if (choice.id == *id) return Text(choice.name);
@@ -695,7 +701,8 @@ void CaptureController::captureHeroPhoto(PhotoCompletion completion) {
         try {
             std::vector<uint8_t> data = session->capturePhoto();
             if (data.empty()) {
-                postToMain([this, id] { photoDelivered(id, std::nullopt, CaptureError(CaptureError::Kind::emptyPhoto)); });
+                postToMain(
+                    [this, id] { photoDelivered(id, std::nullopt, CaptureError(CaptureError::Kind::emptyPhoto)); });
             } else {
                 postToMain([this, id, data = std::move(data)] { photoDelivered(id, data, std::nullopt); });
             }
@@ -715,12 +722,14 @@ void CaptureController::photoDelivered(int64_t id, const std::optional<std::vect
         photoProcessors_.erase(found);
     }
     if (!data) {
-        std::string description = error ? error->description() : CaptureError(CaptureError::Kind::emptyPhoto).description();
+        std::string description =
+            error ? error->description() : CaptureError(CaptureError::Kind::emptyPhoto).description();
         setError("The photo could not be captured: " + description);
         setStatus("Photo capture failed.");
         log("Finished dish photo capture failed: " + description);
         if (completion) {
-            completion(CaptureResult<std::vector<uint8_t>>::failure(error ? *error : CaptureError(CaptureError::Kind::emptyPhoto)));
+            completion(CaptureResult<std::vector<uint8_t>>::failure(
+                error ? *error : CaptureError(CaptureError::Kind::emptyPhoto)));
         }
         return;
     }
@@ -750,28 +759,32 @@ void CaptureController::runLocalSmokeTest(SmokeTestCompletion completion) {
         ResolvedCaptureSettings settings = controller.resolvedSettings();
         auto accepted = std::make_shared<bool>(false);
         auto handled = std::make_shared<bool>(false);
-        controller.startRecording(file, [self, file, settings, completion, handled](const CaptureResult<fs::path>& result) {
-            if (*handled) return;
-            *handled = true;
-            std::optional<CaptureResult<ResolvedCaptureSettings>> outcome;
-            if (!result.ok()) {
-                if (self) self->log("Local capture smoke test failed: " + result.error->description());
-                outcome = CaptureResult<ResolvedCaptureSettings>::failure(*result.error);
-            } else {
-                std::error_code error;
-                auto size = fs::file_size(file, error);
-                if (!error && size > 0) {
-                    if (self) self->log("Local capture smoke test passed with a " + std::to_string(size) + "-byte recording.");
-                    outcome = CaptureResult<ResolvedCaptureSettings>::success(settings);
+        controller.startRecording(
+            file, [self, file, settings, completion, handled](const CaptureResult<fs::path>& result) {
+                if (*handled) return;
+                *handled = true;
+                std::optional<CaptureResult<ResolvedCaptureSettings>> outcome;
+                if (!result.ok()) {
+                    if (self) self->log("Local capture smoke test failed: " + result.error->description());
+                    outcome = CaptureResult<ResolvedCaptureSettings>::failure(*result.error);
                 } else {
-                    if (self) self->log("Local capture smoke test failed: the recording was empty.");
-                    outcome = CaptureResult<ResolvedCaptureSettings>::failure(CaptureError(CaptureError::Kind::emptyRecording));
+                    std::error_code error;
+                    auto size = fs::file_size(file, error);
+                    if (!error && size > 0) {
+                        if (self)
+                            self->log("Local capture smoke test passed with a " + std::to_string(size) +
+                                      "-byte recording.");
+                        outcome = CaptureResult<ResolvedCaptureSettings>::success(settings);
+                    } else {
+                        if (self) self->log("Local capture smoke test failed: the recording was empty.");
+                        outcome = CaptureResult<ResolvedCaptureSettings>::failure(
+                            CaptureError(CaptureError::Kind::emptyRecording));
+                    }
                 }
-            }
-            std::error_code ignored;
-            fs::remove(file, ignored);
-            completion(*outcome);
-        });
+                std::error_code ignored;
+                fs::remove(file, ignored);
+                completion(*outcome);
+            });
         // Only a take this test started is stopped: a refused start means
         // someone else's take is running.
         *accepted = !*handled;

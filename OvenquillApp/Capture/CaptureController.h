@@ -22,7 +22,6 @@
 #include "OvenquillApp/Capture/CaptureTypes.h"
 #include "OvenquillCore/Production.h"
 
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -152,7 +151,9 @@ public:
 
     // When the take being recorded got its first picture (nothing before
     // that); "Recording…" and the take's clock start there.
-    const std::optional<std::chrono::steady_clock::time_point>& recordingStartedAt() const { return recordingStartedAt_; }
+    const std::optional<std::chrono::steady_clock::time_point>& recordingStartedAt() const {
+        return recordingStartedAt_;
+    }
     // The take's clock: seconds from its first picture to now, or to the
     // stop once one was asked for; 0 before the first picture.
     double recordingSeconds() const;
@@ -185,7 +186,8 @@ private:
     void recordingFinished(const std::filesystem::path& file, const std::optional<std::string>& error);
     void recordingFinished(const std::filesystem::path& file, const std::optional<CaptureError>& error);
     void recordingCutOff(const std::filesystem::path& file);
-    void photoDelivered(int64_t id, const std::optional<std::vector<uint8_t>>& data, const std::optional<CaptureError>& error);
+    void photoDelivered(int64_t id, const std::optional<std::vector<uint8_t>>& data,
+                        const std::optional<CaptureError>& error);
     void postToMain(std::function<void()> work);
     const CaptureDevice* cameraDevice(const std::string& id) const;
 

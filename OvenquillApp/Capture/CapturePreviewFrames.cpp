@@ -11,10 +11,13 @@ void CapturePreviewFrames::setFrame(const QImage& frame) {
     }
     ++frameCount_;
     if (!announced_.exchange(true)) {
-        QMetaObject::invokeMethod(this, [this] {
-            announced_ = false;
-            emit frameAvailable();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                announced_ = false;
+                emit frameAvailable();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -24,10 +27,13 @@ void CapturePreviewFrames::clear() {
         frame_ = QImage();
     }
     if (!announced_.exchange(true)) {
-        QMetaObject::invokeMethod(this, [this] {
-            announced_ = false;
-            emit frameAvailable();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                announced_ = false;
+                emit frameAvailable();
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -7,7 +7,8 @@
 
 namespace ovenquill {
 
-CapturePreviewView::CapturePreviewView(CapturePreviewFrames* frames, const CapturePreviewOptions& options, QWidget* parent)
+CapturePreviewView::CapturePreviewView(CapturePreviewFrames* frames, const CapturePreviewOptions& options,
+                                       QWidget* parent)
     : QWidget(parent), frames_(frames) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(160, 90);
@@ -37,7 +38,8 @@ double CapturePreviewView::clampedTilt(double degrees) {
     return std::clamp(degrees, -maximumTilt, maximumTilt);
 }
 
-QTransform CapturePreviewView::pictureTransform(QSizeF view, QSizeF image, bool mirrored, double zoom, double tiltDegrees) {
+QTransform CapturePreviewView::pictureTransform(QSizeF view, QSizeF image, bool mirrored, double zoom,
+                                                double tiltDegrees) {
     if (view.isEmpty() || image.isEmpty()) return {};
     double fill = std::max(view.width() / image.width(), view.height() / image.height());
     QTransform transform;

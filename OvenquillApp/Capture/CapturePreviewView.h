@@ -12,7 +12,6 @@
 
 #include "OvenquillApp/Capture/CapturePreviewFrames.h"
 
-
 namespace ovenquill {
 
 struct CapturePreviewOptions {

@@ -31,11 +31,24 @@ struct CaptureDiagnosticEvent {
     friend bool operator==(const CaptureDiagnosticEvent&, const CaptureDiagnosticEvent&) = default;
 };
 
-enum class CaptureState { idle, requestingPermission, starting, live, permissionDenied, deviceUnavailable, error, stopping };
-inline constexpr std::array<CaptureState, 8> allCaptureStates = {
-    CaptureState::idle,    CaptureState::requestingPermission, CaptureState::starting,
-    CaptureState::live,    CaptureState::permissionDenied,     CaptureState::deviceUnavailable,
-    CaptureState::error,   CaptureState::stopping};
+enum class CaptureState {
+    idle,
+    requestingPermission,
+    starting,
+    live,
+    permissionDenied,
+    deviceUnavailable,
+    error,
+    stopping
+};
+inline constexpr std::array<CaptureState, 8> allCaptureStates = {CaptureState::idle,
+                                                                 CaptureState::requestingPermission,
+                                                                 CaptureState::starting,
+                                                                 CaptureState::live,
+                                                                 CaptureState::permissionDenied,
+                                                                 CaptureState::deviceUnavailable,
+                                                                 CaptureState::error,
+                                                                 CaptureState::stopping};
 std::string_view enumString(CaptureState state);
 
 enum class CaptureResolution { hd720, hd1080, ultraHD4K };

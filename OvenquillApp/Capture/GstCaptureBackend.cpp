@@ -63,9 +63,7 @@ struct GstRef {
     explicit operator bool() const { return ptr != nullptr; }
 };
 
-std::string errorText(GError* error) {
-    return error && error->message ? std::string(error->message) : std::string();
-}
+std::string errorText(GError* error) { return error && error->message ? std::string(error->message) : std::string(); }
 
 bool elementExists(const char* name) {
     GstElementFactory* factory = gst_element_factory_find(name);
@@ -105,10 +103,12 @@ void collectRates(const GValue* value, std::vector<CaptureFrameRateRange>& out) 
         const GValue* hi = gst_value_get_fraction_range_max(value);
         int ld = gst_value_get_fraction_denominator(lo), hd = gst_value_get_fraction_denominator(hi);
         if (ld > 0 && hd > 0) {
-            out.push_back({double(gst_value_get_fraction_numerator(lo)) / ld, double(gst_value_get_fraction_numerator(hi)) / hd});
+            out.push_back(
+                {double(gst_value_get_fraction_numerator(lo)) / ld, double(gst_value_get_fraction_numerator(hi)) / hd});
         }
     } else if (GST_VALUE_HOLDS_LIST(value)) {
-        for (guint i = 0; i < gst_value_list_get_size(value); ++i) collectRates(gst_value_list_get_value(value, i), out);
+        for (guint i = 0; i < gst_value_list_get_size(value); ++i)
+            collectRates(gst_value_list_get_value(value, i), out);
     }
 }
 
@@ -116,7 +116,7 @@ void collectRates(const GValue* value, std::vector<CaptureFrameRateRange>& out) 
 
 struct SystemCamera {
     CaptureDevice device;
-    std::string path;                       // the device node now
+    std::string path;                        // the device node now
     std::set<std::pair<int, int>> rawSizes;  // sizes offered uncompressed
 };
 
@@ -185,9 +185,9 @@ public:
             bool raw = camera.rawSizes.count({width, height}) > 0;
             std::string size = ",width=" + std::to_string(width) + ",height=" + std::to_string(height);
             if (fps) size += ",framerate=" + std::to_string(*fps) + "/1";
-            std::string description = "v4l2src name=camera ! " +
-                                      (raw ? "video/x-raw" + size + " ! videoconvert"
-                                           : "image/jpeg" + size + " ! jpegdec ! videoconvert");
+            std::string description =
+                "v4l2src name=camera ! " +
+                (raw ? "video/x-raw" + size + " ! videoconvert" : "image/jpeg" + size + " ! jpegdec ! videoconvert");
             GstElement* bin = parseBin(description, nullptr);
             if (!bin) return nullptr;
             GstElement* src = gst_bin_get_by_name(GST_BIN(bin), "camera");
@@ -222,7 +222,8 @@ public:
 private:
     static GstBusSyncReply busHandler(GstBus*, GstMessage* message, gpointer data) {
         auto* self = static_cast<SystemDeviceCatalog*>(data);
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_ADDED || GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_REMOVED) {
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_ADDED ||
+            GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_REMOVED) {
             std::function<void()> handler;
             {
                 std::lock_guard lock(self->mutex_);
@@ -268,11 +269,12 @@ private:
             if (!gst_device_has_classes(device, "Video/Source")) continue;
             GstStructure* props = gst_device_get_properties(device);
             SystemCamera camera;
-            camera.path = stringProperty(props, "api.v4l2.path").value_or(stringProperty(props, "device.path").value_or(""));
-            std::string bus = stringProperty(props, "api.v4l2.cap.bus_info").value_or(
-                stringProperty(props, "v4l2.device.bus_info").value_or(""));
-            std::string card = stringProperty(props, "api.v4l2.cap.card").value_or(
-                stringProperty(props, "v4l2.device.card").value_or(""));
+            camera.path =
+                stringProperty(props, "api.v4l2.path").value_or(stringProperty(props, "device.path").value_or(""));
+            std::string bus = stringProperty(props, "api.v4l2.cap.bus_info")
+                                  .value_or(stringProperty(props, "v4l2.device.bus_info").value_or(""));
+            std::string card = stringProperty(props, "api.v4l2.cap.card")
+                                   .value_or(stringProperty(props, "v4l2.device.card").value_or(""));
             if (props) gst_structure_free(props);
             gchar* display = gst_device_get_display_name(device);
             camera.device.name = display ? display : card;
@@ -330,14 +332,15 @@ std::shared_ptr<GstDeviceCatalog> makeSystemDeviceCatalog() {
 
 // ---- synthetic devices ----
 
-SyntheticDeviceCatalog::SyntheticDeviceCatalog(std::vector<SyntheticCamera> cameras, std::vector<SyntheticMicrophone> microphones)
+SyntheticDeviceCatalog::SyntheticDeviceCatalog(std::vector<SyntheticCamera> cameras,
+                                               std::vector<SyntheticMicrophone> microphones)
     : cameras_(std::move(cameras)), microphones_(std::move(microphones)) {
     ensureGStreamer();
 }
 
 std::shared_ptr<SyntheticDeviceCatalog> SyntheticDeviceCatalog::standard() {
-    SyntheticCamera camera{"synthetic-camera-1", "Synthetic Camera",
-                           {{1920, 1080, {{1, 60}}}, {1280, 720, {{1, 60}}}}, "smpte"};
+    SyntheticCamera camera{
+        "synthetic-camera-1", "Synthetic Camera", {{1920, 1080, {{1, 60}}}, {1280, 720, {{1, 60}}}}, "smpte"};
     SyntheticMicrophone microphone{"synthetic-microphone-1", "Synthetic Microphone"};
     return std::make_shared<SyntheticDeviceCatalog>(std::vector{camera}, std::vector{microphone});
 }
@@ -437,7 +440,8 @@ GstPadProbeReturn failingSourceProbe(GstPad* pad, GstPadProbeInfo*, gpointer dat
     if (!state->failed) {
         state->failed = true;
         GstElement* element = gst_pad_get_parent_element(pad);
-        GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, "The camera was disconnected.");
+        GError* error =
+            g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, "The camera was disconnected.");
         gst_element_post_message(element, gst_message_new_error(GST_OBJECT(element), error, "synthetic camera lost"));
         g_error_free(error);
         gst_object_unref(element);
@@ -453,7 +457,8 @@ long long SyntheticDeviceCatalog::framesDelivered(const std::string& id) {
     return found == frameCounters_.end() ? 0 : found->second->load();
 }
 
-GstElement* SyntheticDeviceCatalog::makeVideoSource(const std::string& cameraID, int width, int height, std::optional<int> fps) {
+GstElement* SyntheticDeviceCatalog::makeVideoSource(const std::string& cameraID, int width, int height,
+                                                    std::optional<int> fps) {
     std::optional<SyntheticCamera> camera;
     std::optional<int> failAfter;
     std::shared_ptr<std::atomic<long long>> counter;
@@ -481,9 +486,10 @@ GstElement* SyntheticDeviceCatalog::makeVideoSource(const std::string& cameraID,
             if (best > 0) rate = ",framerate=" + std::to_string(static_cast<int>(std::round(best))) + "/1";
         }
     }
-    std::string description = "videotestsrc is-live=true name=camera pattern=" + camera->pattern +
-                               " ! capsfilter caps=\"video/x-raw,format=I420,pixel-aspect-ratio=1/1,width=" + std::to_string(width) +
-                               ",height=" + std::to_string(height) + rate + "\"";
+    std::string description =
+        "videotestsrc is-live=true name=camera pattern=" + camera->pattern +
+        " ! capsfilter caps=\"video/x-raw,format=I420,pixel-aspect-ratio=1/1,width=" + std::to_string(width) +
+        ",height=" + std::to_string(height) + rate + "\"";
     GstElement* bin = parseBin(description, nullptr);
     if (bin) {
         GstElement* src = gst_bin_get_by_name(GST_BIN(bin), "camera");
@@ -579,7 +585,8 @@ std::optional<int> chooseRate(const CaptureDevice& device, PixelSize size, doubl
     for (const CaptureVideoFormat& format : device.formats) {
         if (format.width != size.width || format.height != size.height) continue;
         for (const CaptureFrameRateRange& range : format.frameRateRanges) {
-            if (range.minimum <= requested && range.maximum >= requested) return static_cast<int>(std::lround(requested));
+            if (range.minimum <= requested && range.maximum >= requested)
+                return static_cast<int>(std::lround(requested));
         }
         return std::nullopt;
     }
@@ -589,7 +596,9 @@ std::optional<int> chooseRate(const CaptureDevice& device, PixelSize size, doubl
 class GstCaptureSession : public CaptureSession {
 public:
     GstCaptureSession(std::shared_ptr<GstDeviceCatalog> catalog, CaptureSessionCallbacks callbacks)
-        : catalog_(std::move(catalog)), callbacks_(std::move(callbacks)), internal_(std::make_unique<SerialQueue>("capture.finish")) {}
+        : catalog_(std::move(catalog)),
+          callbacks_(std::move(callbacks)),
+          internal_(std::make_unique<SerialQueue>("capture.finish")) {}
 
     ~GstCaptureSession() override {
         release();
@@ -624,7 +633,8 @@ public:
         }
         std::string previewDescription =
             "queue leaky=downstream max-size-buffers=2 max-size-bytes=0 max-size-time=0 ! videoscale ! videoconvert ! "
-            "video/x-raw,format=BGRx,pixel-aspect-ratio=1/1,width=" + std::to_string(pw) + ",height=" + std::to_string(ph) +
+            "video/x-raw,format=BGRx,pixel-aspect-ratio=1/1,width=" +
+            std::to_string(pw) + ",height=" + std::to_string(ph) +
             " ! appsink name=preview sync=false async=false drop=true max-buffers=1 enable-last-sample=false";
         GstElement* preview = parseBin(previewDescription, nullptr);
         gst_bin_add(GST_BIN(pipeline), preview);
@@ -686,8 +696,10 @@ public:
         if (!failure.empty()) {
             release();
             if (failureCode && failureCode->first == GST_RESOURCE_ERROR) {
-                if (failureCode->second == GST_RESOURCE_ERROR_BUSY) throw CaptureError(CaptureError::Kind::cannotAddCamera);
-                if (failureCode->second == GST_RESOURCE_ERROR_NOT_FOUND) throw CaptureError(CaptureError::Kind::noCamera);
+                if (failureCode->second == GST_RESOURCE_ERROR_BUSY)
+                    throw CaptureError(CaptureError::Kind::cannotAddCamera);
+                if (failureCode->second == GST_RESOURCE_ERROR_NOT_FOUND)
+                    throw CaptureError(CaptureError::Kind::noCamera);
             }
             throw CaptureError::platform(failure);
         }
@@ -699,7 +711,8 @@ public:
         if (caps && gst_video_info_from_caps(&info, caps)) {
             format.width = GST_VIDEO_INFO_WIDTH(&info);
             format.height = GST_VIDEO_INFO_HEIGHT(&info);
-            if (GST_VIDEO_INFO_FPS_D(&info) > 0) format.frameRate = double(GST_VIDEO_INFO_FPS_N(&info)) / GST_VIDEO_INFO_FPS_D(&info);
+            if (GST_VIDEO_INFO_FPS_D(&info) > 0)
+                format.frameRate = double(GST_VIDEO_INFO_FPS_N(&info)) / GST_VIDEO_INFO_FPS_D(&info);
         }
         if (caps) gst_caps_unref(caps);
         gst_object_unref(pad);
@@ -717,8 +730,7 @@ public:
         } catch (...) {
             try {
                 build(*previous);
-            } catch (...) {
-            }
+            } catch (...) {}
             throw;
         }
     }
@@ -767,11 +779,13 @@ public:
         // busy machine) did not deliver in time repeats the one before.
         std::string rate;
         if (info.fps_n > 0 && info.fps_d > 0) {
-            rate = "videorate skip-to-first=true ! video/x-raw,framerate=" + std::to_string(info.fps_n) + "/" + std::to_string(info.fps_d) + " ! ";
+            rate = "videorate skip-to-first=true ! video/x-raw,framerate=" + std::to_string(info.fps_n) + "/" +
+                   std::to_string(info.fps_d) + " ! ";
         }
-        std::string description = "queue name=videoqueue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! " +
-                                  rate + GstCaptureBackend::videoEncoderDescription(info.width, info.height, fps) +
-                                  " ! qtmux name=mux fragment-duration=250 ! filesink name=file async=false";
+        std::string description =
+            "queue name=videoqueue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! " + rate +
+            GstCaptureBackend::videoEncoderDescription(info.width, info.height, fps) +
+            " ! qtmux name=mux fragment-duration=250 ! filesink name=file async=false";
         if (audioTee) {
             description += " queue name=audioqueue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! " +
                            GstCaptureBackend::audioEncoderDescription() + " ! mux.";
@@ -781,7 +795,8 @@ public:
         {
             int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (fd < 0) {
-                std::string reason = "Could not open file \"" + file.string() + "\" for writing: " + std::strerror(errno);
+                std::string reason =
+                    "Could not open file \"" + file.string() + "\" for writing: " + std::strerror(errno);
                 if (callbacks_.recordingFinished) callbacks_.recordingFinished(file, reason);
                 return;
             }
@@ -790,7 +805,8 @@ public:
         std::string error;
         GstElement* bin = parseBin(description, &error, false);
         if (!bin) {
-            if (callbacks_.recordingFinished) callbacks_.recordingFinished(file, error.empty() ? "The recording could not be prepared." : error);
+            if (callbacks_.recordingFinished)
+                callbacks_.recordingFinished(file, error.empty() ? "The recording could not be prepared." : error);
             return;
         }
         g_object_set(bin, "message-forward", TRUE, nullptr);
@@ -865,7 +881,8 @@ public:
                 std::unique_lock lock(mutex_);
                 unsigned long long seen = recWritten_;
                 for (;;) {
-                    bool ended = wake_.wait_for(lock, finishTimeout, [this] { return recEos_ || recError_.has_value() || !recBin_; });
+                    bool ended = wake_.wait_for(lock, finishTimeout,
+                                                [this] { return recEos_ || recError_.has_value() || !recBin_; });
                     if (!recBin_) return;
                     if (ended) break;
                     if (recWritten_ == seen) {
@@ -956,14 +973,15 @@ private:
         if (start == GST_CLOCK_TIME_NONE) return GST_PAD_PROBE_DROP;
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_OK;
-        GstClockTime end = GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
+        GstClockTime end =
+            GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
         return end <= start ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
     }
 
     // Links a new tee pad, gated by the probe, to the branch's queue;
     // returns the tee pad (owned).
-    static GstPad* linkRecordingBranch(GstElement* tee, GstElement* bin, const char* queueName, GstPadProbeCallback probe,
-                                       const std::shared_ptr<TakeGate>& gate) {
+    static GstPad* linkRecordingBranch(GstElement* tee, GstElement* bin, const char* queueName,
+                                       GstPadProbeCallback probe, const std::shared_ptr<TakeGate>& gate) {
         GstPad* src = gst_element_request_pad_simple(tee, "src_%u");
         gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, probe, new std::shared_ptr<TakeGate>(gate),
                           [](gpointer p) { delete static_cast<std::shared_ptr<TakeGate>*>(p); });
@@ -1038,28 +1056,30 @@ private:
     static GstBusSyncReply busHandler(GstBus*, GstMessage* message, gpointer data) {
         auto* self = static_cast<GstCaptureSession*>(data);
         switch (GST_MESSAGE_TYPE(message)) {
-        case GST_MESSAGE_ERROR: {
-            GError* error = nullptr;
-            gst_message_parse_error(message, &error, nullptr);
-            self->handleError(GST_MESSAGE_SRC(message), error);
-            if (error) g_error_free(error);
-            break;
-        }
-        case GST_MESSAGE_ELEMENT: {
-            const GstStructure* s = gst_message_get_structure(message);
-            if (s && gst_structure_has_name(s, "GstBinForwarded")) {
-                GstMessage* inner = nullptr;
-                gst_structure_get(s, "message", GST_TYPE_MESSAGE, &inner, nullptr);
-                if (inner && GST_MESSAGE_TYPE(inner) == GST_MESSAGE_EOS) {
-                    std::lock_guard lock(self->mutex_);
-                    if (self->recBin_ && GST_MESSAGE_SRC(message) == GST_OBJECT(self->recBin_)) self->recEos_ = true;
-                    self->wake_.notify_all();
-                }
-                if (inner) gst_message_unref(inner);
+            case GST_MESSAGE_ERROR: {
+                GError* error = nullptr;
+                gst_message_parse_error(message, &error, nullptr);
+                self->handleError(GST_MESSAGE_SRC(message), error);
+                if (error) g_error_free(error);
+                break;
             }
-            break;
-        }
-        default: break;
+            case GST_MESSAGE_ELEMENT: {
+                const GstStructure* s = gst_message_get_structure(message);
+                if (s && gst_structure_has_name(s, "GstBinForwarded")) {
+                    GstMessage* inner = nullptr;
+                    gst_structure_get(s, "message", GST_TYPE_MESSAGE, &inner, nullptr);
+                    if (inner && GST_MESSAGE_TYPE(inner) == GST_MESSAGE_EOS) {
+                        std::lock_guard lock(self->mutex_);
+                        if (self->recBin_ && GST_MESSAGE_SRC(message) == GST_OBJECT(self->recBin_))
+                            self->recEos_ = true;
+                        self->wake_.notify_all();
+                    }
+                    if (inner) gst_message_unref(inner);
+                }
+                break;
+            }
+            default:
+                break;
         }
         return GST_BUS_DROP;
     }
@@ -1071,7 +1091,8 @@ private:
         bool recording = false;
         {
             std::lock_guard lock(mutex_);
-            fromRecording = recBin_ && (source == GST_OBJECT(recBin_) || gst_object_has_as_ancestor(source, GST_OBJECT(recBin_)));
+            fromRecording =
+                recBin_ && (source == GST_OBJECT(recBin_) || gst_object_has_as_ancestor(source, GST_OBJECT(recBin_)));
             recording = recBin_ != nullptr;
             if (building_ && !fromRecording) {
                 if (!buildError_) buildError_ = BuildError{text, error ? error->domain : 0, error ? error->code : 0};

@@ -84,7 +84,8 @@ public:
     std::vector<CaptureDevice> microphones() override;
     CaptureAuthorizationState authorizationStatus(CaptureMediaType type) override;
     void setDevicesChangedHandler(std::function<void()> handler) override;
-    GstElement* makeVideoSource(const std::string& cameraID, int width, int height, std::optional<int> framesPerSecond) override;
+    GstElement* makeVideoSource(const std::string& cameraID, int width, int height,
+                                std::optional<int> framesPerSecond) override;
     GstElement* makeAudioSource(const std::string& microphoneID) override;
 
     void addCamera(const SyntheticCamera& camera);
@@ -145,7 +146,8 @@ public:
     CaptureAuthorizationState authorizationStatus() override;
     bool requestAccess() override;
     std::unique_ptr<VoiceOverSession> makeSession(VoiceOverSessionCallbacks callbacks) override;
-    std::unique_ptr<AudioPreviewPlayer> makePlayer(const std::filesystem::path& file, std::function<void()> finished) override;
+    std::unique_ptr<AudioPreviewPlayer> makePlayer(const std::filesystem::path& file,
+                                                   std::function<void()> finished) override;
     std::optional<double> fileDuration(const std::filesystem::path& file) override;
 
 private:

@@ -35,7 +35,9 @@ bool aacAvailable() { return hasElement("avenc_aac") || hasElement("voaacenc"); 
 class GstVoiceOverSession : public VoiceOverSession {
 public:
     GstVoiceOverSession(std::shared_ptr<GstDeviceCatalog> catalog, VoiceOverSessionCallbacks callbacks)
-        : catalog_(std::move(catalog)), callbacks_(std::move(callbacks)), internal_(std::make_unique<SerialQueue>("voiceover")) {}
+        : catalog_(std::move(catalog)),
+          callbacks_(std::move(callbacks)),
+          internal_(std::make_unique<SerialQueue>("voiceover")) {}
 
     ~GstVoiceOverSession() override {
         finish("The microphone was released before the recording finished.");
@@ -56,8 +58,8 @@ public:
         gst_element_link(source, sink);
         gst_element_set_state(pipeline, GST_STATE_PLAYING);
         GstBus* bus = gst_element_get_bus(pipeline);
-        GstMessage* message = gst_bus_timed_pop_filtered(bus, 5 * GST_SECOND,
-                                                         GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        GstMessage* message =
+            gst_bus_timed_pop_filtered(bus, 5 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
         std::optional<std::string> failure;
         if (!message) {
             failure = "The microphone did not deliver sound.";
@@ -82,11 +84,13 @@ public:
             report(file, "The microphone is not connected.");
             return;
         }
-        std::string encoder = hasElement("avenc_aac") ? "avenc_aac bitrate=128000 ! aacparse ! mp4mux"
+        std::string encoder = hasElement("avenc_aac")  ? "avenc_aac bitrate=128000 ! aacparse ! mp4mux"
                               : hasElement("voaacenc") ? "voaacenc bitrate=128000 ! aacparse ! mp4mux"
                                                        : "wavenc";
-        std::string description = "audioconvert ! audio/x-raw,format=F32LE,layout=interleaved ! identity name=meter ! "
-                                  "queue ! audioconvert ! " + encoder + " ! filesink name=file async=false";
+        std::string description =
+            "audioconvert ! audio/x-raw,format=F32LE,layout=interleaved ! identity name=meter ! "
+            "queue ! audioconvert ! " +
+            encoder + " ! filesink name=file async=false";
         GError* error = nullptr;
         GstElement* tail = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
         if (error) {
@@ -142,7 +146,8 @@ public:
             std::optional<std::string> reason;
             {
                 std::unique_lock lock(mutex_);
-                bool ended = wake_.wait_for(lock, finishTimeout, [this] { return eos_ || error_.has_value() || !pipeline_; });
+                bool ended =
+                    wake_.wait_for(lock, finishTimeout, [this] { return eos_ || error_.has_value() || !pipeline_; });
                 if (!pipeline_) return;
                 if (error_) {
                     reason = error_;
@@ -233,7 +238,8 @@ private:
         AudioSampleDescription description{true, true, false, 32, audio.channels};
         GstMapInfo map;
         if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return GST_PAD_PROBE_OK;
-        auto powers = channelAveragePowers(description, std::span(reinterpret_cast<const std::byte*>(map.data), map.size));
+        auto powers =
+            channelAveragePowers(description, std::span(reinterpret_cast<const std::byte*>(map.data), map.size));
         gst_buffer_unmap(buffer, &map);
         self->callbacks_.channelPowers(powers);
         return GST_PAD_PROBE_OK;
@@ -258,7 +264,8 @@ private:
 // Plays a file through playbin into the chosen audio sink.
 class GstPreviewPlayer : public AudioPreviewPlayer {
 public:
-    GstPreviewPlayer(const fs::path& file, const std::string& audioSink, double duration, std::function<void()> finished)
+    GstPreviewPlayer(const fs::path& file, const std::string& audioSink, double duration,
+                     std::function<void()> finished)
         : duration_(duration), finished_(std::move(finished)) {
         playbin_ = gst_element_factory_make("playbin", nullptr);
         if (!playbin_) throw std::runtime_error("Audio playback is not available.");
@@ -360,7 +367,8 @@ std::unique_ptr<VoiceOverSession> GstVoiceOverBackend::makeSession(VoiceOverSess
     return std::make_unique<GstVoiceOverSession>(catalog_, std::move(callbacks));
 }
 
-std::unique_ptr<AudioPreviewPlayer> GstVoiceOverBackend::makePlayer(const fs::path& file, std::function<void()> finished) {
+std::unique_ptr<AudioPreviewPlayer> GstVoiceOverBackend::makePlayer(const fs::path& file,
+                                                                    std::function<void()> finished) {
     double duration = fileDuration(file).value_or(0);
     return std::make_unique<GstPreviewPlayer>(file, audioSink_, duration, std::move(finished));
 }

@@ -15,7 +15,8 @@ namespace ovenquill {
 
 namespace fs = std::filesystem;
 
-VoiceOverRecorder::VoiceOverRecorder(std::shared_ptr<VoiceOverBackend> backend, const QString& settingsFile, QObject* parent)
+VoiceOverRecorder::VoiceOverRecorder(std::shared_ptr<VoiceOverBackend> backend, const QString& settingsFile,
+                                     QObject* parent)
     : QObject(parent), backend_(std::move(backend)), settings_(settingsFile, QSettings::IniFormat) {
     sessionQueue_ = std::make_unique<SerialQueue>("voiceover.session");
     VoiceOverSessionCallbacks callbacks;
@@ -92,7 +93,8 @@ void VoiceOverRecorder::refreshMicrophones() {
         emit microphonesChanged();
     }
     auto listed = [this](const std::optional<std::string>& id) {
-        return id && std::any_of(microphones_.begin(), microphones_.end(), [&](const CaptureDeviceChoice& m) { return m.id == *id; });
+        return id && std::any_of(microphones_.begin(), microphones_.end(),
+                                 [&](const CaptureDeviceChoice& m) { return m.id == *id; });
     };
     if (listed(selectedMicrophoneID_)) return;
     std::optional<std::string> remembered;
@@ -112,7 +114,8 @@ void VoiceOverRecorder::refreshMicrophones() {
 
 void VoiceOverRecorder::selectMicrophone(const std::string& microphoneID) {
     if (state_ == State::recording || starting_) return;
-    if (std::none_of(microphones_.begin(), microphones_.end(), [&](const CaptureDeviceChoice& m) { return m.id == microphoneID; })) {
+    if (std::none_of(microphones_.begin(), microphones_.end(),
+                     [&](const CaptureDeviceChoice& m) { return m.id == microphoneID; })) {
         return;
     }
     if (selectedMicrophoneID_ != microphoneID) {
@@ -137,8 +140,9 @@ void VoiceOverRecorder::start(std::function<void()> done) {
         return finish();
     }
     if (!backend_->requestAccess()) {
-        setError("Microphone access is required to record a voice-over. Give your account access to the "
-                 "microphone (usually by adding it to the audio group), then try again.");
+        setError(
+            "Microphone access is required to record a voice-over. Give your account access to the "
+            "microphone (usually by adding it to the audio group), then try again.");
         return finish();
     }
     stopPlayback();
@@ -226,8 +230,9 @@ void VoiceOverRecorder::receiveLevel(double level) {
     setLevel(0.36 * level + 0.64 * audioLevel_);
     waveformSamples_.push_back(audioLevel_);
     if (waveformSamples_.size() > waveformLimit) {
-        waveformSamples_.erase(waveformSamples_.begin(),
-                               waveformSamples_.begin() + static_cast<std::ptrdiff_t>(waveformSamples_.size() - waveformLimit));
+        waveformSamples_.erase(
+            waveformSamples_.begin(),
+            waveformSamples_.begin() + static_cast<std::ptrdiff_t>(waveformSamples_.size() - waveformLimit));
     }
     emit waveformChanged();
 }

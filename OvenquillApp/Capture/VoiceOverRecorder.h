@@ -16,7 +16,6 @@
 #include "OvenquillApp/Capture/CaptureBackend.h"
 #include "OvenquillApp/Capture/CaptureTypes.h"
 
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -38,7 +37,8 @@ public:
     static constexpr int elapsedIntervalMilliseconds = 80;
 
     // Lists the microphones; opens nothing.
-    VoiceOverRecorder(std::shared_ptr<VoiceOverBackend> backend, const QString& settingsFile, QObject* parent = nullptr);
+    VoiceOverRecorder(std::shared_ptr<VoiceOverBackend> backend, const QString& settingsFile,
+                      QObject* parent = nullptr);
     ~VoiceOverRecorder() override;
 
     State state() const { return state_; }

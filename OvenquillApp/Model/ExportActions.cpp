@@ -155,7 +155,8 @@ void ExportActions::startExport(const fs::path& chosenFolder) {
             // was made: say so rather than name the hidden staging folder.
             std::error_code ec;
             const fs::path chosen = folder.parent_path();
-            outcome.message = fs::is_directory(chosen, ec) ? StudioModel::describe(error) : vanishedFolderMessage(chosen);
+            outcome.message =
+                fs::is_directory(chosen, ec) ? StudioModel::describe(error) : vanishedFolderMessage(chosen);
         } catch (...) {
             outcome.kind = stop.stop_requested() ? Outcome::Kind::cancelled : Outcome::Kind::failed;
             outcome.message = "The operation could not be completed.";
@@ -182,8 +183,8 @@ void ExportActions::receiveOutcome(uint64_t generation, const Outcome& outcome) 
             // A pack finished after its project was closed is not the open
             // project's last export.
             if (sameProject) setLastExportURL(outcome.result->folderURL);
-            model_.showStatus("Publishing pack exported with " +
-                                    std::to_string(outcome.result->manifest.files.size()) + " verified files.");
+            model_.showStatus("Publishing pack exported with " + std::to_string(outcome.result->manifest.files.size()) +
+                              " verified files.");
             break;
         case Outcome::Kind::cancelled:
             setExportProgress(std::nullopt);

@@ -8,7 +8,6 @@
 #include "OvenquillCore/ProjectPackageStore.h"
 #include "OvenquillCore/Slugifier.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -40,8 +39,7 @@ std::optional<fs::path> existingPackageFile(std::string_view relativePath, const
         fs::path resolved = ProjectPackageStore::resolve(relativePath, package);
         std::error_code ec;
         if (fs::is_regular_file(resolved, ec)) return resolved;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return std::nullopt;
 }
 
@@ -117,7 +115,8 @@ void FilmingActions::rebuildShotPlan() {
 }
 
 void FilmingActions::addShot() {
-    model_.session().mutateProject([](ProductionProject& project) { project.shotPlan.shots.push_back(newCustomShot()); });
+    model_.session().mutateProject(
+        [](ProductionProject& project) { project.shotPlan.shots.push_back(newCustomShot()); });
 }
 
 void FilmingActions::moveShot(const Uuid& id, int offset) {
@@ -128,7 +127,8 @@ void FilmingActions::moveShot(const Uuid& id, int offset) {
     int64_t j = i + offset;
     if (j < 0 || j >= static_cast<int64_t>(shots.size())) return;
     model_.session().mutateProject([i, j](ProductionProject& project) {
-        std::swap(project.shotPlan.shots[static_cast<std::size_t>(i)], project.shotPlan.shots[static_cast<std::size_t>(j)]);
+        std::swap(project.shotPlan.shots[static_cast<std::size_t>(i)],
+                  project.shotPlan.shots[static_cast<std::size_t>(j)]);
     });
 }
 
@@ -251,9 +251,10 @@ void FilmingActions::assignCamera(const std::optional<std::string>& deviceID, co
     std::optional<Text> value;
     if (deviceID) value = Text(*deviceID);
     if (shot->camera.preferredDeviceID == value) return;
-    session.mutateProject([&](ProductionProject& project) { findShot(project, shotID)->camera.preferredDeviceID = value; });
+    session.mutateProject(
+        [&](ProductionProject& project) { findShot(project, shotID)->camera.preferredDeviceID = value; });
     model_.showStatus(deviceID ? "Saved the preferred camera for this shot."
-                                     : "This shot will use whichever camera is active.");
+                               : "This shot will use whichever camera is active.");
     session.save(false);
 }
 
@@ -274,7 +275,8 @@ void FilmingActions::updateShotCameraFraming(const Uuid& shotID, std::optional<d
                 camera.rotationDegrees = angle;
             }
             double cover = coverZoom(angle);
-            if ((!camera.digitalZoomFactor && cover > 1) || (camera.digitalZoomFactor && *camera.digitalZoomFactor < cover)) {
+            if ((!camera.digitalZoomFactor && cover > 1) ||
+                (camera.digitalZoomFactor && *camera.digitalZoomFactor < cover)) {
                 camera.digitalZoomFactor = cover;
             }
         }

@@ -238,7 +238,9 @@ signals:
     void deviceTestChanged();
 
 private:
-    void setDeviceTest(DeviceTest value) { assign(this, deviceTest_, std::move(value), &FilmingActions::deviceTestChanged); }
+    void setDeviceTest(DeviceTest value) {
+        assign(this, deviceTest_, std::move(value), &FilmingActions::deviceTestChanged);
+    }
     // A recording of recordTake() has ended.
     void takeRecordingEnded(const Shot& shot, const ResolvedCaptureSettings& settings, const PendingRecording& marker,
                             const std::optional<std::filesystem::path>& file, const std::optional<CaptureError>& error,

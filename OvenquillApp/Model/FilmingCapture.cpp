@@ -131,7 +131,8 @@ void FilmingActions::stopTake() {
 
 void FilmingActions::takeRecordingEnded(const Shot& shot, const ResolvedCaptureSettings& settings,
                                         const PendingRecording& marker, const std::optional<fs::path>& file,
-                                        const std::optional<CaptureError>& error, const std::function<void(bool)>& done) {
+                                        const std::optional<CaptureError>& error,
+                                        const std::function<void(bool)>& done) {
     if (!file) {
         std::string description = error ? error->description() : std::string("The recording failed.");
         if (error && error->kind() == CaptureError::Kind::recordingCutOff) {

@@ -73,7 +73,9 @@ void removeQuietly(const fs::path& file) {
 
 // --- Measuring ---------------------------------------------------------
 
-double FilmingActions::validatedRecordingDuration(const fs::path& file) { return validatedRecordingDuration(file, file); }
+double FilmingActions::validatedRecordingDuration(const fs::path& file) {
+    return validatedRecordingDuration(file, file);
+}
 
 double FilmingActions::validatedRecordingDuration(const fs::path& file, const fs::path& shownAs) {
     const std::string name = quoted(shownAs);
@@ -243,8 +245,8 @@ void FilmingActions::handleRecordingFailure(const PendingRecording& pendingRecor
     model_.fail(errorDescription);
 }
 
-void FilmingActions::recoverCutOffRecording(const PendingRecording& pendingRecording, const std::string& errorDescription,
-                                            std::function<void()> done) {
+void FilmingActions::recoverCutOffRecording(const PendingRecording& pendingRecording,
+                                            const std::string& errorDescription, std::function<void()> done) {
     const std::optional<fs::path>& package = model_.session().projectURL();
     if (!package) {
         handleRecordingFailure(pendingRecording, errorDescription);
@@ -264,8 +266,7 @@ RecordingRecoveryNotice FilmingActions::unreadableMarkerNotice(const std::string
     fs::path location = packageURL;
     try {
         location = ProjectPackageStore::resolve(markerRelativePath, packageURL);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return {"unreadable-" + markerRelativePath, "Unreadable recording recovery marker",
             "The marker was preserved. Reveal it for manual inspection: " + markerRelativePath, location};
 }
@@ -350,8 +351,8 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
             try {
                 measured.sha256 = FileIntegrity::copyAndSha256(source, temporary, stop, progress);
             } catch (const fs::filesystem_error& error) {
-                throw TakeFileError(quoted(source) + " could not be copied into the project: " +
-                                    error.code().message() + ".");
+                throw TakeFileError(quoted(source) +
+                                    " could not be copied into the project: " + error.code().message() + ".");
             }
             auto imported = std::make_shared<ImportedTake>(ImportedCopy(temporary), measured);
             imported->measured.durationSeconds = validatedRecordingDuration(temporary, source);
@@ -383,7 +384,7 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
                 return;
             }
             model_.showStatus("Imported " + destination.filename().string() + " into " + shot.title.str() +
-                                    ". The original file was not changed.");
+                              ". The original file was not changed.");
             finish(true);
         });
     job->setFailureHandler([this, token, finish](const std::string& message) {
@@ -486,7 +487,8 @@ void FilmingActions::recoverInterruptedRecordings(const fs::path& url, std::func
                     }
                     if (!item.measured) {
                         std::string problem = item.problem;
-                        if (problem.empty()) problem = "it was not checked because a take used it when the check began.";
+                        if (problem.empty())
+                            problem = "it was not checked because a take used it when the check began.";
                         notices.push_back({id, "Interrupted take could not be recovered automatically",
                                            "The file was preserved because it may be incomplete: " + problem,
                                            item.mediaURL});
@@ -495,8 +497,8 @@ void FilmingActions::recoverInterruptedRecordings(const fs::path& url, std::func
                     std::optional<CaptureContextSnapshot> context = marker.captureContext;
                     if (!context) context = captureContext(*shot);
                     Take take = makeTake(shot->id, marker.mediaRelativePath.str(), marker.startedAt,
-                                         item.measured->durationSeconds, item.measured->sha256,
-                                         marker.captureSettings, std::move(context));
+                                         item.measured->durationSeconds, item.measured->sha256, marker.captureSettings,
+                                         std::move(context));
                     placeTake(project, take);
                     recovered.push_back(marker);
                 }

@@ -33,9 +33,9 @@ public:
     int compare(std::string_view a, std::string_view b) const {
         if (collator_) {
             UErrorCode status = U_ZERO_ERROR;
-            UCollationResult r = collator_->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                                        icu::StringPiece(b.data(), static_cast<int32_t>(b.size())),
-                                                        status);
+            UCollationResult r =
+                collator_->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                       icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
             if (U_SUCCESS(status)) return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
         }
         return a < b ? -1 : (b < a ? 1 : 0);

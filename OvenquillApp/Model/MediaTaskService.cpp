@@ -256,7 +256,8 @@ void MediaTaskService::work(std::stop_token stop) {
         }
         wake_.notify_all();
         QMetaObject::invokeMethod(
-            this, [this, id = run->id, key = run->key, value = std::move(value)]() mutable {
+            this,
+            [this, id = run->id, key = run->key, value = std::move(value)]() mutable {
                 finished(id, key, std::move(value));
             },
             Qt::QueuedConnection);

@@ -56,13 +56,13 @@ std::optional<std::string> MusicRightsActions::presentAudioLicenseReceiptPanel(c
     return attachAudioLicenseReceipt(trackID, *chosen);
 }
 
-std::optional<std::string> MusicRightsActions::attachAudioLicenseReceipt(const Uuid& trackID,
-                                                                         const fs::path& receipt) {
+std::optional<std::string> MusicRightsActions::attachAudioLicenseReceipt(const Uuid& trackID, const fs::path& receipt) {
     ProjectSession& session = model_.session();
     const std::optional<fs::path>& package = session.projectURL();
     if (!package) return std::nullopt;
     const auto& tracks = session.project().audioTracks;
-    auto track = std::find_if(tracks.begin(), tracks.end(), [&](const ProjectAudioTrack& t) { return t.id == trackID; });
+    auto track =
+        std::find_if(tracks.begin(), tracks.end(), [&](const ProjectAudioTrack& t) { return t.id == trackID; });
     if (track == tracks.end()) return std::nullopt;
 
     std::string extension = lowerPlainExtension(receipt);

@@ -41,7 +41,8 @@ void PresetCatalog::reloadPresets() {
     for (const VisualPreset& preset : included) includedIDs.insert(preset.id.str());
 
     std::vector<VisualPreset> others;
-    if (model_.environment().presetPacksFolder) others = LocalPresetStore::loadInstalled(*model_.environment().presetPacksFolder);
+    if (model_.environment().presetPacksFolder)
+        others = LocalPresetStore::loadInstalled(*model_.environment().presetPacksFolder);
     std::vector<VisualPreset> local = LocalPresetStore::loadInstalled(localPresetsFolderURL());
     others.insert(others.end(), std::make_move_iterator(local.begin()), std::make_move_iterator(local.end()));
 

@@ -88,12 +88,12 @@ void RecipeActions::save() { model_.session().save(false); }
 
 std::string_view RecipeActions::displayName(RecipeReadinessState state) {
     switch (state) {
-    case RecipeReadinessState::draft:
-        return "Draft";
-    case RecipeReadinessState::readyToFilm:
-        return "Ready to Film";
-    case RecipeReadinessState::updatedDraft:
-        return "Updated Draft";
+        case RecipeReadinessState::draft:
+            return "Draft";
+        case RecipeReadinessState::readyToFilm:
+            return "Ready to Film";
+        case RecipeReadinessState::updatedDraft:
+            return "Updated Draft";
     }
     return {};
 }
@@ -143,8 +143,7 @@ void RecipeActions::saveRecipeVersion(const std::optional<std::string>& note, co
         std::string text = trimmed(*note);
         if (!text.empty()) versionNote = Text(std::move(text));
     }
-    std::string versionLabel =
-        label ? *label : "Version " + std::to_string(project().recipeVersions.size() + 1);
+    std::string versionLabel = label ? *label : "Version " + std::to_string(project().recipeVersions.size() + 1);
 
     RecipeVersionSnapshot version{Uuid::random(), Date::now(), Text(versionLabel), versionNote, project().recipe};
     mutateProject([&](ProductionProject& project) {

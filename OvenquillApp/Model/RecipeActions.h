@@ -71,7 +71,6 @@ public:
     // Writes the recipe's edits at once (a step of the recipe wizard ends).
     void saveRecipeEdits();
 
-
     void saveIngredient(const Ingredient& ingredient);
     void duplicateIngredient(const Uuid& id);
     void moveIngredient(const Uuid& id, const std::optional<std::string>& group);

@@ -114,8 +114,7 @@ void RecipeActions::pasteFeaturedImage() {
         model_.showStatus("Save the recipe project before adding a finished-dish photo.");
         return;
     }
-    std::string relativePath =
-        std::string(recipeImagesFolder) + "/finished-dish-" + Uuid::random().toString() + ".png";
+    std::string relativePath = std::string(recipeImagesFolder) + "/finished-dish-" + Uuid::random().toString() + ".png";
     try {
         fs::path destination = ProjectPackageStore::resolve(relativePath, *projectURL());
         fs::create_directories(destination.parent_path());
@@ -138,7 +137,8 @@ void RecipeActions::removeFeaturedImage() {
 std::optional<fs::path> RecipeActions::featuredImageURL() const {
     if (!projectURL() || !project().recipe.featuredImage) return std::nullopt;
     try {
-        fs::path location = ProjectPackageStore::resolve(project().recipe.featuredImage->relativePath.str(), *projectURL());
+        fs::path location =
+            ProjectPackageStore::resolve(project().recipe.featuredImage->relativePath.str(), *projectURL());
         std::error_code error;
         if (!fs::exists(location, error)) return std::nullopt;
         return location;
@@ -147,13 +147,13 @@ std::optional<fs::path> RecipeActions::featuredImageURL() const {
     }
 }
 
-void RecipeActions::storeCapturedHeroPhoto(const QByteArray& data, const std::optional<std::string>& cameraDescription) {
+void RecipeActions::storeCapturedHeroPhoto(const QByteArray& data,
+                                           const std::optional<std::string>& cameraDescription) {
     if (!projectURL()) {
         model_.showStatus("Save the recipe project before capturing a finished dish photo.");
         return;
     }
-    std::string relativePath =
-        std::string(recipeImagesFolder) + "/hero-capture-" + Uuid::random().toString() + ".jpg";
+    std::string relativePath = std::string(recipeImagesFolder) + "/hero-capture-" + Uuid::random().toString() + ".jpg";
     try {
         QByteArray jpeg = ImageCodec::encodeJpeg(ImageCodec::decode(data), 92);
         fs::path destination = ProjectPackageStore::resolve(relativePath, *projectURL());
@@ -185,8 +185,7 @@ void RecipeActions::presentMethodImagePanel(const Uuid& stepID) {
 }
 
 void RecipeActions::addMethodImage(const Uuid& stepID, const fs::path& source) {
-    std::string relativePath =
-        std::string(methodImagesFolder) + "/" + stepID.toString() + "." + photoExtension(source);
+    std::string relativePath = std::string(methodImagesFolder) + "/" + stepID.toString() + "." + photoExtension(source);
     try {
         ImageCodec::decodeFile(source);
         fs::create_directories(ProjectPackageStore::resolve(methodImagesFolder, *projectURL()));

@@ -105,8 +105,8 @@ StudioJob* RecipeImport::presentRecipeFilePanel() {
     request.canChooseFiles = true;
     request.canChooseDirectories = false;
     request.startFolder = model_.library().projectsFolderURL();
-    request.allowedContentTypes = {jsonContentType, htmlContentType, plainTextContentType, "jsonld", "md", "markdown",
-                                   "htm"};
+    request.allowedContentTypes = {
+        jsonContentType, htmlContentType, plainTextContentType, "jsonld", "md", "markdown", "htm"};
     std::optional<fs::path> chosen = model_.environment().panels->runOpenPanel(request);
     if (!chosen) return nullptr;
     return importRecipeFile(*chosen);
@@ -295,8 +295,7 @@ StudioJob* RecipeImport::applyWebpageImport(const RecipeImportDraft& draft, bool
                 model_.showStatus("Imported " + title + ", its finished-dish photo and filming plan.");
                 session.save(false);
             } else {
-                model_.showStatus("Imported " + title + ". " + problem +
-                                        " Add its finished-dish photo when ready.");
+                model_.showStatus("Imported " + title + ". " + problem + " Add its finished-dish photo when ready.");
             }
         });
     // Whatever way the job ends, the caller hears of it once.

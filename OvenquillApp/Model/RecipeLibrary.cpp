@@ -198,10 +198,13 @@ RecipeLibrary::ScanResult RecipeLibrary::scan(const ScanInput& input, const Pack
             for (const fs::path& scanFolder : scanned) {
                 std::error_code ec;
                 std::vector<fs::path> packages = listPackages(scanFolder, ec);
-                if (ec && !(ec == std::errc::no_such_file_or_directory && scanFolder == recipes && scanFolder != folder)) {
-                    result.skipped.push_back({scanFolder.string(), "The folder could not be listed. " + ec.message() + "."});
+                if (ec &&
+                    !(ec == std::errc::no_such_file_or_directory && scanFolder == recipes && scanFolder != folder)) {
+                    result.skipped.push_back(
+                        {scanFolder.string(), "The folder could not be listed. " + ec.message() + "."});
                 }
-                for (const fs::path& package : packages) addCandidate(ProjectPackageStore::standardized(package).string());
+                for (const fs::path& package : packages)
+                    addCandidate(ProjectPackageStore::standardized(package).string());
             }
         }
     }
@@ -338,7 +341,7 @@ void RecipeLibrary::setLibraryPublished(bool published, const RecipeLibraryEntry
     }
     restartRunningRefresh();
     model_.showStatus("Marked " + entry.project.recipe.title.str() +
-                     (published ? " as published." : " as unpublished."));
+                      (published ? " as published." : " as unpublished."));
 }
 
 void RecipeLibrary::archiveLibraryEntry(const RecipeLibraryEntry& entry) {
@@ -363,7 +366,7 @@ void RecipeLibrary::archiveLibraryEntry(const RecipeLibraryEntry& entry) {
     setArchivedLibraryEntries(std::move(archived));
     restartRunningRefresh();
     model_.showStatus("Archived " + entry.project.recipe.title.str() +
-                     ". Its recipe, recordings and edits remain safely in place.");
+                      ". Its recipe, recordings and edits remain safely in place.");
 }
 
 void RecipeLibrary::restoreArchivedLibraryEntry(const RecipeLibraryEntry& entry) {
@@ -387,7 +390,7 @@ void RecipeLibrary::removeLibraryEntry(const RecipeLibraryEntry& entry) {
     setLibraryEntries(std::move(active));
     restartRunningRefresh();
     model_.showStatus("Removed " + entry.project.recipe.title.str() +
-                     " from the library. Its project files were not changed.");
+                      " from the library. Its project files were not changed.");
 }
 
 void RecipeLibrary::moveLibraryEntryToTrash(const RecipeLibraryEntry& entry) {
@@ -412,7 +415,7 @@ void RecipeLibrary::moveLibraryEntryToTrash(const RecipeLibraryEntry& entry) {
     libraryCache_.erase(path);
     restartRunningRefresh();
     model_.showStatus("Moved " + entry.project.recipe.title.str() +
-                     " to the Trash. It can be restored from File Manager.");
+                      " to the Trash. It can be restored from File Manager.");
 }
 
 std::optional<fs::path> RecipeLibrary::libraryImageURL(const RecipeLibraryEntry& entry) const {
@@ -423,8 +426,7 @@ std::optional<fs::path> RecipeLibrary::libraryImageURL(const RecipeLibraryEntry&
         try {
             fs::path file = ProjectPackageStore::resolve(relativePath.str(), entry.url);
             if (existsAt(file)) return file;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         return std::nullopt;
     };
     if (recipe.featuredImage) {
@@ -512,8 +514,8 @@ void RecipeLibrary::chooseProjectsFolder() {
     model_.settings().setString(StudioModel::projectsFolderKey, folder.string());
     model_.settings().sync();
     refreshLibrary();
-    model_.showStatus("New recipes will be organised inside " +
-                            ProjectPackageStore::recipesDirectory(folder).string() + ".");
+    model_.showStatus("New recipes will be organised inside " + ProjectPackageStore::recipesDirectory(folder).string() +
+                      ".");
 }
 
 void RecipeLibrary::revealProjectsFolder() {

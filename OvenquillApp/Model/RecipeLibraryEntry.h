@@ -13,8 +13,8 @@ enum class DashboardStage { draft, readyToFilm, filming, editing, published };
 // One project package of the recipe library: a snapshot made when the
 // library was last rebuilt. Entries are never edited in place.
 struct RecipeLibraryEntry {
-    std::filesystem::path url;   // the package folder, standardised
-    ProductionProject project;   // as loaded from its project.json
+    std::filesystem::path url;  // the package folder, standardised
+    ProductionProject project;  // as loaded from its project.json
     bool hasPublishedExport = false;
 
     // The standardised path; two entries of one package share it.

@@ -31,7 +31,9 @@ RecipeStatus recipeStatus(const ProductionProject& project, bool published) {
     return status;
 }
 
-RecipeStatus recipeStatus(const RecipeLibraryEntry& entry) { return recipeStatus(entry.project, entry.hasPublishedExport); }
+RecipeStatus recipeStatus(const RecipeLibraryEntry& entry) {
+    return recipeStatus(entry.project, entry.hasPublishedExport);
+}
 
 bool isListedAsPublished(const std::vector<RecipeLibraryEntry>& entries, const fs::path& package) {
     const fs::path wanted = package.lexically_normal();

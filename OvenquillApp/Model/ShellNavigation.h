@@ -33,7 +33,9 @@ public:
     explicit ShellNavigation(StudioModel& model) : StudioModelPart(model) {}
 
     const std::optional<Workspace>& selection() const { return selection_; }
-    void setSelection(std::optional<Workspace> value) { assign(this, selection_, value, &ShellNavigation::selectionChanged); }
+    void setSelection(std::optional<Workspace> value) {
+        assign(this, selection_, value, &ShellNavigation::selectionChanged);
+    }
 
     RecipeSection recipeSection() const { return recipeSection_; }
     void setRecipeSection(RecipeSection value) {

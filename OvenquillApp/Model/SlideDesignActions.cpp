@@ -38,15 +38,18 @@ std::string plainExtension(const fs::path& file) {
 
 std::optional<Text>& assetField(BrandedSlideDesign& design, SlideDesignActions::SlideAssetRole role) {
     switch (role) {
-        case SlideDesignActions::SlideAssetRole::background: return design.backgroundRelativePath;
-        case SlideDesignActions::SlideAssetRole::logo: return design.logoRelativePath;
-        case SlideDesignActions::SlideAssetRole::frame: break;
+        case SlideDesignActions::SlideAssetRole::background:
+            return design.backgroundRelativePath;
+        case SlideDesignActions::SlideAssetRole::logo:
+            return design.logoRelativePath;
+        case SlideDesignActions::SlideAssetRole::frame:
+            break;
     }
     return design.frameRelativePath;
 }
 
 std::pair<std::optional<Text>*, std::optional<Text>*> fontFields(BrandedSlideDesign& design,
-                                                                   SlideDesignActions::SlideFontRole role) {
+                                                                 SlideDesignActions::SlideFontRole role) {
     if (role == SlideDesignActions::SlideFontRole::title) {
         return {&design.titleFontRelativePath, &design.titleFontName};
     }
@@ -65,9 +68,12 @@ std::string kindName(BrandedSlideKind kind) { return SlideRules::kindName(kind).
 
 std::string_view SlideDesignActions::roleName(SlideAssetRole role) {
     switch (role) {
-        case SlideAssetRole::background: return "background";
-        case SlideAssetRole::logo: return "logo";
-        case SlideAssetRole::frame: break;
+        case SlideAssetRole::background:
+            return "background";
+        case SlideAssetRole::logo:
+            return "logo";
+        case SlideAssetRole::frame:
+            break;
     }
     return "frame";
 }
@@ -200,8 +206,8 @@ void SlideDesignActions::addSlideAsset(BrandedSlideKind kind, SlideAssetRole rol
     assetField(design, role) = Text(relative);
     setSlideDesign(design, kind);
     if (session.save(false)) {
-        model_.showStatus("Added custom " + std::string(roleName(role)) + " artwork to the " +
-                                kindName(kind) + " slide.");
+        model_.showStatus("Added custom " + std::string(roleName(role)) + " artwork to the " + kindName(kind) +
+                          " slide.");
     }
 }
 

@@ -124,20 +124,27 @@ QString SlideRules::cardDurationText(double seconds) {
 
 SlideRules::SliderRange SlideRules::sliderRange(DesignSlider slider) {
     switch (slider) {
-    case DesignSlider::logoScale: return {0.45, 1.6};
-    case DesignSlider::titleScale: return {0.65, 1.45};
-    case DesignSlider::offsetX:
-    case DesignSlider::offsetY: return {-0.25, 0.25};
+        case DesignSlider::logoScale:
+            return {0.45, 1.6};
+        case DesignSlider::titleScale:
+            return {0.65, 1.45};
+        case DesignSlider::offsetX:
+        case DesignSlider::offsetY:
+            return {-0.25, 0.25};
     }
     return {0, 1};
 }
 
 double& SlideRules::designValue(BrandedSlideDesign& design, DesignSlider slider) {
     switch (slider) {
-    case DesignSlider::logoScale: return design.logoScale;
-    case DesignSlider::titleScale: return design.titleScale;
-    case DesignSlider::offsetX: return design.contentOffsetX;
-    case DesignSlider::offsetY: return design.contentOffsetY;
+        case DesignSlider::logoScale:
+            return design.logoScale;
+        case DesignSlider::titleScale:
+            return design.titleScale;
+        case DesignSlider::offsetX:
+            return design.contentOffsetX;
+        case DesignSlider::offsetY:
+            return design.contentOffsetY;
     }
     return design.logoScale;
 }
@@ -155,7 +162,9 @@ QString SlideRules::sliderValueText(DesignSlider slider, double value) {
 std::optional<QString> SlideRules::hexText(const QColor& colour) {
     if (!colour.isValid()) return std::nullopt;
     QColor rgb = colour.toRgb();
-    auto component = [](float c) { return static_cast<int>(std::lround(std::clamp(static_cast<double>(c), 0.0, 1.0) * 255)); };
+    auto component = [](float c) {
+        return static_cast<int>(std::lround(std::clamp(static_cast<double>(c), 0.0, 1.0) * 255));
+    };
     return QString::asprintf("#%02X%02X%02X", component(rgb.redF()), component(rgb.greenF()), component(rgb.blueF()));
 }
 

@@ -125,7 +125,7 @@ void SoundtrackActions::presentAudioImportPanel(ProjectAudioRole role) {
         model_.showStatus("Save the recipe project before adding audio.");
         return;
     }
-    static const std::vector<std::string> audioTypes = {"m4a", "mp3", "wav", "aac", "aif", "aiff",
+    static const std::vector<std::string> audioTypes = {"m4a", "mp3",  "wav", "aac", "aif", "aiff",
                                                         "caf", "flac", "ogg", "oga", "opus"};
     OpenPanelRequest request;
     request.canChooseFiles = true;
@@ -141,9 +141,8 @@ void SoundtrackActions::presentAudioImportPanel(ProjectAudioRole role) {
     }
     std::optional<fs::path> chosen = model_.environment().panels->runOpenPanel(request);
     if (!chosen) return;
-    QTimer::singleShot(0, this, [this, source = *chosen, role] {
-        importAudio(source, role, std::nullopt, false, std::nullopt, 0);
-    });
+    QTimer::singleShot(
+        0, this, [this, source = *chosen, role] { importAudio(source, role, std::nullopt, false, std::nullopt, 0); });
 }
 
 StudioJob* SoundtrackActions::importTakeAudio(const Take& take, const std::string& shotTitle,
@@ -196,14 +195,13 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
 
     // A file name is bytes; the project file holds UTF-8, so bytes that are
     // not become U+FFFD rather than making every later save fail.
-    std::string name = displayName && !isBlank(*displayName)
-                           ? *displayName
-                           : QString::fromUtf8(source.stem().string()).toStdString();
+    std::string name =
+        displayName && !isBlank(*displayName) ? *displayName : QString::fromUtf8(source.stem().string()).toStdString();
 
     StudioJob* job = model_.startJob<std::shared_ptr<CopiedAudio>>(
         "Importing " + source.filename().string() + "…", JobScope::openProject,
         [source, package, folder, temporary, beforeMove = beforeMoveHook_](std::stop_token stop,
-                                                                        const JobProgress& progress) {
+                                                                           const JobProgress& progress) {
             validatedAudioDuration(source);
             // Only the missing folders inside the package are made: a package
             // deleted meanwhile is a failure, never made again.
@@ -242,7 +240,7 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
                                     std::nullopt, std::nullopt, std::vector<ClipCut>{}, linkedShotID);
             session.mutateProject([&](ProductionProject& project) { project.audioTracks.push_back(track); });
             model_.showStatus(role == ProjectAudioRole::voiceOver ? "Added the voice-over to this edit."
-                                                                        : "Added music to this edit.");
+                                                                  : "Added music to this edit.");
             AudioImportResult result;
             result.added = true;
             result.trackID = track.id;

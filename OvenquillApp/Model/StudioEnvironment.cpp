@@ -43,10 +43,10 @@ StudioEnvironment StudioEnvironment::standard() {
     StudioEnvironment env;
     QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (config.isEmpty()) config = QDir::tempPath();
-    env.settingsFile = config + QStringLiteral("/") + QLatin1String(standardApplicationIdentifier) +
-                       QStringLiteral(".conf");
-    env.legacySettingsFile = config + QStringLiteral("/") + QLatin1String(legacyApplicationIdentifier) +
-                             QStringLiteral(".conf");
+    env.settingsFile =
+        config + QStringLiteral("/") + QLatin1String(standardApplicationIdentifier) + QStringLiteral(".conf");
+    env.legacySettingsFile =
+        config + QStringLiteral("/") + QLatin1String(legacyApplicationIdentifier) + QStringLiteral(".conf");
     env.installedPresetsFolder = installedPresetsFolderFor(env.applicationIdentifier);
     if (findResourceRoot()) {
         try {

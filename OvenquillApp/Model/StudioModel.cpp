@@ -123,7 +123,8 @@ StudioModel::~StudioModel() {
 std::string StudioModel::describe(const std::exception& error) {
     if (const auto* fsError = dynamic_cast<const fs::filesystem_error*>(&error)) {
         std::string reason = fsError->code().message();
-        if (!reason.empty()) reason.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(reason.front())));
+        if (!reason.empty())
+            reason.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(reason.front())));
         std::string name = fsError->path1().filename().string();
         if (name.empty()) name = fsError->path1().string();
         if (name.empty()) return "The operation could not be completed. " + reason + ".";
@@ -139,7 +140,8 @@ std::string StudioModel::packageFailureReason(const std::exception& error, const
     }
     if (const auto* fsError = dynamic_cast<const fs::filesystem_error*>(&error)) {
         std::string reason = fsError->code().message();
-        if (!reason.empty()) reason.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(reason.front())));
+        if (!reason.empty())
+            reason.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(reason.front())));
         return "Its project file could not be read. " + reason + ".";
     }
     return error.what();
@@ -154,7 +156,9 @@ bool StudioModel::isTransientStatus(std::string_view status) {
     return status != actionFailedStatus && status != initialStatus && !status.empty();
 }
 
-std::string_view StudioModel::restingStatus(bool packageOpen) { return packageOpen ? std::string_view() : initialStatus; }
+std::string_view StudioModel::restingStatus(bool packageOpen) {
+    return packageOpen ? std::string_view() : initialStatus;
+}
 
 void StudioModel::setStatusMessage(std::string value) {
     assign(statusMessage_, std::move(value), &StudioModel::statusMessageChanged);
@@ -268,6 +272,5 @@ void StudioModel::migrateLegacyPreferencesIfNeeded(StudioSettings& defaults, con
     defaults.setBool(identityMigrationKey, true);
     defaults.sync();
 }
-
 
 }  // namespace ovenquill

@@ -297,8 +297,7 @@ public:
     // fail() unless the job has a failure handler. An open-project job with
     // no project open ends as cancelled at once.
     template <class T>
-    StudioJob* startJob(std::string title, JobScope scope,
-                        std::function<T(std::stop_token, const JobProgress&)> work,
+    StudioJob* startJob(std::string title, JobScope scope, std::function<T(std::stop_token, const JobProgress&)> work,
                         std::function<void(T)> deliver);
     // Counts a job a part runs itself (the export) like the model's own
     // jobs, with the same open-project check. False when the job was ended

@@ -39,9 +39,11 @@ std::vector<fs::path> SupportActions::recentCrashReports() const {
 
 int64_t SupportActions::activeProjectCount() const {
     std::set<std::string> paths;
-    for (const auto& entry : model_.library().libraryEntries()) paths.insert(ProjectArchiveRegistry::normalizedPath(entry.url));
+    for (const auto& entry : model_.library().libraryEntries())
+        paths.insert(ProjectArchiveRegistry::normalizedPath(entry.url));
     StudioSettings& defaults = model_.settings();
-    for (const std::string& hidden : defaults.stringList(StudioModel::hiddenProjectPathsKey).value_or(std::vector<std::string>{})) {
+    for (const std::string& hidden :
+         defaults.stringList(StudioModel::hiddenProjectPathsKey).value_or(std::vector<std::string>{})) {
         if (hidden.empty()) continue;
         std::string path = ProjectArchiveRegistry::normalizedPath(hidden);
         std::error_code error;

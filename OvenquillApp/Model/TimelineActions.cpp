@@ -82,8 +82,7 @@ void TimelineActions::removeShotFromTimeline(const Uuid& shotID) {
         std::erase(project.timelineSlotShotIDs, shotID);
     });
     if (session.save(false)) {
-        model_.showStatus("Removed " + title +
-                                " from the edit. Its recordings and filming-plan setup are unchanged.");
+        model_.showStatus("Removed " + title + " from the edit. Its recordings and filming-plan setup are unchanged.");
     }
 }
 
@@ -211,7 +210,8 @@ void TimelineActions::resetAspectReframe(const Uuid& shotID, VideoAspect aspect)
     ProjectSession& session = model_.session();
     if (session.project().editDecisions[i].aspectReframes) {
         session.mutateProject([&](ProductionProject& p) {
-            std::erase_if(*p.editDecisions[i].aspectReframes, [&](const AspectReframe& r) { return r.aspect == aspect; });
+            std::erase_if(*p.editDecisions[i].aspectReframes,
+                          [&](const AspectReframe& r) { return r.aspect == aspect; });
         });
     }
     session.save(false);
@@ -232,8 +232,8 @@ std::optional<std::filesystem::path> TimelineActions::mediaURL(const Take& take)
 // --- Take choice -----------------------------------------------------------------------
 
 EditDecision TimelineActions::fullLengthClip(const Take& take) {
-    return EditDecision(Uuid::random(), take.shotID, take.id, MediaTime(0, MediaTime::defaultTimescale),
-                        take.duration, {}, ClipMotionStyle::none, {});
+    return EditDecision(Uuid::random(), take.shotID, take.id, MediaTime(0, MediaTime::defaultTimescale), take.duration,
+                        {}, ClipMotionStyle::none, {});
 }
 
 void TimelineActions::selectTake(const Take& take) {

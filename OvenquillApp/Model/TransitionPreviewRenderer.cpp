@@ -30,7 +30,8 @@ void removeFolder(const fs::path& path) {
 }  // namespace
 
 TransitionPreviewRenderer::TransitionPreviewRenderer(MediaTaskService& media)
-    : media_(media), directory_(fs::path(QDir::tempPath().toStdString()) / ("Brasswick-transition-preview-" + uuidText())) {}
+    : media_(media),
+      directory_(fs::path(QDir::tempPath().toStdString()) / ("Brasswick-transition-preview-" + uuidText())) {}
 
 void TransitionPreviewRenderer::renderMovie(const RenderPlan& plan, const RenderTarget& target,
                                             const VisualPreset& preset, const fs::path& package, const fs::path& output,

@@ -30,7 +30,8 @@ bool DesktopFileManagerService::reveal(const fs::path& item) {
 void DesktopFileManagerService::moveToTrash(const fs::path& item) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(item, ec))) {
-        throw TrashError("“" + item.filename().string() + "” could not be moved to the Trash because it does not exist.");
+        throw TrashError("“" + item.filename().string() +
+                         "” could not be moved to the Trash because it does not exist.");
     }
     QString path = QString::fromStdString(item.string());
     if (!QFile::moveToTrash(path)) {

@@ -26,9 +26,8 @@ std::vector<std::string> patternsFor(const std::string& type) {
     if (type == plainTextContentType) return {"*.txt"};
     if (type == projectPackageContentType) return {};
     // A type made from a file name extension.
-    bool isExtension = !type.empty() && std::all_of(type.begin(), type.end(), [](unsigned char c) {
-        return std::isalnum(c) != 0;
-    });
+    bool isExtension =
+        !type.empty() && std::all_of(type.begin(), type.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
     if (isExtension) return {"*." + type};
     return {};
 }

@@ -21,8 +21,9 @@ CroppedVideoPreview::CroppedVideoPreview(QWidget* parent) : QWidget(parent), pla
         controller_.assetMade(revision);
         emit loaded(duration);
     });
-    connect(player_, &Player::assetFailed, this,
-            [this](quint64 revision, const QString& message) { controller_.assetFailed(revision, message.toStdString()); });
+    connect(player_, &Player::assetFailed, this, [this](quint64 revision, const QString& message) {
+        controller_.assetFailed(revision, message.toStdString());
+    });
     connect(player_, &Player::compositionMade, this,
             [this](quint64 revision) { controller_.compositionMade(revision); });
     connect(player_, &Player::seekCompleted, this,

@@ -206,8 +206,7 @@ struct PreviewPlaybackEngine::Worker {
     void run();
     void playStep(std::unique_lock<std::mutex>& lock);
     void feedSound(const std::shared_ptr<Media>& media, double until);
-    bool render(const Media& media, double t, const PlayerFraming& framing, QSize output, QImage& out,
-                double& source);
+    bool render(const Media& media, double t, const PlayerFraming& framing, QSize output, QImage& out, double& source);
 
     PreviewPlaybackEngine* owner;
     std::mutex mutex;
@@ -401,8 +400,8 @@ void PreviewPlaybackEngine::Worker::run() {
             const uint64_t r = seek->revision;
             seek.reset();
             if (r != 0)
-                QMetaObject::invokeMethod(owner, [o = owner, r] { emit o->seekCompleted(r, false); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    owner, [o = owner, r] { emit o->seekCompleted(r, false); }, Qt::QueuedConnection);
             continue;
         }
         if (playing && media) {
@@ -448,11 +447,11 @@ void PreviewPlaybackEngine::Worker::playStep(std::unique_lock<std::mutex>& lock)
         playing = false;
         interrupt();
         QMetaObject::invokeMethod(
-            owner, [o = owner, revision, failure] { emit o->playbackFailed(revision, failure); },
-            Qt::QueuedConnection);
+            owner, [o = owner, revision, failure] { emit o->playbackFailed(revision, failure); }, Qt::QueuedConnection);
         return;
     }
-    const auto due = anchorTime + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t - anchor));
+    const auto due =
+        anchorTime + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t - anchor));
     while (!stopping && mark == serial && !seek && !open && clock->now() < due) clock->waitUntil(wake, lock, due);
     if (mark != serial || stopping) return;
     if (seek || open) {
@@ -491,7 +490,8 @@ void PreviewPlaybackEngine::Worker::playStep(std::unique_lock<std::mutex>& lock)
 
 Player* Player::create(QObject* parent) { return new PreviewPlaybackEngine(parent); }
 
-PreviewPlaybackEngine::PreviewPlaybackEngine(QObject* parent) : Player(parent), worker_(std::make_unique<Worker>(this)) {
+PreviewPlaybackEngine::PreviewPlaybackEngine(QObject* parent)
+    : Player(parent), worker_(std::make_unique<Worker>(this)) {
     reports_.setInterval(1000 / 30);
     reports_.setTimerType(Qt::PreciseTimer);
     connect(&reports_, &QTimer::timeout, this, &PreviewPlaybackEngine::report);
@@ -525,7 +525,8 @@ void PreviewPlaybackEngine::install(uint64_t loadRevision) {
         w.interrupt();
         if (w.seek && w.seek->revision != 0) {
             const uint64_t r = w.seek->revision;
-            QMetaObject::invokeMethod(this, [this, r] { emit seekCompleted(r, false); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, r] { emit seekCompleted(r, false); }, Qt::QueuedConnection);
         }
         w.seek.reset();
     }
@@ -610,7 +611,8 @@ void PreviewPlaybackEngine::seek(uint64_t seekRevision, double seconds) {
         Worker& w = *worker_;
         if (w.seek && w.seek->revision != 0) {
             const uint64_t r = w.seek->revision;
-            QMetaObject::invokeMethod(this, [this, r] { emit seekCompleted(r, false); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, r] { emit seekCompleted(r, false); }, Qt::QueuedConnection);
         }
         const double duration = w.media ? w.media->duration : 0.0;
         w.anchor = std::clamp(std::isfinite(seconds) ? seconds : 0.0, 0.0, duration);

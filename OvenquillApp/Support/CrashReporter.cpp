@@ -32,13 +32,20 @@ constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRA
 
 const char* signalName(int signal) {
     switch (signal) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGILL: return "SIGILL";
-    case SIGFPE: return "SIGFPE";
-    case SIGABRT: return "SIGABRT";
-    case SIGTRAP: return "SIGTRAP";
-    default: return "signal";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGILL:
+            return "SIGILL";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGABRT:
+            return "SIGABRT";
+        case SIGTRAP:
+            return "SIGTRAP";
+        default:
+            return "signal";
     }
 }
 
@@ -211,8 +218,8 @@ bool CrashReporter::install(const fs::path& folder, std::string_view version, st
     if (error || !fs::is_directory(folder, error)) return false;
     ::chmod(folder.c_str(), 0700);
 
-    std::string header = "Process: Brasswick Studio (ovenquill)\nVersion: " + std::string(version) + " (" +
-                         std::string(build) + ")\n";
+    std::string header =
+        "Process: Brasswick Studio (ovenquill)\nVersion: " + std::string(version) + " (" + std::string(build) + ")\n";
     if (header.size() >= sizeof headerText) header.resize(sizeof headerText - 1);
 
     // Block the handler while its texts change.

@@ -32,7 +32,8 @@ TEST(AudioStudioRules, TileValues) {
         return t;
     };
     EXPECT_EQ(audioStudioMetricValues(p), (std::array<QString, 4>{"0", "0", "0", "0:00"}));
-    p.audioTracks = {track(ProjectAudioRole::voiceOver), track(ProjectAudioRole::music), track(ProjectAudioRole::voiceOver)};
+    p.audioTracks = {track(ProjectAudioRole::voiceOver), track(ProjectAudioRole::music),
+                     track(ProjectAudioRole::voiceOver)};
     for (int i = 0; i < 5; ++i) {
         Take take;
         take.id = Uuid::random();
@@ -103,10 +104,10 @@ TEST(AudioStudioRules, LicenceDraftChecksAndRecord) {
         {"Pond5", "Standard", "", "", true},
         {"   ", "Standard", "", "", false},
         {"Pond5", " \t ", "", "", false},
-        {"Pond5", "\n", "", "", false},                        // a line break is blank too
+        {"Pond5", "\n", "", "", false},                         // a line break is blank too
         {"Pond5", QString::fromUtf8("\u00a0"), "", "", false},  // so is a no-break space
         {"Pond5", "Standard", "https://example.com/track/1", "http://example.com/licence", true},
-        {"Pond5", "Standard", "example.com/track", "", false},   // not a full address
+        {"Pond5", "Standard", "example.com/track", "", false},    // not a full address
         {"Pond5", "Standard", "", "ftp://example.com/l", false},  // not a web address
         {"Pond5", "Standard", "", "https://user:pw@example.com/", false},
         {"Pond5", "Standard", "  https://example.com/a  ", "", true},
@@ -117,8 +118,8 @@ TEST(AudioStudioRules, LicenceDraftChecksAndRecord) {
         d.licenseName = c.licence;
         d.sourcePageURL = c.source;
         d.licenseURL = c.page;
-        EXPECT_EQ(canSaveLicenseDraft(d), c.canSave) << c.provider.toStdString() << "/" << c.licence.toStdString() << "/"
-                                                     << c.source.toStdString() << "/" << c.page.toStdString();
+        EXPECT_EQ(canSaveLicenseDraft(d), c.canSave) << c.provider.toStdString() << "/" << c.licence.toStdString()
+                                                     << "/" << c.source.toStdString() << "/" << c.page.toStdString();
     }
 
     AudioLicenseDraft d = blank;
@@ -435,7 +436,8 @@ TEST_F(AudioStudioTest, RecordedTakeMenuAddsTheTakesSound) {
     QMenu* menu = mix()->recordedTakeMenu();
     emit menu->aboutToShow();
     ASSERT_EQ(menu->actions().size(), 2);
-    EXPECT_EQ(menu->actions()[0]->text(), QString::fromStdString(shot.title.str()) + QString::fromUtf8(" \u00b7 10.0 sec"));
+    EXPECT_EQ(menu->actions()[0]->text(),
+              QString::fromStdString(shot.title.str()) + QString::fromUtf8(" \u00b7 10.0 sec"));
     EXPECT_EQ(menu->actions()[1]->text(), QString::fromUtf8("Recorded take \u00b7 2.0 sec"));
     menu->actions()[0]->trigger();
     waitForJobs(*model);

@@ -105,15 +105,17 @@ inline void writeMovieWithSound(const std::filesystem::path& file, double second
                 "\" videotestsrc num-buffers=" + std::to_string(frames) +
                 " ! video/x-raw,width=160,height=90,framerate=30/1 ! x264enc ! mux. audiotestsrc num-buffers=" +
                 std::to_string(buffers) +
-                " samplesperbuffer=1024 volume=0.4 ! audio/x-raw,rate=48000,channels=2 ! audioconvert ! " + aacEncoder() +
-                " ! aacparse ! mux.");
+                " samplesperbuffer=1024 volume=0.4 ! audio/x-raw,rate=48000,channels=2 ! audioconvert ! " +
+                aacEncoder() + " ! aacparse ! mux.");
 }
 
 // Two seconds of AAC tone in an MP4 container.
 inline void writeAacInMp4(const std::filesystem::path& file) {
     std::filesystem::create_directories(file.parent_path());
-    runPipeline("audiotestsrc num-buffers=90 ! audioconvert ! " + aacEncoder() + " ! aacparse ! mp4mux ! "
-                "filesink location=\"" + file.string() + "\"");
+    runPipeline("audiotestsrc num-buffers=90 ! audioconvert ! " + aacEncoder() +
+                " ! aacparse ! mp4mux ! "
+                "filesink location=\"" +
+                file.string() + "\"");
 }
 
 }  // namespace ovenquill::testing

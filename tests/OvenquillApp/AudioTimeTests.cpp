@@ -40,10 +40,18 @@ TEST(AudioTime, ClockTexts) {
         const char* clock;
         const char* voiceOver;
     } cases[] = {
-        {0, "0:00", "00:00"},        {59.99, "0:59", "00:59"},    {60, "1:00", "01:00"},
-        {125.7, "2:05", "02:05"},    {3599.5, "59:59", "59:59"},  {3600, "60:00", "60:00"},
-        {-0.5, "0:00", "00:00"},     {-12, "0:00", "00:00"},      {75.9, "1:15", "01:15"},
-        {3725, "62:05", "62:05"},    {std::nan(""), "0:00", "00:00"}, {-inf, "0:00", "00:00"},
+        {0, "0:00", "00:00"},
+        {59.99, "0:59", "00:59"},
+        {60, "1:00", "01:00"},
+        {125.7, "2:05", "02:05"},
+        {3599.5, "59:59", "59:59"},
+        {3600, "60:00", "60:00"},
+        {-0.5, "0:00", "00:00"},
+        {-12, "0:00", "00:00"},
+        {75.9, "1:15", "01:15"},
+        {3725, "62:05", "62:05"},
+        {std::nan(""), "0:00", "00:00"},
+        {-inf, "0:00", "00:00"},
         // Beyond the 64-bit range the count saturates instead of overflowing.
         {inf, "153722867280912930:07", "153722867280912930:07"},
         {1e300, "153722867280912930:07", "153722867280912930:07"},
@@ -125,7 +133,8 @@ EditDecision decision(double in, double out, const std::vector<std::pair<double,
     if (!cuts.empty()) {
         std::vector<ClipCut> list;
         list.reserve(cuts.size());
-        for (auto [a, b] : cuts) list.push_back({Uuid::random(), MediaTime::fromSeconds(a, 600000), MediaTime::fromSeconds(b, 600000)});
+        for (auto [a, b] : cuts)
+            list.push_back({Uuid::random(), MediaTime::fromSeconds(a, 600000), MediaTime::fromSeconds(b, 600000)});
         d.cuts = list;
     }
     return d;
@@ -188,8 +197,8 @@ TEST(VoiceOverTimeline, StartOfAPlannedShotWithoutAPreset) {
 
     // Cuts outside the trim and overlapping cuts count once, as the video
     // plays them: shot 1 keeps 0-1 and 3-5 whatever the stale cuts say.
-    p.editDecisions[0].cuts = std::vector<ClipCut>{{Uuid::random(), s(1), s(3)}, {Uuid::random(), s(2), s(3)},
-                                                   {Uuid::random(), s(7), s(9)}};
+    p.editDecisions[0].cuts =
+        std::vector<ClipCut>{{Uuid::random(), s(1), s(3)}, {Uuid::random(), s(2), s(3)}, {Uuid::random(), s(7), s(9)}};
     EXPECT_DOUBLE_EQ(timelineStartTime(p, nullptr, shots[1].id), 3);
 }
 

@@ -126,7 +126,8 @@ TEST_F(VoiceOverSheet, RecordsAgainstThePictureAndAddsTheTrack) {
     EXPECT_EQ(in<QLabel>(sheet, "voiceover.input")->text(), "VOICE-OVER INPUT");
     EXPECT_TRUE(in<QCheckBox>(sheet, "voiceover.mute")->isChecked());
     auto* picture = in<VoiceOverPictureView>(sheet, "voiceover.picture");
-    EXPECT_EQ(picture->label(), QString::fromStdString(first.title.str()).toUpper() + QString::fromUtf8(" \u00b7 PICTURE EDIT"));
+    EXPECT_EQ(picture->label(),
+              QString::fromStdString(first.title.str()).toUpper() + QString::fromUtf8(" \u00b7 PICTURE EDIT"));
     // The trimmed picture: 3 s of the 4 s take.
     EXPECT_NEAR(sheet->pictureDuration(), 3.0, 0.05);
     EXPECT_EQ(picture->content(), VoiceOverPictureView::Content::picture);
@@ -183,9 +184,11 @@ TEST_F(VoiceOverSheet, RecordsAgainstThePictureAndAddsTheTrack) {
     const ProjectAudioTrack& track = project().audioTracks[0];
     EXPECT_EQ(track.role, ProjectAudioRole::voiceOver);
     EXPECT_EQ(track.linkedShotID, first.id);
-    EXPECT_NEAR(track.startTime.seconds(), timelineStartTime(project(), model->presetCatalog().selectedPreset(), first.id), 0.01);
+    EXPECT_NEAR(track.startTime.seconds(),
+                timelineStartTime(project(), model->presetCatalog().selectedPreset(), first.id), 0.01);
     EXPECT_NEAR(track.duration.seconds(), 2.0, 0.3);
-    EXPECT_EQ(track.displayName.str().rfind(first.title.str() + " voice-over \u00b7 ", 0), 0u) << track.displayName.str();
+    EXPECT_EQ(track.displayName.str().rfind(first.title.str() + " voice-over \u00b7 ", 0), 0u)
+        << track.displayName.str();
     EXPECT_FALSE(fs::exists(recording)) << "the temporary recording became the project's copy";
     EXPECT_TRUE(fs::exists(package / track.relativePath.str()));
     (void)second;

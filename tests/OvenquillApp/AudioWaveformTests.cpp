@@ -95,7 +95,8 @@ TEST(WaveformPeaks, MemoryStaysBoundedAndLongInputsKeepTheirShape) {
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t k = 0; k < want.size(); ++k) {
         if (want[k] > 0.5) {
-            bool near = got[k] == want[k] || (k > 0 && got[k - 1] == want[k]) || (k + 1 < got.size() && got[k + 1] == want[k]);
+            bool near =
+                got[k] == want[k] || (k > 0 && got[k - 1] == want[k]) || (k + 1 < got.size() && got[k + 1] == want[k]);
             EXPECT_TRUE(near) << k;
         }
     }
@@ -168,9 +169,11 @@ TEST_F(WaveformFileTest, BadFilesGiveNoBarsAndCutShortFilesShowAsPartial) {
     // An MPEG-4 file whose index says 4 s but whose data was cut after about
     // half: the bars stand for the part that exists, and say so.
     fs::path whole = file("whole.m4a");
-    testing::runPipeline("audiotestsrc num-buffers=188 samplesperbuffer=1024 volume=0.5 ! "
-                         "audio/x-raw,rate=48000,channels=2 ! audioconvert ! avenc_aac ! aacparse ! "
-                         "mp4mux faststart=true ! filesink location=\"" + whole.string() + "\"");
+    testing::runPipeline(
+        "audiotestsrc num-buffers=188 samplesperbuffer=1024 volume=0.5 ! "
+        "audio/x-raw,rate=48000,channels=2 ! audioconvert ! avenc_aac ! aacparse ! "
+        "mp4mux faststart=true ! filesink location=\"" +
+        whole.string() + "\"");
     fs::path cut = file("cut.m4a");
     fs::copy_file(whole, cut);
     fs::resize_file(cut, fs::file_size(whole) / 2);

@@ -45,12 +45,16 @@ TEST(CaptureMeterLevel, TableOverSampleFormats) {
         {"f32 below -60 dB is empty", f32, bytesOf(std::vector<float>{0.0005f, -0.0005f}), 0.0},
         {"s16 half scale", s16, bytesOf(std::vector<int16_t>(64, 16384)), (20 * std::log10(16384.0 / 32767) + 60) / 60},
         {"s16 full scale", s16, bytesOf(std::vector<int16_t>{32767, -32767}), 1.0},
-        {"s32 rms 0.01", s32, bytesOf(std::vector<int32_t>{21474836, -21474836}), (20 * std::log10(21474836.0 / 2147483647) + 60) / 60},
+        {"s32 rms 0.01", s32, bytesOf(std::vector<int32_t>{21474836, -21474836}),
+         (20 * std::log10(21474836.0 / 2147483647) + 60) / 60},
         {"s32 silence", s32, bytesOf(std::vector<int32_t>(8, 0)), 0.0},
         {"no samples", f32, {}, std::nullopt},
-        {"8-bit samples are not read", AudioSampleDescription{true, false, true, 8, 1}, bytesOf(std::vector<int8_t>{100, -100}), std::nullopt},
-        {"unsigned 16-bit is not read", AudioSampleDescription{true, false, false, 16, 1}, bytesOf(std::vector<uint16_t>{1, 2}), std::nullopt},
-        {"compressed audio is not read", AudioSampleDescription{false, false, false, 0, 2}, bytesOf(std::vector<int16_t>{1, 2}), std::nullopt},
+        {"8-bit samples are not read", AudioSampleDescription{true, false, true, 8, 1},
+         bytesOf(std::vector<int8_t>{100, -100}), std::nullopt},
+        {"unsigned 16-bit is not read", AudioSampleDescription{true, false, false, 16, 1},
+         bytesOf(std::vector<uint16_t>{1, 2}), std::nullopt},
+        {"compressed audio is not read", AudioSampleDescription{false, false, false, 0, 2},
+         bytesOf(std::vector<int16_t>{1, 2}), std::nullopt},
     };
     for (const Case& c : cases) {
         auto got = level(c.description, c.bytes);

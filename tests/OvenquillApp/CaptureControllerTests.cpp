@@ -63,9 +63,13 @@ protected:
         return controller;
     }
     // Starts a take that the fake keeps running until stopped.
-    std::optional<CaptureResult<fs::path>> startTake(CaptureController& controller, const fs::path& file = "/tmp/take.mov") {
+    std::optional<CaptureResult<fs::path>> startTake(CaptureController& controller,
+                                                     const fs::path& file = "/tmp/take.mov") {
         std::optional<CaptureResult<fs::path>> result;
-        controller.startRecording(file, [this, &result](const CaptureResult<fs::path>& r) { result = r; (void)this; });
+        controller.startRecording(file, [this, &result](const CaptureResult<fs::path>& r) {
+            result = r;
+            (void)this;
+        });
         return result;
     }
 
@@ -130,14 +134,19 @@ TEST_F(CaptureControllerTest, UnreadablePreferencesAreIgnoredOneByOne) {
         {CaptureController::preferredFrameRateKey, -25, [](auto& c) { EXPECT_EQ(c.selectedFrameRate(), 30); }},
         {CaptureController::preferredFrameRateKey, "fast", [](auto& c) { EXPECT_EQ(c.selectedFrameRate(), 30); }},
         {CaptureController::preferredFrameRateKey, 25.0, [](auto& c) { EXPECT_EQ(c.selectedFrameRate(), 25); }},
-        {CaptureController::preferredResolutionKey, "8K", [](auto& c) { EXPECT_EQ(c.selectedResolution(), CaptureResolution::hd1080); }},
-        {CaptureController::preferredResolutionKey, "720p", [](auto& c) { EXPECT_EQ(c.selectedResolution(), CaptureResolution::hd720); }},
-        {CaptureController::preferredResolutionKey, "4K", [](auto& c) { EXPECT_EQ(c.selectedResolution(), CaptureResolution::ultraHD4K); }},
+        {CaptureController::preferredResolutionKey, "8K",
+         [](auto& c) { EXPECT_EQ(c.selectedResolution(), CaptureResolution::hd1080); }},
+        {CaptureController::preferredResolutionKey, "720p",
+         [](auto& c) { EXPECT_EQ(c.selectedResolution(), CaptureResolution::hd720); }},
+        {CaptureController::preferredResolutionKey, "4K",
+         [](auto& c) { EXPECT_EQ(c.selectedResolution(), CaptureResolution::ultraHD4K); }},
         {CaptureController::mirrorPreviewKey, true, [](auto& c) { EXPECT_TRUE(c.mirrorPreview()); }},
         {CaptureController::cameraRolesKey, QVariantMap{{"cam-a", "Overhead"}, {"cam-b", 7}},
          [](auto& c) { EXPECT_TRUE(c.cameraRoles().empty()); }},
         {CaptureController::cameraRolesKey, QVariantMap{{"cam-a", "Overhead"}},
-         [](auto& c) { EXPECT_EQ(c.cameraRoles(), (std::map<std::string, std::string>{{"cam-a", "Overhead"}})); }},
+         [](auto& c) {
+             EXPECT_EQ(c.cameraRoles(), (std::map<std::string, std::string>{{"cam-a", "Overhead"}}));
+         }},
     };
     for (const Case& c : cases) {
         QFile::remove(settingsFile());
@@ -182,8 +191,9 @@ TEST_F(CaptureControllerTest, RememberedMicrophoneThatIsMissingFallsBackToNoAudi
     store(CaptureController::preferredMicrophoneKey, "mic-gone");
     auto controller = make();
     EXPECT_EQ(controller->selectedMicrophoneID(), std::nullopt);
-    EXPECT_EQ(controller->errorMessage(),
-              "The selected microphone disconnected. Capture has switched to no audio; configure again before recording.");
+    EXPECT_EQ(
+        controller->errorMessage(),
+        "The selected microphone disconnected. Capture has switched to no audio; configure again before recording.");
 }
 
 TEST_F(CaptureControllerTest, SelectingTheSameCameraDoesNothing) {
@@ -294,7 +304,8 @@ TEST_F(CaptureControllerTest, BuildFailuresSetTheStateByKind) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {CaptureError(CaptureError::Kind::noCamera), std::nullopt, CaptureState::deviceUnavailable, "No camera is selected or available."},
+        {CaptureError(CaptureError::Kind::noCamera), std::nullopt, CaptureState::deviceUnavailable,
+         "No camera is selected or available."},
         {CaptureError(CaptureError::Kind::cannotAddCamera), std::nullopt, CaptureState::deviceUnavailable,
          "The selected camera could not be added to the capture session."},
         {std::nullopt, "Device or resource busy.", CaptureState::error, "Device or resource busy."},
@@ -401,7 +412,8 @@ TEST_F(CaptureControllerTest, InterruptionsAndRuntimeErrors) {
     EXPECT_EQ(controller->state(), CaptureState::deviceUnavailable);
     EXPECT_EQ(controller->statusMessage(), "Capture interrupted.");
     EXPECT_EQ(controller->errorMessage(),
-              "Capture was interrupted by the system or another app. Existing takes are safe; configure again when the camera is available.");
+              "Capture was interrupted by the system or another app. Existing takes are safe; configure again when the "
+              "camera is available.");
     controller->sessionInterruptionEnded();
     EXPECT_EQ(controller->state(), CaptureState::deviceUnavailable);
     EXPECT_EQ(controller->statusMessage(), "The interruption ended. Configure capture to continue.");
@@ -410,10 +422,12 @@ TEST_F(CaptureControllerTest, InterruptionsAndRuntimeErrors) {
     EXPECT_EQ(controller->state(), CaptureState::error);
     EXPECT_EQ(controller->statusMessage(), "Capture session stopped.");
     EXPECT_EQ(controller->errorMessage(),
-              "The capture session stopped: Internal data stream error. Existing takes are safe; configure again to continue.");
+              "The capture session stopped: Internal data stream error. Existing takes are safe; configure again to "
+              "continue.");
     configure(*controller);
     controller->sessionRuntimeError(std::nullopt);
-    EXPECT_EQ(controller->errorMessage(), "The capture session stopped. Existing takes are safe; configure again to continue.");
+    EXPECT_EQ(controller->errorMessage(),
+              "The capture session stopped. Existing takes are safe; configure again to continue.");
 
     controller->stopSession();
     settle(*controller);
@@ -429,8 +443,9 @@ TEST_F(CaptureControllerTest, LosingTheCameraOrMicrophoneWhileLive) {
     backend_->devicesChanged();
     ASSERT_TRUE(waitUntil([&] { return controller->state() == CaptureState::idle; }));
     EXPECT_EQ(controller->selectedMicrophoneID(), std::nullopt);
-    EXPECT_EQ(controller->errorMessage(),
-              "The selected microphone disconnected. Capture has switched to no audio; configure again before recording.");
+    EXPECT_EQ(
+        controller->errorMessage(),
+        "The selected microphone disconnected. Capture has switched to no audio; configure again before recording.");
     EXPECT_EQ(controller->statusMessage(), "Device selection changed. Start preview again.");
 
     configure(*controller);
@@ -465,7 +480,8 @@ TEST_F(CaptureControllerTest, TakeRefusalsInOrder) {
     configure(*controller);
     backend_->script->finishOnStop = false;
     EXPECT_FALSE(startTake(*controller, "/tmp/take-1.mov"));
-    EXPECT_TRUE(waitUntil([&] { return controller->statusMessage() == "Recording\u2026"; })) << controller->statusMessage();
+    EXPECT_TRUE(waitUntil([&] { return controller->statusMessage() == "Recording\u2026"; }))
+        << controller->statusMessage();
     auto again = startTake(*controller, "/tmp/take-2.mov");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->error->description(), "A take is already recording or finishing. Wait before starting another.");
@@ -496,7 +512,8 @@ TEST_F(CaptureControllerTest, TheTakeStartsAtItsFirstPictureAndACutOffTakeSaysSo
     auto started = *controller->recordingStartedAt();
     backend_->script->callbacks.recordingStarted(std::chrono::steady_clock::now());
     bool delivered = false;
-    QMetaObject::invokeMethod(controller.get(), [&] { delivered = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        controller.get(), [&] { delivered = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(waitUntil([&] { return delivered; }));
     EXPECT_EQ(*controller->recordingStartedAt(), started);
 

@@ -21,7 +21,10 @@ TEST(CapturePreviewView, FramingIsClamped) {
         double zoom, tilt, shownZoom, shownTilt;
     };
     const Case cases[] = {
-        {0.5, 12, 1, 5}, {4, -9, 2.5, -5}, {1.7, 2.5, 1.7, 2.5}, {std::nan(""), std::nan(""), 1, 0},
+        {0.5, 12, 1, 5},
+        {4, -9, 2.5, -5},
+        {1.7, 2.5, 1.7, 2.5},
+        {std::nan(""), std::nan(""), 1, 0},
     };
     for (const Case& c : cases) {
         CapturePreviewView view(nullptr, {true, false, c.zoom, c.tilt});

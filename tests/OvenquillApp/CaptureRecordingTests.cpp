@@ -111,7 +111,9 @@ protected:
         return *result;
     }
 
-    fs::path path(const std::string& name) const { return fs::path(folder_.filePath(QString::fromStdString(name)).toStdString()); }
+    fs::path path(const std::string& name) const {
+        return fs::path(folder_.filePath(QString::fromStdString(name)).toStdString());
+    }
 
     QTemporaryDir folder_;
     std::shared_ptr<SyntheticDeviceCatalog> catalog_;
@@ -174,7 +176,8 @@ TEST_F(CaptureRecording, TakeInAFolderThatCannotBeWrittenFailsCleanlyAndTheSessi
     EXPECT_FALSE(controller->isRecording());
     EXPECT_FALSE(controller->isFinishingRecording());
     ASSERT_TRUE(controller->errorMessage());
-    EXPECT_EQ(controller->errorMessage()->rfind("Recording stopped before it completed: ", 0), 0u) << *controller->errorMessage();
+    EXPECT_EQ(controller->errorMessage()->rfind("Recording stopped before it completed: ", 0), 0u)
+        << *controller->errorMessage();
     EXPECT_EQ(controller->statusMessage(), "Recording failed. The existing takes were not changed.");
     EXPECT_EQ(controller->state(), CaptureState::live);
     EXPECT_EQ(fs::file_size(earlier), std::string("earlier take").size());
@@ -204,9 +207,10 @@ TEST_F(CaptureRecording, CameraLostDuringATakeEndsItAsFailedAndStopsTheSession) 
     EXPECT_EQ(controller->state(), CaptureState::error);
     EXPECT_EQ(controller->statusMessage(), "Recording failed. The existing takes were not changed.");
     EXPECT_EQ(controller->errorMessage(), "Recording stopped before it completed: The camera was disconnected.");
-    EXPECT_NE(std::find_if(controller->diagnostics().begin(), controller->diagnostics().end(),
-                           [](const CaptureDiagnosticEvent& e) { return e.message == "Recording finished with an error."; }),
-              controller->diagnostics().end());
+    EXPECT_NE(
+        std::find_if(controller->diagnostics().begin(), controller->diagnostics().end(),
+                     [](const CaptureDiagnosticEvent& e) { return e.message == "Recording finished with an error."; }),
+        controller->diagnostics().end());
 }
 
 TEST_F(CaptureRecording, PhotoIsAJpegAtTheCameraSize) {

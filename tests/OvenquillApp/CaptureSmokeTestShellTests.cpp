@@ -15,8 +15,6 @@
 namespace ovenquill {
 namespace {
 
-
-
 TEST_F(ShellTest, CaptureSmokeTestWithSyntheticDevicesPassesAndQuitsWithSuccess) {
     start();
     auto catalog = SyntheticDeviceCatalog::standard();
@@ -29,7 +27,8 @@ TEST_F(ShellTest, CaptureSmokeTestWithSyntheticDevicesPassesAndQuitsWithSuccess)
     EXPECT_EQ(quit.front().front().toInt(), 0);
     EXPECT_EQ(model->statusMessage(), "Capture smoke test passed: 1280\u00D7720 at 30 fps.");
     // The camera is off again.
-    EXPECT_TRUE(testing::waitForEvents([&] { return model->filming().capture().state() == CaptureState::idle; }, 10000));
+    EXPECT_TRUE(
+        testing::waitForEvents([&] { return model->filming().capture().state() == CaptureState::idle; }, 10000));
 }
 
 }  // namespace

@@ -153,7 +153,8 @@ public:
     }
 };
 
-inline CaptureDevice camera(const std::string& id, const std::string& name, std::vector<CaptureFrameRateRange> ranges = {{1, 30}}) {
+inline CaptureDevice camera(const std::string& id, const std::string& name,
+                            std::vector<CaptureFrameRateRange> ranges = {{1, 30}}) {
     return CaptureDevice{id, name, {CaptureVideoFormat{1920, 1080, std::move(ranges)}}};
 }
 

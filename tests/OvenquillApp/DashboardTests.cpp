@@ -31,7 +31,7 @@ Ingredient ingredientNamed(const std::string& name) {
 
 TEST(DashboardGreeting, FollowsTheHourOfTheDay) {
     const std::pair<int, const char*> hours[] = {
-        {0, "evening"}, {4, "evening"},    {5, "morning"},    {11, "morning"},
+        {0, "evening"},    {4, "evening"},    {5, "morning"},  {11, "morning"},
         {12, "afternoon"}, {17, "afternoon"}, {18, "evening"}, {23, "evening"},
     };
     for (auto [hour, part] : hours) {
@@ -44,13 +44,13 @@ TEST(DashboardGreeting, FollowsTheHourOfTheDay) {
 
 TEST(DashboardSearch, MatchesTitleIngredientsCuisinesKeywordsAndSteps) {
     std::vector<RecipeLibraryEntry> entries = {
-        entryTitled("Chocolate Cake"),  // 0
-        entryTitled("Weeknight Dal"),   // 1: an ingredient
-        entryTitled("Green Curry"),     // 2: a cuisine
-        entryTitled("Flatbread"),       // 3: a keyword
-        entryTitled("Braised Leeks"),   // 4: a method step
+        entryTitled("Chocolate Cake"),            // 0
+        entryTitled("Weeknight Dal"),             // 1: an ingredient
+        entryTitled("Green Curry"),               // 2: a cuisine
+        entryTitled("Flatbread"),                 // 3: a keyword
+        entryTitled("Braised Leeks"),             // 4: a method step
         entryTitled("Caf\xC3\xA9 Au Lait Tart"),  // 5: composed é
-        entryTitled("Summer Salad"),    // 6: only a category and a summary
+        entryTitled("Summer Salad"),              // 6: only a category and a summary
     };
     entries[1].project.recipe.ingredients.push_back(ingredientNamed("red lentils"));
     entries[2].project.recipe.cuisines = {"Thai"};
@@ -75,9 +75,9 @@ TEST(DashboardSearch, MatchesTitleIngredientsCuisinesKeywordsAndSteps) {
         {"KNEAD", {3}},
         {"silky", {4}},
         {QString::fromUtf8("cafe\xCC\x81"), {5}},  // decomposed é finds the composed title
-        {"cafe au", {}},                          // accents are not folded
-        {"starter", {}},                          // categories and summaries are not searched
-        {"choc cake", {}},                        // the query is one piece of text
+        {"cafe au", {}},                           // accents are not folded
+        {"starter", {}},                           // categories and summaries are not searched
+        {"choc cake", {}},                         // the query is one piece of text
     };
     for (const auto& c : cases) {
         std::vector<int> found;
@@ -181,7 +181,9 @@ protected:
         return card ? card->title() : QString();
     }
 
-    bool libraryRowShown() { return dashboard()->findChild<QWidget*>("dashboard.libraryRow")->isVisibleTo(dashboard()); }
+    bool libraryRowShown() {
+        return dashboard()->findChild<QWidget*>("dashboard.libraryRow")->isVisibleTo(dashboard());
+    }
 };
 
 TEST_F(DashboardTest, EmptyLibrary) {
@@ -197,7 +199,8 @@ TEST_F(DashboardTest, EmptyLibrary) {
 
 TEST_F(DashboardTest, CountsStagesAndShowsThreeProjectsToContinue) {
     writeProject("a.ovenquill", "Apple Pie");
-    writeProject("b.ovenquill", "Banana Bread", [](ProductionProject& p) { p.takes.push_back(takeOf(Uuid::random())); });
+    writeProject("b.ovenquill", "Banana Bread",
+                 [](ProductionProject& p) { p.takes.push_back(takeOf(Uuid::random())); });
     writeProject("c.ovenquill", "Carrot Soup", [](ProductionProject& p) {
         p.readyToFilmApproval = ReadyToFilmApproval{Date{0}, p.recipe};
     });

@@ -29,8 +29,10 @@ struct Fixture {
     std::vector<Uuid> shots;
 
     Fixture() {
-        for (auto [title, purpose] : {std::pair{"Hook", ShotPurpose::hook}, {"Ingredients", ShotPurpose::ingredients},
-                                      {"Step 1", ShotPurpose::instruction}, {"Step 2", ShotPurpose::instruction}}) {
+        for (auto [title, purpose] : {std::pair{"Hook", ShotPurpose::hook},
+                                      {"Ingredients", ShotPurpose::ingredients},
+                                      {"Step 1", ShotPurpose::instruction},
+                                      {"Step 2", ShotPurpose::instruction}}) {
             Shot s = makeShot(title, purpose);
             shots.push_back(s.id);
             project.shotPlan.shots.push_back(s);
@@ -110,8 +112,9 @@ TEST(EditorText, DurationsAndCounts) {
     struct Case {
         double total;
         const char* text;
-    } const cases[] = {{45, "45 sec"},  {59.6, "60 sec"}, {59.4, "59 sec"}, {60.4, "1:00"},  {125.9, "2:05"},
-                       {0.5, "1 sec"},  {nan, "0 sec"},   {inf, "0 sec"},   {1e300, "153333333333333333:20"}};
+    } const cases[] = {{45, "45 sec"}, {59.6, "60 sec"}, {59.4, "59 sec"},
+                       {60.4, "1:00"}, {125.9, "2:05"},  {0.5, "1 sec"},
+                       {nan, "0 sec"}, {inf, "0 sec"},   {1e300, "153333333333333333:20"}};
     for (const Case& c : cases) EXPECT_EQ(EditorText::editedDuration(c.total).toStdString(), c.text) << c.total;
     EXPECT_EQ(EditorText::timelineItemCount(1), "1 timeline items");
     EXPECT_EQ(EditorText::previewMaximumWidth(VideoAspect::vertical9x16), 340);
@@ -148,8 +151,8 @@ TEST(EditorText, ReframeAndScrubberTexts) {
         double offset;
         const char* horizontal;
         const char* vertical;
-    } const sides[] = {{0, "Centre", "Centre"},         {0.29, "28 right", "28 up"}, {-0.5, "50 left", "50 down"},
-                       {1, "100 right", "100 up"},      {0.004, "0 right", "0 up"},  {nan, "Centre", "Centre"}};
+    } const sides[] = {{0, "Centre", "Centre"},    {0.29, "28 right", "28 up"}, {-0.5, "50 left", "50 down"},
+                       {1, "100 right", "100 up"}, {0.004, "0 right", "0 up"},  {nan, "Centre", "Centre"}};
     for (const Side& c : sides) {
         EXPECT_EQ(EditorText::horizontalText(c.offset).toStdString(), c.horizontal) << c.offset;
         EXPECT_EQ(EditorText::verticalText(c.offset).toStdString(), c.vertical) << c.offset;
@@ -162,28 +165,28 @@ TEST(EditorText, ReframeAndScrubberTexts) {
     struct Code {
         double t;
         const char* text;
-    } const codes[] = {{0, "00:00:00"}, {1.5, "00:01:15"}, {61.999, "01:01:29"}, {-3, "00:00:00"},
+    } const codes[] = {{0, "00:00:00"},   {1.5, "00:01:15"}, {61.999, "01:01:29"}, {-3, "00:00:00"},
                        {nan, "00:00:00"}, {inf, "00:00:00"}, {3725.04, "62:05:01"}};
     for (const Code& c : codes) EXPECT_EQ(EditorText::timecode(c.t).toStdString(), c.text) << c.t;
-    const Code clocks[] = {{0, "00:00:00"}, {1.49, "00:01:15"}, {0.0166, "00:00:00"}, {0.0167, "00:00:01"},
-                           {59.99, "01:00:00"}, {59.95, "00:59:29"}, {-1, "00:00:00"}, {nan, "00:00:00"}, {3600, "60:00:00"}};
+    const Code clocks[] = {{0, "00:00:00"},      {1.49, "00:01:15"},  {0.0166, "00:00:00"},
+                           {0.0167, "00:00:01"}, {59.99, "01:00:00"}, {59.95, "00:59:29"},
+                           {-1, "00:00:00"},     {nan, "00:00:00"},   {3600, "60:00:00"}};
     for (const Code& c : clocks) EXPECT_EQ(EditorText::cycleClock(c.t).toStdString(), c.text) << c.t;
 
     struct X {
         double t, duration, width, x;
-    } const xs[] = {{5, 10, 200, 100}, {-1, 10, 200, 0}, {20, 10, 200, 200}, {0.05, 0, 100, 50},
-                    {1, 10, 0, 0.1},   {nan, 10, 200, 0}};
+    } const xs[] = {{5, 10, 200, 100},  {-1, 10, 200, 0}, {20, 10, 200, 200},
+                    {0.05, 0, 100, 50}, {1, 10, 0, 0.1},  {nan, 10, 200, 0}};
     for (const X& c : xs) EXPECT_DOUBLE_EQ(EditorText::scrubberX(c.t, c.duration, c.width), c.x) << c.t;
     EXPECT_DOUBLE_EQ(EditorText::markerWidth(2, 2.01, 10, 200), 2);
     struct Label {
         double marker, label, width, x;
     } const labels[] = {
-        {400, 10, 800, 394},  // just left of the line
-        {0, 10, 800, 3},      // at the left edge: beside the line, not under it
-        {4, 10, 800, 7},      // near the left edge
-        {800, 18, 800, 779},  // at the right edge: before the line
-        {790, 18, 800, 769},
-        {0, 30, 20, 0},       // a track narrower than the label
+        {400, 10, 800, 394},                  // just left of the line
+        {0, 10, 800, 3},                      // at the left edge: beside the line, not under it
+        {4, 10, 800, 7},                      // near the left edge
+        {800, 18, 800, 779},                  // at the right edge: before the line
+        {790, 18, 800, 769}, {0, 30, 20, 0},  // a track narrower than the label
     };
     for (const Label& c : labels)
         EXPECT_DOUBLE_EQ(EditorText::markerLabelX(c.marker, c.label, c.width), c.x) << c.marker << " " << c.width;
@@ -203,7 +206,7 @@ TEST(EditorText, PagesAndTransitions) {
         int pages;
         double elapsed, duration;
         int page;
-    } const pages[] = {{3, 0, 9, 0}, {3, 3, 9, 1}, {3, 8.99, 9, 2}, {3, 20, 9, 2}, {3, -1, 9, 0},
+    } const pages[] = {{3, 0, 9, 0}, {3, 3, 9, 1}, {3, 8.99, 9, 2}, {3, 20, 9, 2},   {3, -1, 9, 0},
                        {3, 1, 0, 2}, {0, 1, 1, 0}, {4, nan, 4, 0},  {4, 1e300, 4, 3}};
     for (const Page& c : pages)
         EXPECT_EQ(EditorText::captionPage(c.pages, c.elapsed, c.duration), c.page) << c.elapsed << "/" << c.duration;

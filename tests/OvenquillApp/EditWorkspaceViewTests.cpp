@@ -91,7 +91,8 @@ protected:
     }
     // A sheet drawn over the dimmed page, centred near its top.
     void screenshotOf(QWidget* sheet, const std::string& name) {
-        ovenquill::testing::writeReviewScreenshots(page.get(), name, [] { QCoreApplication::processEvents(); }, sheet);
+        ovenquill::testing::writeReviewScreenshots(
+            page.get(), name, [] { QCoreApplication::processEvents(); }, sheet);
     }
     void clickCard(QWidget* card) {
         ASSERT_NE(card, nullptr);
@@ -257,8 +258,9 @@ TEST_F(EditWorkspaceViewTest, ASlideCardOpensItsGeneratorWhoseEditsAreSavedAndSh
     ASSERT_NE(band, nullptr);
     EXPECT_TRUE(band->isVisible());
     ASSERT_TRUE(waitUntil([&] { return !band->image().isNull(); }, 20000));
-    EXPECT_EQ(band->image().size(),
-              BaseCaptionPreview::bandSize(*model->presetCatalog().selectedPreset(), VideoAspect::landscape16x9).toSize());
+    EXPECT_EQ(
+        band->image().size(),
+        BaseCaptionPreview::bandSize(*model->presetCatalog().selectedPreset(), VideoAspect::landscape16x9).toSize());
 
     // The intro card opens the timeline, the outro card closes it.
     TitleSlideTimelineCard* intro = page->slideCard(BrandedSlideKind::intro);
@@ -511,7 +513,8 @@ TEST_F(EditWorkspaceViewTest, TheTransitionPreviewRendersIntoAPrivateFolderThatC
     recordedTake("Step 2", "step2.mov", 2);
     ASSERT_NE(model->presetCatalog().selectedPreset(), nullptr);
     open();
-    auto* sheet = new TransitionStudio(*model, shotTitled("Step 2").id, VideoTransitionStyle::softDissolve, 0.45, page.get());
+    auto* sheet =
+        new TransitionStudio(*model, shotTitled("Step 2").id, VideoTransitionStyle::softDissolve, 0.45, page.get());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->show();
     QSignalSpy ready(sheet, &TransitionStudio::previewReady);

@@ -80,7 +80,8 @@ protected:
 TEST_F(ExportActionsTest, ExportsIntoANamedPackFolder) {
     panels->answers.push_back(chosen);
     std::vector<std::string> statuses;
-    QObject::connect(model.get(), &StudioModel::statusMessageChanged, [&] { statuses.push_back(model->statusMessage()); });
+    QObject::connect(model.get(), &StudioModel::statusMessageChanged,
+                     [&] { statuses.push_back(model->statusMessage()); });
     model->session().mutateProject([](ProductionProject& p) { p.recipe.summary = Text("Unsaved edit"); });
     exporting().presentExportPanel();
 
@@ -141,8 +142,8 @@ TEST_F(ExportActionsTest, TheNextStartClearsWhatAKilledExportLeftInTheLastExport
 TEST_F(ExportActionsTest, PackFolderNamesAreOnePlainName) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"pancakes", "pancakes-publishing-pack"}, {"../../x", "x-publishing-pack"},
-        {"a/b", "a-b-publishing-pack"},         {"..", "recipe-publishing-pack"},
-        {"", "recipe-publishing-pack"},         {"Crème Brûlée", "creme-brulee-publishing-pack"}};
+        {"a/b", "a-b-publishing-pack"},           {"..", "recipe-publishing-pack"},
+        {"", "recipe-publishing-pack"},           {"Crème Brûlée", "creme-brulee-publishing-pack"}};
     for (const auto& [slug, name] : cases)
         EXPECT_EQ(ExportActions::packFolder(chosen, slug, 1700000000), chosen / name) << slug;
     fs::create_directory(chosen / "pancakes-publishing-pack");

@@ -149,7 +149,10 @@ TEST_F(ExportReadinessTest, EveryCheckTheExportMakesBeforeRenderingIsReported) {
     const std::vector<Case> cases = {
         {"no ingredient", [](ProductionProject& p) { p.recipe.ingredients.clear(); }, "export.recipe.ingredients",
          "At least one ingredient is required."},
-        {"no method step", [](ProductionProject& p) { for (auto& s : p.recipe.instructionSections) s.steps.clear(); },
+        {"no method step",
+         [](ProductionProject& p) {
+             for (auto& s : p.recipe.instructionSections) s.steps.clear();
+         },
          "export.recipe.instructions", "At least one instruction is required."},
         {"every second of the only clip omitted",
          [](ProductionProject& p) {
@@ -199,7 +202,11 @@ TEST_F(ExportReadinessTest, AbsurdTrackValuesInTheProjectFileBlockTheExportUntil
          [](SoundtrackActions& s, const Uuid& id) { s.setAudioStartTime(id, -1000); }},
         {"volume far above full", [](ProjectAudioTrack& t) { t.volume = 1e12; },
          [](SoundtrackActions& s, const Uuid& id) { s.setAudioVolume(id, 1e12); }},
-        {"negative fades", [](ProjectAudioTrack& t) { t.fadeInSeconds = -4; t.fadeOutSeconds = -1; },
+        {"negative fades",
+         [](ProjectAudioTrack& t) {
+             t.fadeInSeconds = -4;
+             t.fadeOutSeconds = -1;
+         },
          [](SoundtrackActions& s, const Uuid& id) { s.setAudioFade(id, -4, -1); }},
     };
     ASSERT_TRUE(model->session().save(false));
@@ -226,8 +233,7 @@ TEST_F(ExportReadinessTest, AbsurdTrackValuesInTheProjectFileBlockTheExportUntil
         EXPECT_EQ(ProjectPackageStore::load(package), spoiled) << c.name << ": reading changes nothing";
 
         c.mend(reopened->soundtrack(), t.id);
-        EXPECT_FALSE(issueStartingWith(reopened->exportCheck().exportReadiness(), "export.audio.settings."))
-            << c.name;
+        EXPECT_FALSE(issueStartingWith(reopened->exportCheck().exportReadiness(), "export.audio.settings.")) << c.name;
         ASSERT_TRUE(reopened->session().flushAutosave());
     }
 }
@@ -247,13 +253,33 @@ TEST_F(ExportReadinessTest, APackFolderMustExistBeWritableAndHaveRoom) {
     };
     const std::vector<Case> cases = {
         {"ready", folder, true, int64_t{5} << 30, {}, "", ""},
-        {"missing", root.path() / "nowhere", true, int64_t{5} << 30, {"export.destination.missing"},
-         "Export folder is unavailable", "Choose an existing local folder."},
-        {"a file", root.path() / "a-file", true, int64_t{5} << 30, {"export.destination.missing"},
-         "Export folder is unavailable", "Choose an existing local folder."},
-        {"read-only", folder, false, int64_t{5} << 30, {"export.destination.readonly"}, "Export folder is read-only",
+        {"missing",
+         root.path() / "nowhere",
+         true,
+         int64_t{5} << 30,
+         {"export.destination.missing"},
+         "Export folder is unavailable",
+         "Choose an existing local folder."},
+        {"a file",
+         root.path() / "a-file",
+         true,
+         int64_t{5} << 30,
+         {"export.destination.missing"},
+         "Export folder is unavailable",
+         "Choose an existing local folder."},
+        {"read-only",
+         folder,
+         false,
+         int64_t{5} << 30,
+         {"export.destination.readonly"},
+         "Export folder is read-only",
          "Choose a folder where Ovenquill can create the publishing pack."},
-        {"nearly full", folder, true, int64_t{512} << 20, {"export.destination.disk"}, "Not enough export space",
+        {"nearly full",
+         folder,
+         true,
+         int64_t{512} << 20,
+         {"export.destination.disk"},
+         "Not enough export space",
          "Free at least 1 GB on the destination drive or choose another folder."},
     };
     for (const Case& c : cases) {

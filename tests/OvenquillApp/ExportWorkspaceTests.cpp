@@ -119,8 +119,9 @@ TEST_F(ExportWorkspaceTest, ADestinationRemovedDuringTheExportFailsItWithNothing
         vanishBefore = step;
         renderInto(chosen);
         expectFailureShown();
-        EXPECT_EQ(model->errorMessage(), "The folder \u201CExports\u201D chosen for the publishing pack is no longer "
-                                         "available. No partial publishing pack was kept.");
+        EXPECT_EQ(model->errorMessage(),
+                  "The folder \u201CExports\u201D chosen for the publishing pack is no longer "
+                  "available. No partial publishing pack was kept.");
         EXPECT_FALSE(fs::exists(chosen)) << "no folder and no partial pack were made in its place";
         if (std::string_view(step) == "move") screenshotWithAlert("export-workspace-failed");
         alert()->close();

@@ -41,8 +41,8 @@ public:
         std::mutex* held = nullptr;
         {
             std::lock_guard lock(mutex_);
-            now_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<double>(seconds));
+            now_ +=
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
             wake = waiting_;
             held = waitingMutex_;
         }
@@ -193,17 +193,16 @@ TEST(FilePlayback, AMovieShowsItsWholePictureUpright) {
 
 TEST(FilePlayback, FilesThatCannotBePlayedSaySoAndStopPlaying) {
     TemporaryFolder folder;
-    {
-        std::ofstream(folder / "notes.m4a") << "not sound";
-    }
+    { std::ofstream(folder / "notes.m4a") << "not sound"; }
     fs::create_directories(folder / "folder.wav");
     struct Case {
         const char* name;
         const char* message;
     } const cases[] = {
         {"missing.wav", "The media file missing.wav could not be read: the file does not exist."},
-        {"notes.m4a", "The media file notes.m4a could not be read: the file is damaged or incomplete (Invalid data found "
-                      "when processing input)."},
+        {"notes.m4a",
+         "The media file notes.m4a could not be read: the file is damaged or incomplete (Invalid data found "
+         "when processing input)."},
         {"folder.wav", "The media file folder.wav could not be read: it is not a regular file."},
     };
     for (const Case& c : cases) {

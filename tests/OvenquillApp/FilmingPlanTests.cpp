@@ -23,9 +23,8 @@ TEST_F(FilmingPlanTest, SyncReportsItsCountsOrThatNothingChangedAndSavesEitherWa
     EXPECT_GT(modifiedAtOnDisk(), before);
 
     // One new step: one added shot, singular.
-    model->session().mutateProject([](ProductionProject& p) {
-        p.recipe.instructionSections[1].steps.push_back(makeStep("Garnish."));
-    });
+    model->session().mutateProject(
+        [](ProductionProject& p) { p.recipe.instructionSections[1].steps.push_back(makeStep("Garnish.")); });
     filming().syncShotPlanWithRecipe();
     EXPECT_EQ(model->statusMessage(), "Synced with recipe: added 1 new shot.");
 
@@ -36,7 +35,8 @@ TEST_F(FilmingPlanTest, SyncReportsItsCountsOrThatNothingChangedAndSavesEitherWa
         p.recipe.instructionSections[1].steps.push_back(makeStep("Eat."));
     });
     filming().syncShotPlanWithRecipe();
-    EXPECT_EQ(model->statusMessage(), "Synced with recipe: added 2 new shots, flagged 1 removed recipe step for review.");
+    EXPECT_EQ(model->statusMessage(),
+              "Synced with recipe: added 2 new shots, flagged 1 removed recipe step for review.");
 }
 
 TEST_F(FilmingPlanTest, RebuildKeepsMatchingShotIdsAndDropsSlotsAndClipsOfShotsThatAreGone) {
@@ -166,9 +166,8 @@ TEST_F(FilmingPlanTest, ReferencePhotoIsTheStepPhotoThenTheFinishedDish) {
     fs::remove(package / "media/photos/dish.jpg");
     EXPECT_FALSE(filming().shotReferenceImageURL(fry));
     // A path the package store refuses counts as no photo.
-    model->session().mutateProject([&](ProductionProject& p) {
-        p.recipe.featuredImage = RecipeImageAsset(Text("../outside.jpg"), 0.5, 0.5, 1);
-    });
+    model->session().mutateProject(
+        [&](ProductionProject& p) { p.recipe.featuredImage = RecipeImageAsset(Text("../outside.jpg"), 0.5, 0.5, 1); });
     writeBytes(package.parent_path() / "outside.jpg", "photo");
     EXPECT_FALSE(filming().shotReferenceImageURL(hook));
 }

@@ -67,17 +67,21 @@ TEST(FilmingPlaceholders, FollowTheCaptureState) {
         QString sheet = framingModePlaceholder(state);
         QString devices = devicePreviewCover(state);
         switch (state) {
-        case CaptureState::requestingPermission:
-            EXPECT_EQ(record, QString::fromUtf8("Checking camera access\u2026"));
-            break;
-        case CaptureState::starting:
-            EXPECT_EQ(record, QString::fromUtf8("Starting camera\u2026"));
-            EXPECT_EQ(previewPlaceholder(state, true), QString::fromUtf8("Switching camera position\u2026"));
-            EXPECT_EQ(sheet, QString::fromUtf8("Starting camera\u2026"));
-            EXPECT_EQ(devices, QString::fromUtf8("Starting camera\u2026"));
-            continue;
-        case CaptureState::stopping: EXPECT_EQ(record, QString::fromUtf8("Stopping camera\u2026")); break;
-        default: EXPECT_EQ(record, "Start Preview to prepare the camera"); break;
+            case CaptureState::requestingPermission:
+                EXPECT_EQ(record, QString::fromUtf8("Checking camera access\u2026"));
+                break;
+            case CaptureState::starting:
+                EXPECT_EQ(record, QString::fromUtf8("Starting camera\u2026"));
+                EXPECT_EQ(previewPlaceholder(state, true), QString::fromUtf8("Switching camera position\u2026"));
+                EXPECT_EQ(sheet, QString::fromUtf8("Starting camera\u2026"));
+                EXPECT_EQ(devices, QString::fromUtf8("Starting camera\u2026"));
+                continue;
+            case CaptureState::stopping:
+                EXPECT_EQ(record, QString::fromUtf8("Stopping camera\u2026"));
+                break;
+            default:
+                EXPECT_EQ(record, "Start Preview to prepare the camera");
+                break;
         }
         EXPECT_EQ(sheet, "Start Preview to frame this shot");
         EXPECT_EQ(devices, "Start Preview to test this camera");
@@ -106,8 +110,8 @@ TEST(FilmingTransport, EnableTableAcrossEveryCaptureState) {
             EXPECT_EQ(out.previewEnabled, !in.isRecording && !configuring && (live || in.hasSelectedCamera));
             EXPECT_EQ(out.recordEnabled,
                       live && !in.isRecording && !configuring && in.readinessIsReady && in.hasSelectedShot);
-            EXPECT_EQ(out.recordHelp, live ? "Record a new take for the selected shot"
-                                           : "Start the camera preview before recording");
+            EXPECT_EQ(out.recordHelp,
+                      live ? "Record a new take for the selected shot" : "Start the camera preview before recording");
             EXPECT_EQ(out.stopEnabled, in.isRecording && !in.isFinishingRecording);
             EXPECT_EQ(out.stopTitle, in.isFinishingRecording ? QString::fromUtf8("Saving\u2026") : QString("Stop"));
             EXPECT_EQ(out.statusTitle, in.isRecording ? "Recording" : "Camera recording");
@@ -120,10 +124,10 @@ TEST(FilmingTransport, EnableTableAcrossEveryCaptureState) {
 
 TEST(FilmingTransport, PhotoAndTestButtons) {
     EXPECT_TRUE(photoEnabled(false, CaptureState::live, false, true));
-    EXPECT_FALSE(photoEnabled(true, CaptureState::live, false, true));   // a photo is being taken
-    EXPECT_FALSE(photoEnabled(false, CaptureState::idle, false, true));  // preview not live
-    EXPECT_FALSE(photoEnabled(false, CaptureState::live, true, true));   // a take records
-    EXPECT_FALSE(photoEnabled(false, CaptureState::live, false, false)); // no package
+    EXPECT_FALSE(photoEnabled(true, CaptureState::live, false, true));    // a photo is being taken
+    EXPECT_FALSE(photoEnabled(false, CaptureState::idle, false, true));   // preview not live
+    EXPECT_FALSE(photoEnabled(false, CaptureState::live, true, true));    // a take records
+    EXPECT_FALSE(photoEnabled(false, CaptureState::live, false, false));  // no package
     EXPECT_TRUE(testButtonEnabled(CaptureState::live, false));
     EXPECT_TRUE(testButtonEnabled(CaptureState::idle, true));
     EXPECT_FALSE(testButtonEnabled(CaptureState::starting, false));
@@ -163,8 +167,15 @@ TEST(FilmingTexts, CountsPositionsAndLengths) {
     EXPECT_EQ(takeLengthText(MediaTime(2400, 600)), "4.0 sec");
     EXPECT_EQ(takeLengthText(MediaTime(7440, 600)), "12.4 sec");
     const std::pair<double, const char*> seconds[] = {
-        {4.7, "4"}, {4.9, "4"}, {12.9, "12"}, {0, "0"}, {-1.5, "-1"}, {45, "45"},
-        {std::numeric_limits<double>::infinity(), "\u2014"}, {std::nan(""), "\u2014"}, {1e300, "\u2014"},
+        {4.7, "4"},
+        {4.9, "4"},
+        {12.9, "12"},
+        {0, "0"},
+        {-1.5, "-1"},
+        {45, "45"},
+        {std::numeric_limits<double>::infinity(), "\u2014"},
+        {std::nan(""), "\u2014"},
+        {1e300, "\u2014"},
     };
     for (auto [value, shown] : seconds) EXPECT_EQ(wholeSeconds(value), QString::fromUtf8(shown)) << value;
 }
@@ -216,7 +227,7 @@ TEST(FilmingGuides, GeometryOfAThousandWideArea) {
 }
 
 TEST(FilmingMeter, ColourThresholds) {
-    const std::pair<double, Tone> rows[] = {{0.83, Tone::red}, {0.82, Tone::orange}, {0.61, Tone::orange},
+    const std::pair<double, Tone> rows[] = {{0.83, Tone::red},  {0.82, Tone::orange}, {0.61, Tone::orange},
                                             {0.6, Tone::green}, {0, Tone::green},     {1, Tone::red}};
     for (auto [level, tone] : rows) EXPECT_EQ(meterTone(level), tone) << level;
 }
@@ -274,10 +285,12 @@ TEST(FilmingPlan, SelectedShotFallsBackToTheFirst) {
     EXPECT_EQ(selectedShot(project, b.id)->id, b.id);
     EXPECT_EQ(shotIndex(project, b.id), 1);
     EXPECT_EQ(shotIndex(project, Uuid::random()), std::nullopt);
-    const std::pair<ShotPurpose, const char*> symbols[] = {
-        {ShotPurpose::hook, "play.fill"},       {ShotPurpose::ingredients, "carrot.fill"},
-        {ShotPurpose::instruction, "frying.pan.fill"}, {ShotPurpose::hero, "sparkles"},
-        {ShotPurpose::callToAction, "text.bubble.fill"}, {ShotPurpose::custom, "camera.fill"}};
+    const std::pair<ShotPurpose, const char*> symbols[] = {{ShotPurpose::hook, "play.fill"},
+                                                           {ShotPurpose::ingredients, "carrot.fill"},
+                                                           {ShotPurpose::instruction, "frying.pan.fill"},
+                                                           {ShotPurpose::hero, "sparkles"},
+                                                           {ShotPurpose::callToAction, "text.bubble.fill"},
+                                                           {ShotPurpose::custom, "camera.fill"}};
     for (auto [purpose, symbol] : symbols) EXPECT_EQ(purposeSymbol(purpose), symbol);
 }
 

@@ -31,14 +31,15 @@ inline void recordTestMovie(const std::filesystem::path& file, int frames = 30) 
     std::filesystem::create_directories(file.parent_path());
     std::string description = "videotestsrc num-buffers=" + std::to_string(frames) +
                               " ! video/x-raw,width=160,height=90,framerate=30/1 ! x264enc ! "
-                              "qtmux fragment-duration=200 ! filesink location=\"" + file.string() + "\"";
+                              "qtmux fragment-duration=200 ! filesink location=\"" +
+                              file.string() + "\"";
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
     ASSERT_TRUE(pipeline) << (error ? error->message : "no pipeline");
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND,
-                                                     GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    GstMessage* message =
+        gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     bool ended = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
     if (message) gst_message_unref(message);
     gst_object_unref(bus);
@@ -58,8 +59,7 @@ protected:
     // Plan: Hook, Ingredients, Step 1, Step 2, Step 3, Finished Dish, Outro.
     void SetUp() override {
         RecipeActionsTest::SetUp();
-        model->session().mutateProject(
-            [](ProductionProject& p) { p.shotPlan = ShotPlan::seeded(p.recipe); });
+        model->session().mutateProject([](ProductionProject& p) { p.shotPlan = ShotPlan::seeded(p.recipe); });
         ASSERT_TRUE(model->session().save(false));
     }
 

@@ -385,8 +385,8 @@ TEST_F(FilmingViewTest, FramingModeSheetEditsTheShotAndSavesOnRelease) {
         painter.drawPixmap(QPoint((1280 - 1050) / 2, 40), sheet->grab());
         painter.end();
         fs::create_directories(fs::current_path() / "screenshots");
-        EXPECT_TRUE(shotImage.save(
-            QString::fromStdString((fs::current_path() / "screenshots" / "filming-framing-mode-1280x800.png").string())));
+        EXPECT_TRUE(shotImage.save(QString::fromStdString(
+            (fs::current_path() / "screenshots" / "filming-framing-mode-1280x800.png").string())));
     }
     auto* start = sheet->findChild<BrandButton*>("framing.sheet.start");
     EXPECT_TRUE(start->isVisible());
@@ -559,7 +559,6 @@ TEST_F(FilmingViewTest, ThePlanPageWithoutShotsAndItsCardMenu) {
     EXPECT_EQ(shots().size(), 2u);
 }
 
-
 // A step photo that is missing or not an image falls back to the featured
 // image, then to the purpose symbol; a real photo is shown.
 TEST_F(FilmingViewTest, ReferencePicturesFallBackWhenAPhotoIsMissingOrNotAnImage) {
@@ -605,7 +604,6 @@ TEST_F(FilmingViewTest, ReferencePicturesFallBackWhenAPhotoIsMissingOrNotAnImage
     setStepPhoto("media/photos/real.png");
     EXPECT_TRUE(reference()->showsPicture());
 }
-
 
 // A shot's preferred camera is restored when the shot is chosen (without
 // starting the camera); a camera card remembers the camera for the shot and
@@ -660,7 +658,6 @@ TEST_F(FilmingViewTest, CameraPositionsFollowTheShot) {
     EXPECT_EQ(role->text(), "  Overhead  ");  // typing is never disturbed
     EXPECT_EQ(window->findChild<QWidget*>("record.camera.synthetic-camera-1")->accessibleName(), "Overhead");
 }
-
 
 // The package removed while a take records: the take ends as a failure with
 // a clear message, the page stays usable and no take points at a lost file.
@@ -775,8 +772,8 @@ TEST_F(FilmingViewTest, WithoutACameraTheShotTakesAnImportedRecording) {
         QPixmap shot = window->grab();
         fs::path folder = fs::current_path() / "screenshots";
         fs::create_directories(folder);
-        std::string name = "filming-record-no-camera-" + std::to_string(size.width()) + "x" +
-                           std::to_string(size.height()) + ".png";
+        std::string name =
+            "filming-record-no-camera-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + ".png";
         EXPECT_TRUE(shot.save(QString::fromStdString((folder / name).string())));
     }
 
@@ -795,8 +792,8 @@ TEST_F(FilmingViewTest, WithoutACameraTheShotTakesAnImportedRecording) {
         << model->errorMessage().value_or("");
     settle();
     EXPECT_EQ(project().takes[0].shotID, second);
-    EXPECT_EQ(model->statusMessage(), "Imported take-001-imported.mov into " + shots()[1].title.str() +
-                                          ". The original file was not changed.");
+    EXPECT_EQ(model->statusMessage(),
+              "Imported take-001-imported.mov into " + shots()[1].title.str() + ". The original file was not changed.");
     ASSERT_NE(window->findChild<QWidget*>("record.take.1"), nullptr);
     EXPECT_TRUE(window->findChild<QWidget*>("record.take.1")->property("attached").toBool());
 

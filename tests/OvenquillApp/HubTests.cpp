@@ -70,7 +70,11 @@ protected:
         return hub()->findChild<QWidget*>("hub.card." + title)->property("status").toString();
     }
     int metric(const QString& title) {
-        return hub()->findChild<QWidget*>("hub.metric." + title)->findChild<QLabel*>("hub.metric.value")->text().toInt();
+        return hub()
+            ->findChild<QWidget*>("hub.metric." + title)
+            ->findChild<QLabel*>("hub.metric.value")
+            ->text()
+            .toInt();
     }
     void showHub() {
         click("sidebar.row.video");
@@ -133,8 +137,9 @@ TEST_F(HubTest, OverviewCountsTheProjectAndItsCardsOpenSections) {
     EXPECT_EQ(hub()->findChild<QWidget*>("hub.card.Record")->property("tint").value<QColor>(), SystemColors::red());
 
     const std::pair<const char*, Section> cards[] = {
-        {"hub.card.Filming Plan", Section::plan}, {"hub.card.Record", Section::record}, {"hub.card.Edit", Section::edit},
-        {"hub.card.Audio", Section::audio},       {"hub.card.Style", Section::style},
+        {"hub.card.Filming Plan", Section::plan}, {"hub.card.Record", Section::record},
+        {"hub.card.Edit", Section::edit},         {"hub.card.Audio", Section::audio},
+        {"hub.card.Style", Section::style},
     };
     for (auto [card, section] : cards) {
         click(card);

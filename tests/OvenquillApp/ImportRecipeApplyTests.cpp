@@ -19,8 +19,9 @@ constexpr const char* jsonLD = R"({"@context": "https://schema.org", "@type": "R
   "recipeIngredient": ["2 lemons", "100 g sugar"],
   "recipeInstructions": ["Zest the lemons.", "Bake for 20 minutes."]})";
 
-constexpr const char* plainText = "Weeknight Dal\n\nIngredients\n- 1 cup red lentils\n- 1 onion\n\nMethod\n"
-                                  "1. Rinse the lentils.\n2. Simmer until soft.\n";
+constexpr const char* plainText =
+    "Weeknight Dal\n\nIngredients\n- 1 cup red lentils\n- 1 onion\n\nMethod\n"
+    "1. Rinse the lentils.\n2. Simmer until soft.\n";
 
 class ImportRecipeApply : public RecipeActionsTest {
 protected:
@@ -236,11 +237,12 @@ TEST_F(ImportRecipeApply, EveryKindNeedsAnOpenPackage) {
 
     RecipeImportDraft text = PlainTextRecipeImporter::parse(plainText);
     EXPECT_FALSE(starter->recipeImport().apply(text, "txt"));
-    EXPECT_EQ(starter->errorMessage(), std::optional<std::string>("Create or open a project before importing a recipe."));
+    EXPECT_EQ(starter->errorMessage(),
+              std::optional<std::string>("Create or open a project before importing a recipe."));
 
-    RecipeImportDraft page = WebpageRecipeImporter::parseHTML(
-        std::string("<script type=\"application/ld+json\">") + jsonLD + "</script>",
-        Url::parse("https://example.com/tart"));
+    RecipeImportDraft page =
+        WebpageRecipeImporter::parseHTML(std::string("<script type=\"application/ld+json\">") + jsonLD + "</script>",
+                                         Url::parse("https://example.com/tart"));
     EXPECT_FALSE(starter->recipeImport().apply(page, "html"));
     EXPECT_EQ(starter->errorMessage(),
               std::optional<std::string>("Create or open a project before importing the webpage."));

@@ -162,7 +162,8 @@ TEST_F(ImportWebpageApply, PhotoExtensions) {
         const char* path;
         const char* extension;
     };
-    const Case cases[] = {{"/a/dish.PNG", ".png"}, {"/a/dish.webp", ".webp"}, {"/a/dish", ".jpg"}, {"/a/d.jpeg", ".jpeg"}};
+    const Case cases[] = {
+        {"/a/dish.PNG", ".png"}, {"/a/dish.webp", ".webp"}, {"/a/dish", ".jpg"}, {"/a/d.jpeg", ".jpeg"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         server.route(c.path, Server::Reply{200, {}, encodedPicture("png")});
@@ -194,10 +195,13 @@ TEST_F(ImportWebpageApply, AFailedDownloadLeavesTheImportSavedWithoutAPhoto) {
         std::string why;
     };
     const Case cases[] = {
-        {server.url("/304.jpg"), "The finished-dish photo could not be downloaded: the server answered with status 304."},
-        {server.url("/404.jpg"), "The finished-dish photo could not be downloaded: the server answered with status 404."},
+        {server.url("/304.jpg"),
+         "The finished-dish photo could not be downloaded: the server answered with status 304."},
+        {server.url("/404.jpg"),
+         "The finished-dish photo could not be downloaded: the server answered with status 404."},
         {server.url("/text.jpg"), "The finished-dish photo is not a picture Brasswick Studio can read."},
-        {"http://127.0.0.1:1/photo.jpg", "The finished-dish photo could not be downloaded. Could not connect to the server."},
+        {"http://127.0.0.1:1/photo.jpg",
+         "The finished-dish photo could not be downloaded. Could not connect to the server."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);

@@ -43,7 +43,9 @@ protected:
     }
 
     fs::path movieOf(const PendingRecording& marker) const { return package / marker.mediaRelativePath.str(); }
-    fs::path markerOf(const PendingRecording& marker) const { return RecordingRecoveryStore::markerURL(movieOf(marker)); }
+    fs::path markerOf(const PendingRecording& marker) const {
+        return RecordingRecoveryStore::markerURL(movieOf(marker));
+    }
 
     // Runs the recovery for the open package and waits for its end.
     void recover(const fs::path& url) {
@@ -61,9 +63,7 @@ protected:
         waitUntilIdle();
     }
 
-    const std::vector<RecordingRecoveryNotice>& notices() const {
-        return model->session().recordingRecoveryNotices();
-    }
+    const std::vector<RecordingRecoveryNotice>& notices() const { return model->session().recordingRecoveryNotices(); }
 
     // Every file of the package below "media", relative to the package.
     std::vector<std::string> mediaFiles() const {
@@ -172,8 +172,9 @@ TEST_F(InterruptedRecordingTest, EachKindOfMarkerIsRecoveredDroppedOrKeptWithANo
     // Markers that cannot be read.
     std::string garbled = "media/originals/step-002-ingredients/take-009.ovenquill-pending.json";
     writeBytes(package / garbled, "{ not json");
-    model->session().mutateProject(
-        [&](ProductionProject& p) { std::erase_if(p.shotPlan.shots, [&](const Shot& s) { return s.id == outro.id; }); });
+    model->session().mutateProject([&](ProductionProject& p) {
+        std::erase_if(p.shotPlan.shots, [&](const Shot& s) { return s.id == outro.id; });
+    });
     ASSERT_TRUE(model->session().save(false));
     std::size_t takesBefore = project().takes.size();
 
@@ -204,7 +205,8 @@ TEST_F(InterruptedRecordingTest, EachKindOfMarkerIsRecoveredDroppedOrKeptWithANo
     // Recovered and registered markers are gone; the others stay, with every movie.
     for (const PendingRecording* gone : {&first, &second, &registered}) EXPECT_FALSE(fs::exists(markerOf(*gone)));
     for (const PendingRecording* kept : {&orphan, &empty}) EXPECT_TRUE(fs::exists(markerOf(*kept)));
-    for (const PendingRecording* m : {&first, &second, &orphan, &empty, &registered}) EXPECT_TRUE(fs::exists(movieOf(*m)));
+    for (const PendingRecording* m : {&first, &second, &orphan, &empty, &registered})
+        EXPECT_TRUE(fs::exists(movieOf(*m)));
     EXPECT_TRUE(fs::exists(package / garbled));
 
     // Running it again changes nothing and lists the same items.

@@ -37,9 +37,7 @@ uint32_t crc32(const std::string& bytes) {
 
 // A PNG whose header claims a huge picture; its pixel data is never reached.
 void writeHugePngHeader(const fs::path& file, uint32_t width, uint32_t height) {
-    auto be32 = [](uint32_t v) {
-        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    };
+    auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
     std::string ihdr = "IHDR" + be32(width) + be32(height) + std::string{8, 6, 0, 0, 0};
     std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + ihdr + be32(crc32(ihdr));
     std::string idat = "IDAT" + std::string(16, '\0');

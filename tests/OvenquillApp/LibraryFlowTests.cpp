@@ -43,7 +43,8 @@ protected:
 
     void importAndWaitForClose() {
         click("sheet.import.main");
-        ASSERT_TRUE(waitUntil([&] { return !model->navigation().isPresentingRecipeImport() && !model->isBusy(); }, 30000));
+        ASSERT_TRUE(
+            waitUntil([&] { return !model->navigation().isPresentingRecipeImport() && !model->isBusy(); }, 30000));
         settle();
         EXPECT_EQ(view().recipeImportSheet(), nullptr);
     }
@@ -57,11 +58,14 @@ protected:
 };
 
 TEST_F(LibraryFlow, CreateImportFindArchiveRestoreAndOpen) {
-    server.route("/lemon-tart", Server::Reply{200, {{"Content-Type", "text/html"}},
-                                              recipeWebPage("Lemon Tart", {"3 lemons", "200 g sugar", "4 eggs"},
-                                                            {"Zest the lemons.", "Whisk with the eggs.", "Bake 25 minutes."},
-                                                            ", \"prepTime\": \"PT20M\", \"cookTime\": \"PT25M\"")});
-    server.route("/tomato-soup", Server::Reply{200, {{"Content-Type", "text/html"}},
+    server.route("/lemon-tart",
+                 Server::Reply{200,
+                               {{"Content-Type", "text/html"}},
+                               recipeWebPage("Lemon Tart", {"3 lemons", "200 g sugar", "4 eggs"},
+                                             {"Zest the lemons.", "Whisk with the eggs.", "Bake 25 minutes."},
+                                             ", \"prepTime\": \"PT20M\", \"cookTime\": \"PT25M\"")});
+    server.route("/tomato-soup", Server::Reply{200,
+                                               {{"Content-Type", "text/html"}},
                                                recipeWebPage("Tomato Soup", {"1 kg tomatoes", "1 onion, chopped"},
                                                              {"Soften the onion.", "Simmer with the tomatoes."})});
     startAt1280();
@@ -159,8 +163,9 @@ TEST_F(LibraryFlow, CreateImportFindArchiveRestoreAndOpen) {
     screenshotWithDialog(archived->preview(), "archived-project-preview");
     archived->preview()->reject();
     settle();
-    QTest::mouseClick(libraryPage()->archivedCards().front()->findChild<QAbstractButton*>("library.archivedCard.restore"),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        libraryPage()->archivedCards().front()->findChild<QAbstractButton*>("library.archivedCard.restore"),
+        Qt::LeftButton);
     settle();
     EXPECT_TRUE(archivedTitles().isEmpty());
     EXPECT_EQ(activeTitles().front(), "Lemon Tart");  // restored projects come first
@@ -177,10 +182,10 @@ TEST_F(LibraryFlow, CreateImportFindArchiveRestoreAndOpen) {
 }
 
 TEST_F(LibraryFlow, OnlyTheNewestCheckOfTheTypedAddressFillsTheSheet) {
-    server.route("/slow", Server::Reply{200, {{"Content-Type", "text/html"}},
-                                        recipeWebPage("Slow Page", {"1 egg"}, {"Wait."})});
-    server.route("/fast", Server::Reply{200, {{"Content-Type", "text/html"}},
-                                        recipeWebPage("Fast Page", {"1 egg"}, {"Go."})});
+    server.route("/slow",
+                 Server::Reply{200, {{"Content-Type", "text/html"}}, recipeWebPage("Slow Page", {"1 egg"}, {"Wait."})});
+    server.route("/fast",
+                 Server::Reply{200, {{"Content-Type", "text/html"}}, recipeWebPage("Fast Page", {"1 egg"}, {"Go."})});
     startAt1280();
     model->navigation().setPresentingRecipeImport(true);
     settle();
@@ -252,7 +257,8 @@ TEST_F(LibraryFlow, ImportWithoutProjectsFolderAsksForOneAndOpensNoPanel) {
 }
 
 TEST_F(LibraryFlow, RightsBasisControlsThePhotographToggle) {
-    server.route("/with-photo", Server::Reply{200, {{"Content-Type", "text/html"}},
+    server.route("/with-photo", Server::Reply{200,
+                                              {{"Content-Type", "text/html"}},
                                               recipeWebPage("Photo Tart", {"1 egg"}, {"Bake."},
                                                             ", \"image\": \"https://example.test/tart.jpg\"")});
     startAt1280();

@@ -58,17 +58,19 @@ TEST(LibrarySearch, MatchesTheListedFieldsOnlyAndKeepsTheOrder) {
         entryWith("Soup", [](Recipe& r) { r.categories = {Text("Appetiser")}; }),
         entryWith("Stew", [](Recipe& r) { r.keywords = {Text("winter")}; }),
         entryWith("Salad", [](Recipe& r) { r.ingredients = {ingredientNamed("radish", "thinly sliced")}; }),
-        entryWith("Bread", [](Recipe& r) {
-            InstructionSection section;
-            section.title = Text("Proving");
-            section.steps = {stepWith("Knead for ten minutes.")};
-            r.instructionSections = {section};
-        }),
-        entryWith("Pie", [](Recipe& r) {
-            r.summary = Text("A lemony pie");
-            r.author = Text("Knead Person");
-            r.yield = Text("winter crowd");
-        }),
+        entryWith("Bread",
+                  [](Recipe& r) {
+                      InstructionSection section;
+                      section.title = Text("Proving");
+                      section.steps = {stepWith("Knead for ten minutes.")};
+                      r.instructionSections = {section};
+                  }),
+        entryWith("Pie",
+                  [](Recipe& r) {
+                      r.summary = Text("A lemony pie");
+                      r.author = Text("Knead Person");
+                      r.yield = Text("winter crowd");
+                  }),
     };
     struct Case {
         const char* search;
@@ -80,11 +82,11 @@ TEST(LibrarySearch, MatchesTheListedFieldsOnlyAndKeepsTheOrder) {
         {"  TART ", {"Lemon Tart"}},
         {"indian", {"Dal"}},
         {"appetiser", {"Soup"}},
-        {"winter", {"Stew"}},                 // the pie's yield is not searched
-        {"thinly", {"Salad"}},                // the ingredient's display line
-        {"knead", {"Bread"}},                 // the step's text, not the pie's author
-        {"proving", {}},                      // section titles are not searched
-        {"lemony", {}},                       // nor the summary
+        {"winter", {"Stew"}},                       // the pie's yield is not searched
+        {"thinly", {"Salad"}},                      // the ingredient's display line
+        {"knead", {"Bread"}},                       // the step's text, not the pie's author
+        {"proving", {}},                            // section titles are not searched
+        {"lemony", {}},                             // nor the summary
         {"s", {"Soup", "Stew", "Salad", "Bread"}},  // order kept
     };
     for (const Case& c : cases) {
@@ -133,16 +135,33 @@ TEST(LibraryCard, DescriptionIsTheSummaryElseTheDetailLine) {
     };
     const Case cases[] = {
         {"nothing", [](Recipe&) {}, "Continue developing this recipe."},
-        {"empty summary wins", [](Recipe& r) { r.summary = Text(""); r.cuisines = {Text("Thai")}; }, ""},
+        {"empty summary wins",
+         [](Recipe& r) {
+             r.summary = Text("");
+             r.cuisines = {Text("Thai")};
+         },
+         ""},
         {"summary", [](Recipe& r) { r.summary = Text("Bright and sharp."); }, "Bright and sharp."},
-        {"all three", [](Recipe& r) {
+        {"all three",
+         [](Recipe& r) {
              r.cuisines = {Text("French"), Text("Belgian")};
              r.categories = {Text("Dessert")};
              r.yield = Text("8 slices");
-         }, QString::fromUtf8("French · Dessert · 8 slices")},
-        {"empty yield dropped", [](Recipe& r) { r.cuisines = {Text("Thai")}; r.yield = Text(""); }, "Thai"},
+         },
+         QString::fromUtf8("French · Dessert · 8 slices")},
+        {"empty yield dropped",
+         [](Recipe& r) {
+             r.cuisines = {Text("Thai")};
+             r.yield = Text("");
+         },
+         "Thai"},
         {"blank kept untrimmed", [](Recipe& r) { r.categories = {Text("  ")}; }, "  "},
-        {"empty first cuisine skipped", [](Recipe& r) { r.cuisines = {Text(""), Text("Thai")}; r.yield = Text("4"); }, "4"},
+        {"empty first cuisine skipped",
+         [](Recipe& r) {
+             r.cuisines = {Text(""), Text("Thai")};
+             r.yield = Text("4");
+         },
+         "4"},
     };
     for (const Case& c : cases) {
         RecipeLibraryEntry entry = entryWith("Tart", c.change);
@@ -160,7 +179,8 @@ TEST(LibraryCard, CurrentPackageComparesStandardisedPaths) {
 
 TEST(LibraryArchived, LinesAndPreviewTexts) {
     RecipeLibraryEntry empty = entryWith("Tart");
-    EXPECT_EQ(library::archivedCardLine(empty.project), QString::fromUtf8("Read-only while archived · 0 ingredients · 0 steps"));
+    EXPECT_EQ(library::archivedCardLine(empty.project),
+              QString::fromUtf8("Read-only while archived · 0 ingredients · 0 steps"));
     RecipeLibraryEntry full = entryWith("Tart", [](Recipe& r) {
         r.ingredients = {ingredientNamed("a"), ingredientNamed("b")};
         InstructionSection one;
@@ -169,7 +189,8 @@ TEST(LibraryArchived, LinesAndPreviewTexts) {
         two.steps = {stepWith("z")};
         r.instructionSections = {one, two};
     });
-    EXPECT_EQ(library::archivedCardLine(full.project), QString::fromUtf8("Read-only while archived · 2 ingredients · 3 steps"));
+    EXPECT_EQ(library::archivedCardLine(full.project),
+              QString::fromUtf8("Read-only while archived · 2 ingredients · 3 steps"));
     EXPECT_EQ(library::archivedSummary(empty.project.recipe), "No recipe summary has been added.");
     empty.project.recipe.summary = Text("");
     EXPECT_EQ(library::archivedSummary(empty.project.recipe), "");

@@ -96,7 +96,8 @@ public:
     // The window dimmed, with the dialog drawn over it near the top.
     void screenshotWithDialog(QWidget* dialog, const std::string& name) {
         dialog->adjustSize();
-        ovenquill::testing::writeReviewScreenshots(window.get(), name, [this] { settleArtwork(); }, dialog);
+        ovenquill::testing::writeReviewScreenshots(
+            window.get(), name, [this] { settleArtwork(); }, dialog);
     }
 };
 

@@ -140,8 +140,10 @@ TEST_F(LibraryWorkspace, ArchivedCardPreviewRestoresAfterClosingAndTrashAsksFirs
     settle();
     ASSERT_NE(archived->preview(), nullptr);
     auto* preview = archived->preview();
-    EXPECT_EQ(preview->findChild<QLabel*>("library.archivedPreview.summary")->text(), "No recipe summary has been added.");
-    EXPECT_EQ(preview->findChild<QLabel*>("library.archivedPreview.path")->text().toStdString(), recipesFolder().string());
+    EXPECT_EQ(preview->findChild<QLabel*>("library.archivedPreview.summary")->text(),
+              "No recipe summary has been added.");
+    EXPECT_EQ(preview->findChild<QLabel*>("library.archivedPreview.path")->text().toStdString(),
+              recipesFolder().string());
     auto steps = preview->findChildren<QLabel*>("library.archivedPreview.step");
     ASSERT_EQ(steps.size(), 3);
     EXPECT_EQ(steps[2]->property("number").toInt(), 3);  // numbering runs across sections
@@ -213,7 +215,8 @@ TEST_F(LibraryWorkspace, BadPackagesAndPhotosAreShownWithTheirReasonAndLeftAlone
     ASSERT_EQ(reasons.size(), 2) << reasons.join("\n").toStdString();
     EXPECT_TRUE(reasons.filter(QString::fromStdString(corrupt.string())).size() == 1);
     EXPECT_TRUE(reasons.filter(QString::fromStdString(newer.string())).size() == 1);
-    for (const QString& reason : reasons) EXPECT_GT(reason.size(), QString::fromStdString(corrupt.string()).size() + 10);
+    for (const QString& reason : reasons)
+        EXPECT_GT(reason.size(), QString::fromStdString(corrupt.string()).size() + 10);
 
     EXPECT_TRUE(card("Lemon Tart")->artwork()->showsPhoto());
     EXPECT_FALSE(card("Tomato Soup")->artwork()->showsPhoto());

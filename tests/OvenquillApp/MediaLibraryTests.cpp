@@ -45,11 +45,13 @@ TEST(MediaLibraryLines, TakeNamesAndPreference) {
 
 TEST(MediaLibraryLines, ContextAndNotes) {
     CaptureContextSnapshot context = contextFor("Shot");
-    EXPECT_EQ(overview::captureDescription(context), QString::fromUtf8("Lemon Tart · Call To Action · Extreme Close Up · Portrait"));
+    EXPECT_EQ(overview::captureDescription(context),
+              QString::fromUtf8("Lemon Tart · Call To Action · Extreme Close Up · Portrait"));
     context.methodText = Text("Fold in the cream.");
     context.framing = Framing::overhead;
     context.orientation = CaptureOrientation::adaptable;
-    EXPECT_EQ(overview::captureDescription(context), QString::fromUtf8("Lemon Tart · Fold in the cream. · Overhead · Adaptable"));
+    EXPECT_EQ(overview::captureDescription(context),
+              QString::fromUtf8("Lemon Tart · Fold in the cream. · Overhead · Adaptable"));
     context.methodText = Text("");
     EXPECT_EQ(overview::captureDescription(context), QString::fromUtf8("Lemon Tart ·  · Overhead · Adaptable"));
 
@@ -68,27 +70,35 @@ TEST(MediaLibraryLines, TechnicalDescription) {
     };
     const Case cases[] = {
         {"nothing", [](ResolvedCaptureSettings&) {}, "Capture details unavailable for this earlier recording"},
-        {"everything", [](ResolvedCaptureSettings& s) {
+        {"everything",
+         [](ResolvedCaptureSettings& s) {
              s.cameraRole = Text("Overhead camera");
              s.videoDeviceName = Text("Webcam C920");
              s.width = 1920;
              s.height = 1080;
              s.framesPerSecond = 29.97;
              s.audioDeviceName = Text("USB mic");
-         }, QString::fromUtf8("Overhead camera · 1920×1080 · 30 fps · USB mic")},
-        {"empty role falls back to the device", [](ResolvedCaptureSettings& s) {
+         },
+         QString::fromUtf8("Overhead camera · 1920×1080 · 30 fps · USB mic")},
+        {"empty role falls back to the device",
+         [](ResolvedCaptureSettings& s) {
              s.cameraRole = Text("");
              s.videoDeviceName = Text("Webcam C920");
-         }, "Webcam C920"},
-        {"width without height", [](ResolvedCaptureSettings& s) {
+         },
+         "Webcam C920"},
+        {"width without height",
+         [](ResolvedCaptureSettings& s) {
              s.width = 1920;
              s.framesPerSecond = 60;
-         }, "60 fps"},
+         },
+         "60 fps"},
         {"microphone only", [](ResolvedCaptureSettings& s) { s.audioDeviceName = Text("USB mic"); }, "USB mic"},
-        {"large sizes are not grouped", [](ResolvedCaptureSettings& s) {
+        {"large sizes are not grouped",
+         [](ResolvedCaptureSettings& s) {
              s.width = 3840;
              s.height = 2160;
-         }, QString::fromUtf8("3840×2160")},
+         },
+         QString::fromUtf8("3840×2160")},
     };
     for (const Case& c : cases) {
         Take take = ShellTest::takeOf(Uuid::random());
@@ -140,7 +150,8 @@ TEST_F(MediaLibraryPage, ShowsTakesInStoredOrderAndFollowsTheProject) {
     settle();
     auto names = [&] {
         QStringList out;
-        for (auto* label : find<QWidget>("workspace.media")->findChildren<ElidedLabel*>("media.take.name")) out << label->text();
+        for (auto* label : find<QWidget>("workspace.media")->findChildren<ElidedLabel*>("media.take.name"))
+            out << label->text();
         return out;
     };
     EXPECT_EQ(names(), (QStringList{shot.title.c_str(), "Hero close-up"}));

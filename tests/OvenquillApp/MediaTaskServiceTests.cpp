@@ -59,11 +59,13 @@ struct Gates {
                 std::lock_guard lock(mutex);
                 started.push_back(name);
             }
-            QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [] {}, Qt::QueuedConnection);
             std::unique_lock lock(mutex);
             if (!changed.wait(lock, stop, [&] { return isOpen(name); })) {
                 stopped.push_back(name);
-                QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    qApp, [] {}, Qt::QueuedConnection);
                 throw CancellationError();
             }
             return name;
@@ -245,8 +247,9 @@ TEST_F(MediaTaskServiceTest, WorkKeepsToItsThreadsAndToOneWhileAnExportRuns) {
         }
         for (int i = 0; i < c.previews; ++i) {
             const std::string name = "p" + std::to_string(i);
-            tickets.push_back(service.request<std::string>(MediaRequest{QString::fromStdString(name), MediaLane::preview},
-                                                           local.work(name), [](const std::string&) {}));
+            tickets.push_back(
+                service.request<std::string>(MediaRequest{QString::fromStdString(name), MediaLane::preview},
+                                             local.work(name), [](const std::string&) {}));
         }
         ASSERT_TRUE(waitFor([&] { return local.startedCount() == static_cast<std::size_t>(c.expectedAtOnce); }));
         // Give a wrongly woken worker the chance to start one more.
@@ -270,7 +273,8 @@ TEST_F(MediaTaskServiceTest, AnExportStartingLetsRunningWorkEndButStartsNoMore) 
     MediaTaskService service(threads(2));
     std::vector<MediaTicket> tickets;
     for (const char* name : {"a", "b", "c"}) {
-        tickets.push_back(service.request<std::string>(MediaRequest{name}, local.work(name), [](const std::string&) {}));
+        tickets.push_back(
+            service.request<std::string>(MediaRequest{name}, local.work(name), [](const std::string&) {}));
     }
     ASSERT_TRUE(waitFor([&] { return local.startedCount() == 2; }));
     service.setExportRunning(true);
@@ -300,7 +304,11 @@ TEST(MediaResultCacheTest, KeepsToItsBytesDroppingTheLeastRecentlyUsed) {
     const Case cases[] = {
         {"within the budget", 100, {{'s', "a", 40}, {'s', "b", 60}}, {"a", "b"}, 100},
         {"the oldest goes", 100, {{'s', "a", 40}, {'s', "b", 40}, {'s', "c", 40}}, {"b", "c"}, 80},
-        {"a look-up keeps a result", 100, {{'s', "a", 40}, {'s', "b", 40}, {'f', "a", 0}, {'s', "c", 40}}, {"a", "c"}, 80},
+        {"a look-up keeps a result",
+         100,
+         {{'s', "a", 40}, {'s', "b", 40}, {'f', "a", 0}, {'s', "c", 40}},
+         {"a", "c"},
+         80},
         {"one larger than the budget stays alone", 100, {{'s', "a", 40}, {'s', "huge", 500}}, {"huge"}, 500},
         {"storing a key again replaces it", 100, {{'s', "a", 40}, {'s', "a", 70}, {'s', "b", 30}}, {"a", "b"}, 100},
         {"several go for one", 100, {{'s', "a", 30}, {'s', "b", 30}, {'s', "c", 30}, {'s', "d", 90}}, {"d"}, 90},

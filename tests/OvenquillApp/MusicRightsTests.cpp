@@ -70,7 +70,8 @@ TEST_F(MusicRightsTest, ASecondReceiptKeepsTheFirstAndTheRestOfTheRecord) {
 
 TEST_F(MusicRightsTest, AReceiptIsFoundAgainAfterReopening) {
     ProjectAudioTrack theme = addTrack(10);
-    std::optional<std::string> path = rights().attachAudioLicenseReceipt(theme.id, receiptSource("licence.txt", "paid"));
+    std::optional<std::string> path =
+        rights().attachAudioLicenseReceipt(theme.id, receiptSource("licence.txt", "paid"));
     ASSERT_TRUE(path);
 
     auto reopened = makeModel();

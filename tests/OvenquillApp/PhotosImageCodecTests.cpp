@@ -57,8 +57,8 @@ QByteArray pngHeaderClaiming(quint32 width, quint32 height) {
 class TempFolder {
 public:
     TempFolder() {
-        path_ = fs::temp_directory_path() / ("ovenquill-codec-" + std::to_string(::getpid()) + "-" +
-                                              std::to_string(counter_++));
+        path_ = fs::temp_directory_path() /
+                ("ovenquill-codec-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
@@ -172,8 +172,7 @@ TEST(PhotosPackageFileCopy, FailureLeavesTheEarlierFileAndNoTemporary) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
     // A destination folder that does not exist.
     writeBytes(folder.path() / "source", "x");
-    EXPECT_THROW(copyFileAtomically(folder.path() / "source", folder.path() / "nope" / "copy"),
-                 fs::filesystem_error);
+    EXPECT_THROW(copyFileAtomically(folder.path() / "source", folder.path() / "nope" / "copy"), fs::filesystem_error);
 }
 
 }  // namespace

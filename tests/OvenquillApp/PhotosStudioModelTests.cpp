@@ -55,8 +55,8 @@ TEST_F(Photos, ChosenFinishedDishPhotoIsCopiedUnderANewName) {
 
     EXPECT_EQ(model->statusMessage(), "Added the finished-dish photo.");
     std::string path = featured().relativePath.str();
-    EXPECT_TRUE(std::regex_match(path, std::regex(std::string("media/recipe-images/finished-dish-") + uuidPattern +
-                                                  "\\.jpg")))
+    EXPECT_TRUE(
+        std::regex_match(path, std::regex(std::string("media/recipe-images/finished-dish-") + uuidPattern + "\\.jpg")))
         << path;
     expectCentred(featured());
     EXPECT_EQ(readTestFile(package / path), bytes);
@@ -127,7 +127,8 @@ TEST_F(Photos, HugePictureIsRefusedBeforeDecoding) {
     wide.fill(0);
     model->recipeActions().importFeaturedImage(sourcePhoto("wide.png", encodedPicture("png", wide)));
     EXPECT_EQ(model->statusMessage(), "Action failed.");
-    EXPECT_EQ(model->errorMessage(), std::optional<std::string>("The file “wide.png” is too large to open as a picture."));
+    EXPECT_EQ(model->errorMessage(),
+              std::optional<std::string>("The file “wide.png” is too large to open as a picture."));
     expectUnchanged(before);
 }
 
@@ -151,7 +152,8 @@ TEST_F(Photos, NoPackageMeansNoPanelAndNoFile) {
     EXPECT_EQ(starter->statusMessage(), "Save the recipe project before adding a finished-dish photo.");
     starter->recipeActions().presentMethodImagePanel(Uuid::random());
     EXPECT_EQ(starter->statusMessage(), "Save the recipe project before adding a step photo.");
-    starter->recipeActions().storeCapturedHeroPhoto(QByteArray::fromStdString(encodedPicture("jpeg")), std::string("Desk Camera"));
+    starter->recipeActions().storeCapturedHeroPhoto(QByteArray::fromStdString(encodedPicture("jpeg")),
+                                                    std::string("Desk Camera"));
     EXPECT_EQ(starter->statusMessage(), "Save the recipe project before capturing a finished dish photo.");
     EXPECT_TRUE(panels->requests.empty());
     EXPECT_FALSE(starter->session().project().recipe.featuredImage);
@@ -174,8 +176,8 @@ TEST_F(Photos, PastedPhotoIsWrittenAsPng) {
     model->recipeActions().pasteFeaturedImage();
     EXPECT_EQ(model->statusMessage(), "Pasted the finished-dish photo.");
     std::string path = featured().relativePath.str();
-    EXPECT_TRUE(std::regex_match(path, std::regex(std::string("media/recipe-images/finished-dish-") + uuidPattern +
-                                                  "\\.png")));
+    EXPECT_TRUE(
+        std::regex_match(path, std::regex(std::string("media/recipe-images/finished-dish-") + uuidPattern + "\\.png")));
     expectCentred(featured());
     QImage written = ImageCodec::decode(QByteArray::fromStdString(readTestFile(package / path)));
     EXPECT_EQ(written.size(), QSize(20, 10));
@@ -200,7 +202,8 @@ TEST_F(Photos, FeaturedImageURLNeedsAnExistingSafeFile) {
     model->recipeActions().importFeaturedImage(sourcePhoto("a.jpg"));
     fs::remove(*model->recipeActions().featuredImageURL());
     EXPECT_FALSE(model->recipeActions().featuredImageURL());
-    model->session().mutateProject([](ProductionProject& p) { p.recipe.featuredImage->relativePath = "../outside.jpg"; });
+    model->session().mutateProject(
+        [](ProductionProject& p) { p.recipe.featuredImage->relativePath = "../outside.jpg"; });
     writeTestFile(package.parent_path() / "outside.jpg", "x");
     EXPECT_FALSE(model->recipeActions().featuredImageURL());
 }
@@ -210,8 +213,8 @@ TEST_F(Photos, CapturedHeroPhotoIsReencodedAsJpeg) {
     model->recipeActions().storeCapturedHeroPhoto(png, std::string("Desk Camera"));
     EXPECT_EQ(model->statusMessage(), "Captured the finished dish photo with Desk Camera.");
     std::string first = featured().relativePath.str();
-    EXPECT_TRUE(std::regex_match(first, std::regex(std::string("media/recipe-images/hero-capture-") + uuidPattern +
-                                                   "\\.jpg")));
+    EXPECT_TRUE(
+        std::regex_match(first, std::regex(std::string("media/recipe-images/hero-capture-") + uuidPattern + "\\.jpg")));
     std::string bytes = readTestFile(package / first);
     EXPECT_TRUE(bytes.starts_with("\xFF\xD8"));
     EXPECT_EQ(ImageCodec::decode(QByteArray::fromStdString(bytes)).size(), QSize(30, 20));
@@ -228,8 +231,9 @@ TEST_F(Photos, CapturedDataThatIsNotAPictureChangesNothing) {
     Snapshot before = snapshot();
     model->recipeActions().storeCapturedHeroPhoto(QByteArray("\xFF\xD8 broken", 9), std::string("Desk Camera"));
     EXPECT_EQ(model->statusMessage(), "Action failed.");
-    EXPECT_EQ(model->errorMessage(),
-              std::optional<std::string>("The photo could not be opened because it is not a readable PNG or JPEG picture."));
+    EXPECT_EQ(
+        model->errorMessage(),
+        std::optional<std::string>("The photo could not be opened because it is not a readable PNG or JPEG picture."));
     expectUnchanged(before);
 }
 

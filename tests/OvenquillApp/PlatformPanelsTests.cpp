@@ -20,13 +20,17 @@ TEST_F(StudioModelTest, OpenPanelsFilterByTheirContentTypes) {
         Filters filters;
     };
     std::vector<Case> cases{
-        {"recipe file", [&] { model->recipeImport().presentRecipeFilePanel(); },
+        {"recipe file",
+         [&] { model->recipeImport().presentRecipeFilePanel(); },
          {"Recipe files (*.json *.html *.txt *.jsonld *.md *.markdown *.htm)", "All files (*)"}},
-        {"finished-dish photo", [&] { model->recipeActions().presentFeaturedImagePanel(); },
+        {"finished-dish photo",
+         [&] { model->recipeActions().presentFeaturedImagePanel(); },
          {"Images (*.png *.jpg *.jpeg)", "All files (*)"}},
-        {"step photo", [&] { model->recipeActions().presentMethodImagePanel(stepID); },
+        {"step photo",
+         [&] { model->recipeActions().presentMethodImagePanel(stepID); },
          {"Images (*.png *.jpg *.jpeg)", "All files (*)"}},
-        {"preset", [&] { model->presetCatalog().presentPresetImportPanel(); },
+        {"preset",
+         [&] { model->presetCatalog().presentPresetImportPanel(); },
          {"Theme presets (*.ovenquillpreset)", "All files (*)"}},
         {"project", [&] { model->session().presentOpenProjectPanel(); }, {}},
         {"projects folder", [&] { model->library().chooseProjectsFolder(); }, {}},

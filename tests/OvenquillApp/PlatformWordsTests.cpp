@@ -54,8 +54,8 @@ TEST(PlatformWords, TheProgramNamesNoOtherPlatformsFacilities) {
         {"OvenquillApp/Model/StudioEnvironment.h", "legacyApplicationIdentifier = \"studio.brasswick.mac\";"},
     };
     const fs::path source = OVENQUILL_SOURCE_DIR;
-    const std::set<std::string> textFiles = {".cpp", ".h", ".md", ".desktop", ".xml", ".ovenquillpreset", ".sh",
-                                             ".cmake", ".txt", ".json"};
+    const std::set<std::string> textFiles = {".cpp", ".h",     ".md",  ".desktop", ".xml", ".ovenquillpreset",
+                                             ".sh",  ".cmake", ".txt", ".json"};
     std::vector<fs::path> files = {source / "README.md", source / "CMakeLists.txt"};
     for (const char* folder : {"OvenquillApp", "OvenquillCore", "OvenquillExport", "OvenquillImport",
                                "OvenquillPresets", "resources", "scripts", "cmake"}) {

@@ -140,7 +140,8 @@ TEST_F(PlayerSyncTest, AStaleAssetIsNeverInstalled) {
 
     controller.update(inputs(std::vector<ClipPreviewRange>{{0, 4}}));
     controller.assetFailed(3, "The media file take.mov could not be read: the file does not exist.");
-    EXPECT_EQ(failures, std::vector<std::string>{"The media file take.mov could not be read: the file does not exist."});
+    EXPECT_EQ(failures,
+              std::vector<std::string>{"The media file take.mov could not be read: the file does not exist."});
 }
 
 TEST_F(PlayerSyncTest, FramingIsClampedAndOnlyTheNewestCompositionApplies) {
@@ -310,7 +311,8 @@ TEST_F(PlayerSyncTest, AFailureWhilePlayingStopsThePageAndLeavingTheWindowStopsR
     controller.update(inputs(std::vector<ClipPreviewRange>{{0, 2}}, true, 0));
     controller.playbackFailed(controller.loadRevision() + 5, "stale");
     EXPECT_TRUE(failures.empty());
-    controller.playbackFailed(controller.loadRevision(), "The media file take.mov could not be read: the file is damaged or incomplete.");
+    controller.playbackFailed(controller.loadRevision(),
+                              "The media file take.mov could not be read: the file is damaged or incomplete.");
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(failures.size(), 1u);
     EXPECT_FALSE(player.playing);

@@ -74,7 +74,8 @@ struct Page {
         inputs.file = file;
         inputs.framing.renderWidth = size.width();
         inputs.framing.renderHeight = size.height();
-        QObject::connect(&preview, &CroppedVideoPreview::playheadChanged, [this](double s) { inputs.playheadSeconds = s; });
+        QObject::connect(&preview, &CroppedVideoPreview::playheadChanged,
+                         [this](double s) { inputs.playheadSeconds = s; });
         QObject::connect(&preview, &CroppedVideoPreview::playbackEnded, [this] {
             inputs.playing = false;
             ++ends;
@@ -180,8 +181,8 @@ TEST(PreviewPlaybackEngine, TheFramedPictureIsTheExportsFrame) {
     clip.motionStyle = ClipMotionStyle::gentlePushIn;
     RenderOptions options;
     options.scenes = fullFrameScenes();
-    const RenderComposition exported = AspectVideoRenderer::makeComposition(
-        makePlan({clip}), makeTarget(90, 160), fullFramePreset(), folder.path(), options);
+    const RenderComposition exported = AspectVideoRenderer::makeComposition(makePlan({clip}), makeTarget(90, 160),
+                                                                            fullFramePreset(), folder.path(), options);
     ASSERT_EQ(exported.video.pieces.size(), 1u);
 
     Page page(folder / "take.mov", {90, 160});
@@ -206,8 +207,8 @@ TEST(PreviewPlaybackEngine, TheFramedPictureIsTheExportsFrame) {
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x) {
                 const QColor a = shown.pixelColor(x, y), b = expected.pixelColor(x, y);
-                difference += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                              std::abs(a.blue() - b.blue());
+                difference +=
+                    std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
             }
         EXPECT_LT(difference / (shown.width() * shown.height() * 3), 2.0) << t;
     }
@@ -223,7 +224,8 @@ TEST(PreviewPlaybackEngine, APreviewSmallerThanItsRenderSizeIsTheExportsFrameSca
     movie.frames = 30;
     movie.paint = [](QImage& image, int) {
         QPainter p(&image);
-        const QColor quadrants[] = {QColor(220, 40, 40), QColor(40, 200, 60), QColor(40, 60, 220), QColor(230, 220, 40)};
+        const QColor quadrants[] = {QColor(220, 40, 40), QColor(40, 200, 60), QColor(40, 60, 220),
+                                    QColor(230, 220, 40)};
         for (int y = 0; y < 360; y += 40)
             for (int x = 0; x < 640; x += 40) {
                 const QColor base = quadrants[(x >= 320 ? 1 : 0) + (y >= 180 ? 2 : 0)];
@@ -241,7 +243,14 @@ TEST(PreviewPlaybackEngine, APreviewSmallerThanItsRenderSizeIsTheExportsFrameSca
         double scale, offsetX, offsetY, rotation;
         ClipMotionStyle motion;
     } const cases[] = {
-        {"9:16, turned, pushing in", VideoAspect::vertical9x16, {360, 640}, {90, 160}, 1.3, 0.4, -0.2, 6,
+        {"9:16, turned, pushing in",
+         VideoAspect::vertical9x16,
+         {360, 640},
+         {90, 160},
+         1.3,
+         0.4,
+         -0.2,
+         6,
          ClipMotionStyle::gentlePushIn},
         {"16:9, panning", VideoAspect::landscape16x9, {640, 360}, {160, 90}, 1.2, 0, 0.3, 0, ClipMotionStyle::panLeft},
         {"1:1, still", VideoAspect::square1x1, {480, 480}, {120, 120}, 1, -0.5, 0, 0, ClipMotionStyle::none},
@@ -261,9 +270,9 @@ TEST(PreviewPlaybackEngine, APreviewSmallerThanItsRenderSizeIsTheExportsFrameSca
         clip.motionStyle = c.motion;
         RenderOptions options;
         options.scenes = fullFrameScenes();
-        const RenderComposition exported =
-            AspectVideoRenderer::makeComposition(makePlan({clip}), makeTarget(c.render.width(), c.render.height(), c.aspect),
-                                                 fullFramePreset(), folder.path(), options);
+        const RenderComposition exported = AspectVideoRenderer::makeComposition(
+            makePlan({clip}), makeTarget(c.render.width(), c.render.height(), c.aspect), fullFramePreset(),
+            folder.path(), options);
         ASSERT_EQ(exported.video.pieces.size(), 1u);
 
         Page page(folder / "take.mov", c.shown);
@@ -290,8 +299,8 @@ TEST(PreviewPlaybackEngine, APreviewSmallerThanItsRenderSizeIsTheExportsFrameSca
             for (int y = 0; y < shown.height(); ++y)
                 for (int x = 0; x < shown.width(); ++x) {
                     const QColor a = shown.pixelColor(x, y), b = expected.pixelColor(x, y);
-                    difference += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                                  std::abs(a.blue() - b.blue());
+                    difference +=
+                        std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
                 }
             EXPECT_LT(difference / (shown.width() * shown.height() * 3), 3.0) << t;
         }
@@ -301,16 +310,15 @@ TEST(PreviewPlaybackEngine, APreviewSmallerThanItsRenderSizeIsTheExportsFrameSca
 TEST(PreviewPlaybackEngine, AFileThatCannotBeShownSaysWhy) {
     TemporaryFolder folder;
     writeAudio(folder / "voice.m4a", TestAudio{});
-    {
-        std::ofstream(folder / "broken.mov") << "not a movie";
-    }
+    { std::ofstream(folder / "broken.mov") << "not a movie"; }
     struct Case {
         std::string file;
         std::string message;
     } const cases[] = {
         {"voice.m4a", "A selected recording has no video track: voice.m4a"},
         {"missing.mov", "The media file missing.mov could not be read: the file does not exist."},
-        {"broken.mov", "The media file broken.mov could not be read: the file is damaged or incomplete (Invalid data found when "
+        {"broken.mov",
+         "The media file broken.mov could not be read: the file is damaged or incomplete (Invalid data found when "
          "processing input)."},
     };
     for (const Case& c : cases) {

@@ -176,8 +176,10 @@ TEST_F(PublishingFlowTest, FromStyleToAVerifiedPack) {
     std::vector<double> fractions;
     bool progressShownWhileRunning = false;
     QObject::connect(&model->exporting(), &ExportActions::exportProgressChanged, page, [&] {
-        if (const auto& progress = model->exporting().exportProgress()) fractions.push_back(progress->fractionCompleted);
-        progressShownWhileRunning |= model->exporting().isExporting() && find<QWidget>("export.progress")->isVisible() &&
+        if (const auto& progress = model->exporting().exportProgress())
+            fractions.push_back(progress->fractionCompleted);
+        progressShownWhileRunning |= model->exporting().isExporting() &&
+                                     find<QWidget>("export.progress")->isVisible() &&
                                      find<QWidget>("export.cancel")->isVisible();
     });
     panels->answers.push_back(chosen);
@@ -270,9 +272,11 @@ protected:
 TEST_F(TypedRecipePackTest, ThePackHasTheEditorsLengthPassesTheRecipeCheckAndUsesLineFeeds) {
     const fs::path validators = fs::path(OVENQUILL_SOURCE_DIR) / "tools" / "validators";
     for (const char* tool : {"node"})
-        if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed: run scripts/install-deps.sh";
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            GTEST_SKIP() << tool << " is not installed: run scripts/install-deps.sh";
     if (!fs::exists(validators / "node_modules" / "structured-data-testing-tool"))
-        GTEST_SKIP() << "structured-data-testing-tool is not installed in tools/validators: run scripts/install-deps.sh";
+        GTEST_SKIP()
+            << "structured-data-testing-tool is not installed in tools/validators: run scripts/install-deps.sh";
 
     // The recipe, typed.
     const Uuid chop = chopStep;
@@ -343,7 +347,8 @@ TEST_F(TypedRecipePackTest, ThePackHasTheEditorsLengthPassesTheRecipeCheckAndUse
     EXPECT_EQ(sdtt.exitCode(), 0) << report << sdtt.readAllStandardError().toStdString();
     for (const auto& file : json::Value::parse(report)) EXPECT_TRUE(file["failed"].empty()) << file.dump();
     const std::vector<std::string> thumbnails = {"thumbnail-16x9.png"};
-    EXPECT_EQ(json::Value::parse(readFile(pack / "recipe.jsonld"))["image"].get<std::vector<std::string>>(), thumbnails);
+    EXPECT_EQ(json::Value::parse(readFile(pack / "recipe.jsonld"))["image"].get<std::vector<std::string>>(),
+              thumbnails);
     EXPECT_EQ(json::Value::parse(readFile(pack / "seo-metadata.json"))["imageURLs"].get<std::vector<std::string>>(),
               thumbnails);
     EXPECT_NE(readFile(pack / "recipe.html").find("\"thumbnail-16x9.png\""), std::string::npos);

@@ -121,9 +121,8 @@ TEST_F(RecipeActionsEditing, AddInstructionGoesToTheFirstSection) {
 }
 
 TEST_F(RecipeActionsEditing, MoveInstructionStaysInItsSection) {
-    model->session().mutateProject([](ProductionProject& p) {
-        p.recipe.instructionSections[0].steps.push_back(makeStep("Season."));
-    });
+    model->session().mutateProject(
+        [](ProductionProject& p) { p.recipe.instructionSections[0].steps.push_back(makeStep("Season.")); });
     std::vector<Uuid> original = stepIDs(0);  // chop, fry, season
     Uuid season = original[2];
 
@@ -133,11 +132,11 @@ TEST_F(RecipeActionsEditing, MoveInstructionStaysInItsSection) {
         std::vector<Uuid> expected;
     };
     const std::vector<Case> cases = {
-        {chopStep, -1, original},                                  // first step up
-        {season, 1, original},                                     // last step down
-        {serveStep, 1, original},                                  // alone in its section
-        {serveStep, -1, original},                                 // never into another section
-        {chopStep, 2, {season, fryStep, chopStep}},                // exchanged, the middle one stays
+        {chopStep, -1, original},                    // first step up
+        {season, 1, original},                       // last step down
+        {serveStep, 1, original},                    // alone in its section
+        {serveStep, -1, original},                   // never into another section
+        {chopStep, 2, {season, fryStep, chopStep}},  // exchanged, the middle one stays
         {chopStep, -1, {season, chopStep, fryStep}},
         {season, 5, {season, chopStep, fryStep}},
     };

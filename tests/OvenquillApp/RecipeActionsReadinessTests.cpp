@@ -36,8 +36,12 @@ TEST_F(RecipeActionsReadiness, TitleCheck) {
         bool complete;
     };
     const Case cases[] = {
-        {"Untitled Recipe", false},  {"  uNTITLED recipe \n", false}, {"UNTITLED RECIPE", false},
-        {"Untitled Recipe 2", true}, {"   \n\t ", false},              {"", false},
+        {"Untitled Recipe", false},
+        {"  uNTITLED recipe \n", false},
+        {"UNTITLED RECIPE", false},
+        {"Untitled Recipe 2", true},
+        {"   \n\t ", false},
+        {"", false},
         {"Soup", true},
     };
     for (const Case& c : cases) {
@@ -81,9 +85,8 @@ TEST_F(RecipeActionsReadiness, MethodCheckLooksThroughEverySection) {
         };
     });
     EXPECT_FALSE(check("method"));
-    model->session().mutateProject([](ProductionProject& p) {
-        p.recipe.instructionSections[1].steps.push_back(makeStep("Stir."));
-    });
+    model->session().mutateProject(
+        [](ProductionProject& p) { p.recipe.instructionSections[1].steps.push_back(makeStep("Stir.")); });
     EXPECT_TRUE(check("method"));
 }
 
@@ -117,8 +120,7 @@ TEST_F(RecipeActionsReadiness, MarkingTwiceAddsNoSecondVersionButANewApproval) {
     model->recipeActions().markRecipeReadyToFilm();
     Date first = model->session().project().readyToFilmApproval->confirmedAt;
     // The clock's resolution is far below a microsecond: the next reading differs.
-    while (!(Date::now().secondsSinceReferenceDate > first.secondsSinceReferenceDate)) {
-    }
+    while (!(Date::now().secondsSinceReferenceDate > first.secondsSinceReferenceDate)) {}
     model->recipeActions().markRecipeReadyToFilm();
     EXPECT_EQ(model->session().project().recipeVersions.size(), 1u);
     EXPECT_GT(model->session().project().readyToFilmApproval->confirmedAt, first);

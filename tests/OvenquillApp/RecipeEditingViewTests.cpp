@@ -181,11 +181,13 @@ TEST_F(RecipeEditingTest, DetailsFieldsStoreWhatTheyShow) {
     EXPECT_EQ(model->session().project().recipe.provenance.rightsBasis, ImportRightsBasis::ownedByUser);
 
     // A source that is not a web address is shown whole and never opened.
-    model->session().mutateProject([](ProductionProject& p) { p.recipe.provenance.sourceURL = Url::parse("file:///tmp/dal.html"); });
+    model->session().mutateProject(
+        [](ProductionProject& p) { p.recipe.provenance.sourceURL = Url::parse("file:///tmp/dal.html"); });
     settle();
     EXPECT_EQ(inPage<QLabel>("details.source.link")->text(), "file:///tmp/dal.html");
     EXPECT_FALSE(inPage<QLabel>("details.source.link")->property("opens").toBool());
-    model->session().mutateProject([](ProductionProject& p) { p.recipe.provenance.kind = ImportSourceKind::plainText; });
+    model->session().mutateProject(
+        [](ProductionProject& p) { p.recipe.provenance.kind = ImportSourceKind::plainText; });
     settle();
     EXPECT_FALSE(inPage("details.source")->isVisibleTo(wizard()));
 

@@ -27,7 +27,8 @@ std::vector<std::string> strings(const std::vector<Text>& list) {
 TEST(WizardStageRules, TitlesSymbolsAndMoves) {
     std::vector<std::string> titles;
     for (Stage stage : WizardStages::primaryWorkflow()) titles.push_back(WizardStages::title(stage).toStdString());
-    EXPECT_EQ(titles, (std::vector<std::string>{"Recipe", "Ingredients", "Method", "Filming", "Editing", "Publishing"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"Recipe", "Ingredients", "Method", "Filming", "Editing", "Publishing"}));
     EXPECT_EQ(WizardStages::symbol(Stage::publishing), "paperplane");
     for (const auto& title : titles) EXPECT_TRUE(enumFromString<Stage>(title)) << title;
     for (const char* other : {"recipe", "Details", "Recipe ", ""}) EXPECT_FALSE(enumFromString<Stage>(other)) << other;
@@ -138,7 +139,8 @@ TEST(MethodRules, SummaryAndDetailsPresence) {
     };
     std::vector<Case> cases = {
         {step(std::nullopt, std::nullopt, std::nullopt, std::nullopt), false, ""},
-        {step(720, Text("180\u00B0C"), std::nullopt, Text("media/a.jpg")), true, "12 min \u00B7 180\u00B0C \u00B7 photo"},
+        {step(720, Text("180\u00B0C"), std::nullopt, Text("media/a.jpg")), true,
+         "12 min \u00B7 180\u00B0C \u00B7 photo"},
         {step(90, std::nullopt, std::nullopt, std::nullopt), true, "1 min"},
         {step(30, std::nullopt, std::nullopt, std::nullopt), true, "0 min"},
         {step(0, std::nullopt, std::nullopt, std::nullopt), true, ""},
@@ -184,8 +186,8 @@ TEST(MethodRules, NumbersRunAcrossSectionsAndMovesStayInside) {
     using namespace MethodRules;
     Recipe recipe;
     InstructionSection first{Uuid::random(), Text("Prep"), {step({}, {}, {}, {}), step({}, {}, {}, {})}};
-    InstructionSection second{Uuid::random(), std::nullopt,
-                              {step({}, {}, {}, {}), step({}, {}, {}, {}), step({}, {}, {}, {})}};
+    InstructionSection second{
+        Uuid::random(), std::nullopt, {step({}, {}, {}, {}), step({}, {}, {}, {}), step({}, {}, {}, {})}};
     InstructionSection single{Uuid::random(), std::nullopt, {step({}, {}, {}, {})}};
     recipe.instructionSections = {first, second, single};
     EXPECT_EQ(methodIndex(recipe, first.steps[0].id), 1);
@@ -212,10 +214,11 @@ TEST(IngredientRules, ComponentGroupsAreDistinctAndSortedByCodePoint) {
         i.group = std::move(group);
         return i;
     };
-    std::vector<Ingredient> list = {withGroup(Text("Sauce")), withGroup(Text("sauce")), withGroup(Text("Base")),
-                                    withGroup(std::nullopt),   withGroup(Text("")),      withGroup(Text("Sauce")),
-                                    withGroup(Text("Sauce ")), withGroup(Text("   ")),   withGroup(Text("Cre\u0301me")),
-                                    withGroup(Text("Cr\u00E9me"))};
+    std::vector<Ingredient> list = {
+        withGroup(Text("Sauce")),     withGroup(Text("sauce")), withGroup(Text("Base")),
+        withGroup(std::nullopt),      withGroup(Text("")),      withGroup(Text("Sauce")),
+        withGroup(Text("Sauce ")),    withGroup(Text("   ")),   withGroup(Text("Cre\u0301me")),
+        withGroup(Text("Cr\u00E9me"))};
     EXPECT_EQ(IngredientRules::componentGroups(list),
               (std::vector<std::string>{"   ", "Base", "Cr\u00E9me", "Sauce", "Sauce ", "sauce"}));
 

@@ -38,8 +38,8 @@ TEST(RecipeStatus, TheCardAndTheEditorsBarNameOneStatus) {
     const Case cases[] = {
         {"published and approved", true, true, true, true, false, DashboardStage::published, Readiness::readyToFilm,
          "Published", "Published", "View Readiness"},
-        {"published without approval", true, false, false, false, false, DashboardStage::published,
-         Readiness::draft, "Published", "Published", "Check Readiness"},
+        {"published without approval", true, false, false, false, false, DashboardStage::published, Readiness::draft,
+         "Published", "Published", "Check Readiness"},
         {"editing a changed recipe", false, true, true, true, true, DashboardStage::editing, Readiness::updatedDraft,
          "Editing", "Editing", "Check Readiness"},
         {"filming", false, true, false, false, false, DashboardStage::filming, Readiness::draft, "Filming", "Filming",

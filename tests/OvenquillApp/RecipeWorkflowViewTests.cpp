@@ -49,16 +49,15 @@ protected:
         if (!i.prep.isEmpty()) type(sheet->findChild<QLineEdit*>("ingredientEditor.prep"), i.prep);
         if (!i.group.isEmpty()) type(sheet->findChild<QLineEdit*>("ingredientEditor.group"), i.group);
         if (!i.note.isEmpty()) type(sheet->findChild<QPlainTextEdit*>("ingredientEditor.note"), i.note);
-        if (i.toTaste) QTest::mouseClick(sheet->findChild<QAbstractButton*>("ingredientEditor.toTaste"), Qt::LeftButton);
+        if (i.toTaste)
+            QTest::mouseClick(sheet->findChild<QAbstractButton*>("ingredientEditor.toTaste"), Qt::LeftButton);
         click("ingredientEditor.save");
         ASSERT_EQ(wizard()->ingredientEditor(), nullptr) << sheet->validationMessage().toStdString();
     }
 
     RecipeMethodStage* method() { return qobject_cast<RecipeMethodStage*>(wizard()->page()); }
 
-    QMenu* cardMenu(MethodStepCard* card) {
-        return card->findChild<SymbolMenuButton*>("method.card.menu")->menu();
-    }
+    QMenu* cardMenu(MethodStepCard* card) { return card->findChild<SymbolMenuButton*>("method.card.menu")->menu(); }
 
     const std::vector<TypedIngredient> ingredients = {
         {"red lentils", "1 1/2", "cup", "", "rinsed", "Dal", "", false, Rational(3, 2), {}},

@@ -138,7 +138,8 @@ TEST_F(RecipesWorkspaceTest, CameraRequestFromTheFilmingStageShowsTheVideoStudio
     openEditor();
     goTo(Stage::filming);
     std::vector<std::string> order;
-    QObject::connect(&model->navigation(), &ShellNavigation::selectedFilmingShotIDChanged, [&] { order.push_back("shot"); });
+    QObject::connect(&model->navigation(), &ShellNavigation::selectedFilmingShotIDChanged,
+                     [&] { order.push_back("shot"); });
     // The video studio clears the request once it shows; only the raising counts here.
     QObject::connect(&model->navigation(), &ShellNavigation::shouldOpenRecordWorkspaceChanged, [&] {
         if (model->navigation().shouldOpenRecordWorkspace()) order.push_back("record");

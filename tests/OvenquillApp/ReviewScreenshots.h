@@ -42,10 +42,9 @@ inline QPixmap reviewPicture(QWidget* window, QWidget* sheet) {
 }
 
 inline QString reviewFileName(const std::string& name, QSize size) {
-    return QString::fromStdString(
-        (reviewScreenshotFolder() / (name + "-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
-                                     ".png"))
-            .string());
+    return QString::fromStdString((reviewScreenshotFolder() / (name + "-" + std::to_string(size.width()) + "x" +
+                                                               std::to_string(size.height()) + ".png"))
+                                      .string());
 }
 
 // Writes <name>-<w>x<h>.png at the window's size and <name>-1920x1080.png

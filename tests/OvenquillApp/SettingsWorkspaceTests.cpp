@@ -225,7 +225,8 @@ TEST_F(SettingsTest, AnOpenProjectShowsItsLocationAndExportSettings) {
     });
     window->resize(1280, 800);
     click("sidebar.row.settings");
-    EXPECT_EQ(value("settings.general.projectLocation"), QString::fromStdString(model->session().projectURL()->string()));
+    EXPECT_EQ(value("settings.general.projectLocation"),
+              QString::fromStdString(model->session().projectURL()->string()));
     EXPECT_EQ(value("settings.general.formats"), "1:1, 9:16");
     EXPECT_EQ(value("settings.general.bitrate"), "12 Mbps");
 }
@@ -300,7 +301,8 @@ TEST_F(SettingsTest, SupportPageListsTheFiveNewestCrashReportsAndIncludesThemWhe
     EXPECT_EQ(savePanels->saveRequests.back().message,
               "This local bundle will include recent crash reports. Review it before sharing.");
     EXPECT_EQ(supportFolderNames(with / "Crashes").size(), 5u);
-    EXPECT_TRUE(find<QAbstractButton>("support.bundle.includeCrashReports")->isChecked()) << "creating keeps the option";
+    EXPECT_TRUE(find<QAbstractButton>("support.bundle.includeCrashReports")->isChecked())
+        << "creating keeps the option";
 
     chooseSection(0);
     chooseSection(2);

@@ -21,13 +21,13 @@ TEST(DisplayName, IdentifiersBecomeCapitalisedWords) {
         {"extremeCloseUp", "Extreme Close Up"},
         {"overhead", "Overhead"},
         {"callToAction", "Call To Action"},
-        {"CloseUp", "Close Up"},     // a leading capital gets no space
-        {"ABC", "A B C"},            // every capital starts a word
-        {"a B", "A  B"},             // a space before a capital is doubled
+        {"CloseUp", "Close Up"},  // a leading capital gets no space
+        {"ABC", "A B C"},         // every capital starts a word
+        {"a B", "A  B"},          // a space before a capital is doubled
         {"", ""},
         {"hello world", "Hello World"},
         {"étéChaud", "Été Chaud"},  // "étéChaud": accented letters case-map
-        {"étude", "Étude"},                     // a combining accent stays with its letter
+        {"étude", "Étude"},         // a combining accent stays with its letter
     };
     for (const Case& c : cases) {
         EXPECT_EQ(display(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
@@ -39,7 +39,8 @@ TEST(NewRecipeSheetRules, PreviewNeedsAFolderAndANonBlankName) {
     EXPECT_FALSE(sheets::packagePreview("Madras", std::nullopt));
     EXPECT_FALSE(sheets::packagePreview("", folder));
     EXPECT_FALSE(sheets::packagePreview(" \n\t ", folder));
-    EXPECT_EQ(sheets::packagePreview("  Vegan Madras \n", folder), ProjectPackageStore::projectURL("Vegan Madras", folder));
+    EXPECT_EQ(sheets::packagePreview("  Vegan Madras \n", folder),
+              ProjectPackageStore::projectURL("Vegan Madras", folder));
     EXPECT_EQ(sheets::packagePreview("Vegan Madras", folder)->parent_path(), fs::path("/home/cook/Projects/Recipes"));
     // A folder already named Recipes (any case) holds the packages itself.
     EXPECT_EQ(sheets::packagePreview("Vegan Madras", fs::path("/home/cook/RECIPES"))->parent_path(),

@@ -50,11 +50,11 @@ TEST(ShellBrand, ReadsHexColourTextsLikeTheRenderers) {
 
 TEST(ShellBrand, PaletteHoldsTheElevenBrandColours) {
     const std::pair<QColor, const char*> palette[] = {
-        {BrasswickBrand::charcoal(), "#061b23"},    {BrasswickBrand::sidebar(), "#051820"},
+        {BrasswickBrand::charcoal(), "#061b23"},      {BrasswickBrand::sidebar(), "#051820"},
         {BrasswickBrand::sidebarRaised(), "#142d36"}, {BrasswickBrand::green(), "#259856"},
-        {BrasswickBrand::sage(), "#9ccc65"},        {BrasswickBrand::orange(), "#ff5200"},
-        {BrasswickBrand::warmNeutral(), "#f5f1ea"}, {BrasswickBrand::workspaceBackground(), "#f7fafc"},
-        {BrasswickBrand::border(), "#dce4ea"},      {BrasswickBrand::blue(), "#1864dc"},
+        {BrasswickBrand::sage(), "#9ccc65"},          {BrasswickBrand::orange(), "#ff5200"},
+        {BrasswickBrand::warmNeutral(), "#f5f1ea"},   {BrasswickBrand::workspaceBackground(), "#f7fafc"},
+        {BrasswickBrand::border(), "#dce4ea"},        {BrasswickBrand::blue(), "#1864dc"},
         {BrasswickBrand::purple(), "#7c3aed"},
     };
     for (const auto& [colour, hex] : palette) {
@@ -93,7 +93,8 @@ TEST_F(ShellFonts, RegistersTheResourceFontsUnderTheNamesTheViewsAskFor) {
     QFont semibold = BrasswickFonts::font("RalewayRoman-SemiBold", 15);
     EXPECT_EQ(semibold.family(), *BrasswickFonts::registeredFamily("Raleway-wght"));
     EXPECT_EQ(semibold.weight(), QFont::DemiBold);
-    EXPECT_EQ(BrasswickFonts::font("Aclonica-Regular", 19).family(), *BrasswickFonts::registeredFamily("Aclonica-Regular"));
+    EXPECT_EQ(BrasswickFonts::font("Aclonica-Regular", 19).family(),
+              *BrasswickFonts::registeredFamily("Aclonica-Regular"));
 }
 
 TEST_F(ShellFonts, PrefersTheFileInTheResourceFontsFolder) {
@@ -119,7 +120,8 @@ TEST(ShellBrand, LogoMarkStretchesIntoAnyFrame) {
         painter.end();
         if (size.width() < 20) continue;  // tiny frames only must not fail
         auto at = [&](double x, double y) {
-            return image.pixelColor(static_cast<int>(x * size.width() / 64.0), static_cast<int>(y * size.height() / 76.0));
+            return image.pixelColor(static_cast<int>(x * size.width() / 64.0),
+                                    static_cast<int>(y * size.height() / 76.0));
         };
         EXPECT_EQ(at(29, 48.5).rgb(), BrasswickBrand::orange().rgb()) << size.width();
         EXPECT_EQ(at(0.5, 0.5).alpha(), 0) << size.width();
@@ -132,10 +134,25 @@ TEST(ShellBrand, LogoMarkStretchesIntoAnyFrame) {
 }
 
 TEST(ShellBrand, EverySymbolTheShellShowsHasADrawing) {
-    QStringList names = {"magnifyingglass", "folder", "square.and.arrow.down", "plus", "leaf.fill", "arrow.right",
-                         "chevron.left", "video.badge.plus", "books.vertical", "list.bullet.rectangle",
-                         "record.circle.fill", "scissors", "waveform", "paintpalette.fill", "fork.knife",
-                         "doc.text.fill", "video.fill", "square.and.pencil", "icloud.and.arrow.up.fill",
+    QStringList names = {"magnifyingglass",
+                         "folder",
+                         "square.and.arrow.down",
+                         "plus",
+                         "leaf.fill",
+                         "arrow.right",
+                         "chevron.left",
+                         "video.badge.plus",
+                         "books.vertical",
+                         "list.bullet.rectangle",
+                         "record.circle.fill",
+                         "scissors",
+                         "waveform",
+                         "paintpalette.fill",
+                         "fork.knife",
+                         "doc.text.fill",
+                         "video.fill",
+                         "square.and.pencil",
+                         "icloud.and.arrow.up.fill",
                          "checkmark.seal.fill"};
     for (auto workspace : enumCases<StudioModel::Workspace>()) names << workspaceSymbol(workspace);
     for (const auto& metric : dashboardMetrics()) names << metric.icon;

@@ -146,9 +146,9 @@ TEST_F(ShellTest, AMissingProjectsFolderStillStartsUsable) {
 TEST_F(ShellTest, SidebarRowsSwitchTheWorkspace) {
     start();
     const std::pair<const char*, Workspace> rows[] = {
-        {"sidebar.row.video", Workspace::video},          {"sidebar.row.publishing", Workspace::publishing},
-        {"sidebar.row.media", Workspace::media},          {"sidebar.row.analytics", Workspace::analytics},
-        {"sidebar.row.settings", Workspace::settings},    {"sidebar.row.home", Workspace::home},
+        {"sidebar.row.video", Workspace::video},       {"sidebar.row.publishing", Workspace::publishing},
+        {"sidebar.row.media", Workspace::media},       {"sidebar.row.analytics", Workspace::analytics},
+        {"sidebar.row.settings", Workspace::settings}, {"sidebar.row.home", Workspace::home},
     };
     for (auto [row, workspace] : rows) {
         QPointer<QWidget> before = view().currentWorkspace();
@@ -168,7 +168,8 @@ TEST_F(ShellTest, RecipesRowReloadsTheLibraryAndShowsItsLibraryPage) {
     start();
     model->navigation().setRecipeSection(RecipeSection::editor);
     writeProject("late-arrival.ovenquill", "Late Arrival");
-    EXPECT_TRUE(model->library().libraryEntries().empty() || titles(model->library().libraryEntries()) != std::vector<std::string>{"Late Arrival"});
+    EXPECT_TRUE(model->library().libraryEntries().empty() ||
+                titles(model->library().libraryEntries()) != std::vector<std::string>{"Late Arrival"});
     click("sidebar.row.recipe");
     EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
     EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
@@ -248,8 +249,9 @@ TEST_F(ShellTest, StatusBarFollowsTheModel) {
     fileManager->answers = false;
     click("status.showProject");
     EXPECT_EQ(fileManager->revealed.size(), 2u);
-    EXPECT_EQ(statusText(*this), QString::fromStdString("No file manager could show \u201Ctomato-soup.ovenquill\u201D. It is in " +
-                                                        package.parent_path().string() + "."));
+    EXPECT_EQ(statusText(*this),
+              QString::fromStdString("No file manager could show \u201Ctomato-soup.ovenquill\u201D. It is in " +
+                                     package.parent_path().string() + "."));
 }
 
 // --- Error alert -----------------------------------------------------------
@@ -522,7 +524,8 @@ TEST_F(ShellTest, AnUnreadablePackageShowsTheAlertAndLeavesTheWindowUsable) {
     fs::create_directories(plainFolder);
     fs::path plainFile = root.path() / "notes.txt";
     { std::ofstream(plainFile) << "hello"; }
-    const fs::path badInputs[] = {corrupt, plainFolder, plainFile, root.path() / "missing" / "Projects" / "x.ovenquill"};
+    const fs::path badInputs[] = {corrupt, plainFolder, plainFile,
+                                  root.path() / "missing" / "Projects" / "x.ovenquill"};
     start();
     for (const fs::path& bad : badInputs) {
         view().openFiles({QString::fromStdString(bad.string())});
@@ -568,10 +571,12 @@ TEST_F(ShellTest, WithoutTheFlagTheStartupTaskDoesNothing) {
 
 TEST(ShellSmokeTestStatus, ReportsSizeAndWholeFramesPerSecond) {
     const QString times = QString(QChar(0x00D7));
-    EXPECT_EQ(StudioView::smokeTestPassedStatus(1920, 1080, 29.97), "Capture smoke test passed: 1920" + times + "1080 at 29 fps.");
+    EXPECT_EQ(StudioView::smokeTestPassedStatus(1920, 1080, 29.97),
+              "Capture smoke test passed: 1920" + times + "1080 at 29 fps.");
     EXPECT_EQ(StudioView::smokeTestPassedStatus(std::nullopt, std::nullopt, std::nullopt),
               "Capture smoke test passed: 0" + times + "0 at 0 fps.");
-    EXPECT_EQ(StudioView::smokeTestPassedStatus(1280, 720, 60.0), "Capture smoke test passed: 1280" + times + "720 at 60 fps.");
+    EXPECT_EQ(StudioView::smokeTestPassedStatus(1280, 720, 60.0),
+              "Capture smoke test passed: 1280" + times + "720 at 60 fps.");
     EXPECT_EQ(StudioView::smokeTestFailedStatus("No camera."), "Capture smoke test failed: No camera.");
 }
 
@@ -580,9 +585,8 @@ TEST(ShellSmokeTestStatus, ReportsSizeAndWholeFramesPerSecond) {
 // Writes the main window at 1440 × 900 to screenshots/ in the working folder
 // (the build folder under ctest) for a person to look at.
 TEST_F(ShellTest, WritesAScreenshotOfTheMainWindow) {
-    writeProject("roast-chicken.ovenquill", "Roast Chicken with Lemon", [](ProductionProject& p) {
-        p.takes.push_back(takeOf(Uuid::random()));
-    });
+    writeProject("roast-chicken.ovenquill", "Roast Chicken with Lemon",
+                 [](ProductionProject& p) { p.takes.push_back(takeOf(Uuid::random())); });
     writeProject("tomato-soup.ovenquill", "Tomato Soup");
     writeProject("lemon-tart.ovenquill", "Lemon Tart", [](ProductionProject& p) {
         p.readyToFilmApproval = ReadyToFilmApproval{Date{0}, p.recipe};

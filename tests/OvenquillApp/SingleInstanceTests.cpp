@@ -19,8 +19,7 @@ public:
     PrivateBus() {
         daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
         if (!daemon_.waitForStarted()) return;
-        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {
-        }
+        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {}
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     }
     ~PrivateBus() {

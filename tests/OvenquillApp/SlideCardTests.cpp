@@ -13,9 +13,7 @@ class SlideCardTest : public StyleViewTest {
 protected:
     void SetUp() override { openProject(); }
     const VisualPreset& preset() { return *model->presetCatalog().selectedPreset(); }
-    QString durationText(TitleSlideTimelineCard& card) {
-        return card.findChild<QLabel*>("slideCard.duration")->text();
-    }
+    QString durationText(TitleSlideTimelineCard& card) { return card.findChild<QLabel*>("slideCard.duration")->text(); }
 };
 
 TEST_F(SlideCardTest, CardsShowTheTimeThePlanGivesEachSlide) {

@@ -85,8 +85,8 @@ TEST_F(SlideDesignTest, ArtworkIsCopiedUnderANewNameForItsSlideAndRole) {
          "Added custom background artwork to the outro slide."},
     };
     for (const Case& c : cases) {
-        BrandedSlideDesign other = slides().slideDesign(c.kind == BrandedSlideKind::intro ? BrandedSlideKind::outro
-                                                                                          : BrandedSlideKind::intro);
+        BrandedSlideDesign other =
+            slides().slideDesign(c.kind == BrandedSlideKind::intro ? BrandedSlideKind::outro : BrandedSlideKind::intro);
         fs::path source = picture(c.file);
         panels->answers.push_back(source);
         slides().presentSlideAssetPanel(c.kind, c.role);
@@ -100,9 +100,9 @@ TEST_F(SlideDesignTest, ArtworkIsCopiedUnderANewNameForItsSlideAndRole) {
         EXPECT_TRUE(matchesUuidName(stored->str(), c.prefix, c.suffix)) << c.name << ": " << *stored;
         EXPECT_EQ(readBytes(package / stored->str()), readBytes(source)) << c.name;
         EXPECT_EQ(model->statusMessage(), c.status) << c.name;
-        EXPECT_EQ(slides().slideDesign(c.kind == BrandedSlideKind::intro ? BrandedSlideKind::outro
-                                                                        : BrandedSlideKind::intro),
-                  other)
+        EXPECT_EQ(
+            slides().slideDesign(c.kind == BrandedSlideKind::intro ? BrandedSlideKind::outro : BrandedSlideKind::intro),
+            other)
             << c.name << ": the other slide is unchanged";
         EXPECT_FALSE(model->session().hasUnsavedChanges()) << c.name;
     }
@@ -232,9 +232,11 @@ TEST_F(SlideDesignTest, FinishedSlideEditsAreWrittenAtOnceAndTypedOnesByTheAutos
     };
     const std::vector<Case> cases = {
         {"title", [](SlideDesignActions& s) { s.setSlideTitle(BrandedSlideKind::intro, "FRESH PASTA"); }, false},
-        {"supporting line", [](SlideDesignActions& s) { s.setSlideSubtitle(BrandedSlideKind::outro, "See you"); }, false},
+        {"supporting line", [](SlideDesignActions& s) { s.setSlideSubtitle(BrandedSlideKind::outro, "See you"); },
+         false},
         {"time", [](SlideDesignActions& s) { s.setSlideDuration(BrandedSlideKind::intro, 5.5); }, false},
-        {"include", [&preset](SlideDesignActions& s) { s.setSlideIncluded(BrandedSlideKind::outro, preset, true); }, false},
+        {"include", [&preset](SlideDesignActions& s) { s.setSlideIncluded(BrandedSlideKind::outro, preset, true); },
+         false},
         {"design slider",
          [](SlideDesignActions& s) {
              s.setSlideDesignValue(BrandedSlideKind::intro, SlideRules::DesignSlider::titleScale, 1.3);
@@ -246,7 +248,9 @@ TEST_F(SlideDesignTest, FinishedSlideEditsAreWrittenAtOnceAndTypedOnesByTheAutos
          },
          false},
         {"applied colour",
-         [](SlideDesignActions& s) { EXPECT_TRUE(s.applySlideBackgroundColour(BrandedSlideKind::outro, QColor(255, 0, 0))); },
+         [](SlideDesignActions& s) {
+             EXPECT_TRUE(s.applySlideBackgroundColour(BrandedSlideKind::outro, QColor(255, 0, 0)));
+         },
          true},
         {"off the timeline", [](SlideDesignActions& s) { s.removeSlideFromTimeline(BrandedSlideKind::intro); }, true},
         {"done after typing",

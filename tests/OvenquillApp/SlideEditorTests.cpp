@@ -317,7 +317,8 @@ TEST_F(SlideEditorTest, BadArtworkAndFontFilesLeaveTheDesignAsItWas) {
     settle();
     EXPECT_TRUE(model->errorMessage().has_value());
     EXPECT_FALSE(style().outroDesign && style().outroDesign->titleFontName);
-    EXPECT_EQ(outro->findChild<QToolButton*>("slideEditor.font.title")->findChild<ElidedLabel*>()->text(), "Style default");
+    EXPECT_EQ(outro->findChild<QToolButton*>("slideEditor.font.title")->findChild<ElidedLabel*>()->text(),
+              "Style default");
 }
 
 TEST_F(SlideEditorTest, AnInstalledFontReplacesAnImportedOneInItsSlotOnly) {
@@ -333,7 +334,8 @@ TEST_F(SlideEditorTest, AnInstalledFontReplacesAnImportedOneInItsSlotOnly) {
     auto sheet = openSheet();
     TitleSlideEditor* intro = sheet->introEditor();
     EXPECT_TRUE(menuItem(intro, "slideEditor.font.title", "slideEditor.font.useStyleFont")->isVisible());
-    EXPECT_FALSE(menuItem(sheet->outroEditor(), "slideEditor.font.title", "slideEditor.font.useStyleFont")->isVisible());
+    EXPECT_FALSE(
+        menuItem(sheet->outroEditor(), "slideEditor.font.title", "slideEditor.font.useStyleFont")->isVisible());
     menuItem(intro, "slideEditor.font.title", "slideEditor.font.choose")->trigger();
     settle();
     InstalledSlideFontPicker* picker = intro->fontPicker();
@@ -390,7 +392,9 @@ TEST_F(SlideEditorTest, TheSheetsFormatPickerDrivesBothPreviewsAndDoneSaves) {
 
 class SlideSheetWithoutPresetsTest : public StyleViewTest {
 protected:
-    SlideSheetWithoutPresetsTest() { env.loadIncludedPresets = [] { return IncludedPresetList(); }; }
+    SlideSheetWithoutPresetsTest() {
+        env.loadIncludedPresets = [] { return IncludedPresetList(); };
+    }
 };
 
 TEST_F(SlideSheetWithoutPresetsTest, SaysToChooseAStyleAndStillCloses) {

@@ -28,7 +28,8 @@ void writeGreyTake(const std::filesystem::path& file) {
         ffmpeg::FramePtr frame = encoder.makeVideoFrame();
         for (int plane = 0; plane < 3; ++plane) {
             int rows = plane == 0 ? settings.height : settings.height / 2;
-            for (int y = 0; y < rows; ++y) std::memset(frame->data[plane] + y * frame->linesize[plane], 128, frame->linesize[plane]);
+            for (int y = 0; y < rows; ++y)
+                std::memset(frame->data[plane] + y * frame->linesize[plane], 128, frame->linesize[plane]);
         }
         frame->pts = n;
         encoder.writeVideo(frame.get());
@@ -37,7 +38,8 @@ void writeGreyTake(const std::filesystem::path& file) {
 }
 
 QImage reduced(const QImage& image) {
-    return image.convertToFormat(QImage::Format_RGB32).scaled(192, 108, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_RGB32)
+        .scaled(192, 108, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 TEST_F(StyleViewTest, PreviewStillEqualsTheFirstFrameOfTheRenderedIntro) {
@@ -98,7 +100,8 @@ TEST_F(StyleViewTest, PreviewStillEqualsTheFirstFrameOfTheRenderedIntro) {
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
             QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            int d = std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue())});
+            int d =
+                std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue())});
             total += d;
             worst = std::max(worst, d);
         }

@@ -95,10 +95,10 @@ TEST(SlideRules, TheIncludeSwitchNeverShowsASlideTheVideoLeavesOut) {
         double planAfter;
     };
     const std::vector<Case> cases = {
-        {0, {}, true, true, 1.0},     // the preset gives no time: the time shown is stored
-        {0.4, {}, true, true, 1.0},   // the time shown, not the preset's 0.4
-        {4, {}, true, true, 4.0},     // nothing more stored
-        {4, 0.0, true, true, 1.0},    // a stored zero would leave it out
+        {0, {}, true, true, 1.0},    // the preset gives no time: the time shown is stored
+        {0.4, {}, true, true, 1.0},  // the time shown, not the preset's 0.4
+        {4, {}, true, true, 4.0},    // nothing more stored
+        {4, 0.0, true, true, 1.0},   // a stored zero would leave it out
         {4, {}, false, false, 0.0},
     };
     for (const Case& c : cases) {
@@ -174,9 +174,10 @@ TEST(SlideRules, ValueTexts) {
         const char* text;
     };
     const std::vector<Case> cases = {
-        {S::logoScale, 1, "100%"},   {S::titleScale, 1, "100%"}, {S::offsetX, 0, "+0%"},    {S::offsetY, 0, "+0%"},
-        {S::offsetX, -0.25, "-25%"}, {S::offsetY, 0.25, "+25%"}, {S::logoScale, 0.45, "45%"}, {S::logoScale, 1.6, "160%"},
-        {S::titleScale, 0.65, "65%"}, {S::titleScale, 1.45, "145%"}, {S::offsetX, -0.001, "+0%"},
+        {S::logoScale, 1, "100%"},     {S::titleScale, 1, "100%"},  {S::offsetX, 0, "+0%"},
+        {S::offsetY, 0, "+0%"},        {S::offsetX, -0.25, "-25%"}, {S::offsetY, 0.25, "+25%"},
+        {S::logoScale, 0.45, "45%"},   {S::logoScale, 1.6, "160%"}, {S::titleScale, 0.65, "65%"},
+        {S::titleScale, 1.45, "145%"}, {S::offsetX, -0.001, "+0%"},
     };
     for (const Case& c : cases) EXPECT_EQ(SlideRules::sliderValueText(c.slider, c.value), c.text) << c.text;
     EXPECT_EQ(SlideRules::sliderRange(S::logoScale).low, 0.45);
@@ -213,7 +214,9 @@ TEST(ExportRules, TextsAndEnableStates) {
     struct Case {
         bool ready, exporting, busy, enabled;
     };
-    for (Case c : std::vector<Case>{{true, false, false, true}, {false, false, false, false}, {true, true, false, false},
+    for (Case c : std::vector<Case>{{true, false, false, true},
+                                    {false, false, false, false},
+                                    {true, true, false, false},
                                     {true, false, true, false}})
         EXPECT_EQ(ExportRules::isRenderEnabled(c.ready, c.exporting, c.busy), c.enabled);
 

@@ -15,10 +15,10 @@ using SoundtrackEditTest = SoundtrackTest;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-
 std::vector<std::pair<double, double>> spans(const std::optional<std::vector<ClipCut>>& cuts) {
     std::vector<std::pair<double, double>> out;
-    for (const ClipCut& cut : cuts.value_or(std::vector<ClipCut>{})) out.emplace_back(cut.start.seconds(), cut.end.seconds());
+    for (const ClipCut& cut : cuts.value_or(std::vector<ClipCut>{}))
+        out.emplace_back(cut.start.seconds(), cut.end.seconds());
     return out;
 }
 
@@ -29,9 +29,9 @@ TEST_F(SoundtrackEditTest, StartTimeIsNeverNegativeAndAnInfiniteStartIsRefused) 
         MediaTime expect;
     };
     const std::vector<Case> cases = {
-        {"within", 2.5, MediaTime(1500, 600)},     {"negative", -3, MediaTime(0, 600)},
-        {"not a number", nan, MediaTime(0, 600)},  {"minus infinity", -inf, MediaTime(0, 600)},
-        {"infinity", inf, MediaTime(1200, 600)},   {"beyond any media time", 1e300, MediaTime(1200, 600)},
+        {"within", 2.5, MediaTime(1500, 600)},    {"negative", -3, MediaTime(0, 600)},
+        {"not a number", nan, MediaTime(0, 600)}, {"minus infinity", -inf, MediaTime(0, 600)},
+        {"infinity", inf, MediaTime(1200, 600)},  {"beyond any media time", 1e300, MediaTime(1200, 600)},
     };
     Uuid id = addTrack(10).id;
     for (const Case& c : cases) {
@@ -108,9 +108,8 @@ TEST_F(SoundtrackEditTest, MuteAndLoopStoreTheFlagSaveAndSayNothing) {
         bool muted, looping;
     };
     const std::vector<Case> cases = {
-        {"mute a looping track", true, true}, {"stop looping", true, false},
-        {"unmute", false, false},             {"the same again", false, false},
-        {"loop again", false, true},
+        {"mute a looping track", true, true}, {"stop looping", true, false}, {"unmute", false, false},
+        {"the same again", false, false},     {"loop again", false, true},
     };
     Uuid id = addTrack(10).id;
     for (const Case& c : cases) {
@@ -134,14 +133,10 @@ TEST_F(SoundtrackEditTest, CutsAreLimitedToTheUsedPartAndKeptSorted) {
         std::vector<std::pair<double, double>> expect;
     };
     const std::vector<Case> cases = {
-        {"either order", {}, {}, 4, 2, {{2, 4}}},
-        {"too short at the end", {}, {}, 9.98, 12, {}},
-        {"clipped to the trim", 3, 8, 1, 5, {{3, 5}}},
-        {"clipped at the trim out", 3, 8, 7, 20, {{7, 8}}},
-        {"outside the trim", 3, 8, 0, 2, {}},
-        {"exactly the shortest", {}, {}, 1, 1.05, {{1, 1.05}}},
-        {"not a number", {}, {}, nan, 2, {}},
-        {"infinite", {}, {}, 1, inf, {}},
+        {"either order", {}, {}, 4, 2, {{2, 4}}},      {"too short at the end", {}, {}, 9.98, 12, {}},
+        {"clipped to the trim", 3, 8, 1, 5, {{3, 5}}}, {"clipped at the trim out", 3, 8, 7, 20, {{7, 8}}},
+        {"outside the trim", 3, 8, 0, 2, {}},          {"exactly the shortest", {}, {}, 1, 1.05, {{1, 1.05}}},
+        {"not a number", {}, {}, nan, 2, {}},          {"infinite", {}, {}, 1, inf, {}},
         {"minus infinity", {}, {}, -inf, 2, {}},
     };
     for (const Case& c : cases) {
@@ -191,16 +186,11 @@ TEST_F(SoundtrackEditTest, TrimKeepsTheShortestSpanInsideTheFile) {
         double expectIn, expectOut;
     };
     const std::vector<Case> cases = {
-        {"in past the end", {}, {}, 10, {}, 5.95, 6},
-        {"out at zero", {}, {}, {}, 0, 0, 0.05},
-        {"both inside", {}, {}, 1, 4, 1, 4},
-        {"negative in", {}, {}, -2, {}, 0, 6},
-        {"out past the file", {}, {}, {}, 9, 0, 6},
-        {"in limited by the earlier out", 1, 3, 5, 5.5, 2.95, 5.5},
-        {"only out keeps the in", 2, 4, {}, 5, 2, 5},
-        {"in not a number", 2, 4, nan, {}, 0, 4},
-        {"out not a number", 2, 4, {}, nan, 2, 2.05},
-        {"infinite in", 2, 4, inf, {}, 2, 4},
+        {"in past the end", {}, {}, 10, {}, 5.95, 6}, {"out at zero", {}, {}, {}, 0, 0, 0.05},
+        {"both inside", {}, {}, 1, 4, 1, 4},          {"negative in", {}, {}, -2, {}, 0, 6},
+        {"out past the file", {}, {}, {}, 9, 0, 6},   {"in limited by the earlier out", 1, 3, 5, 5.5, 2.95, 5.5},
+        {"only out keeps the in", 2, 4, {}, 5, 2, 5}, {"in not a number", 2, 4, nan, {}, 0, 4},
+        {"out not a number", 2, 4, {}, nan, 2, 2.05}, {"infinite in", 2, 4, inf, {}, 2, 4},
         {"infinite out", 2, 4, {}, inf, 2, 4},
     };
     for (const Case& c : cases) {

@@ -242,7 +242,8 @@ public:
         soundtrack.setBeforeMoveHook([reached, released] {
             reached->set_value();
             // Wakes the test's event loop to see it.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
             released.wait();
         });
     }

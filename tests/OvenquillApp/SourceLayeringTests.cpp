@@ -45,8 +45,8 @@ std::vector<Include> quotedIncludes(const std::string& top) {
             if (word == std::string::npos || open == std::string::npos || open < word) continue;
             const auto close = line.find('"', open + 1);
             if (close == std::string::npos) continue;
-            out.push_back({fs::relative(item.path(), sourceRoot).generic_string(),
-                           line.substr(open + 1, close - open - 1)});
+            out.push_back(
+                {fs::relative(item.path(), sourceRoot).generic_string(), line.substr(open + 1, close - open - 1)});
         }
     }
     return out;
@@ -275,7 +275,8 @@ std::vector<std::string> mediaIncludes(const std::string& line) {
 
 TEST(SourceLayering, ViewsIncludeNoMediaLibraryDecoderOrPlayerOfTheirOwn) {
     forEachViewLine([](const std::string& place, const std::string& line) {
-        for (const std::string& reason : mediaIncludes(line)) ADD_FAILURE() << place << ": " << line << "\n  " << reason;
+        for (const std::string& reason : mediaIncludes(line))
+            ADD_FAILURE() << place << ": " << line << "\n  " << reason;
     });
 }
 

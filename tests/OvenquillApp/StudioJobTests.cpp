@@ -42,16 +42,14 @@ protected:
     std::vector<std::string> events;
 
     StudioJob* start(Work work, JobScope scope = JobScope::application) {
-        StudioJob* job = model->startJob<int>("Test", scope, std::move(work), [this](int value) {
-            events.push_back("result " + std::to_string(value));
-        });
+        StudioJob* job = model->startJob<int>(
+            "Test", scope, std::move(work), [this](int value) { events.push_back("result " + std::to_string(value)); });
         QObject::connect(job, &StudioJob::progressChanged, [this](double fraction) {
             events.push_back("progress " + std::to_string(static_cast<int>(fraction * 100)));
         });
         QObject::connect(job, &StudioJob::finished, [this] { events.push_back("finished"); });
-        QObject::connect(job, &StudioJob::failed, [this](const QString& message) {
-            events.push_back("failed " + message.toStdString());
-        });
+        QObject::connect(job, &StudioJob::failed,
+                         [this](const QString& message) { events.push_back("failed " + message.toStdString()); });
         QObject::connect(job, &StudioJob::cancelled, [this] { events.push_back("cancelled"); });
         QObject::connect(job, &StudioJob::ended, [this] { events.push_back("ended"); });
         return job;
@@ -120,7 +118,8 @@ TEST_F(StudioJobTest, OneJobEndingNeverHidesAnotherThatStillRuns) {
     auto firstGate = std::make_shared<Gate>();
     auto secondGate = std::make_shared<Gate>();
     QSignalSpy busy(model.get(), &StudioModel::isBusyChanged);
-    StudioJob* first = start([firstGate](std::stop_token stop, const JobProgress&) { return firstGate->wait(stop) ? 1 : 0; });
+    StudioJob* first =
+        start([firstGate](std::stop_token stop, const JobProgress&) { return firstGate->wait(stop) ? 1 : 0; });
     StudioJob* second =
         start([secondGate](std::stop_token stop, const JobProgress&) { return secondGate->wait(stop) ? 2 : 0; });
     EXPECT_EQ(model->jobs(), (std::vector<StudioJob*>{first, second}));

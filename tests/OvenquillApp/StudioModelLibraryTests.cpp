@@ -42,7 +42,8 @@ TEST_F(StudioModelTest, LibraryListsRecentThenFolderPackagesAndRewritesTheRecent
     storeList(StudioModel::recentProjectsKey, {recent.string()});
 
     auto model = makeModel();
-    EXPECT_EQ(titles(model->library().libraryEntries()), (std::vector<std::string>{"Recent", "Alpha", "beta", "Cake", "Loose"}));
+    EXPECT_EQ(titles(model->library().libraryEntries()),
+              (std::vector<std::string>{"Recent", "Alpha", "beta", "Cake", "Loose"}));
     std::vector<std::string> paths;
     for (const auto& entry : model->library().libraryEntries()) paths.push_back(entry.url.string());
     EXPECT_EQ(storedList(StudioModel::recentProjectsKey), paths);
@@ -179,8 +180,7 @@ TEST_F(StudioModelTest, ArchivingTheOpenProjectWritesItsEditsThenShowsTheLibrary
     EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
     EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
     EXPECT_FALSE(model->session().isAutosavePending());
-    EXPECT_EQ(model->statusMessage(),
-              "Archived Focaccia. Its recipe, recordings and edits remain safely in place.");
+    EXPECT_EQ(model->statusMessage(), "Archived Focaccia. Its recipe, recordings and edits remain safely in place.");
     EXPECT_TRUE(model->library().libraryEntries().empty());
     EXPECT_EQ(titles(model->library().archivedLibraryEntries()), std::vector<std::string>{"Rosemary Focaccia"});
     EXPECT_TRUE(storedList(StudioModel::recentProjectsKey).empty());
@@ -337,7 +337,8 @@ TEST_F(StudioModelTest, CardPictures) {
     writeTestFile(package / "media/method-images/second.jpg", "jpg");
     writeTestFile(package / "media/recipe-images/hero.jpg", "jpg");
     writeTestFile(root.path() / "local photo.jpg", "jpg");
-    QString localURL = QUrl::fromLocalFile(QString::fromStdString((root.path() / "local photo.jpg").string())).toString();
+    QString localURL =
+        QUrl::fromLocalFile(QString::fromStdString((root.path() / "local photo.jpg").string())).toString();
 
     // A web address only, and a first step photo missing although a later step has one.
     recipe.imageURLs = {*Url::parse("https://example.com/tart.jpg")};

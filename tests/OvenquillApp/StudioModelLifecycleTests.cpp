@@ -56,7 +56,8 @@ TEST_F(StudioModelTest, CreateRefusesBlankAndTakenNames) {
     const Case cases[] = {
         {" \n\t ", "Enter a name for the recipe project."},
         {"", "Enter a name for the recipe project."},
-        {"  LEMON tart!  ", "A recipe project named lemon-tart.ovenquill already exists in this folder. Choose another name."},
+        {"  LEMON tart!  ",
+         "A recipe project named lemon-tart.ovenquill already exists in this folder. Choose another name."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

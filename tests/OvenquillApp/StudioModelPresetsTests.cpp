@@ -26,7 +26,8 @@ TEST_F(StudioModelTest, PresetsAreIncludedThenOthersByNameOnePerID) {
     writePreset(packs / "pack.ovenquillpreset", ovenquill::testing::soundPreset("com.example.shared", "Pack Version"));
     writePreset(packs / "zest.ovenquillpreset", ovenquill::testing::soundPreset("com.example.zest", "Zest"));
     fs::path local = env.installedPresetsFolder;
-    writePreset(local / "shared.ovenquillpreset", ovenquill::testing::soundPreset("com.example.shared", "Local Version"));
+    writePreset(local / "shared.ovenquillpreset",
+                ovenquill::testing::soundPreset("com.example.shared", "Local Version"));
     writePreset(local / "theme10.ovenquillpreset", ovenquill::testing::soundPreset("com.example.t10", "Theme 10"));
     writePreset(local / "theme2.ovenquillpreset", ovenquill::testing::soundPreset("com.example.t2", "theme 2"));
     writePreset(local / "fake-included.ovenquillpreset",
@@ -50,7 +51,8 @@ TEST_F(StudioModelTest, PresetListWithoutLocalsOrIncluded) {
     EXPECT_TRUE(model->presetCatalog().localPresetIDs().empty());
 
     env.loadIncludedPresets = []() -> std::vector<VisualPreset> { throw std::runtime_error("missing resources"); };
-    writePreset(env.installedPresetsFolder / "a.ovenquillpreset", ovenquill::testing::soundPreset("com.example.a", "A"));
+    writePreset(env.installedPresetsFolder / "a.ovenquillpreset",
+                ovenquill::testing::soundPreset("com.example.a", "A"));
     auto bare = makeModel();
     EXPECT_EQ(ids(bare->presetCatalog().presets()), std::vector<std::string>{"com.example.a"});
     // No listed preset has the project's id: the first listed one stands in.
@@ -146,7 +148,8 @@ TEST_F(StudioModelTest, SelectingAPresetReplacesTheStyleAndSaves) {
 
 TEST_F(StudioModelTest, InstallingPresetFiles) {
     fs::path downloads = root.path() / "downloads";
-    writePreset(downloads / "sunday.ovenquillpreset", ovenquill::testing::soundPreset("com.example.sunday", "Sunday Roast"));
+    writePreset(downloads / "sunday.ovenquillpreset",
+                ovenquill::testing::soundPreset("com.example.sunday", "Sunday Roast"));
     auto model = makeModel();
     ProductionProject starter = model->session().project();
 

@@ -240,8 +240,8 @@ TEST_F(StudioModelTest, DamagedSettingsFileDoesNotStopStartUp) {
     fs::create_directories(fs::path(env.settingsFile.toStdString()).parent_path());
     writeTestFile(env.settingsFile.toStdString(),
                   std::string("\x01\x02[[[\n=\n") + std::string(StudioModel::recentProjectsKey) +
-                      "=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x5garbage)\n" + std::string(StudioModel::hiddenProjectPathsKey) +
-                      "=relative/path.ovenquill\n\xff\xfe");
+                      "=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x5garbage)\n" +
+                      std::string(StudioModel::hiddenProjectPathsKey) + "=relative/path.ovenquill\n\xff\xfe");
     auto model = makeModel();
     EXPECT_TRUE(model->library().libraryEntries().empty());
     EXPECT_EQ(model->statusMessage(), "Create a project to begin.");

@@ -32,8 +32,10 @@ RenderPlan slidePlan() {
 TEST(SlidePreviewRules, IdentityFollowsBothSlidesTextsAndDesignsButNotDurationsOrOtherPresetFields) {
     const VisualPreset preset = soundPreset();
     const RenderPlan base = slidePlan();
-    const QString intro = SlidePreviewRules::previewIdentity(base, preset, BrandedSlideKind::intro, VideoAspect::landscape16x9);
-    EXPECT_EQ(intro, SlidePreviewRules::previewIdentity(base, preset, BrandedSlideKind::intro, VideoAspect::landscape16x9));
+    const QString intro =
+        SlidePreviewRules::previewIdentity(base, preset, BrandedSlideKind::intro, VideoAspect::landscape16x9);
+    EXPECT_EQ(intro,
+              SlidePreviewRules::previewIdentity(base, preset, BrandedSlideKind::intro, VideoAspect::landscape16x9));
     EXPECT_TRUE(intro.startsWith("intro|16:9|com.example.sunday|2.1.0|WEEKNIGHT DAL||brasswick.example||"));
 
     struct Case {
@@ -52,7 +54,12 @@ TEST(SlidePreviewRules, IdentityFollowsBothSlidesTextsAndDesignsButNotDurationsO
         {"neutral design", [](RenderPlan& p, VisualPreset&) { p.introDesign = BrandedSlideDesign{}; }, true},
         {"preset version", [](RenderPlan&, VisualPreset& v) { v.version = Text("2.1.1"); }, true},
         {"preset id", [](RenderPlan&, VisualPreset& v) { v.id = Text("com.example.other"); }, true},
-        {"durations", [](RenderPlan& p, VisualPreset&) { p.introDurationSeconds = 9; p.outroDurationSeconds = 1; }, false},
+        {"durations",
+         [](RenderPlan& p, VisualPreset&) {
+             p.introDurationSeconds = 9;
+             p.outroDurationSeconds = 1;
+         },
+         false},
         {"preset name", [](RenderPlan&, VisualPreset& v) { v.name = Text("Renamed"); }, false},
     };
     for (const Case& c : cases) {
@@ -60,11 +67,13 @@ TEST(SlidePreviewRules, IdentityFollowsBothSlidesTextsAndDesignsButNotDurationsO
         VisualPreset changed = preset;
         c.change(plan, changed);
         // An empty intro subtitle reads like an absent one; the renderer draws both alike.
-        EXPECT_EQ(SlidePreviewRules::previewIdentity(plan, changed, BrandedSlideKind::intro, VideoAspect::landscape16x9) != intro,
+        EXPECT_EQ(SlidePreviewRules::previewIdentity(plan, changed, BrandedSlideKind::intro,
+                                                     VideoAspect::landscape16x9) != intro,
                   c.changes)
             << c.what;
     }
-    EXPECT_NE(SlidePreviewRules::previewIdentity(base, preset, BrandedSlideKind::outro, VideoAspect::landscape16x9), intro);
+    EXPECT_NE(SlidePreviewRules::previewIdentity(base, preset, BrandedSlideKind::outro, VideoAspect::landscape16x9),
+              intro);
     EXPECT_NE(SlidePreviewRules::previewIdentity(base, preset, BrandedSlideKind::intro, VideoAspect::square1x1), intro);
     // The package is part of the cache key only.
     EXPECT_NE(SlidePreviewRules::cacheKey(intro, std::filesystem::path("/a/x.ovenquill")),
@@ -142,7 +151,8 @@ TEST_F(StyleViewTest, PreviewCoalescesAQuickRunOfChangesIntoTheNewest) {
 }
 
 TEST(InstalledFonts, SortByCodePointAndFilterIgnoringCase) {
-    std::vector<QString> names{"avenir-Light", "Zapfino", "Avenir-Black", QString::fromUtf8("Émigre"), "Lato Bold", "Lato-Regular"};
+    std::vector<QString> names{"avenir-Light", "Zapfino",     "Avenir-Black", QString::fromUtf8("Émigre"),
+                               "Lato Bold",    "Lato-Regular"};
     std::sort(names.begin(), names.end(), InstalledFonts::lessByCodePoint);
     EXPECT_EQ(names, (std::vector<QString>{"Avenir-Black", "Lato Bold", "Lato-Regular", "Zapfino", "avenir-Light",
                                            QString::fromUtf8("Émigre")}));
@@ -155,14 +165,11 @@ TEST(InstalledFonts, SortByCodePointAndFilterIgnoringCase) {
         std::vector<QString> expected;
     };
     const std::vector<Case> cases = {
-        {"", names},
-        {"bold", {"Lato Bold"}},
-        {"AVENIR", {"Avenir-Black", "avenir-Light"}},
-        {" ", {"Lato Bold"}},
-        {"lato ", {"Lato Bold"}},
-        {"nothing like it", {}},
+        {"", names},          {"bold", {"Lato Bold"}},  {"AVENIR", {"Avenir-Black", "avenir-Light"}},
+        {" ", {"Lato Bold"}}, {"lato ", {"Lato Bold"}}, {"nothing like it", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(InstalledFonts::filtered(names, c.query), c.expected) << c.query.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(InstalledFonts::filtered(names, c.query), c.expected) << c.query.toStdString();
 }
 
 TEST_F(StyleViewTest, FontPickerListsInstalledFacesByTheNamesTheRendererFinds) {
@@ -298,9 +305,7 @@ protected:
         settle();
         return find<StyleWorkspace>("workspace.style");
     }
-    QWidget* selectedMark(const std::string& id) {
-        return page->card(id)->findChild<QWidget*>("style.card.selected");
-    }
+    QWidget* selectedMark(const std::string& id) { return page->card(id)->findChild<QWidget*>("style.card.selected"); }
     PresetThemeThumbnail* thumbnailOf(const std::string& id) {
         return page->card(id)->findChild<PresetThemeThumbnail*>("style.card.thumbnail");
     }
@@ -427,7 +432,8 @@ TEST_F(StyleWorkspaceTest, TheProjectsDefaultTransitionIsChosenHereAndSaved) {
 TEST_F(StyleWorkspaceTest, AProjectWhoseStyleIsNotLoadedHasNoSelectedCard) {
     page = openStylePage();
     ASSERT_NE(page, nullptr);
-    model->session().mutateProject([](ProductionProject& project) { project.style.presetID = Text("com.example.gone"); });
+    model->session().mutateProject(
+        [](ProductionProject& project) { project.style.presetID = Text("com.example.gone"); });
     settle();
     for (const auto& preset : model->presetCatalog().presets())
         EXPECT_FALSE(selectedMark(preset.id.str())->isVisibleTo(page)) << preset.id.str();
@@ -486,7 +492,9 @@ TEST_F(StyleWorkspaceTest, AnInstalledStyleWhoseFileIsGoneIsReportedMissingAndBl
 
 class StyleWorkspaceWithoutPresetsTest : public StyleWorkspaceTest {
 protected:
-    StyleWorkspaceWithoutPresetsTest() { env.loadIncludedPresets = [] { return IncludedPresetList(); }; }
+    StyleWorkspaceWithoutPresetsTest() {
+        env.loadIncludedPresets = [] { return IncludedPresetList(); };
+    }
 };
 
 TEST_F(StyleWorkspaceWithoutPresetsTest, TheHeaderInstallButtonAndTransitionControlsStillShow) {
@@ -501,7 +509,8 @@ TEST_F(StyleWorkspaceWithoutPresetsTest, TheHeaderInstallButtonAndTransitionCont
     const int cut = picker->findData(static_cast<int>(VideoTransitionStyle::cut));
     picker->setCurrentIndex(cut);
     emit picker->activated(cut);
-    EXPECT_EQ(ProjectPackageStore::load(*model->session().projectURL()).style.transitionStyle, VideoTransitionStyle::cut);
+    EXPECT_EQ(ProjectPackageStore::load(*model->session().projectURL()).style.transitionStyle,
+              VideoTransitionStyle::cut);
     screenshot("style-workspace-no-presets");
 }
 

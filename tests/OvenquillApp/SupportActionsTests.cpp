@@ -137,7 +137,8 @@ TEST_F(SupportTest, ActiveProjectsCountEachPackageOnceWithoutArchivedOnes) {
         EXPECT_EQ(support.activeProjectCount(), 3);
         savePanels->saveAnswers.push_back(saveFolder / "counts.brasswick-support");
         support.createSupportBundle(false);
-        auto report = SupportDiagnosticReport::decode(readTestFile(saveFolder / "counts.brasswick-support" / "support-report.json"));
+        auto report = SupportDiagnosticReport::decode(
+            readTestFile(saveFolder / "counts.brasswick-support" / "support-report.json"));
         EXPECT_EQ(report.activeProjectCount, 3);
         EXPECT_EQ(report.archivedProjectCount, 1);
         EXPECT_EQ(report.recoveryNoticeCount, 0);
@@ -186,7 +187,8 @@ TEST_F(SupportTest, VersionBuildAndIdentityTexts) {
     EXPECT_EQ(support.diagnosticReportsURL(), crashFolder);
 
     QDateTime morning(QDate(2026, 1, 2), QTime(9, 7, 45));
-    EXPECT_EQ(SupportActions::suggestedBundleName(morning), "Brasswick-Studio-Support-2026-01-02-0907.brasswick-support");
+    EXPECT_EQ(SupportActions::suggestedBundleName(morning),
+              "Brasswick-Studio-Support-2026-01-02-0907.brasswick-support");
     QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
     EXPECT_EQ(SupportActions::supportFilenameDate(QDateTime(QDate(2026, 12, 31), QTime(23, 59))), "2026-12-31-2359");
@@ -210,7 +212,8 @@ TEST_F(SupportTest, ARealCrashIsFoundAndIncludedWhenAsked) {
     fs::path copy = saveFolder / "with.brasswick-support" / "Crashes" / found.front().filename();
     EXPECT_EQ(readTestFile(copy), readTestFile(found.front()));
     EXPECT_NE(readTestFile(copy).find("Signal: 11 (SIGSEGV)"), std::string::npos);
-    auto report = SupportDiagnosticReport::decode(readTestFile(saveFolder / "with.brasswick-support" / "support-report.json"));
+    auto report =
+        SupportDiagnosticReport::decode(readTestFile(saveFolder / "with.brasswick-support" / "support-report.json"));
     ASSERT_EQ(report.crashReports.size(), 1u);
     EXPECT_EQ(report.crashReports.front().filename, found.front().filename().string());
 }
@@ -226,9 +229,10 @@ TEST(SupportSavePanel, AddsTheBundleExtensionToATypedName) {
         const char* chosen;
         const char* expected;
     };
-    for (const Case& c : {Case{"/home/cook/Desktop/mine", "/home/cook/Desktop/mine.brasswick-support"},
-                          Case{"/home/cook/Desktop/mine.brasswick-support", "/home/cook/Desktop/mine.brasswick-support"},
-                          Case{"/home/cook/Desktop/notes.txt", "/home/cook/Desktop/notes.txt.brasswick-support"}}) {
+    for (const Case& c :
+         {Case{"/home/cook/Desktop/mine", "/home/cook/Desktop/mine.brasswick-support"},
+          Case{"/home/cook/Desktop/mine.brasswick-support", "/home/cook/Desktop/mine.brasswick-support"},
+          Case{"/home/cook/Desktop/notes.txt", "/home/cook/Desktop/notes.txt.brasswick-support"}}) {
         EXPECT_EQ(savePanelPath(request, c.chosen), fs::path(c.expected)) << c.chosen;
     }
     request.allowedContentTypes.clear();

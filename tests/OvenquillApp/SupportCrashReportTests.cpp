@@ -57,7 +57,7 @@ TEST(SupportCrashReport, ACrashingProcessLeavesAReportThatABundleIncludes) {
     EXPECT_GT(std::count(report.begin(), report.end(), '\n'), 8) << "one line per frame\n" << report;
 
     // The time in the name is the time in the report.
-    std::string stamp = name.substr(10, 17);  // yyyy-MM-dd-HHmmss
+    std::string stamp = name.substr(10, 17);                          // yyyy-MM-dd-HHmmss
     std::string time = report.substr(report.find("Time: ") + 6, 19);  // yyyy-MM-ddTHH:mm:ss
     EXPECT_EQ(stamp, time.substr(0, 10) + "-" + time.substr(11, 2) + time.substr(14, 2) + time.substr(17, 2));
 

@@ -34,12 +34,12 @@ inline int runCrashingChild(const std::filesystem::path& folder) {
     for (auto& variable : environment) environmentPointers.push_back(variable.data());
     environmentPointers.push_back(nullptr);
     pid_t child = 0;
-    int spawned = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments.data(), environmentPointers.data());
+    int spawned =
+        ::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments.data(), environmentPointers.data());
     EXPECT_EQ(spawned, 0);
     if (spawned != 0) return -1;
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return status;
 }
 

@@ -60,7 +60,8 @@ protected:
 inline std::vector<std::string> supportFolderNames(const std::filesystem::path& folder) {
     std::vector<std::string> out;
     std::error_code ec;
-    for (const auto& item : std::filesystem::directory_iterator(folder, ec)) out.push_back(item.path().filename().string());
+    for (const auto& item : std::filesystem::directory_iterator(folder, ec))
+        out.push_back(item.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
 }

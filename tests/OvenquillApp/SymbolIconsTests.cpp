@@ -14,6 +14,7 @@ namespace {
 
 // Every symbol name the views draw, as passed to SymbolIcons, SymbolView and
 // the buttons, menus and rules that hand names on to them.
+// clang-format off
 const QStringList usedNames = {
     "archivebox", "archivebox.fill", "arrow.clockwise", "arrow.counterclockwise", "arrow.down", "arrow.left",
     "arrow.left.and.right", "arrow.left.and.right.righttriangle.left.righttriangle.right", "arrow.right",
@@ -45,6 +46,7 @@ const QStringList usedNames = {
     "viewfinder", "wand.and.rays", "waveform", "waveform.badge.mic", "waveform.badge.plus", "waveform.path.ecg",
     "xmark", "xmark.circle", "xmark.circle.fill", "xmark.octagon.fill",
 };
+// clang-format on
 
 QImage painted(const QString& name, const QColor& colour, int size, double pixelRatio = 1) {
     QImage image(qRound(size * pixelRatio), qRound(size * pixelRatio), QImage::Format_ARGB32_Premultiplied);
@@ -67,7 +69,8 @@ int coveredPixels(const QImage& image) {
 int largestAlphaDifference(const QImage& a, const QImage& b) {
     int largest = 0;
     for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) largest = std::max(largest, std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))));
+        for (int x = 0; x < a.width(); ++x)
+            largest = std::max(largest, std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))));
     return largest;
 }
 

@@ -25,8 +25,7 @@ protected:
     // Registers and waits for the outcome.
     bool registerAndWait(const fs::path& media, const Shot& shot, const std::optional<PendingRecording>& marker = {}) {
         std::optional<bool> outcome;
-        filming().registerRecording(media, shot, cameraSettings(), marker, "Recorded",
-                                    [&](bool ok) { outcome = ok; });
+        filming().registerRecording(media, shot, cameraSettings(), marker, "Recorded", [&](bool ok) { outcome = ok; });
         EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }, 30000));
         return outcome.value_or(false);
     }
@@ -109,9 +108,8 @@ TEST_F(TakeRegistrationTest, ARecordedTakeBecomesTheShotsClipAndItsMarkerIsCompl
     // An edited earlier clip of the shot, twice over.
     Take old = shotWithClip(hook.id, 10);
     timeline().addCut(hook.id, 1, 2);
-    model->session().mutateProject([&](ProductionProject& p) {
-        p.editDecisions.push_back(TimelineActions::fullLengthClip(old));
-    });
+    model->session().mutateProject(
+        [&](ProductionProject& p) { p.editDecisions.push_back(TimelineActions::fullLengthClip(old)); });
 
     fs::path url = filming().nextRecordingURL(hook);
     PendingRecording marker = RecordingRecoveryStore::begin(url, hook.id, cameraSettings(), std::nullopt, package);

@@ -93,7 +93,8 @@ TEST_F(TakesUnderLoad, AVoiceOverHoldsTheLengthItsClockShowed) {
     qputenv("TMPDIR", temporary.path().toUtf8());
     auto backend = std::make_shared<GstVoiceOverBackend>(catalog, "fakesink");
     {
-        VoiceOverRecorder recorder(backend, QString::fromStdString((fs::path(temporary.path().toStdString()) / "settings.ini").string()));
+        VoiceOverRecorder recorder(
+            backend, QString::fromStdString((fs::path(temporary.path().toStdString()) / "settings.ini").string()));
         recorder.selectMicrophone("synthetic-microphone-1");
         for (int i = 0; i < 3; ++i) {
             bool started = false;

@@ -258,9 +258,8 @@ TEST_F(TimelineEditTest, ShotTransitionChangesOnlyTheFirstClipAndNeedsOne) {
     EXPECT_TRUE(project().editDecisions.empty());
 
     Take take = shotWithClip(hook, 4);
-    model->session().mutateProject([&](ProductionProject& p) {
-        p.editDecisions.push_back(TimelineActions::fullLengthClip(take));
-    });
+    model->session().mutateProject(
+        [&](ProductionProject& p) { p.editDecisions.push_back(TimelineActions::fullLengthClip(take)); });
     timeline().setShotTransition(hook, VideoTransitionStyle::focusFade, 0.5);
     EXPECT_EQ(project().editDecisions[0].transitionStyle, VideoTransitionStyle::focusFade);
     EXPECT_FALSE(project().editDecisions[1].transitionStyle);

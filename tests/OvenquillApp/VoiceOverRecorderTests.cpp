@@ -30,7 +30,8 @@ protected:
         qputenv("TMPDIR", temporary_.path().toUtf8());
         catalog_ = std::make_shared<SyntheticDeviceCatalog>(
             std::vector<SyntheticCamera>{},
-            std::vector<SyntheticMicrophone>{{"mic-a", "Desk Microphone"}, {"mic-b", "Lapel Microphone", "F32LE", 48000, 1}});
+            std::vector<SyntheticMicrophone>{{"mic-a", "Desk Microphone"},
+                                             {"mic-b", "Lapel Microphone", "F32LE", 48000, 1}});
         backend_ = std::make_shared<GstVoiceOverBackend>(catalog_, "fakesink");
     }
     void TearDown() override {
@@ -123,7 +124,8 @@ TEST_F(VoiceOverTest, WithoutAMicrophoneStartIsRefused) {
 }
 
 TEST_F(VoiceOverTest, MicrophoneChoice) {
-    QSettings(folder_.filePath("settings.ini"), QSettings::IniFormat).setValue(VoiceOverRecorder::preferredMicrophoneKey, "mic-b");
+    QSettings(folder_.filePath("settings.ini"), QSettings::IniFormat)
+        .setValue(VoiceOverRecorder::preferredMicrophoneKey, "mic-b");
     auto recorder = make();
     EXPECT_EQ(recorder->selectedMicrophoneID(), "mic-b");
     recorder->selectMicrophone("mic-unknown");
@@ -202,7 +204,8 @@ TEST_F(VoiceOverTest, UnplayableFileReportsThePreviewError) {
     recorder->startPlayback(0);
     EXPECT_EQ(recorder->state(), State::recorded);
     ASSERT_TRUE(recorder->errorMessage());
-    EXPECT_EQ(recorder->errorMessage()->rfind("The voice-over preview could not be played: ", 0), 0u) << *recorder->errorMessage();
+    EXPECT_EQ(recorder->errorMessage()->rfind("The voice-over preview could not be played: ", 0), 0u)
+        << *recorder->errorMessage();
 }
 
 TEST_F(VoiceOverTest, FailedRestartKeepsTheEarlierRecording) {
@@ -215,7 +218,8 @@ TEST_F(VoiceOverTest, FailedRestartKeepsTheEarlierRecording) {
     catalog_->addMicrophone({"mic-a", "Broken Microphone", "NOT-A-FORMAT"});
     start(*recorder);
     ASSERT_TRUE(recorder->errorMessage());
-    EXPECT_EQ(recorder->errorMessage()->rfind("The selected microphone could not be started: ", 0), 0u) << *recorder->errorMessage();
+    EXPECT_EQ(recorder->errorMessage()->rfind("The selected microphone could not be started: ", 0), 0u)
+        << *recorder->errorMessage();
     EXPECT_EQ(recorder->state(), State::recorded);
     EXPECT_EQ(recorder->recordedURL(), file);
     EXPECT_TRUE(fs::exists(file));

@@ -95,11 +95,11 @@ TEST(AtomicFile, RemovesOnlyAbandonedTemporaryFiles) {
     const fs::path& f = folder.path();
     auto now = fs::file_time_type::clock::now();
     const auto old = staleTemporaryFileAge + std::chrono::minutes(1);
-    writeAged(f / ".project.json.tmp-Ab3dE9", now, old);       // abandoned
+    writeAged(f / ".project.json.tmp-Ab3dE9", now, old);  // abandoned
     writeAged(f / ".take.ovenquill-pending.json.tmp-zzzzzz", now, old);
     writeAged(f / ".project.json.tmp-Qw3rty", now, std::chrono::minutes(1));  // a live writer's
-    writeAged(f / "project.json.tmp-Ab3dE9", now, old);        // not hidden: not ours
-    writeAged(f / ".project.json.tmp-Ab3dE", now, old);        // five characters
+    writeAged(f / "project.json.tmp-Ab3dE9", now, old);                       // not hidden: not ours
+    writeAged(f / ".project.json.tmp-Ab3dE", now, old);                       // five characters
     writeAged(f / ".project.json.tmp-Ab3d_9", now, old);
     writeAged(f / "project.json", now, old);
     fs::create_directory(f / ".folder.tmp-ABCDEF");
@@ -120,14 +120,15 @@ TEST(AtomicFile, OpeningAPackageRemovesWhatInterruptedWritesLeft) {
     fs::path package = folder.path() / "Soup.ovenquill";
     ProjectPackageStore::create(package, makeStarterProject());
     auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    for (const fs::path& leftover : {package / ".project.json.tmp-AAAAAA", package / "exports" / ".done.json.tmp-BBBBBB",
-                                     package / "media" / "recipe-images" / ".hero.jpg.tmp-CCCCCC"}) {
+    for (const fs::path& leftover :
+         {package / ".project.json.tmp-AAAAAA", package / "exports" / ".done.json.tmp-BBBBBB",
+          package / "media" / "recipe-images" / ".hero.jpg.tmp-CCCCCC"}) {
         writeTestFile(leftover, "half");
         fs::last_write_time(leftover, longAgo);
     }
     ProjectPackageStore::load(package);
-    EXPECT_EQ(namesIn(package), (std::vector<std::string>{"cache", "exports", "imports", "media", "presets",
-                                                           "project.json"}));
+    EXPECT_EQ(namesIn(package),
+              (std::vector<std::string>{"cache", "exports", "imports", "media", "presets", "project.json"}));
     EXPECT_TRUE(fs::is_empty(package / "exports"));
     EXPECT_TRUE(fs::is_empty(package / "media" / "recipe-images"));
 }

@@ -38,8 +38,8 @@ TEST(VideoAspect, CasesNamesSuffixesAndSizes) {
 }
 
 TEST(ExportArtifactKind, ElevenCasesNamedAfterThemselves) {
-    const char* names[] = {"video",      "thumbnail",   "subtitlesSRT", "captionsWebVTT",
-                           "socialCopy", "recipeHTML",  "seoMetadata",  "recipeJSONLD",
+    const char* names[] = {"video",         "thumbnail",    "subtitlesSRT",       "captionsWebVTT",
+                           "socialCopy",    "recipeHTML",   "seoMetadata",        "recipeJSONLD",
                            "audioLicenses", "musicCredits", "audioLicenseReceipt"};
     auto cases = enumCases<ExportArtifactKind>();
     ASSERT_EQ(cases.size(), 11u);
@@ -61,7 +61,8 @@ TEST(ExportSettings, RoundTripsAndComparesSetsAsSets) {
     EXPECT_EQ(v, json::parse(R"({"videoAspects": [], "artifacts": [], "videoBitrate": 0})"));
     EXPECT_EQ(json::read<ExportSettings>(v), none);
 
-    ExportSettings given{{VideoAspect::landscape16x9, VideoAspect::vertical9x16}, {ExportArtifactKind::video}, 8'000'000};
+    ExportSettings given{
+        {VideoAspect::landscape16x9, VideoAspect::vertical9x16}, {ExportArtifactKind::video}, 8'000'000};
     auto repeated = json::decode<ExportSettings>(
         R"({"videoAspects": ["9:16", "16:9", "9:16"], "artifacts": ["video", "video"], "videoBitrate": 8000000})");
     EXPECT_EQ(repeated, given);

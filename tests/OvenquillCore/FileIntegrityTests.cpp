@@ -57,8 +57,8 @@ TEST(FileIntegrity, ChunkSizeDoesNotChangeTheDigest) {
     std::string reference = FileIntegrity::sha256(file, FileIntegrity::standardChunkSize);
     EXPECT_EQ(reference.size(), 64u);
     EXPECT_EQ(reference.find_first_not_of("0123456789abcdef"), std::string::npos);
-    for (std::size_t chunk : {std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20, std::size_t{3} << 20,
-                              std::size_t{16} << 20}) {
+    for (std::size_t chunk :
+         {std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20, std::size_t{3} << 20, std::size_t{16} << 20}) {
         EXPECT_EQ(FileIntegrity::sha256(file, chunk), reference) << chunk;
     }
     // One byte at a time on a small file.
@@ -88,7 +88,8 @@ TEST(FileIntegrity, CopyAndHashWritesANewFileOnlyAndHashesWhatItCopied) {
     for (std::size_t chunk : {std::size_t{1} << 20, std::size_t{4096}, std::size_t{3} << 20, std::size_t{16} << 20}) {
         fs::path copy = folder.path() / ("copy-" + std::to_string(chunk) + ".bin");
         std::vector<double> reports;
-        EXPECT_EQ(FileIntegrity::copyAndSha256(source, copy, {}, [&](double f) { reports.push_back(f); }, chunk),
+        EXPECT_EQ(FileIntegrity::copyAndSha256(
+                      source, copy, {}, [&](double f) { reports.push_back(f); }, chunk),
                   reference)
             << chunk;
         EXPECT_EQ(FileIntegrity::sha256(copy), reference) << chunk;
@@ -133,11 +134,12 @@ TEST(FileIntegrity, CopyAndHashNeverReplacesAndLeavesNothingHalfWritten) {
                  CancellationError);
     EXPECT_FALSE(fs::exists(folder.path() / "stopped.bin"));
     std::stop_source midway;
-    EXPECT_THROW(FileIntegrity::copyAndSha256(source, folder.path() / "midway.bin", midway.get_token(),
-                                              [&](double f) {
-                                                  if (f > 0.3) midway.request_stop();
-                                              },
-                                              65536),
+    EXPECT_THROW(FileIntegrity::copyAndSha256(
+                     source, folder.path() / "midway.bin", midway.get_token(),
+                     [&](double f) {
+                         if (f > 0.3) midway.request_stop();
+                     },
+                     65536),
                  CancellationError);
     EXPECT_FALSE(fs::exists(folder.path() / "midway.bin"));
 

@@ -181,7 +181,8 @@ TEST(JsonEncode, TextsAreEscapedAsTheLibraryEscapesThem) {
         "Crème brûlée",
         "200 °C",
         "emoji \xF0\x9F\x98\x80 and \xEF\xBF\xBF and \xF4\x8F\xBF\xBF",
-        "\xEF\xBB\xBF" "byte order mark",  // NOLINT(bugprone-suspicious-missing-comma): split to end the \xBF escape
+        "\xEF\xBB\xBF"
+        "byte order mark",  // NOLINT(bugprone-suspicious-missing-comma): split to end the \xBF escape
         "\xE2\x80\x93 en dash",
         std::string(600, 'x'),
     };
@@ -194,14 +195,15 @@ TEST(JsonEncode, TextsAreEscapedAsTheLibraryEscapesThem) {
 
 TEST(JsonEncode, InvalidUtf8FailsWithOurOwnMessage) {
     const std::string invalid[] = {
-        "\xC3",                  // cut short
-        "ok \xC0\x80",           // overlong
-        "\xE0\x80\x80",          // overlong
-        "\xED\xA0\x80",          // surrogate
-        "\xF4\x90\x80\x80",      // above U+10FFFF
+        "\xC3",              // cut short
+        "ok \xC0\x80",       // overlong
+        "\xE0\x80\x80",      // overlong
+        "\xED\xA0\x80",      // surrogate
+        "\xF4\x90\x80\x80",  // above U+10FFFF
         "\xFF",
-        "a\x80" "b",  // NOLINT(bugprone-suspicious-missing-comma): split to end the \x80 escape
-        "\xF0\x9F\x98",          // cut short
+        "a\x80"
+        "b",             // NOLINT(bugprone-suspicious-missing-comma): split to end the \x80 escape
+        "\xF0\x9F\x98",  // cut short
     };
     const std::string expected = "The data could not be written because a text is not valid UTF-8.";
     for (const auto& s : invalid) {
@@ -211,9 +213,9 @@ TEST(JsonEncode, InvalidUtf8FailsWithOurOwnMessage) {
 }
 
 TEST(JsonEncode, NumbersAreTheShortestTextThatReadsBack) {
-    const double reals[] = {0.0,     -0.0,   1.0,   1.5,     -2.5e-7, 0.1,      1e-300, 1e300,
-                            1e21,    1e15,   123456789012345680000.0, 733000000.125,    DBL_MAX,
-                            DBL_MIN, 5e-324, -1.0,  29.97,   12000000.0, 1e-4, 1e-5, 1e16};
+    const double reals[] = {
+        0.0,           -0.0,    1.0,     1.5,    -2.5e-7, 0.1,   1e-300,     1e300, 1e21, 1e15, 123456789012345680000.0,
+        733000000.125, DBL_MAX, DBL_MIN, 5e-324, -1.0,    29.97, 12000000.0, 1e-4,  1e-5, 1e16};
     for (double d : reals) EXPECT_EQ(json::encode(d), nlohmann::json(d).dump()) << d;
     // Every finite number reads back exactly.
     std::mt19937_64 random(7);

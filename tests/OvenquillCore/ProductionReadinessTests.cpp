@@ -60,9 +60,9 @@ TEST(ProductionReadiness, IssueCatalogueTexts) {
 
     ReadinessReport unsaved = ProductionReadiness::capture(std::nullopt, std::nullopt, 0, files);
     ASSERT_EQ(unsaved.issues.size(), 1u);
-    EXPECT_EQ(unsaved.issues[0], (ReadinessIssue{"capture.project.unsaved", ReadinessSeverity::blocking,
-                                                 "Create or open a project",
-                                                 "Recordings need a local project package so originals can be saved safely."}));
+    EXPECT_EQ(unsaved.issues[0],
+              (ReadinessIssue{"capture.project.unsaved", ReadinessSeverity::blocking, "Create or open a project",
+                              "Recordings need a local project package so originals can be saved safely."}));
 
     ReadinessReport capture = ProductionReadiness::capture(folder.path(), std::nullopt, 100 * MiB, files);
     EXPECT_EQ(capture.issues,
@@ -75,13 +75,12 @@ TEST(ProductionReadiness, IssueCatalogueTexts) {
                    "Free at least 512 MB on the project drive before recording."},
               }));
     ReadinessReport low = ProductionReadiness::capture(folder.path() / "missing", sampleShot(), 600 * MiB, files);
-    EXPECT_EQ(low.issues,
-              (std::vector<ReadinessIssue>{
-                  {"project.package.missing", ReadinessSeverity::blocking, "Project package is unavailable",
-                   "Reconnect its drive or reopen the project before continuing."},
-                  {"capture.disk.warning", ReadinessSeverity::warning, "Free space is running low",
-                   "Less than 2 GB is available on the project drive; a longer shoot may stop early."},
-              }));
+    EXPECT_EQ(low.issues, (std::vector<ReadinessIssue>{
+                              {"project.package.missing", ReadinessSeverity::blocking, "Project package is unavailable",
+                               "Reconnect its drive or reopen the project before continuing."},
+                              {"capture.disk.warning", ReadinessSeverity::warning, "Free space is running low",
+                               "Less than 2 GB is available on the project drive; a longer shoot may stop early."},
+                          }));
 
     ReadinessReport destination = ProductionReadiness::exportDestination(folder.path(), 500 * MiB, files);
     EXPECT_EQ(destination.issues,
@@ -92,9 +91,9 @@ TEST(ProductionReadiness, IssueCatalogueTexts) {
                    "Free at least 1 GB on the destination drive or choose another folder."},
               }));
     ReadinessReport missing = ProductionReadiness::exportDestination(folder.path() / "gone", 0, files);
-    EXPECT_EQ(missing.issues, (std::vector<ReadinessIssue>{{"export.destination.missing", ReadinessSeverity::blocking,
-                                                            "Export folder is unavailable",
-                                                            "Choose an existing local folder."}}));
+    EXPECT_EQ(missing.issues,
+              (std::vector<ReadinessIssue>{{"export.destination.missing", ReadinessSeverity::blocking,
+                                            "Export folder is unavailable", "Choose an existing local folder."}}));
 }
 
 TEST(ProductionReadiness, CaptureCheck) {
@@ -199,7 +198,8 @@ TEST(ProductionReadiness, DestinationCheck) {
     TestFolder folder;
     writeTestFile(folder.path() / "plain.txt", "x");
     FakeFileSystem files;
-    EXPECT_TRUE(ProductionReadiness::exportDestination(folder.path(), GiB, files).issues.empty());  // exactly 1 GiB passes
+    EXPECT_TRUE(
+        ProductionReadiness::exportDestination(folder.path(), GiB, files).issues.empty());  // exactly 1 GiB passes
     EXPECT_EQ(codes(ProductionReadiness::exportDestination(folder.path(), GiB - 1, files)),
               std::vector<std::string>{"export.destination.disk"});
     EXPECT_EQ(codes(ProductionReadiness::exportDestination(folder.path() / "plain.txt", 0, files)),
@@ -293,9 +293,9 @@ protected:
 TEST_F(ExportReadinessTest, ProjectInOrderWarnsOnlyAboutShotsWithoutTakes) {
     ReadinessReport report = check();
     ASSERT_EQ(report.issues.size(), 1u);
-    EXPECT_EQ(report.issues[0], (ReadinessIssue{"export.shots.incomplete", ReadinessSeverity::warning,
-                                                "2 shots will be omitted",
-                                                "The pack can still render, but only shots with a selected take will appear."}));
+    EXPECT_EQ(report.issues[0],
+              (ReadinessIssue{"export.shots.incomplete", ReadinessSeverity::warning, "2 shots will be omitted",
+                              "The pack can still render, but only shots with a selected take will appear."}));
     EXPECT_TRUE(report.isReady());
 
     project.shotPlan.shots.pop_back();
@@ -307,10 +307,10 @@ TEST_F(ExportReadinessTest, ProjectInOrderWarnsOnlyAboutShotsWithoutTakes) {
 TEST_F(ExportReadinessTest, UnsavedProjectGivesOnlyOneIssue) {
     project.recipe.title = "";
     ReadinessReport report = ProductionReadiness::exportProject(project, std::nullopt, false, 0, files);
-    EXPECT_EQ(report.issues,
-              (std::vector<ReadinessIssue>{{"export.project.unsaved", ReadinessSeverity::blocking,
-                                            "Create or open a project",
-                                            "The publishing pack must be rendered from a saved local project."}}));
+    EXPECT_EQ(
+        report.issues,
+        (std::vector<ReadinessIssue>{{"export.project.unsaved", ReadinessSeverity::blocking, "Create or open a project",
+                                      "The publishing pack must be rendered from a saved local project."}}));
 }
 
 TEST_F(ExportReadinessTest, EveryProjectLevelProblemInOrder) {
@@ -374,8 +374,8 @@ TEST_F(ExportReadinessTest, ImportRights) {
     for (const auto& c : cases) {
         project.recipe.provenance.kind = c.kind;
         project.recipe.provenance.rightsBasis = c.basis;
-        EXPECT_EQ(codes(check()), c.blocked ? std::vector<std::string>{"export.recipe.import-rights"}
-                                            : std::vector<std::string>{})
+        EXPECT_EQ(codes(check()),
+                  c.blocked ? std::vector<std::string>{"export.recipe.import-rights"} : std::vector<std::string>{})
             << enumString(c.kind) << " " << (c.basis ? enumString(*c.basis) : "absent");
     }
 }
@@ -387,8 +387,8 @@ TEST_F(ExportReadinessTest, TrimPoints) {
         bool invalid;
     };
     const std::vector<Case> cases = {
-        {1.00, 1.04, true},  {1.00, 1.10, false}, {1.00, 1.05, false}, {0.0, 10.0, false},
-        {0.0, 10.5, true},   {-0.5, 2.0, true},   {5.0, 4.0, true},    {3.0, 3.0, true},
+        {1.00, 1.04, true}, {1.00, 1.10, false}, {1.00, 1.05, false}, {0.0, 10.0, false},
+        {0.0, 10.5, true},  {-0.5, 2.0, true},   {5.0, 4.0, true},    {3.0, 3.0, true},
     };
     for (const auto& c : cases) {
         project.editDecisions[0].trimIn = seconds(c.in);
@@ -418,9 +418,10 @@ TEST_F(ExportReadinessTest, MissingTakeReferenceSkipsTheOtherTakeChecks) {
     ReadinessReport report = check();
     std::string id = project.editDecisions[0].id.toString();
     ASSERT_EQ(id.find_first_of("abcdef"), std::string::npos);  // upper case
-    EXPECT_EQ(report.issues, (std::vector<ReadinessIssue>{{"export.take.reference." + id, ReadinessSeverity::blocking,
-                                                           "A selected take is missing",
-                                                           "Choose another take for the affected shot in Review & Trim."}}));
+    EXPECT_EQ(report.issues,
+              (std::vector<ReadinessIssue>{{"export.take.reference." + id, ReadinessSeverity::blocking,
+                                            "A selected take is missing",
+                                            "Choose another take for the affected shot in Review & Trim."}}));
 }
 
 TEST_F(ExportReadinessTest, TakeMedia) {
@@ -458,7 +459,8 @@ TEST_F(ExportReadinessTest, TakeMedia) {
         EXPECT_EQ(report.issues[0].code, c.expectedCode + takeID) << c.path;
         if (c.expectedCode == "export.media.missing.") {
             EXPECT_EQ(report.issues[0].title, "Selected media is unavailable");
-            EXPECT_EQ(report.issues[0].guidance, "Restore the original file for " + c.path + ", or select another take.");
+            EXPECT_EQ(report.issues[0].guidance,
+                      "Restore the original file for " + c.path + ", or select another take.");
         } else {
             EXPECT_EQ(report.issues[0].title, "A media path is unsafe");
             EXPECT_EQ(report.issues[0].guidance, "Select a valid take stored inside the project package.");

@@ -15,7 +15,9 @@ CaptureContextSnapshot sampleContext() {
     c.projectID = Uuid::random();
     c.recipeID = Uuid::random();
     c.recipeVersionID = Uuid::random();
-    c.recipeTitle = "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e";
+    c.recipeTitle =
+        "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+        "e";
     c.methodStepID = Uuid::random();
     c.methodText = "Torch the sugar until amber.";
     c.shotPurpose = ShotPurpose::instruction;
@@ -35,8 +37,8 @@ Take sampleTake() {
     t.createdAt = Date{734567890.125};
     t.duration = MediaTime::fromSeconds(12.34);
     t.sha256 = std::string(64, 'a');
-    t.captureSettings = ResolvedCaptureSettings{"cam-0", "Desk Camera", "mic-0", "USB Microphone", "Overhead",
-                                                "QuickTime movie", 1920, 1080, 29.97};
+    t.captureSettings = ResolvedCaptureSettings{
+        "cam-0", "Desk Camera", "mic-0", "USB Microphone", "Overhead", "QuickTime movie", 1920, 1080, 29.97};
     t.captureContext = sampleContext();
     return t;
 }
@@ -271,7 +273,7 @@ TEST(ClipCut, RoundTripsAndRequiresEveryKey) {
 
 TEST(ClipMotionStyle, CasesAndDisplayNames) {
     const std::pair<const char*, const char*> rows[] = {
-        {"none", "None"},       {"gentlePushIn", "Gentle push in"}, {"gentlePullOut", "Gentle pull out"},
+        {"none", "None"},        {"gentlePushIn", "Gentle push in"}, {"gentlePullOut", "Gentle pull out"},
         {"panLeft", "Pan left"}, {"panRight", "Pan right"},
     };
     auto cases = enumCases<ClipMotionStyle>();

@@ -29,11 +29,10 @@ AudioLicenseRecord fullRecord() {
 }
 
 ProjectAudioTrack fullTrack() {
-    return ProjectAudioTrack(Uuid::random(), ProjectAudioRole::music, "Morning", "media/audio/morning.mp3",
-                             MediaTime(120000, 600), MediaTime(300, 600), 0.7, true, true, 1.5, 2.25, fullRecord(),
-                             MediaTime(600, 600), MediaTime(60000, 600),
-                             std::vector<ClipCut>{ClipCut{Uuid::random(), MediaTime(1200, 600), MediaTime(1800, 600)}},
-                             Uuid::random());
+    return ProjectAudioTrack(
+        Uuid::random(), ProjectAudioRole::music, "Morning", "media/audio/morning.mp3", MediaTime(120000, 600),
+        MediaTime(300, 600), 0.7, true, true, 1.5, 2.25, fullRecord(), MediaTime(600, 600), MediaTime(60000, 600),
+        std::vector<ClipCut>{ClipCut{Uuid::random(), MediaTime(1200, 600), MediaTime(1800, 600)}}, Uuid::random());
 }
 
 }  // namespace
@@ -45,7 +44,7 @@ TEST(ProjectAudioTrack, InitialiserClampsVolumeAndFades) {
         double fade;
     };
     const Case cases[] = {
-        {1.5, 1, 1.5},  {-0.2, 0, 0},  {0.35, 0.35, 0.35}, {0, 0, 0},      {1, 1, 1},
+        {1.5, 1, 1.5},   {-0.2, 0, 0}, {0.35, 0.35, 0.35},   {0, 0, 0},   {1, 1, 1},
         {12.5, 1, 12.5}, {-3, 0, 0},   {std::nan(""), 0, 0}, {inf, 1, 0}, {-inf, 0, 0},
     };
     for (const auto& c : cases) {
@@ -153,8 +152,10 @@ TEST(ProjectAudioTrack, UnreadableTracks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         json::Value v = good;
-        if (c.value.is_null()) v.erase(c.key);
-        else v[c.key] = c.value;
+        if (c.value.is_null())
+            v.erase(c.key);
+        else
+            v[c.key] = c.value;
         try {
             json::read<ProjectAudioTrack>(v);
             ADD_FAILURE() << "read without error";
@@ -168,8 +169,15 @@ TEST(AudioLicenseRecord, RoundTripsWithAndWithoutOptionals) {
     AudioLicenseRecord full = fullRecord();
     EXPECT_EQ(json::decode<AudioLicenseRecord>(json::encode(full)), full);
 
-    AudioLicenseRecord bare{AudioLicenseBasis::userSupplied, "", std::nullopt, std::nullopt, "", std::nullopt,
-                            std::nullopt, std::nullopt, Date{0}};
+    AudioLicenseRecord bare{AudioLicenseBasis::userSupplied,
+                            "",
+                            std::nullopt,
+                            std::nullopt,
+                            "",
+                            std::nullopt,
+                            std::nullopt,
+                            std::nullopt,
+                            Date{0}};
     json::Value written = json::write(bare);
     EXPECT_EQ(written, json::parse(R"({"basis": "userSupplied", "licenseName": "", "providerName": "",
                                        "recordedAt": 0})"));
@@ -183,14 +191,16 @@ TEST(AudioLicenseRecord, UnreadableRecords) {
         json::Value value;  // null: remove the key
     };
     const Case cases[] = {
-        {"basis", "Commercial"},  {"basis", "licensed"},     {"basis", nullptr},
-        {"providerName", nullptr}, {"licenseName", nullptr}, {"recordedAt", nullptr},
+        {"basis", "Commercial"},     {"basis", "licensed"},          {"basis", nullptr},
+        {"providerName", nullptr},   {"licenseName", nullptr},       {"recordedAt", nullptr},
         {"recordedAt", "yesterday"}, {"sourcePageURL", "not a url"}, {"licenseURL", 3},
     };
     for (const auto& c : cases) {
         json::Value v = good;
-        if (c.value.is_null()) v.erase(c.key);
-        else v[c.key] = c.value;
+        if (c.value.is_null())
+            v.erase(c.key);
+        else
+            v[c.key] = c.value;
         EXPECT_THROW(json::read<AudioLicenseRecord>(v), json::DecodingError) << c.key << " " << c.value.dump();
     }
     json::Value inTrack = json::write(fullTrack());

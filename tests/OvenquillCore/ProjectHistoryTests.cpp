@@ -21,8 +21,8 @@ Recipe sampleRecipe() {
     lemons.preparation = Text("zested");
     lemons.confidence = ParseConfidence::likely;
     r.ingredients = {lemons};
-    r.instructionSections = {InstructionSection{Uuid::random(), std::nullopt,
-                                                {InstructionStep{Uuid::random(), "Blind-bake the shell."}}}};
+    r.instructionSections = {
+        InstructionSection{Uuid::random(), std::nullopt, {InstructionStep{Uuid::random(), "Blind-bake the shell."}}}};
     r.provenance.kind = ImportSourceKind::manual;
     r.provenance.importedAt = Date{700000000.5};
     return r;
@@ -51,7 +51,10 @@ TEST(ProjectIdentity, RoundTripsAndRequiresEveryKey) {
 TEST(ProjectIdentity, EqualityIsExactOnTimesAndCanonicalOnTitles) {
     Uuid id = Uuid::random();
     ProjectIdentity a{id, "Crème brûlée", Date{10}, Date{20}};
-    ProjectIdentity b{id, "Cre\xCC\x80me bru\xCC\x82le\xCC\x81" "e", Date{10}, Date{20}};
+    ProjectIdentity b{id,
+                      "Cre\xCC\x80me bru\xCC\x82le\xCC\x81"
+                      "e",
+                      Date{10}, Date{20}};
     EXPECT_EQ(a, b);
     b.modifiedAt = Date{20.001};
     EXPECT_NE(a, b);

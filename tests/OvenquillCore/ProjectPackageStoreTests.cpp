@@ -53,7 +53,8 @@ TEST(ProjectPackageStore, SafePathRule) {
         std::optional<fs::path> expected;  // nothing: refused
     };
     const std::vector<Case> cases = {
-        {"plain", "media/originals/step-001-whisk/take-001.mov", package / "media/originals/step-001-whisk/take-001.mov"},
+        {"plain", "media/originals/step-001-whisk/take-001.mov",
+         package / "media/originals/step-001-whisk/take-001.mov"},
         {"backslashes", "media\\originals\\a.mov", package / "media/originals/a.mov"},
         {"dot component", "./media/a.mov", package / "media/a.mov"},
         {"dot in the middle", "media/./a.mov", package / "media/a.mov"},
@@ -103,9 +104,9 @@ TEST(ProjectPackageStore, SymbolicLinksThatLeaveThePackageAreRefused) {
     writeTestFile(outside / "secret.txt", "secret");
     writeTestFile(package / "media/inside.txt", "inside");
 
-    fs::create_directory_symlink(outside, package / "media/escape");           // folder out of the package
-    fs::create_symlink(outside / "secret.txt", package / "media/secret.txt");  // file out of the package
-    fs::create_symlink(folder.path() / "nowhere", package / "media/dangling"); // target missing
+    fs::create_directory_symlink(outside, package / "media/escape");                     // folder out of the package
+    fs::create_symlink(outside / "secret.txt", package / "media/secret.txt");            // file out of the package
+    fs::create_symlink(folder.path() / "nowhere", package / "media/dangling");           // target missing
     fs::create_directory_symlink(package / "media/originals", package / "media/alias");  // stays inside
     fs::create_symlink("inside.txt", package / "media/relative-inside.txt");             // stays inside
     fs::create_symlink("../../outside/secret.txt", package / "media/relative-out.txt");
@@ -167,8 +168,8 @@ ProductionProject sampleProject() {
     recipe.id = Uuid::random();
     recipe.title = "Crème Brûlée";
     recipe.slug = "creme-brulee";
-    recipe.instructionSections = {InstructionSection{Uuid::random(), std::nullopt,
-                                                     {InstructionStep{Uuid::random(), "Heat the cream."}}}};
+    recipe.instructionSections = {
+        InstructionSection{Uuid::random(), std::nullopt, {InstructionStep{Uuid::random(), "Heat the cream."}}}};
     ProjectIdentity identity{Uuid::random(), recipe.title, Date{733000000.5}, Date{733100000.75}};
     ExportSettings exportSettings;
     exportSettings.videoAspects = {VideoAspect::vertical9x16};
@@ -204,9 +205,8 @@ TEST(ProjectPackageStoreManifest, CreateLaysOutThePackageAndLoadsBackEqual) {
 
     EXPECT_EQ(package, folder.path() / "Recipes/creme-brulee.ovenquill");
     EXPECT_EQ(listing(package), (std::vector<std::string>{"cache/", "exports/", "imports/", "media/",
-                                                          "media/method-images/", "media/originals/",
-                                                          "media/proxies/", "media/recipe-images/", "presets/",
-                                                          "project.json"}));
+                                                          "media/method-images/", "media/originals/", "media/proxies/",
+                                                          "media/recipe-images/", "presets/", "project.json"}));
     EXPECT_EQ(ProjectPackageStore::load(package), project);
 
     std::string text = readTestFile(package / "project.json");

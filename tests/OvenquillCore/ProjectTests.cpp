@@ -44,9 +44,9 @@ Recipe sampleRecipe() {
     };
     r.imageURLs = {*Url::parse("https://example.com/images/brulee.jpg")};
     r.featuredImage = RecipeImageAsset("media/recipe-images/hero.jpg", 0.5, 0.5, 1);
-    r.provenance = RecipeProvenance{ImportSourceKind::webpage, Url::parse("https://example.com/brulee"),
-                                    Date{734000000.25}, Text("imports/source.html"), Text(std::string(64, 'e')),
-                                    ImportRightsBasis::ownedByUser};
+    r.provenance = RecipeProvenance{ImportSourceKind::webpage,  Url::parse("https://example.com/brulee"),
+                                    Date{734000000.25},         Text("imports/source.html"),
+                                    Text(std::string(64, 'e')), ImportRightsBasis::ownedByUser};
     return r;
 }
 
@@ -132,8 +132,8 @@ ProductionProject fullProject() {
                                Date{733000300}};
     std::vector<ProjectAudioTrack> tracks{
         ProjectAudioTrack(Uuid::random(), ProjectAudioRole::voiceOver, "Voice-over 1", "media/audio/vo.m4a",
-                          MediaTime(6000, 600), MediaTime(1200, 600), 1, false, false, 0, 0, std::nullopt,
-                          std::nullopt, std::nullopt, std::nullopt, plan.shots[2].id),
+                          MediaTime(6000, 600), MediaTime(1200, 600), 1, false, false, 0, 0, std::nullopt, std::nullopt,
+                          std::nullopt, std::nullopt, plan.shots[2].id),
         ProjectAudioTrack(Uuid::random(), ProjectAudioRole::music, "Theme", "media/audio/theme.mp3",
                           MediaTime(90000, 600), MediaTime(0, 600), 0.4, false, true, 1, 2.5, licence,
                           MediaTime(600, 600), MediaTime(60000, 600), std::vector<ClipCut>{}),
@@ -185,8 +185,8 @@ TEST(ProductionProject, DocumentWrittenByTheCodeReadsBackEqual) {
 
 TEST(ProductionProject, DocumentWithOnlyTheRequiredKeys) {
     json::Value document = json::write(fullProject());
-    for (const char* key : {"timelineSlotShotIDs", "testingSessions", "recipeVersions", "readyToFilmApproval",
-                            "audioTracks"}) {
+    for (const char* key :
+         {"timelineSlotShotIDs", "testingSessions", "recipeVersions", "readyToFilmApproval", "audioTracks"}) {
         document.erase(key);
     }
     ASSERT_EQ(document.size(), 8u);
@@ -208,8 +208,8 @@ TEST(ProductionProject, DocumentWithOnlyTheRequiredKeys) {
 
 TEST(ProductionProject, NullListsReadAsEmptyAndNullApprovalAsAbsent) {
     json::Value document = json::write(fullProject());
-    for (const char* key : {"timelineSlotShotIDs", "testingSessions", "recipeVersions", "readyToFilmApproval",
-                            "audioTracks"}) {
+    for (const char* key :
+         {"timelineSlotShotIDs", "testingSessions", "recipeVersions", "readyToFilmApproval", "audioTracks"}) {
         document[key] = nullptr;
     }
     ProductionProject project = json::read<ProductionProject>(document);
@@ -222,8 +222,8 @@ TEST(ProductionProject, NullListsReadAsEmptyAndNullApprovalAsAbsent) {
 
 TEST(ProductionProject, RequiredKeysMissingOrNullMakeTheDocumentUnreadable) {
     const json::Value document = json::write(fullProject());
-    for (const char* key : {"schemaVersion", "identity", "recipe", "shotPlan", "takes", "editDecisions", "style",
-                            "exportSettings"}) {
+    for (const char* key :
+         {"schemaVersion", "identity", "recipe", "shotPlan", "takes", "editDecisions", "style", "exportSettings"}) {
         json::Value missing = document;
         missing.erase(key);
         EXPECT_EQ(decodingErrorPath(missing), key);
@@ -357,8 +357,8 @@ TEST(ProductionProject, InitialiserSeedsAMissingShotPlan) {
     }
     EXPECT_EQ(seeded.shotPlan.shots[2].instructionStepID, full.recipe.steps()[0].id);
 
-    ProductionProject empty(1, full.identity, full.recipe, ShotPlan{}, {}, {}, {}, {}, {}, std::nullopt, {},
-                            full.style, full.exportSettings);
+    ProductionProject empty(1, full.identity, full.recipe, ShotPlan{}, {}, {}, {}, {}, {}, std::nullopt, {}, full.style,
+                            full.exportSettings);
     EXPECT_TRUE(empty.shotPlan.shots.empty());
 }
 
@@ -393,7 +393,9 @@ TEST(ProductionProject, RecipeIsReadyToFilmOnlyWhileItEqualsTheApprovedCopy) {
     EXPECT_TRUE(project.isRecipeReadyToFilm());
 
     // Canonically equivalent text counts as the same recipe.
-    project.readyToFilmApproval->recipe.title = "Cre\xCC\x80me bru\xCC\x82le\xCC\x81" "e";
+    project.readyToFilmApproval->recipe.title =
+        "Cre\xCC\x80me bru\xCC\x82le\xCC\x81"
+        "e";
     EXPECT_TRUE(project.isRecipeReadyToFilm());
     EXPECT_TRUE(json::decode<ProductionProject>(json::encode(project)).isRecipeReadyToFilm());
 }

@@ -63,12 +63,9 @@ Recipe fullRecipe() {
     };
     r.imageURLs = {*Url::parse("https://example.com/images/brulee.jpg")};
     r.featuredImage = RecipeImageAsset("media/recipe-images/hero.jpg", 0.25, 0.75, 1.5);
-    r.provenance = RecipeProvenance{ImportSourceKind::webpage,
-                                    Url::parse("https://example.com/recipes/brulee"),
-                                    Date{734000000.25},
-                                    Text("imports/source.html"),
-                                    Text(std::string(64, 'a')),
-                                    ImportRightsBasis::permissionOrLicence};
+    r.provenance = RecipeProvenance{ImportSourceKind::webpage,  Url::parse("https://example.com/recipes/brulee"),
+                                    Date{734000000.25},         Text("imports/source.html"),
+                                    Text(std::string(64, 'a')), ImportRightsBasis::permissionOrLicence};
     return r;
 }
 
@@ -173,8 +170,7 @@ TEST(Ingredient, StructuredDisplayText) {
              i.note = Text("optional");
          }),
          ", diced (optional)"},
-        {"nothing: original text", make([](Ingredient& i) { i.originalText = "a pinch of love"; }),
-         "a pinch of love"},
+        {"nothing: original text", make([](Ingredient& i) { i.originalText = "a pinch of love"; }), "a pinch of love"},
         {"new empty ingredient", make([](Ingredient&) {}), ""},
         {"stored zero denominator is no amount", make([](Ingredient& i) {
              i.quantity = Rational::stored(1, 0);
@@ -204,8 +200,8 @@ TEST(Ingredient, MinimalStoredObjectGetsDefaultsAndWritesThemBack) {
     EXPECT_EQ(written["asNeeded"], false);
     EXPECT_EQ(written["confidence"], "unparsed");
     EXPECT_EQ(written["id"], "3F2504E0-4F89-11D3-9A0C-0305E82C3301");
-    for (const char* absent : {"quantity", "quantityUpperBound", "unit", "originalUnit", "variety", "preparation",
-                               "note", "group"}) {
+    for (const char* absent :
+         {"quantity", "quantityUpperBound", "unit", "originalUnit", "variety", "preparation", "note", "group"}) {
         EXPECT_FALSE(written.contains(absent)) << absent;
     }
 }
@@ -250,13 +246,15 @@ TEST(Ingredient, ReadingRules) {
 TEST(Ingredient, StoredAmountsReadAsStoredOrAsNoAmount) {
     const std::string head = R"({"id": "3F2504E0-4F89-11D3-9A0C-0305E82C3301", "originalText": "x", "name": "x")";
     auto unreduced = json::decode<Ingredient>(
-        head + R"(, "quantity": {"numerator": 2, "denominator": 4}, "quantityUpperBound": {"numerator": 6, "denominator": 4}})");
+        head +
+        R"(, "quantity": {"numerator": 2, "denominator": 4}, "quantityUpperBound": {"numerator": 6, "denominator": 4}})");
     EXPECT_EQ(unreduced.quantity, Rational::stored(2, 4));
     EXPECT_NE(unreduced.quantity, Rational(1, 2));
     EXPECT_EQ(unreduced.structuredDisplayText(), "2/4\u20131 2/4 x");
 
     auto zero = json::decode<Ingredient>(
-        head + R"(, "quantity": {"numerator": 3, "denominator": 0}, "quantityUpperBound": {"numerator": 0, "denominator": 0}})");
+        head +
+        R"(, "quantity": {"numerator": 3, "denominator": 0}, "quantityUpperBound": {"numerator": 0, "denominator": 0}})");
     EXPECT_FALSE(zero.quantity);
     EXPECT_FALSE(zero.quantityUpperBound);
     EXPECT_EQ(zero.structuredDisplayText(), "x");
@@ -288,9 +286,8 @@ TEST(Ingredient, EqualityCoversEveryField) {
 }
 
 TEST(ParseConfidence, StringsAndCases) {
-    EXPECT_EQ(enumCases<ParseConfidence>(),
-              (std::vector{ParseConfidence::exact, ParseConfidence::likely, ParseConfidence::uncertain,
-                           ParseConfidence::unparsed}));
+    EXPECT_EQ(enumCases<ParseConfidence>(), (std::vector{ParseConfidence::exact, ParseConfidence::likely,
+                                                         ParseConfidence::uncertain, ParseConfidence::unparsed}));
     for (auto c : enumCases<ParseConfidence>()) EXPECT_EQ(enumFromString<ParseConfidence>(enumString(c)), c);
     EXPECT_EQ(enumString(ParseConfidence::uncertain), "uncertain");
     EXPECT_FALSE(enumFromString<ParseConfidence>("Likely"));
@@ -320,16 +317,8 @@ TEST(RecipeTimes, TotalMinutes) {
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
     constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
     const Case cases[] = {
-        {10, {}, {}, 10},
-        {0, {}, {}, 0},
-        {15, 30, 5, 50},
-        {{}, {}, {}, {}},
-        {{}, 0, {}, 0},
-        {{}, 20, 7, 27},
-        {-5, 10, {}, 5},
-        {kMax, 1, {}, kMax},
-        {kMin, -1, {}, kMin},
-        {kMax, 1, -1, kMax - 1},
+        {10, {}, {}, 10}, {0, {}, {}, 0},  {15, 30, 5, 50},     {{}, {}, {}, {}},     {{}, 0, {}, 0},
+        {{}, 20, 7, 27},  {-5, 10, {}, 5}, {kMax, 1, {}, kMax}, {kMin, -1, {}, kMin}, {kMax, 1, -1, kMax - 1},
     };
     for (const auto& c : cases) {
         RecipeTimes t{c.prep, c.cook, c.extra};
@@ -354,12 +343,8 @@ TEST(RecipeImageAsset, ConstructorClampsReadingDoesNot) {
         double wantX, wantY, wantZoom;
     };
     const Case cases[] = {
-        {-0.2, 1.7, 0.5, 0, 1, 1},
-        {0.5, 0.5, 4, 0.5, 0.5, 2.5},
-        {nan, nan, nan, 0, 0, 1},
-        {0.3, 0.6, 1.25, 0.3, 0.6, 1.25},
-        {-inf, inf, inf, 0, 1, 2.5},
-        {0, 1, 1, 0, 1, 1},
+        {-0.2, 1.7, 0.5, 0, 1, 1},        {0.5, 0.5, 4, 0.5, 0.5, 2.5}, {nan, nan, nan, 0, 0, 1},
+        {0.3, 0.6, 1.25, 0.3, 0.6, 1.25}, {-inf, inf, inf, 0, 1, 2.5},  {0, 1, 1, 0, 1, 1},
     };
     for (const auto& c : cases) {
         RecipeImageAsset a("media/recipe-images/a.jpg", c.x, c.y, c.zoom);
@@ -368,8 +353,8 @@ TEST(RecipeImageAsset, ConstructorClampsReadingDoesNot) {
         EXPECT_EQ(a.focalPointY, c.wantY);
         EXPECT_EQ(a.zoom, c.wantZoom);
     }
-    auto stored = json::decode<RecipeImageAsset>(
-        R"({"relativePath": "a.jpg", "focalPointX": -3, "focalPointY": 2, "zoom": 4})");
+    auto stored =
+        json::decode<RecipeImageAsset>(R"({"relativePath": "a.jpg", "focalPointX": -3, "focalPointY": 2, "zoom": 4})");
     EXPECT_EQ(stored.zoom, 4);
     EXPECT_EQ(stored.focalPointX, -3);
     EXPECT_EQ(json::decode<RecipeImageAsset>(json::encode(stored)), stored);
@@ -392,7 +377,7 @@ TEST(ImportRightsBasis, CasesAndDisplayNames) {
 }
 
 TEST(ImportSourceKind, StringsAreCaseNames) {
-    const std::vector<std::string_view> strings = {"webpage",  "recipeJSONLD",    "plainText",
+    const std::vector<std::string_view> strings = {"webpage",   "recipeJSONLD",    "plainText",
                                                    "localFile", "migratedProject", "manual"};
     auto cases = enumCases<ImportSourceKind>();
     ASSERT_EQ(cases.size(), strings.size());
@@ -443,11 +428,22 @@ TEST(Recipe, ReadingRules) {
         const char* mentions;  // nullptr: readable
     };
     const Case cases[] = {
-        {"unknown keys", [](json::Value& v) { v["rating"] = 5; v["times"]["restMinutes"] = 3; }, nullptr},
-        {"optional nulls", [](json::Value& v) {
-             v["summary"] = nullptr; v["author"] = nullptr; v["yield"] = nullptr; v["featuredImage"] = nullptr;
-             v["provenance"]["sourceURL"] = nullptr; v["provenance"]["rightsBasis"] = nullptr;
-         }, nullptr},
+        {"unknown keys",
+         [](json::Value& v) {
+             v["rating"] = 5;
+             v["times"]["restMinutes"] = 3;
+         },
+         nullptr},
+        {"optional nulls",
+         [](json::Value& v) {
+             v["summary"] = nullptr;
+             v["author"] = nullptr;
+             v["yield"] = nullptr;
+             v["featuredImage"] = nullptr;
+             v["provenance"]["sourceURL"] = nullptr;
+             v["provenance"]["rightsBasis"] = nullptr;
+         },
+         nullptr},
         {"lower-case UUID", [](json::Value& v) { v["id"] = "3f2504e0-4f89-11d3-9a0c-0305e82c3301"; }, nullptr},
         {"missing imageURLs", [](json::Value& v) { v.erase("imageURLs"); }, "\"imageURLs\" is missing"},
         {"null categories", [](json::Value& v) { v["categories"] = nullptr; }, "\"categories\" is missing"},
@@ -518,7 +514,9 @@ TEST(Recipe, EqualityCoversEveryField) {
     // Texts compare under canonical equivalence, so a decomposed title equals
     // the precomposed one and hashes alike.
     Recipe c = a;
-    c.title = "Cre\xCC\x80me bru\xCC\x82le\xCC\x81""e";
+    c.title =
+        "Cre\xCC\x80me bru\xCC\x82le\xCC\x81"
+        "e";
     EXPECT_EQ(c, a);
     EXPECT_EQ(std::hash<Recipe>{}(c), std::hash<Recipe>{}(a));
     // A real number that is not a number is never equal, not even to itself.

@@ -103,7 +103,8 @@ TEST_F(RecordingRecoveryTest, BeginWritesTheMarkerBesideTheFutureMovie) {
     PendingRecording withContext = RecordingRecoveryStore::begin(
         package() / "media/./originals/hook/take-001.mov", shot, sampleSettings(), sampleContext(), package() / ".");
     EXPECT_EQ(withContext.mediaRelativePath, "media/originals/hook/take-001.mov");
-    EXPECT_EQ(json::decode<PendingRecording>(readTestFile(package() / "media/originals/hook/take-001.ovenquill-pending.json")),
+    EXPECT_EQ(json::decode<PendingRecording>(
+                  readTestFile(package() / "media/originals/hook/take-001.ovenquill-pending.json")),
               withContext);
 }
 
@@ -135,7 +136,8 @@ TEST_F(RecordingRecoveryTest, BeginRefusesMediaOutsideThePackage) {
 
 TEST_F(RecordingRecoveryTest, CompleteRemovesOnlyTheMarker) {
     fs::path movie = package() / "media/originals/hook/take-001.mov";
-    PendingRecording p = RecordingRecoveryStore::begin(movie, Uuid::random(), sampleSettings(), std::nullopt, package());
+    PendingRecording p =
+        RecordingRecoveryStore::begin(movie, Uuid::random(), sampleSettings(), std::nullopt, package());
     writeTestFile(movie, "movie data");
     RecordingRecoveryStore::complete(p, package());
     EXPECT_FALSE(fs::exists(RecordingRecoveryStore::markerURL(movie)));
@@ -280,7 +282,8 @@ TEST_F(RecordingRecoveryTest, PackageWithoutOriginalsGivesAnEmptyScan) {
 
 TEST_F(RecordingRecoveryTest, ARecordingRoundTripsThroughBeginScanAndComplete) {
     fs::path movie = package() / "media/originals/step-001-whisk/take-001.mov";
-    PendingRecording p = RecordingRecoveryStore::begin(movie, Uuid::random(), sampleSettings(), sampleContext(), package());
+    PendingRecording p =
+        RecordingRecoveryStore::begin(movie, Uuid::random(), sampleSettings(), sampleContext(), package());
     writeTestFile(movie, "frames");
     RecordingRecoveryStore::cancelIfNoMedia(p, package());  // holds data: kept for recovery
 

@@ -69,7 +69,8 @@ TEST(ShotPlanSeeding, FixedShotsAroundOneShotPerStepAcrossSections) {
     Recipe r = recipeOfSteps(0);
     r.instructionSections = {
         InstructionSection{Uuid::random(), Text("Steak"), {step("Season."), step("Sear.")}},
-        InstructionSection{Uuid::random(), Text("Sauce"), {step("Deglaze the pan."), step("Reduce."), step("Mount with butter.")}},
+        InstructionSection{
+            Uuid::random(), Text("Sauce"), {step("Deglaze the pan."), step("Reduce."), step("Mount with butter.")}},
     };
     ShotPlan plan = ShotPlan::seeded(r);
     EXPECT_EQ(titles(plan), (Titles{"Hook", "Ingredients", "Step 1", "Step 2", "Step 3", "Step 4", "Step 5",
@@ -98,7 +99,8 @@ TEST(ShotPlanSeeding, EveryGeneratedShotHasTheCommonValues) {
     };
     const Want want[] = {
         {ShotPurpose::hook, "Hook", "Show the finished dish at its most appetising.", Framing::closeUp, false},
-        {ShotPurpose::ingredients, "Ingredients", "Capture the prepared ingredients clearly.", Framing::overhead, false},
+        {ShotPurpose::ingredients, "Ingredients", "Capture the prepared ingredients clearly.", Framing::overhead,
+         false},
         {ShotPurpose::instruction, "Step 1", "Do thing 1.", Framing::closeUp, true},
         {ShotPurpose::hero, "Finished Dish", "Capture the plated final dish.", Framing::closeUp, false},
         {ShotPurpose::callToAction, "Outro", "Leave room for the closing title and call to action.", Framing::wide,
@@ -157,13 +159,40 @@ TEST(ShotPlanSeeding, TwoSeedingsDifferOnlyInShotIDs) {
 TEST(ShotPlanSeeding, GeneratedStepTitles) {
     const std::string nines(20, '9');
     const std::vector<std::string> generated = {
-        "Step 3", "Step 12", "Step 03", "Step +3", "Step -1", "  Step 3", "Step   3", "Step 3  ", " Step  3 ",
-        "Step 9223372036854775807", "Step -9223372036854775808", "Step 0",
+        "Step 3",
+        "Step 12",
+        "Step 03",
+        "Step +3",
+        "Step -1",
+        "  Step 3",
+        "Step   3",
+        "Step 3  ",
+        " Step  3 ",
+        "Step 9223372036854775807",
+        "Step -9223372036854775808",
+        "Step 0",
     };
     const std::vector<std::string> notGenerated = {
-        "step 3", "Step3", "Step", "Step 3a", "Step 3 b", "Step 3.5", "Step\t3", "Step " + nines,
-        "Step 9223372036854775808", "Step -9223372036854775809", "Step +", "Step -", "Step +-3", "Step ３",
-        "", "   ", "STEP 3", "Hook", "Step 3\n", "Step 1 2",
+        "step 3",
+        "Step3",
+        "Step",
+        "Step 3a",
+        "Step 3 b",
+        "Step 3.5",
+        "Step\t3",
+        "Step " + nines,
+        "Step 9223372036854775808",
+        "Step -9223372036854775809",
+        "Step +",
+        "Step -",
+        "Step +-3",
+        "Step ３",
+        "",
+        "   ",
+        "STEP 3",
+        "Hook",
+        "Step 3\n",
+        "Step 1 2",
     };
     for (const auto& t : generated) EXPECT_TRUE(ShotPlan::isGeneratedStepTitle(t)) << '"' << t << '"';
     for (const auto& t : notGenerated) EXPECT_FALSE(ShotPlan::isGeneratedStepTitle(t)) << '"' << t << '"';
@@ -259,7 +288,8 @@ TEST(ShotPlanSync, HeroShotTitledHeroBecomesFinishedDish) {
     plan.shots.push_back(customShot("hero", ShotPurpose::hero));
     plan.shots.push_back(customShot("Hero ", ShotPurpose::hero));
     EXPECT_EQ(plan.sync(r), (ShotPlanSyncResult{0, 1, 0}));
-    EXPECT_EQ(titles(plan), (Titles{"Hook", "Ingredients", "Step 1", "Finished Dish", "Outro", "Hero", "hero", "Hero "}));
+    EXPECT_EQ(titles(plan),
+              (Titles{"Hook", "Ingredients", "Step 1", "Finished Dish", "Outro", "Hero", "hero", "Hero "}));
 
     // A linked hero shot can be renamed and refreshed in one sync.
     plan.shots[2].purpose = ShotPurpose::hero;
@@ -284,17 +314,21 @@ TEST(ShotPlanSync, WhereNewShotsGoWhenNoShotIsLinkedToAnExistingStep) {
         {"fixed shots only", fixedOnly.shots, {"Hook", "Ingredients", "Step 1", "Step 2", "Finished Dish", "Outro"}},
         {"custom shots only", {customShot("A"), customShot("B")}, {"A", "B", "Step 1", "Step 2"}},
         {"empty plan", {}, {"Step 1", "Step 2"}},
-        {"call to action first", {customShot("A"), customShot("End", ShotPurpose::callToAction), customShot("Dish", ShotPurpose::hero)},
+        {"call to action first",
+         {customShot("A"), customShot("End", ShotPurpose::callToAction), customShot("Dish", ShotPurpose::hero)},
          {"A", "Step 1", "Step 2", "End", "Dish"}},
-        {"orphans only", {customShot("Hook", ShotPurpose::hook), orphan, customShot("Dish", ShotPurpose::hero), customShot("C")},
+        {"orphans only",
+         {customShot("Hook", ShotPurpose::hook), orphan, customShot("Dish", ShotPurpose::hero), customShot("C")},
          {"Hook", "Old step", "Step 1", "Step 2", "Dish", "C"}},
-        {"orphan after the hero shot", {customShot("Dish", ShotPurpose::hero), orphan},
+        {"orphan after the hero shot",
+         {customShot("Dish", ShotPurpose::hero), orphan},
          {"Step 1", "Step 2", "Dish", "Old step"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         ShotPlan plan{c.shots};
-        const int64_t orphans = c.label == std::string("orphans only") || c.label == std::string("orphan after the hero shot");
+        const int64_t orphans =
+            c.label == std::string("orphans only") || c.label == std::string("orphan after the hero shot");
         EXPECT_EQ(plan.sync(r), (ShotPlanSyncResult{2, 0, orphans}));
         EXPECT_EQ(titles(plan), c.want);
         EXPECT_EQ(shotFor(plan, stepsOf(r)[0].id)->prompt, "Do thing 1.");
@@ -312,8 +346,8 @@ TEST(ShotPlanSync, NewShotsFollowTheLatestShotOfAnExistingStepWhereverItStands) 
     stepsOf(r).insert(stepsOf(r).begin(), step("Take the steak out of the fridge."));
     stepsOf(r).push_back(step("Slice."));
     EXPECT_EQ(plan.sync(r), (ShotPlanSyncResult{2, 2, 0}));
-    EXPECT_EQ(titles(plan), (Titles{"Hook", "Ingredients", "Step 3", "Finished Dish", "Outro", "Step 2", "Step 1",
-                                    "Step 4"}));
+    EXPECT_EQ(titles(plan),
+              (Titles{"Hook", "Ingredients", "Step 3", "Finished Dish", "Outro", "Step 2", "Step 1", "Step 4"}));
 }
 
 TEST(ShotPlanSync, TwoShotsOfOneStepAreBothRefreshed) {

@@ -15,7 +15,9 @@ Shot sampleShot() {
     s.instructionStepID = Uuid::random();
     s.purpose = ShotPurpose::instruction;
     s.title = "Step 2";
-    s.prompt = "Fold in the cr\xC3\xA8me fra\xC3\xAE" "che.";
+    s.prompt =
+        "Fold in the cr\xC3\xA8me fra\xC3\xAE"
+        "che.";
     s.framing = Framing::closeUp;
     s.orientation = CaptureOrientation::adaptable;
     s.camera = CameraIntent{"cam-1", "50 mm", 1920, 1080, 30, 1.5, -2.25};

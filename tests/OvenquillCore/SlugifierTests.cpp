@@ -73,7 +73,6 @@ TEST(Slugifier, LongTextsAreCutToNinetySixCharacters) {
 
     // 200 letters with no separators.
     EXPECT_EQ(Slugifier::slug(std::string(200, 'q'), "x"), std::string(96, 'q'));
-
 }
 
 TEST(Slugifier, CutCountsUserPerceivedCharactersNotBytes) {
@@ -83,7 +82,9 @@ TEST(Slugifier, CutCountsUserPerceivedCharactersNotBytes) {
     for (int i = 0; i < 150; ++i) circled += "a\xE2\x83\x9D";
     std::string slug = Slugifier::slug(circled, "x");
     EXPECT_EQ(slug.size(), 96u * 4u);
-    EXPECT_EQ(slug.substr(0, 8), "a\xE2\x83\x9D" "a\xE2\x83\x9D");
+    EXPECT_EQ(slug.substr(0, 8),
+              "a\xE2\x83\x9D"
+              "a\xE2\x83\x9D");
 
     // A long Japanese title turns into more than 96 Latin letters and is cut.
     std::string title;

@@ -30,8 +30,7 @@ public:
                                              std::filesystem::perm_options::add, ec);
             }
         }
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                     ec);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(path_, ec);
     }
     TestFolder(const TestFolder&) = delete;

@@ -133,7 +133,9 @@ TEST(StyleSelection, AbsentSwitchDiffersFromTrueSwitch) {
 TEST(StyleSelection, ComparesTextsUnderCanonicalEquivalence) {
     StyleSelection a = fullSelection();
     StyleSelection b = a;
-    b.introTitleOverride = Text("Cre\xCC\x80me bru\xCC\x82le\xCC\x81" "e");
+    b.introTitleOverride = Text(
+        "Cre\xCC\x80me bru\xCC\x82le\xCC\x81"
+        "e");
     a.introTitleOverride = Text("Crème brûlée");
     EXPECT_EQ(a, b);
     b.introDesign->titleFontName = Text("Title serif");

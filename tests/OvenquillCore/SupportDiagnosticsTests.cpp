@@ -135,24 +135,33 @@ TEST(SupportCrashDiscovery, KeepsMatchingReportsNewestFirst) {
     const std::vector<Case> cases{
         {"case is ignored in the name and the extension",
          {file("OVENQUILL-2026.CRASH", 10), file("brasswick studio-1.IPS", 20), file("Brasswick-Studio.crash", 30)},
-         matchStrings, 5, {"brasswick studio-1.IPS", "OVENQUILL-2026.CRASH"}},
+         matchStrings,
+         5,
+         {"brasswick studio-1.IPS", "OVENQUILL-2026.CRASH"}},
         {"hidden, compressed, unmatched and other extensions are not found",
          {file(".Ovenquill-1.crash", 50), file("Ovenquill-2.crash.gz", 40), file("Other-3.crash", 30),
           file("Ovenquill-4.log", 20), file("Ovenquill-5.ips", 10)},
-         matchStrings, 5, {"Ovenquill-5.ips"}},
+         matchStrings,
+         5,
+         {"Ovenquill-5.ips"}},
         {"links and folders named like reports are not found",
          {file("Ovenquill-link.crash", 50, false), file("Ovenquill-dir.ips", 40, false), file("Ovenquill-ok.ips", 1)},
-         matchStrings, 5, {"Ovenquill-ok.ips"}},
+         matchStrings,
+         5,
+         {"Ovenquill-ok.ips"}},
         {"seven reports with a limit of five give the five newest",
          {file("Ovenquill-1.crash", 1), file("Ovenquill-2.crash", 2), file("Ovenquill-3.crash", 3),
           file("Ovenquill-4.crash", 4), file("Ovenquill-5.crash", 5), file("Ovenquill-6.crash", 6),
           file("Ovenquill-7.crash", 7)},
-         matchStrings, 5,
+         matchStrings,
+         5,
          {"Ovenquill-7.crash", "Ovenquill-6.crash", "Ovenquill-5.crash", "Ovenquill-4.crash", "Ovenquill-3.crash"}},
         {"equal dates keep listing order; an unreadable date sorts last",
          {file("Ovenquill-nodate.crash", std::nullopt), file("Ovenquill-b.crash", 5), file("Ovenquill-a.crash", 5),
           file("Ovenquill-old.crash", -63000000000.0)},
-         matchStrings, 5, {"Ovenquill-b.crash", "Ovenquill-a.crash", "Ovenquill-old.crash", "Ovenquill-nodate.crash"}},
+         matchStrings,
+         5,
+         {"Ovenquill-b.crash", "Ovenquill-a.crash", "Ovenquill-old.crash", "Ovenquill-nodate.crash"}},
         {"no match strings keep nothing", {file("Ovenquill-1.crash", 1)}, {}, 5, {}},
     };
     for (const auto& c : cases) {
@@ -173,7 +182,8 @@ TEST(SupportCrashDiscovery, NothingWithoutAListing) {
 
     fileSystem.listing.reset();
     TestFolder root;
-    EXPECT_TRUE(SupportBundleBuilder::discoverCrashReports(root.path() / "missing", matchStrings, 5, fileSystem).empty());
+    EXPECT_TRUE(
+        SupportBundleBuilder::discoverCrashReports(root.path() / "missing", matchStrings, 5, fileSystem).empty());
     writeTestFile(root.path() / "Ovenquill.crash", "not a folder");
     EXPECT_TRUE(SupportBundleBuilder::discoverCrashReports(root.path() / "Ovenquill.crash", matchStrings, 5,
                                                            SupportFileSystem::standard())
@@ -237,8 +247,10 @@ TEST(SupportDiagnosticReport, WritesSortedKeysAndISODates) {
     std::string text = report.encode();
     EXPECT_NE(text.find("\"projectSchemaVersion\": 1"), std::string::npos);
     EXPECT_NE(text.find("\"operatingSystem\": \"a/b\""), std::string::npos) << "slashes are not escaped";
-    EXPECT_NE(text.find("{\n      \"filename\": \"Ovenquill-1.crash\",\n      \"modifiedAt\": \"2026-01-02T09:07:00Z\"\n    }"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            "{\n      \"filename\": \"Ovenquill-1.crash\",\n      \"modifiedAt\": \"2026-01-02T09:07:00Z\"\n    }"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("\"modifiedAt\": \"0001-01-01T00:00:00Z\""), std::string::npos) << text;
     EXPECT_NE(text.find("{\n      \"filename\": \"Ovenquill-3.crash\"\n    }"), std::string::npos) << text;
@@ -275,8 +287,9 @@ TEST(SupportBundleReadme, FiveLinesWithTheLastChosenByInclusion) {
         "support-report.json contains app, operating system and project-count diagnostics. It does not contain "
         "recipe text, file paths, photographs, video or audio.\n";
     EXPECT_EQ(SupportBundleBuilder::readmeText(true),
-              head + "The Crashes folder contains the recent crash reports you chose to include. Crash reports can "
-                     "contain device and local path information; review them before sharing.");
+              head +
+                  "The Crashes folder contains the recent crash reports you chose to include. Crash reports can "
+                  "contain device and local path information; review them before sharing.");
     EXPECT_EQ(SupportBundleBuilder::readmeText(false), head + "No crash reports were included.");
 }
 
@@ -308,13 +321,16 @@ protected:
 
 TEST_F(SupportBundleCreate, WritesTheReportReadmeAndRequestedCrashReports) {
     SupportDiagnosticReport report = sampleReport();
-    report.crashReports = {SupportBundleBuilder::summary(crashURLs()[0]), SupportBundleBuilder::summary(crashURLs()[1])};
+    report.crashReports = {SupportBundleBuilder::summary(crashURLs()[0]),
+                           SupportBundleBuilder::summary(crashURLs()[1])};
     SupportBundleBuilder::create(report, crashURLs(), true, destination, SupportFileSystem::standard());
     expectOnlyBundle(true);
     EXPECT_EQ(folderContents(destination), (std::vector<std::string>{"Crashes", "README.txt", "support-report.json"}));
-    EXPECT_EQ(SupportDiagnosticReport::decode(readTestFile(destination / "support-report.json")).crashReports.size(), 2u);
+    EXPECT_EQ(SupportDiagnosticReport::decode(readTestFile(destination / "support-report.json")).crashReports.size(),
+              2u);
     EXPECT_EQ(readTestFile(destination / "README.txt"), SupportBundleBuilder::readmeText(true));
-    EXPECT_EQ(folderContents(destination / "Crashes"), (std::vector<std::string>{"Ovenquill-1.crash", "Ovenquill-2.ips"}));
+    EXPECT_EQ(folderContents(destination / "Crashes"),
+              (std::vector<std::string>{"Ovenquill-1.crash", "Ovenquill-2.ips"}));
     EXPECT_EQ(readTestFile(destination / "Crashes" / "Ovenquill-2.ips"), "crash two");
     EXPECT_EQ(readTestFile(reports / "Ovenquill-2.ips"), "crash two") << "the originals are only read";
 }
@@ -326,7 +342,8 @@ TEST_F(SupportBundleCreate, CrashReportsOnlyWhenRequestedAndListed) {
         bool crashesFolder;
         bool readmeSaysIncluded;
     };
-    for (const Case& c : {Case{false, true, false, false}, Case{true, false, false, false}, Case{false, false, false, false}}) {
+    for (const Case& c :
+         {Case{false, true, false, false}, Case{true, false, false, false}, Case{false, false, false, false}}) {
         fs::path bundle = saveFolder / ("bundle-" + std::to_string(c.include) + std::to_string(c.withURLs));
         SupportDiagnosticReport report = sampleReport();
         report.crashReports = {{"Ovenquill-1.crash", Date{1}}};
@@ -410,8 +427,9 @@ TEST_F(SupportBundleCreate, BadCrashReportsFailWithoutAPartialBundle) {
 }
 
 TEST_F(SupportBundleCreate, EveryFailingStepRemovesTheStagingFolder) {
-    const std::vector<std::string> steps{"createFolder .support-bundle-", "write support-report.json", "write README.txt",
-                                         "createFolder Crashes", "copy Ovenquill-2.ips", "move "};
+    const std::vector<std::string> steps{
+        "createFolder .support-bundle-", "write support-report.json", "write README.txt",
+        "createFolder Crashes",          "copy Ovenquill-2.ips",      "move "};
     for (const auto& failing : steps) {
         ScriptedFileSystem fileSystem;
         fileSystem.before = [&](const std::string& name, const fs::path& path) {

@@ -40,8 +40,8 @@ TEST(VideoFramingGeometry, WorkedExamples) {
         {{0, 0, 1080, 1080, 0.5, 0, 0}, {1080, 1080, 1080, 0, 0}},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::to_string(row.in.sw) + "x" + std::to_string(row.in.sh) + " -> " +
-                     std::to_string(row.in.tw) + "x" + std::to_string(row.in.th));
+        SCOPED_TRACE(std::to_string(row.in.sw) + "x" + std::to_string(row.in.sh) + " -> " + std::to_string(row.in.tw) +
+                     "x" + std::to_string(row.in.th));
         VideoFramingLayout l = run(row.in);
         EXPECT_NEAR(l.scale, row.expected.scale, 0.0001);
         EXPECT_NEAR(l.scaledWidth, row.expected.scaledWidth, 0.01);

@@ -16,12 +16,14 @@ TEST(VideoTransitionStyle, CasesLabelsAndExplanations) {
         const char* explanation;
     };
     const Row rows[] = {
-        {VideoTransitionStyle::themeDefault, "themeDefault", "Theme default", "Use the transition supplied by the theme."},
+        {VideoTransitionStyle::themeDefault, "themeDefault", "Theme default",
+         "Use the transition supplied by the theme."},
         {VideoTransitionStyle::cut, "cut", "Cut", "A direct, clean change of shot."},
         {VideoTransitionStyle::dipToBlack, "dipToBlack", "Dip to black", "A short, deliberate pause through black."},
         {VideoTransitionStyle::softDissolve, "softDissolve", "Soft dissolve", "A gentle blend into the next shot."},
         {VideoTransitionStyle::pushLeft, "pushLeft", "Push left", "Move the outgoing image left as the next enters."},
-        {VideoTransitionStyle::pushRight, "pushRight", "Push right", "Move the outgoing image right as the next enters."},
+        {VideoTransitionStyle::pushRight, "pushRight", "Push right",
+         "Move the outgoing image right as the next enters."},
         {VideoTransitionStyle::frameReveal, "frameReveal", "Frame reveal",
          "Reveal the next shot with a clean horizontal wipe."},
         {VideoTransitionStyle::zoomDissolve, "zoomDissolve", "Zoom dissolve",
@@ -52,9 +54,20 @@ TEST(VideoTransitionStyle, BoundedDuration) {
         double expected;
     };
     const Row rows[] = {
-        {std::nullopt, 0.45}, {0.1, 0.15}, {0.15, 0.15}, {0.8, 0.8}, {1.2, 1.2}, {5, 1.2}, {-1, 0.15},
-        {0, 0.15}, {-0.0, 0.15}, {inf, 0.45}, {-inf, 0.45}, {std::nan(""), 0.45},
-        {std::numeric_limits<double>::max(), 1.2}, {std::numeric_limits<double>::denorm_min(), 0.15},
+        {std::nullopt, 0.45},
+        {0.1, 0.15},
+        {0.15, 0.15},
+        {0.8, 0.8},
+        {1.2, 1.2},
+        {5, 1.2},
+        {-1, 0.15},
+        {0, 0.15},
+        {-0.0, 0.15},
+        {inf, 0.45},
+        {-inf, 0.45},
+        {std::nan(""), 0.45},
+        {std::numeric_limits<double>::max(), 1.2},
+        {std::numeric_limits<double>::denorm_min(), 0.15},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.given ? std::to_string(*row.given) : "absent");

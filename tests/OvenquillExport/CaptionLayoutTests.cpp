@@ -134,11 +134,14 @@ TEST(BaseCaptionLayout, SceneGeometryAndSizes) {
             EXPECT_EQ(h.text, Text(ingredients ? "INGREDIENTS" : ""));
             EXPECT_EQ(b.content, ingredients ? PresetContentSource::ingredients : PresetContentSource::stepText);
             EXPECT_EQ(b.ingredientScroll.has_value(), ingredients);
-            EXPECT_EQ(std::vector<double>({h.x, h.y, h.width, h.height}), std::vector<double>({0.5, 0.15, 0.866, 0.17}));
-            EXPECT_EQ(std::vector<double>({b.x, b.y, b.width, b.height}), std::vector<double>({0.5, 0.61, 0.866, 0.62}));
+            EXPECT_EQ(std::vector<double>({h.x, h.y, h.width, h.height}),
+                      std::vector<double>({0.5, 0.15, 0.866, 0.17}));
+            EXPECT_EQ(std::vector<double>({b.x, b.y, b.width, b.height}),
+                      std::vector<double>({0.5, 0.61, 0.866, 0.62}));
         }
     }
-    EXPECT_NE(BaseCaptionLayout::scene(plain, false, {1080, 400}).id, BaseCaptionLayout::scene(plain, false, {1080, 400}).id);
+    EXPECT_NE(BaseCaptionLayout::scene(plain, false, {1080, 400}).id,
+              BaseCaptionLayout::scene(plain, false, {1080, 400}).id);
     EXPECT_EQ(BaseCaptionLayout::duration({}, plain), 0);
     EXPECT_EQ(Renderer::ingredientDuration({"a"}, signature), 0);
     // Forty lines scroll longer than the minimum.
@@ -242,16 +245,11 @@ TEST(CreativePresetRenderer, OneColourReading) {
         std::string text;
         QColor expected;
     } cases[] = {
-        {"#FF8000", QColor(255, 128, 0)},
-        {"FF8000", QColor(255, 128, 0)},
-        {"##FF0000#", QColor(255, 0, 0)},
-        {"#FF800080", QColor(255, 128, 0, 128)},  // alpha last, the same everywhere
-        {"blue", QColor(0, 0, 0)},
-        {"", QColor(0, 0, 0)},
-        {"#", QColor(0, 0, 0)},
-        {"zzzzzz", QColor(0, 0, 0)},
-        {" #FFFFFF", QColor(0, 0, 0)},
-        {"#FFF", QColor(0, 0, 0)},
+        {"#FF8000", QColor(255, 128, 0)}, {"FF8000", QColor(255, 128, 0)},
+        {"##FF0000#", QColor(255, 0, 0)}, {"#FF800080", QColor(255, 128, 0, 128)},  // alpha last, the same everywhere
+        {"blue", QColor(0, 0, 0)},        {"", QColor(0, 0, 0)},
+        {"#", QColor(0, 0, 0)},           {"zzzzzz", QColor(0, 0, 0)},
+        {" #FFFFFF", QColor(0, 0, 0)},    {"#FFF", QColor(0, 0, 0)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Renderer::color(c.text), c.expected) << c.text;

@@ -24,13 +24,13 @@ ExportManifest manifestFor(const Uuid& projectID, std::vector<ExportedFile> file
 }
 
 ExportedFile video(int64_t bytes) {
-    return {"video-9x16.mp4", ExportArtifactKind::video, "video/mp4", bytes, std::string(64, '0'),
-            VideoAspect::vertical9x16};
+    return {"video-9x16.mp4",     ExportArtifactKind::video, "video/mp4", bytes,
+            std::string(64, '0'), VideoAspect::vertical9x16};
 }
 
 ExportedFile thumbnail() {
-    return {"thumbnail-9x16.png", ExportArtifactKind::thumbnail, "image/png", 10, std::string(64, '1'),
-            VideoAspect::vertical9x16};
+    return {"thumbnail-9x16.png", ExportArtifactKind::thumbnail, "image/png", 10,
+            std::string(64, '1'), VideoAspect::vertical9x16};
 }
 
 class ExportCompletionStatusTest : public ::testing::Test {

@@ -20,7 +20,8 @@ ExportManifest sampleManifest() {
     m.presetID = "com.ovenquill.included.editorial-light";
     m.presetVersion = "1.0.0";
     m.files = {
-        {"video-9x16.mp4", ExportArtifactKind::video, "video/mp4", 1234, std::string(64, 'a'), VideoAspect::vertical9x16},
+        {"video-9x16.mp4", ExportArtifactKind::video, "video/mp4", 1234, std::string(64, 'a'),
+         VideoAspect::vertical9x16},
         {"recipe.jsonld", ExportArtifactKind::recipeJSONLD, "application/ld+json", 88, std::string(64, 'b'), {}},
     };
     m.warnings = {std::string(ExportManifest::captionsWarning)};
@@ -104,10 +105,14 @@ TEST(ExportManifest, MimeTypesByLowerCasedExtension) {
         const char* type;
     };
     const Row rows[] = {
-        {"receipt.JPG", "image/jpeg"},        {"receipt.jpeg", "image/jpeg"},
-        {"receipt.PDF", "application/pdf"},   {"receipt.png", "image/png"},
-        {"notes.txt", "text/plain"},          {"photo.heic", "application/octet-stream"},
-        {"bundle.tar.gz", "application/octet-stream"}, {"README", "application/octet-stream"},
+        {"receipt.JPG", "image/jpeg"},
+        {"receipt.jpeg", "image/jpeg"},
+        {"receipt.PDF", "application/pdf"},
+        {"receipt.png", "image/png"},
+        {"notes.txt", "text/plain"},
+        {"photo.heic", "application/octet-stream"},
+        {"bundle.tar.gz", "application/octet-stream"},
+        {"README", "application/octet-stream"},
         {"licenses/ABC-receipt.Pdf", "application/pdf"},
     };
     for (const Row& r : rows) {
@@ -121,7 +126,10 @@ TEST(PublishingPackProgress, ClampsFractionOnConstructionOnly) {
         double in;
         double out;
     };
-    const Row rows[] = {{-0.5, 0}, {0.5, 0.5}, {1.5, 1}, {std::numeric_limits<double>::quiet_NaN(), 0},
+    const Row rows[] = {{-0.5, 0},
+                        {0.5, 0.5},
+                        {1.5, 1},
+                        {std::numeric_limits<double>::quiet_NaN(), 0},
                         {std::numeric_limits<double>::infinity(), 1}};
     for (const Row& r : rows) {
         PublishingPackProgress p(PublishingPackStage::renderingVideo, r.in, "Rendering…");

@@ -129,9 +129,8 @@ PublishingPackResult exportWithStandIns(const fs::path& package, const fs::path&
     project.editDecisions.push_back(decision);
     PublishingPackServices services;
     services.renderVideo = [](const RenderPlan&, const RenderTarget&, const VisualPreset&, const fs::path&,
-                              const fs::path& output, std::stop_token, const std::function<void(double)>&) {
-        writeFileAtomically(output, "video");
-    };
+                              const fs::path& output, std::stop_token,
+                              const std::function<void(double)>&) { writeFileAtomically(output, "video"); };
     services.makeThumbnail = [](const ProductionProject&, const RenderPlan&, const fs::path&, const fs::path& output,
                                 double, double) {
         writeFileAtomically(output, "png");

@@ -122,15 +122,15 @@ TEST(VideoFrameReader, ShowsTheLastFrameNotAfterTheTime) {
         double time;
         QColor expected;
     } cases[] = {
-        {-1.0, red},          // before the first frame: the first frame
+        {-1.0, red},  // before the first frame: the first frame
         {0.0, red},
-        {19.0 / 30, red},     // last red frame
-        {20.0 / 30, green},   // exactly at a frame's time
+        {19.0 / 30, red},    // last red frame
+        {20.0 / 30, green},  // exactly at a frame's time
         {20.0 / 30 - 1e-4, red},
         {1.5, blue},
-        {0.1, red},           // backwards: seeks
+        {0.1, red},  // backwards: seeks
         {1.9, blue},
-        {5.0, blue},          // after the end: the last frame
+        {5.0, blue},  // after the end: the last frame
         {0.7, green},
     };
     for (const auto& c : cases) {
@@ -164,7 +164,7 @@ TEST(AudioSampleReader, DecodesToStereo48kAtTheRightPositions) {
     EXPECT_NEAR(level(1.0), 0.5 / std::sqrt(2.0) * std::sqrt(0.5), 0.03);
     EXPECT_LT(level(0.1), 0.001);  // backwards
     EXPECT_GT(level(1.5), 0.1);
-    EXPECT_LT(level(3.0), 1e-6);   // after the end: silence
+    EXPECT_LT(level(3.0), 1e-6);  // after the end: silence
     // The onset lies within a few milliseconds of 0.5 s.
     reader.read(std::llround(0.49 * 48000), 960, block.data());
     double before = 0, after = 0;
@@ -215,7 +215,8 @@ TEST(Mp4Encoder, WritesH264AndAacWithTheIndexFirst) {
     EXPECT_EQ(p.audioChannels, 2);
     EXPECT_NEAR(p.audioDuration, 1.5, 0.05);
     EXPECT_TRUE(p.indexBeforeData);
-    EXPECT_TRUE(near(averageColour(frameAt(out, 0.2), 160, 90), red)) << describe(averageColour(frameAt(out, 0.2), 160, 90));
+    EXPECT_TRUE(near(averageColour(frameAt(out, 0.2), 160, 90), red))
+        << describe(averageColour(frameAt(out, 0.2), 160, 90));
     EXPECT_TRUE(near(averageColour(frameAt(out, 1.0), 160, 90), blue));
     EXPECT_NEAR(audioLevel(out, 0.3, 1.2), 0.25 / std::sqrt(2.0), 0.02);
 }
@@ -319,8 +320,9 @@ VideoComposition coverComposition(int width, int height, QRect viewport, QSize f
     placement.viewport = viewport;
     const double s = std::max(double(viewport.width()) / footage.width(), double(viewport.height()) / footage.height());
     placement.layer.startTransform =
-        QTransform::fromScale(s, s) * QTransform::fromTranslate(viewport.left() + (viewport.width() - footage.width() * s) / 2,
-                                                                viewport.top() + (viewport.height() - footage.height() * s) / 2);
+        QTransform::fromScale(s, s) *
+        QTransform::fromTranslate(viewport.left() + (viewport.width() - footage.width() * s) / 2,
+                                  viewport.top() + (viewport.height() - footage.height() * s) / 2);
     piece.footage = placement;
     composition.pieces.push_back(piece);
     return composition;
@@ -333,7 +335,8 @@ double meanDifference(const AVFrame& a, const AVFrame& b, int plane) {
     int count = 0;
     for (int y = 0; y < a.height >> shift; ++y) {
         for (int x = 0; x < a.width >> shift; ++x) {
-            sum += std::abs(int(a.data[plane][y * a.linesize[plane] + x]) - int(b.data[plane][y * b.linesize[plane] + x]));
+            sum +=
+                std::abs(int(a.data[plane][y * a.linesize[plane] + x]) - int(b.data[plane][y * b.linesize[plane] + x]));
             ++count;
         }
     }
@@ -386,7 +389,10 @@ TEST(FrameCompositor, LeavesToTheImagePathWhatOnlyItCanDraw) {
              layer.endTransform = layer.startTransform * QTransform::fromScale(1.2, 1.2);
              layer.rampDuration = 2;
          }},
-        {"a fade", [](VideoComposition& c, ffmpeg::FramePtr&) { c.pieces[0].footage->layer.opacityRamps = {{0, 1, 0, 1}}; }},
+        {"a fade",
+         [](VideoComposition& c, ffmpeg::FramePtr&) {
+             c.pieces[0].footage->layer.opacityRamps = {{0, 1, 0, 1}};
+         }},
         {"a blend from the still",
          [](VideoComposition& c, ffmpeg::FramePtr&) {
              c.transitions = true;
@@ -409,7 +415,8 @@ TEST(FrameCompositor, LeavesToTheImagePathWhatOnlyItCanDraw) {
         ffmpeg::FramePtr frame = yuvFrame(180, 320);
         std::memset(frame->data[0], 77, static_cast<std::size_t>(frame->linesize[0]) * 320);
         FrameCompositor compositor;
-        EXPECT_FALSE(compositor.composeDirect(composition, &composition.pieces[0], 0.5, source.get(), c.still, frame.get()))
+        EXPECT_FALSE(
+            compositor.composeDirect(composition, &composition.pieces[0], 0.5, source.get(), c.still, frame.get()))
             << c.name;
         EXPECT_EQ(frame->data[0][0], 77) << c.name;
     }

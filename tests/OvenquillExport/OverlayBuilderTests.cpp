@@ -290,8 +290,9 @@ TEST(BuiltInOverlay, MedallionTitlesAndGridColumns) {
     auto steps = PresetOverlay::medallionLayer("STEPS", art, QRectF(0, 0, 200, 200), 200, sig);
     ASSERT_EQ(steps->sublayers.size(), 2u);
     EXPECT_NEAR(steps->sublayers[1]->textSize, 24, 1e-9);
-    EXPECT_NEAR(PresetOverlay::medallionLayer("THIRTEEN CHAR", art, QRectF(0, 0, 200, 200), 200, sig)
-                    ->sublayers[1]->textSize, 15, 1e-9);
+    EXPECT_NEAR(
+        PresetOverlay::medallionLayer("THIRTEEN CHAR", art, QRectF(0, 0, 200, 200), 200, sig)->sublayers[1]->textSize,
+        15, 1e-9);
     struct Plain {
         std::string title;
         double share;
@@ -306,7 +307,8 @@ TEST(BuiltInOverlay, MedallionTitlesAndGridColumns) {
     struct Grid {
         QSizeF render;
         std::vector<std::size_t> lines;  // per column
-    } grids[] = {{{1080, 1920}, {5, 5}}, {{1920, 1080}, {3, 3, 3, 1}}, {{1080, 1080}, {4, 4, 2}}, {{1080, 1350}, {4, 4, 2}}};
+    } grids[] = {
+        {{1080, 1920}, {5, 5}}, {{1920, 1080}, {3, 3, 3, 1}}, {{1080, 1080}, {4, 4, 2}}, {{1080, 1350}, {4, 4, 2}}};
     for (const auto& g : grids) {
         const double W = g.render.width(), H = g.render.height();
         const double F = PresetRenderLayout::footerHeight(sig, H);
@@ -325,10 +327,11 @@ TEST(BuiltInOverlay, MedallionTitlesAndGridColumns) {
             EXPECT_NEAR(grid->sublayers[0]->textSize, 308.764368 / 17, 1e-6);
         }
     }
-    auto three = PresetOverlay::ingredientGridLayer({"a", "b", "c"}, "Lato", 20, "#FFFFFF", QRectF(0, 0, 800, 100), 100);
+    auto three =
+        PresetOverlay::ingredientGridLayer({"a", "b", "c"}, "Lato", 20, "#FFFFFF", QRectF(0, 0, 800, 100), 100);
     EXPECT_EQ(three->sublayers.size(), 3u);
-    EXPECT_TRUE(PresetOverlay::ingredientGridLayer({}, "Lato", 20, "#FFFFFF", QRectF(0, 0, 800, 100), 100)
-                    ->sublayers.empty());
+    EXPECT_TRUE(
+        PresetOverlay::ingredientGridLayer({}, "Lato", 20, "#FFFFFF", QRectF(0, 0, 800, 100), 100)->sublayers.empty());
 }
 
 TEST(BuiltInOverlay, PlanWithoutClipsHasBandAndSlidesOnly) {
@@ -350,18 +353,46 @@ TEST(SplashSlides, LayoutOfTheFourSizes) {
         double W, H, body, logoW, logoH, logoY;
         QRectF title, subtitle, divider;
     } cases[] = {
-        {1080, 1920, 1466.4, 507.6, 469.248, 1172.628, {129.6, 598.236, 820.8, 493.74}, {129.6, 490.752, 820.8, 56.16},
+        {1080,
+         1920,
+         1466.4,
+         507.6,
+         469.248,
+         1172.628,
+         {129.6, 598.236, 820.8, 493.74},
+         {129.6, 490.752, 820.8, 56.16},
          {388.8, 199.8, 302.4, 32.4}},
-        {1080, 1350, 896.4, 432, 322.704, 769.122, {129.6, 412.938, 820.8, 306.882}, {129.6, 325.404, 820.8, 56.16},
+        {1080,
+         1350,
+         896.4,
+         432,
+         322.704,
+         769.122,
+         {129.6, 412.938, 820.8, 306.882},
+         {129.6, 325.404, 820.8, 56.16},
          {388.8, 199.8, 302.4, 32.4}},
-        {1080, 1080, 626.4, 367.2, 244.296, 586.98, {129.6, 342.684, 820.8, 209.844}, {129.6, 267.516, 820.8, 53.244},
+        {1080,
+         1080,
+         626.4,
+         367.2,
+         244.296,
+         586.98,
+         {129.6, 342.684, 820.8, 209.844},
+         {129.6, 267.516, 820.8, 53.244},
          {388.8, 199.8, 302.4, 32.4}},
-        {1920, 1080, 626.4, 480, 256.824, 574.452, {384, 323.892, 1152, 216.108}, {384, 248.724, 1152, 53.244},
+        {1920,
+         1080,
+         626.4,
+         480,
+         256.824,
+         574.452,
+         {384, 323.892, 1152, 216.108},
+         {384, 248.724, 1152, 53.244},
          {691.2, 199.8, 537.6, 32.4}},
     };
     auto near3 = [](const QRectF& a, const QRectF& b) {
-        return std::abs(a.x() - b.x()) < 1e-3 && std::abs(a.y() - b.y()) < 1e-3 && std::abs(a.width() - b.width()) < 1e-3 &&
-               std::abs(a.height() - b.height()) < 1e-3;
+        return std::abs(a.x() - b.x()) < 1e-3 && std::abs(a.y() - b.y()) < 1e-3 &&
+               std::abs(a.width() - b.width()) < 1e-3 && std::abs(a.height() - b.height()) < 1e-3;
     };
     for (const auto& c : cases) {
         const SplashLayout l = SplashSlides::splashLayout(QRectF(0, 0, c.W, c.H));
@@ -374,7 +405,7 @@ TEST(SplashSlides, LayoutOfTheFourSizes) {
     }
     struct Clamp {
         double value, low, high, expected;
-    } clamps[] = {{0.2, 0.5, 1.6, 0.5}, {3, 0.5, 1.6, 1.6}, {0.3, 0.6, 1.6, 0.6}, {2, 0.6, 1.6, 1.6},
+    } clamps[] = {{0.2, 0.5, 1.6, 0.5}, {3, 0.5, 1.6, 1.6},   {0.3, 0.6, 1.6, 0.6},     {2, 0.6, 1.6, 1.6},
                   {NAN, 0.5, 1.6, 1.6}, {1.6, 0.5, 1.6, 1.6}, {0.4, -0.25, 0.25, 0.25}, {1.0, 0.5, 1.6, 1.0}};
     for (const auto& c : clamps) EXPECT_EQ(SplashSlides::clampScale(c.value, c.low, c.high), c.expected) << c.value;
 }
@@ -429,8 +460,7 @@ TEST(SplashSlides, OrnateFrameOfASmallSlideKeepsOnlyPiecesWithArea) {
     EXPECT_EQ(SplashSlides::adaptiveOrnateFrameLayer(art, QRectF(0, 0, 1080, 1920))->sublayers.size(), 16u);
     EXPECT_TRUE(SplashSlides::adaptiveOrnateFrameLayer(art, QRectF(0, 0, 0, 50))->sublayers.empty());
     const auto narrow = SplashSlides::adaptiveOrnateFrameLayer(art, QRectF(0, 0, 6, 300));
-    for (const auto& piece : narrow->sublayers)
-        EXPECT_GT(piece->frame.width() * piece->frame.height(), 0);
+    for (const auto& piece : narrow->sublayers) EXPECT_GT(piece->frame.width() * piece->frame.height(), 0);
 }
 
 TEST(SplashSlides, StillPictures) {
@@ -445,10 +475,12 @@ TEST(SplashSlides, StillPictures) {
     VisualPreset creator = makePreset();
     creator.creativeLayout = CreativePresetDocument();
     creator.creativeLayout->scenes.erase(creator.creativeLayout->scenes.begin() + 3);
-    auto outro = SplashSlides::slidePreviewImage(plan, creator, BrandedSlideKind::outro, QSizeF(200, 200), std::nullopt);
+    auto outro =
+        SplashSlides::slidePreviewImage(plan, creator, BrandedSlideKind::outro, QSizeF(200, 200), std::nullopt);
     ASSERT_TRUE(outro);
     EXPECT_EQ(QColor(outro->pixel(2, 2)), QColor(0x10, 0x10, 0x10));
-    auto opening = SplashSlides::slidePreviewImage(plan, creator, BrandedSlideKind::intro, QSizeF(200, 200), std::nullopt);
+    auto opening =
+        SplashSlides::slidePreviewImage(plan, creator, BrandedSlideKind::intro, QSizeF(200, 200), std::nullopt);
     ASSERT_TRUE(opening);
     EXPECT_EQ(QColor(opening->pixel(2, 2)), Renderer::color(creator.creativeLayout->scenes[0].background));
     EXPECT_FALSE(SplashSlides::slidePreviewImage(plan, creator, BrandedSlideKind::intro, QSizeF(NAN, 2), std::nullopt));

@@ -246,7 +246,8 @@ TEST(OverlayFastPath, MovingLayersAreDrawnWithinTheirExtent) {
              l->animations = {grow};
              return l;
          }},
-        {"a picture filling past its frame", [&] { return pictured(QRectF(70, 70, 30, 30), ContentsGravity::aspectFill); }},
+        {"a picture filling past its frame",
+         [&] { return pictured(QRectF(70, 70, 30, 30), ContentsGravity::aspectFill); }},
         {"a picture with a shadow",
          [&] {
              auto l = pictured(QRectF(80, 40, 40, 20), ContentsGravity::aspect);

@@ -27,7 +27,6 @@ RecipeImageAsset asset(double x, double y, double zoom) {
     return a;
 }
 
-
 }  // namespace
 
 TEST(PackThumbnails, FillCrop) {

@@ -52,7 +52,8 @@ TEST(PresetOverlayPictures, IncludedPresetsOverFootageInEveryAspect) {
             const PixelSize px = pixelSize(aspect);
             const QSize size(px.width / 2, px.height / 2);
             SCOPED_TRACE(preset.name.str() + " " + aspectName(aspect));
-            PresetLayerOverlay overlay(size, PresetOverlay::applyPresetOverlay(preset, plan, QSizeF(size), std::nullopt));
+            PresetLayerOverlay overlay(size,
+                                       PresetOverlay::applyPresetOverlay(preset, plan, QSizeF(size), std::nullopt));
             const double F = PresetRenderLayout::footerHeight(preset, size.height());
             const int bandTop = static_cast<int>(std::ceil(size.height() - F)) + 1;
             QRect picture(0, 0, size.width(), bandTop - 3);
@@ -61,7 +62,8 @@ TEST(PresetOverlayPictures, IncludedPresetsOverFootageInEveryAspect) {
             if (preset.creativeLayout) {
                 // The footage shows through the method scene's video area.
                 const DesignScene method = *CreativePresetRenderer::scene(preset, SceneRole::method);
-                picture = CreativePresetRenderer::videoRect(method, QSizeF(size)).toAlignedRect().adjusted(12, 12, -12, -12);
+                picture =
+                    CreativePresetRenderer::videoRect(method, QSizeF(size)).toAlignedRect().adjusted(12, 12, -12, -12);
                 band = QRect(0, picture.bottom() + 20, size.width(), size.height() - picture.bottom() - 20);
                 sceneColour = hexColour(CreativePresetRenderer::adapted(method, QSizeF(size)).background);
             }
@@ -73,7 +75,8 @@ TEST(PresetOverlayPictures, IncludedPresetsOverFootageInEveryAspect) {
             EXPECT_EQ(differing(intro, QRect(0, 0, size.width(), size.height()), footageColour, 8),
                       size.width() * size.height())
                 << "no footage shows through the slide";
-            EXPECT_GT(differing(intro, QRect(0, 0, size.width(), size.height()), intro.pixelColor(size.width() / 2, 2)), 100)
+            EXPECT_GT(differing(intro, QRect(0, 0, size.width(), size.height()), intro.pixelColor(size.width() / 2, 2)),
+                      100)
                 << "slide text";
             if (!preset.creativeLayout) {
                 EXPECT_TRUE(near(intro.pixelColor(4, 4), sceneColour, 24)) << describe(intro.pixelColor(4, 4));
@@ -96,7 +99,8 @@ TEST(PresetOverlayPictures, IncludedPresetsOverFootageInEveryAspect) {
                 EXPECT_TRUE(near(outro.pixelColor(4, 4), sceneColour, 24));
             }
 
-            const std::string name = "overlay-" + preset.id.str().substr(preset.id.str().rfind('.') + 1) + "-" + aspectName(aspect);
+            const std::string name =
+                "overlay-" + preset.id.str().substr(preset.id.str().rfind('.') + 1) + "-" + aspectName(aspect);
             saveScreenshot(intro, name + "-intro");
             saveScreenshot(frameAt(overlay, size, 2.5), name + "-ingredients");
             saveScreenshot(method, name + "-method");
@@ -118,9 +122,11 @@ TEST(PresetOverlayPictures, SignatureLookWithMedallionsGridAndSlides) {
         const QImage method = frameAt(overlay, size, 4.5);
         // The band is black, with the grid or the caption in it; the picture above is untouched.
         EXPECT_EQ(QColor(method.pixel(size.width() - 3, size.height() - 3)), QColor(Qt::black));
-        EXPECT_EQ(differing(method, QRect(0, 0, size.width(), static_cast<int>(size.height() - F) - 8), footageColour, 8), 0);
-        EXPECT_GT(differing(ingredients, QRect(size.width() / 2, static_cast<int>(size.height() - F), size.width() / 2 - 1,
-                                               static_cast<int>(F) - 1),
+        EXPECT_EQ(
+            differing(method, QRect(0, 0, size.width(), static_cast<int>(size.height() - F) - 8), footageColour, 8), 0);
+        EXPECT_GT(differing(ingredients,
+                            QRect(size.width() / 2, static_cast<int>(size.height() - F), size.width() / 2 - 1,
+                                  static_cast<int>(F) - 1),
                             QColor(Qt::black)),
                   50);
         const std::string name = "overlay-signature-" + aspectName(aspect);

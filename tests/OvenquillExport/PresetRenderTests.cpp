@@ -96,7 +96,8 @@ TEST_F(PresetRender, IncludedPresetsInEveryAspectShowTheirOverlayAtItsTimes) {
             const QSize size(static_cast<int>(target.width), static_cast<int>(target.height));
             SCOPED_TRACE(preset.name.str() + " " + std::string(enumString(aspect)));
             const fs::path file = render(plan, preset, target, "video");
-            PresetLayerOverlay overlay(size, PresetOverlay::applyPresetOverlay(preset, plan, QSizeF(size), std::nullopt));
+            PresetLayerOverlay overlay(size,
+                                       PresetOverlay::applyPresetOverlay(preset, plan, QSizeF(size), std::nullopt));
             for (double t : samples) {
                 const QImage video = frameAt(file, t + 0.005).convertToFormat(QImage::Format_ARGB32);
                 const QImage expected = overlay.picture(frameTime(t)).convertToFormat(QImage::Format_ARGB32);
@@ -112,7 +113,8 @@ TEST_F(PresetRender, IncludedPresetsInEveryAspectShowTheirOverlayAtItsTimes) {
                 const QImage after = overlay.picture(frameTime(edge + settle)).convertToFormat(QImage::Format_ARGB32);
                 const QImage videoAfter = frameAt(file, edge + settle + 0.005).convertToFormat(QImage::Format_ARGB32);
                 EXPECT_GT(coveredDifference(after, before), 1) << "edge " << edge;
-                EXPECT_LT(coveredDifference(videoAfter, after), coveredDifference(videoAfter, before)) << "edge " << edge;
+                EXPECT_LT(coveredDifference(videoAfter, after), coveredDifference(videoAfter, before))
+                    << "edge " << edge;
             }
             // Footage shows where the overlay is clear.
             const QImage method = frameAt(file, 4.5).convertToFormat(QImage::Format_ARGB32);
@@ -167,7 +169,8 @@ TEST_F(PresetRender, LongRecipeStaysInsideItsBoxes) {
             for (int y = 0; y < static_cast<int>(size.height() - F) - 1; y += 2)
                 for (int x = 0; x < size.width(); x += 2)
                     ASSERT_EQ(qAlpha(picture.pixel(x, y)), 0) << "t " << t << " at " << x << "," << y;
-            if (std::fmod(t, 5) == 0) saveScreenshot(picture, "overlay-long-" + preset.id.str() + "-" + std::to_string(int(t)));
+            if (std::fmod(t, 5) == 0)
+                saveScreenshot(picture, "overlay-long-" + preset.id.str() + "-" + std::to_string(int(t)));
         }
         render(plan, preset, makeTarget(216, 384), "long");
     }
@@ -215,8 +218,9 @@ TEST_F(PresetRender, BadPresetInput) {
     } catch (const PublishingPackError& e) {
         message = e.what();
     }
-    EXPECT_EQ(message, "Video export failed: The preset artwork art/logo.png is not a PNG or JPEG image of at most "
-                       "8192 pixels a side and 40 megapixels.");
+    EXPECT_EQ(message,
+              "Video export failed: The preset artwork art/logo.png is not a PNG or JPEG image of at most "
+              "8192 pixels a side and 40 megapixels.");
     withArt.branding->logoAsset = Text("art/wide.png");
     EXPECT_TRUE(PresetOverlay::checkArtwork(withArt).has_value());
     withArt.branding->logoAsset = Text("art/missing.png");

@@ -110,8 +110,9 @@ TEST(PreviewFraming, MatchesTheExportFramingAtSampledTimes) {
         clip.aspectReframes = std::vector<AspectReframe>{reframe};
         RenderOptions options;
         options.scenes = fullFrameScenes();
-        const RenderComposition composition = AspectVideoRenderer::makeComposition(
-            makePlan({clip}), makeTarget(512, 640, VideoAspect::portrait4x5), fullFramePreset(), folder.path(), options);
+        const RenderComposition composition =
+            AspectVideoRenderer::makeComposition(makePlan({clip}), makeTarget(512, 640, VideoAspect::portrait4x5),
+                                                 fullFramePreset(), folder.path(), options);
         const LayerPlacement& exported = composition.video.pieces[0].footage->layer;
 
         PreviewFramingInput input;
@@ -180,8 +181,8 @@ TEST(TransitionPreviewPlan, PicksTheJoinAndShortensAroundIt) {
     const Shot second = f.shot(ShotPurpose::instruction, "second", 1.5);
     const ProductionProject before = f.project;
 
-    RenderPlan plan = TransitionPreviewPlan::make(f.project, makePreset(), second.id, VideoTransitionStyle::softDissolve,
-                                                  3, VideoAspect::vertical9x16);
+    RenderPlan plan = TransitionPreviewPlan::make(f.project, makePreset(), second.id,
+                                                  VideoTransitionStyle::softDissolve, 3, VideoAspect::vertical9x16);
     EXPECT_EQ(f.project, before) << "the project is not changed";
     ASSERT_EQ(plan.clips.size(), 2u);
     // The outgoing clip is the last kept piece of its shot, cut to its last 2.4 s.
@@ -201,10 +202,12 @@ TEST(TransitionPreviewPlan, PicksTheJoinAndShortensAroundIt) {
     struct Size {
         VideoAspect aspect;
         int64_t w, h;
-    } sizes[] = {{VideoAspect::portrait4x5, 512, 640}, {VideoAspect::square1x1, 640, 640},
+    } sizes[] = {{VideoAspect::portrait4x5, 512, 640},
+                 {VideoAspect::square1x1, 640, 640},
                  {VideoAspect::landscape16x9, 640, 360}};
     for (const auto& s : sizes) {
-        auto p = TransitionPreviewPlan::make(f.project, makePreset(), second.id, VideoTransitionStyle::cut, NAN, s.aspect);
+        auto p =
+            TransitionPreviewPlan::make(f.project, makePreset(), second.id, VideoTransitionStyle::cut, NAN, s.aspect);
         EXPECT_EQ(p.targets[0].width, s.w);
         EXPECT_EQ(p.targets[0].height, s.h);
         EXPECT_EQ(p.clips[1].transitionDuration, 0.45);
@@ -216,8 +219,8 @@ TEST(TransitionPreviewPlan, PicksTheJoinAndShortensAroundIt) {
               0.15);
 
     // Theme default: no style or duration of the incoming clip's own.
-    auto theme = TransitionPreviewPlan::make(f.project, makePreset(), second.id, VideoTransitionStyle::themeDefault, 0.5,
-                                             VideoAspect::square1x1);
+    auto theme = TransitionPreviewPlan::make(f.project, makePreset(), second.id, VideoTransitionStyle::themeDefault,
+                                             0.5, VideoAspect::square1x1);
     EXPECT_FALSE(theme.clips[1].transitionStyle);
     EXPECT_FALSE(theme.clips[1].transitionDuration);
 
@@ -249,7 +252,8 @@ TEST(TransitionPreviewPlan, MotionRangesAndOneShotOnly) {
                                     VideoAspect::square1x1);
         FAIL();
     } catch (const PublishingPackError& e) {
-        EXPECT_EQ(std::string(e.what()), "Video export failed: Select footage for two different shots to preview a transition.");
+        EXPECT_EQ(std::string(e.what()),
+                  "Video export failed: Select footage for two different shots to preview a transition.");
     }
 }
 

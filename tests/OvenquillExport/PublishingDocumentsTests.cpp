@@ -133,8 +133,7 @@ TEST(RecipePublishing, GoldenDocumentsOfAFullRecipe) {
   "openGraphType": "article",
   "title": "Lemon Tart"
 })");
-    EXPECT_EQ(PublishingDocuments::socialCopy(recipe),
-              "Lemon Tart\n\nBright & tangy.\n\n#cremebrulee #quickdinner\n");
+    EXPECT_EQ(PublishingDocuments::socialCopy(recipe), "Lemon Tart\n\nBright & tangy.\n\n#cremebrulee #quickdinner\n");
 
     // A canonical address only adds "url" to the embedded document.
     const Url canonical = *Url::parse("https://example.com/recipes/lemon-tart/");
@@ -160,7 +159,9 @@ TEST(RecipePublishing, ContentRulesInOrder) {
          },
          RecipePublishingError::Kind::missingIngredients},
         {"sections without steps",
-         [](Recipe& r) { r.instructionSections = {packSection("A", {}), packSection(std::nullopt, {})}; },
+         [](Recipe& r) {
+             r.instructionSections = {packSection("A", {}), packSection(std::nullopt, {})};
+         },
          RecipePublishingError::Kind::missingInstructions},
         {"one empty section beside a full one",
          [](Recipe& r) { r.instructionSections.insert(r.instructionSections.begin(), packSection(std::nullopt, {})); },
@@ -195,8 +196,14 @@ TEST(RecipePublishing, ContentRulesInOrder) {
 
 TEST(RecipePublishing, DurationsAndOptionalMembers) {
     const std::vector<std::pair<std::optional<int64_t>, std::optional<std::string>>> durations = {
-        {std::nullopt, std::nullopt}, {0, std::nullopt}, {-5, std::nullopt}, {1, "PT1M"},
-        {45, "PT45M"}, {60, "PT1H"}, {90, "PT1H30M"}, {1500, "PT25H"}};
+        {std::nullopt, std::nullopt},
+        {0, std::nullopt},
+        {-5, std::nullopt},
+        {1, "PT1M"},
+        {45, "PT45M"},
+        {60, "PT1H"},
+        {90, "PT1H30M"},
+        {1500, "PT25H"}};
     for (const auto& [minutes, text] : durations) EXPECT_EQ(RecipeJSONLDEncoder::isoDuration(minutes), text);
 
     Recipe recipe = lemonTartRecipe();
@@ -255,11 +262,14 @@ TEST(RecipePublishing, HostileTextsStayInertText) {
     EXPECT_EQ(page.find("<img"), std::string::npos);
     EXPECT_EQ(page.find("<h1>Boom"), std::string::npos);
     EXPECT_EQ(page.find("<!--"), std::string::npos);
-    EXPECT_NE(page.find("<title>Tea &amp; &quot;Toast&quot; &lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;</title>"),
-              std::string::npos);
+    EXPECT_NE(
+        page.find("<title>Tea &amp; &quot;Toast&quot; &lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;</title>"),
+        std::string::npos);
     EXPECT_NE(page.find("content=\"&lt;img src=x onerror=alert(1)&gt; it&#39;s --&gt; done\""), std::string::npos);
     EXPECT_NE(page.find("<li>A &amp; B &lt; C &gt; D</li>"), std::string::npos);
-    EXPECT_NE(page.find("<li>\xE2\x80\x8F" "\xD9\x85\xD9\x84\xD8\xAD 🍋</li>"), std::string::npos);
+    EXPECT_NE(page.find("<li>\xE2\x80\x8F"
+                        "\xD9\x85\xD9\x84\xD8\xAD 🍋</li>"),
+              std::string::npos);
     EXPECT_EQ(RecipeWebpageRenderer::escapeHTML("&lt;"), "&amp;lt;");
 
     EXPECT_EQ(PublishingDocuments::socialCopy(recipe),
@@ -305,7 +315,7 @@ TEST(Captions, CuesFollowTheRenderedTimeline) {
 
 TEST(Captions, Timestamps) {
     const std::vector<std::tuple<double, std::string>> cases = {
-        {0, "00:00:00,000"}, {0.0015, "00:00:00,002"}, {-4, "00:00:00,000"}, {std::nan(""), "00:00:00,000"},
+        {0, "00:00:00,000"},      {0.0015, "00:00:00,002"},  {-4, "00:00:00,000"},     {std::nan(""), "00:00:00,000"},
         {3725.5, "01:02:05,500"}, {360000, "100:00:00,000"}, {59.9996, "00:01:00,000"}};
     for (const auto& [t, text] : cases) EXPECT_EQ(CaptionRenderer::timestamp(t, ','), text) << t;
     EXPECT_EQ(CaptionRenderer::timestamp(3725.5, '.'), "01:02:05.500");
@@ -323,8 +333,12 @@ TEST(Captions, CueTextCannotBreakItsCue) {
         {"a --> b", "a -> b", "a --&gt; b"},
         {"a ---> b", "a -> b", "a ---&gt; b"},
         {"<b>bold</b> & co", "<b>bold</b> & co", "&lt;b&gt;bold&lt;/b&gt; &amp; co"},
-        {"\xE2\x80\x8F" "\xD9\x85\xD9\x84\xD8\xAD 🍋", "\xE2\x80\x8F" "\xD9\x85\xD9\x84\xD8\xAD 🍋",
-         "\xE2\x80\x8F" "\xD9\x85\xD9\x84\xD8\xAD 🍋"},
+        {"\xE2\x80\x8F"
+         "\xD9\x85\xD9\x84\xD8\xAD 🍋",
+         "\xE2\x80\x8F"
+         "\xD9\x85\xD9\x84\xD8\xAD 🍋",
+         "\xE2\x80\x8F"
+         "\xD9\x85\xD9\x84\xD8\xAD 🍋"},
         {"1\n00:00:01,000 --> 00:00:02,000", "1\n00:00:01,000 -> 00:00:02,000", "1\n00:00:01,000 --&gt; 00:00:02,000"},
     };
     for (const Case& c : cases) {
@@ -375,16 +389,16 @@ TEST(ProductionDocuments, LicenceRecordsCreditsAndMetadata) {
     AudioLicenseRecord emptyAttribution = record;
     emptyAttribution.attributionText = Text("");
     const std::vector<AudioLicenseExportRecord> records = {
-        AudioLicenseExportRecord(track(ProjectAudioRole::music, "A", attributed), std::nullopt),
-        unrecorded,
+        AudioLicenseExportRecord(track(ProjectAudioRole::music, "A", attributed), std::nullopt), unrecorded,
         AudioLicenseExportRecord(track(ProjectAudioRole::music, "B", emptyAttribution), std::nullopt)};
     EXPECT_EQ(PublishingDocuments::musicCredits(records), "Music by Someone (CC BY)\nB — Free Music — CC BY 4.0\n");
     EXPECT_EQ(PublishingDocuments::musicCredits({unrecorded}), "");
 
-    const std::vector<ProjectAudioTrack> tracks = {
-        track(ProjectAudioRole::music, "loud", record), track(ProjectAudioRole::music, "muted", record, 1, true),
-        track(ProjectAudioRole::music, "silent", record, 0), track(ProjectAudioRole::music, "nan", record, std::nan("")),
-        track(ProjectAudioRole::voiceOver, "voice", std::nullopt, 0.2)};
+    const std::vector<ProjectAudioTrack> tracks = {track(ProjectAudioRole::music, "loud", record),
+                                                   track(ProjectAudioRole::music, "muted", record, 1, true),
+                                                   track(ProjectAudioRole::music, "silent", record, 0),
+                                                   track(ProjectAudioRole::music, "nan", record, std::nan("")),
+                                                   track(ProjectAudioRole::voiceOver, "voice", std::nullopt, 0.2)};
     const auto audible = PublishingDocuments::audibleTracks(tracks);
     ASSERT_EQ(audible.size(), 2u);
     EXPECT_EQ(audible[0].displayName.str(), "loud");

@@ -101,9 +101,8 @@ struct PackFixture {
 
     PublishingPackResult run(std::stop_source* stop = nullptr) {
         return PublishingPackExporter::exportPack(
-            project, preset, package, destination,
-            [this](const PublishingPackProgress& p) { reports.push_back(p); }, stop ? stop->get_token() : std::stop_token{},
-            services);
+            project, preset, package, destination, [this](const PublishingPackProgress& p) { reports.push_back(p); },
+            stop ? stop->get_token() : std::stop_token{}, services);
     }
 
     // Nothing of an export is left beside the destination.
@@ -143,11 +142,11 @@ TEST(PublishingPackExporter, WritesListsAndHashesEveryFile) {
         EXPECT_EQ(file.byteCount, static_cast<int64_t>(fs::file_size(path)));
         EXPECT_EQ(file.sha256.str(), FileIntegrity::sha256(path));
     }
-    EXPECT_EQ(listed, (std::vector<std::string>{
-                          "video-9x16.mp4", "video-4x5.mp4", "video-1x1.mp4", "video-16x9.mp4", "thumbnail-9x16.png",
-                          "thumbnail-4x5.png", "thumbnail-1x1.png", "thumbnail-16x9.png", "recipe.jsonld",
-                          "recipe.html", "captions.srt", "captions.vtt", "seo-metadata.json",
-                          "production-metadata.json", "social-copy.txt"}));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{
+                  "video-9x16.mp4", "video-4x5.mp4", "video-1x1.mp4", "video-16x9.mp4", "thumbnail-9x16.png",
+                  "thumbnail-4x5.png", "thumbnail-1x1.png", "thumbnail-16x9.png", "recipe.jsonld", "recipe.html",
+                  "captions.srt", "captions.vtt", "seo-metadata.json", "production-metadata.json", "social-copy.txt"}));
     // Nothing in the folder but the listed files and the manifest.
     std::set<std::string> expected(listed.begin(), listed.end());
     expected.insert("manifest.json");
@@ -177,8 +176,8 @@ TEST(PublishingPackExporter, WritesListsAndHashesEveryFile) {
     std::vector<double> fractions;
     for (const auto& p : f.reports) fractions.push_back(p.fractionCompleted);
     EXPECT_EQ(fractions, (std::vector<double>{0.02, 0.08, (1 * 0.56) / 4 + 0.08, (2 * 0.56) / 4 + 0.08,
-                                              (3 * 0.56) / 4 + 0.08, 0.66, (1 * 0.14) / 4 + 0.66,
-                                              (2 * 0.14) / 4 + 0.66, (3 * 0.14) / 4 + 0.66, 0.82, 0.94, 0.98, 1.0}));
+                                              (3 * 0.56) / 4 + 0.08, 0.66, (1 * 0.14) / 4 + 0.66, (2 * 0.14) / 4 + 0.66,
+                                              (3 * 0.14) / 4 + 0.66, 0.82, 0.94, 0.98, 1.0}));
     EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
     EXPECT_EQ(f.reports[2].message, "Rendering 4:5 portrait video 2 of 4…");
     EXPECT_EQ(f.reports[8].message, "Creating 16:9 thumbnail 4 of 4…");
@@ -193,8 +192,8 @@ TEST(PublishingPackExporter, WritesListsAndHashesEveryFile) {
 TEST(PublishingPackExporter, OneFormatWithoutThumbnailOrProgressHandler) {
     PackFixture f;
     f.project.exportSettings.videoAspects = {VideoAspect::square1x1};
-    f.services.makeThumbnail = [](const ProductionProject&, const RenderPlan&, const fs::path&, const fs::path&,
-                                  double, double) { return false; };
+    f.services.makeThumbnail = [](const ProductionProject&, const RenderPlan&, const fs::path&, const fs::path&, double,
+                                  double) { return false; };
     const PublishingPackResult result = f.run();
     std::vector<double> fractions;
     for (const auto& p : f.reports) fractions.push_back(p.fractionCompleted);
@@ -204,7 +203,8 @@ TEST(PublishingPackExporter, OneFormatWithoutThumbnailOrProgressHandler) {
 
     PackFixture g;
     g.project.exportSettings.videoAspects = {VideoAspect::square1x1};
-    EXPECT_NO_THROW(PublishingPackExporter::exportPack(g.project, g.preset, g.package, g.destination, {}, {}, g.services));
+    EXPECT_NO_THROW(
+        PublishingPackExporter::exportPack(g.project, g.preset, g.package, g.destination, {}, {}, g.services));
     EXPECT_TRUE(fs::exists(g.destination / "manifest.json"));
 }
 
@@ -224,8 +224,8 @@ TEST(PublishingPackExporter, WithoutAWebImageTheRecipeNamesThePacksThumbnails) {
         PackFixture f;
         if (!c.webImage) f.project.recipe.imageURLs.clear();
         if (!c.thumbnailsMade)
-            f.services.makeThumbnail = [](const ProductionProject&, const RenderPlan&, const fs::path&,
-                                          const fs::path&, double, double) { return false; };
+            f.services.makeThumbnail = [](const ProductionProject&, const RenderPlan&, const fs::path&, const fs::path&,
+                                          double, double) { return false; };
         f.run();
         const json::Value jsonld = json::parse(readText(f.destination / "recipe.jsonld"));
         if (c.images.empty()) {
@@ -327,11 +327,11 @@ TEST(PublishingPackExporter, ChecksBeforeTouchingTheDisk) {
 }
 
 TEST(PublishingPackExporter, AFailureAtAnyStepLeavesNoPack) {
-    const std::vector<std::string> steps = {"video",       "thumbnail",         "recipe.jsonld",
-                                            "recipe.html", "captions.srt",      "captions.vtt",
-                                            "seo-metadata.json", "production-metadata.json", "social-copy.txt",
-                                            "licenses",    "audio-licenses.json", "music-credits.txt",
-                                            "manifest.json", "move"};
+    const std::vector<std::string> steps = {
+        "video",           "thumbnail",    "recipe.jsonld",       "recipe.html",
+        "captions.srt",    "captions.vtt", "seo-metadata.json",   "production-metadata.json",
+        "social-copy.txt", "licenses",     "audio-licenses.json", "music-credits.txt",
+        "manifest.json",   "move"};
     for (const std::string& step : steps) {
         PackFixture f;
         writeFileAtomically(f.package / "media/audio/licenses/receipt.pdf", "%PDF receipt");
@@ -362,7 +362,8 @@ TEST(PublishingPackExporter, RendererErrorsNameTheFormat) {
     PackFixture f;
     f.services.renderVideo = [](const RenderPlan&, const RenderTarget& target, const VisualPreset&, const fs::path&,
                                 const fs::path& output, std::stop_token, const std::function<void(double)>&) {
-        if (target.aspect == VideoAspect::landscape16x9) throw PublishingPackError::missingMedia("media/takes/Bake.mov");
+        if (target.aspect == VideoAspect::landscape16x9)
+            throw PublishingPackError::missingMedia("media/takes/Bake.mov");
         writeFileAtomically(output, "video");
     };
     try {
@@ -494,8 +495,7 @@ TEST(PublishingPackExporter, ReceiptsOutsideThePackageOrNotFilesAreRefused) {
              return std::string("media/audio/licenses/receipt.pdf");
          },
          "is refused"},
-        {"a folder",
-         [](PackFixture&) { return std::string("media/audio/licenses/."); }, "is not a file"},
+        {"a folder", [](PackFixture&) { return std::string("media/audio/licenses/."); }, "is not a file"},
         {"leaves the package", [](PackFixture&) { return std::string("../../secret.txt"); }, "is refused"},
     };
     for (const Case& c : cases) {

@@ -73,7 +73,8 @@ std::optional<std::string> missingValidators() {
             return std::string(tool) + " is not installed: run scripts/install-deps.sh";
     for (const char* module : {"webvtt-parser", "srt-parser-2", "vnu-jar", "structured-data-testing-tool"})
         if (!fs::exists(validators / "node_modules" / module))
-            return std::string("the npm package ") + module + " is not installed in tools/validators: run scripts/install-deps.sh";
+            return std::string("the npm package ") + module +
+                   " is not installed in tools/validators: run scripts/install-deps.sh";
     return std::nullopt;
 }
 
@@ -214,8 +215,8 @@ TEST_F(PublishingPackValidation, VideosPassFfprobe) {
     ASSERT_EQ(pack->plan.targets.size(), 4u);
     for (const RenderTarget& target : pack->plan.targets) {
         const fs::path file = pack->folder / ("video-" + std::string(fileSuffix(target.aspect)) + ".mp4");
-        const CommandResult probe = runCommand("ffprobe", {"-v", "error", "-print_format", "json", "-show_streams",
-                                                           "-show_format", str(file)});
+        const CommandResult probe =
+            runCommand("ffprobe", {"-v", "error", "-print_format", "json", "-show_streams", "-show_format", str(file)});
         ASSERT_EQ(probe.exitCode, 0) << probe.err;
         ASSERT_TRUE(probe.err.empty()) << probe.err;
         const json::Value info = json::Value::parse(probe.out);
@@ -238,8 +239,8 @@ TEST_F(PublishingPackValidation, VideosPassFfprobe) {
 }
 
 TEST_F(PublishingPackValidation, CaptionsParseAndFollowTheRenderedTimeline) {
-    const CommandResult parsed = runCommand("node", {"check-captions.mjs", str(pack->folder / "captions.vtt"),
-                                                     str(pack->folder / "captions.srt")});
+    const CommandResult parsed = runCommand(
+        "node", {"check-captions.mjs", str(pack->folder / "captions.vtt"), str(pack->folder / "captions.srt")});
     ASSERT_EQ(parsed.exitCode, 0) << parsed.err;
     const json::Value result = json::Value::parse(parsed.out);
     EXPECT_TRUE(result["vtt"]["errors"].empty()) << result["vtt"]["errors"].dump();
@@ -247,8 +248,8 @@ TEST_F(PublishingPackValidation, CaptionsParseAndFollowTheRenderedTimeline) {
     // Where each clip really lies in the rendered video.
     RenderOptions options;
     options.scenes = PresetOverlay::sceneHooks();
-    const RenderComposition composition = AspectVideoRenderer::makeComposition(
-        pack->plan, pack->plan.targets.front(), pack->preset, pack->package, options);
+    const RenderComposition composition = AspectVideoRenderer::makeComposition(pack->plan, pack->plan.targets.front(),
+                                                                               pack->preset, pack->package, options);
     std::vector<std::pair<double, double>> clips;
     for (const VideoPiece& piece : composition.video.pieces)
         if (piece.footage) clips.emplace_back(piece.start, piece.end());
@@ -262,8 +263,8 @@ TEST_F(PublishingPackValidation, CaptionsParseAndFollowTheRenderedTimeline) {
             EXPECT_NEAR(cues[i]["start"].get<double>(), clips[i].first, 0.0015) << format << " cue " << i;
             EXPECT_NEAR(cues[i]["end"].get<double>(), clips[i].second, 0.0015) << format << " cue " << i;
             const std::string caption = pack->plan.clips[i].captionText.str();
-            const std::string expected = std::string(format) == "vtt" ? CaptionRenderer::webVTTText(caption)
-                                                                      : CaptionRenderer::srtText(caption);
+            const std::string expected =
+                std::string(format) == "vtt" ? CaptionRenderer::webVTTText(caption) : CaptionRenderer::srtText(caption);
             EXPECT_EQ(cues[i]["text"], expected) << format << " cue " << i;
         }
     }
@@ -284,8 +285,8 @@ TEST_F(PublishingPackValidation, RecipePagesPassTheNuHtmlChecker) {
 }
 
 TEST_F(PublishingPackValidation, StructuredDataPassesTheRecipeChecks) {
-    const CommandResult sdtt = runCommand("node", {"check-structured-data.js", str(pack->folder / "recipe.html"),
-                                                   str(pack->folder / "recipe.jsonld")});
+    const CommandResult sdtt = runCommand(
+        "node", {"check-structured-data.js", str(pack->folder / "recipe.html"), str(pack->folder / "recipe.jsonld")});
     ASSERT_EQ(sdtt.exitCode, 0) << sdtt.out << sdtt.err;
     const json::Value results = json::Value::parse(sdtt.out);
     ASSERT_EQ(results.size(), 2u);

@@ -40,7 +40,8 @@ QImage halvesImage(int w, int h, QColor left, QColor right) {
 QColor at(const QImage& image, int x, int y) { return QColor::fromRgba(raster::pixelAt(image, x, y)); }
 
 QColor mixed(QColor a, QColor b, double t) {
-    return QColor(int(std::lround(a.red() * (1 - t) + b.red() * t)), int(std::lround(a.green() * (1 - t) + b.green() * t)),
+    return QColor(int(std::lround(a.red() * (1 - t) + b.red() * t)),
+                  int(std::lround(a.green() * (1 - t) + b.green() * t)),
                   int(std::lround(a.blue() * (1 - t) + b.blue() * t)));
 }
 
@@ -105,8 +106,8 @@ TEST(Raster, ConvertsToBt709LimitedRangeYuv) {
         QRgb colour;
         int y, cb, cr;  // the BT.709 limited-range values
     } cases[] = {
-        {0xff000000u, 16, 128, 128},  {0xffffffffu, 235, 128, 128}, {0xff808080u, 126, 128, 128},
-        {0xffff0000u, 63, 102, 240},  {0xff00ff00u, 173, 42, 26},   {0xff0000ffu, 32, 240, 118},
+        {0xff000000u, 16, 128, 128}, {0xffffffffu, 235, 128, 128}, {0xff808080u, 126, 128, 128},
+        {0xffff0000u, 63, 102, 240}, {0xff00ff00u, 173, 42, 26},   {0xff0000ffu, 32, 240, 118},
     };
     for (const auto& c : cases) {
         // Wide enough for the vector loops, with an odd number of pairs.
@@ -248,20 +249,20 @@ TEST(FootageTransitions, BlendFramesBetweenTheEnds) {
         EXPECT_TRUE(near(got, c.expected, 3)) << describe(got);
     }
     // Zoom dissolve: the incoming picture is not yet visible at 20 %, half at 50 %.
-    QImage zoomed = FootageTransitions::blend(filled(40, 20, red), filled(40, 20, blue),
-                                              VideoTransitionStyle::zoomDissolve, 0.2);
+    QImage zoomed =
+        FootageTransitions::blend(filled(40, 20, red), filled(40, 20, blue), VideoTransitionStyle::zoomDissolve, 0.2);
     EXPECT_EQ(at(zoomed, 20, 10), red);
-    QImage zoomHalf = FootageTransitions::blend(filled(40, 20, red), filled(40, 20, blue),
-                                                VideoTransitionStyle::zoomDissolve, 0.5);
+    QImage zoomHalf =
+        FootageTransitions::blend(filled(40, 20, red), filled(40, 20, blue), VideoTransitionStyle::zoomDissolve, 0.5);
     EXPECT_TRUE(near(at(zoomHalf, 20, 10), mixed(red, blue, 0.5), 3)) << describe(at(zoomHalf, 20, 10));
     // Focus fade blurs the edge between the halves most at the middle.
-    QImage focus = FootageTransitions::blend(halvesImage(200, 100, Qt::black, Qt::white),
-                                             halvesImage(200, 100, Qt::black, Qt::white),
-                                             VideoTransitionStyle::focusFade, 0.5);
+    QImage focus =
+        FootageTransitions::blend(halvesImage(200, 100, Qt::black, Qt::white),
+                                  halvesImage(200, 100, Qt::black, Qt::white), VideoTransitionStyle::focusFade, 0.5);
     EXPECT_NEAR(at(focus, 95, 50).red(), 110, 40);
-    QImage focusEarly = FootageTransitions::blend(halvesImage(200, 100, Qt::black, Qt::white),
-                                                  halvesImage(200, 100, Qt::black, Qt::white),
-                                                  VideoTransitionStyle::focusFade, 0.02);
+    QImage focusEarly =
+        FootageTransitions::blend(halvesImage(200, 100, Qt::black, Qt::white),
+                                  halvesImage(200, 100, Qt::black, Qt::white), VideoTransitionStyle::focusFade, 0.02);
     EXPECT_LT(at(focusEarly, 95, 50).red(), 10);
 }
 
@@ -343,10 +344,10 @@ TEST(Raster, TurnedPicturesMatchQPaintersSmoothDrawing) {
         for (int y = 0; y < ours.height(); ++y)
             for (int x = 0; x < ours.width(); ++x) {
                 const QPointF s = back.map(QPointF(x + 0.5, y + 0.5));
-                const bool inside = s.x() > 1.5 && s.y() > 1.5 && s.x() < source.width() - 1.5 &&
-                                    s.y() < source.height() - 1.5;
-                const bool outsideEverything = !c.clip.contains(x, y) ||
-                                               !QRectF(-1.5, -1.5, source.width() + 3, source.height() + 3).contains(s);
+                const bool inside =
+                    s.x() > 1.5 && s.y() > 1.5 && s.x() < source.width() - 1.5 && s.y() < source.height() - 1.5;
+                const bool outsideEverything =
+                    !c.clip.contains(x, y) || !QRectF(-1.5, -1.5, source.width() + 3, source.height() + 3).contains(s);
                 if (!inside && !outsideEverything) continue;
                 if (inside && !c.clip.contains(x, y)) continue;
                 ++compared;

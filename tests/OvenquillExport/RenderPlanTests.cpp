@@ -47,7 +47,7 @@ struct ProjectFixture {
     }
 
     Shot addShot(ShotPurpose purpose, const std::string& title, std::optional<Uuid> step = std::nullopt,
-                  const std::string& prompt = "Film it.") {
+                 const std::string& prompt = "Film it.") {
         Shot shot;
         shot.id = Uuid::random();
         shot.purpose = purpose;
@@ -137,11 +137,11 @@ TEST(RenderPlanner, WarnsAboutShotsWithoutUsableTakes) {
     Shot fry = f.addShot(ShotPurpose::instruction, "Fry");
     Shot rest = f.addShot(ShotPurpose::instruction, "Rest");
     Shot odd = f.addShot(ShotPurpose::instruction, "Odd");
-    f.film(stir, 12.0, 0, 12.5);                              // past the end of the take
-    f.film(pour, 12.0, 0, 12.0);                              // exactly the whole take
+    f.film(stir, 12.0, 0, 12.5);  // past the end of the take
+    f.film(pour, 12.0, 0, 12.0);  // exactly the whole take
     EditDecision& orphan = f.film(fry, 5.0, 0, 4);
-    orphan.selectedTakeID = Uuid::random();                   // names no take
-    f.film(rest, 5.0, 0, 0.005);                              // nothing kept: no clip, no warning
+    orphan.selectedTakeID = Uuid::random();  // names no take
+    f.film(rest, 5.0, 0, 0.005);             // nothing kept: no clip, no warning
     EditDecision& absurd = f.film(odd, 5.0, 0, 4);
     absurd.trimIn = MediaTime(-9'000'000'000'000'000'000LL, 1);  // beyond any time at timescale 600
     RenderPlan plan = f.plan();
@@ -241,8 +241,8 @@ TEST(RenderPlanner, StretchesTheIngredientsShotToTheScroll) {
     // Repeats go over the kept ranges, never over the copies.
     EXPECT_EQ(rangesOf(planWith(6, 11, {{1, 3}})),
               (std::vector<std::pair<double, double>>{{0, 1}, {3, 6}, {0, 1}, {3, 6}, {0, 1}, {3, 5}}));
-    EXPECT_EQ(planWith(0.1, 10).clips.size(), 1u);     // too short to repeat
-    EXPECT_EQ(planWith(9.995, 10).clips.size(), 1u);   // already within 0.01 s
+    EXPECT_EQ(planWith(0.1, 10).clips.size(), 1u);    // too short to repeat
+    EXPECT_EQ(planWith(9.995, 10).clips.size(), 1u);  // already within 0.01 s
     EXPECT_EQ(planWith(4, std::numeric_limits<double>::infinity()).clips.size(), 1u);
 }
 

@@ -120,7 +120,7 @@ TEST(SharedRender, EveryFormatShowsTheFramesOfItsOwnRender) {
     const double half = frame / 2;
 
     struct Sampled {
-        double t;         // output time
+        double t;  // output time
         std::string take;
         int sourceFrame;  // the take's frame shown at the frame's centre
     };
@@ -149,20 +149,30 @@ TEST(SharedRender, EveryFormatShowsTheFramesOfItsOwnRender) {
                      counterPlan({makeClip(Uuid::random(), a, 0.5 + half, 1.5 + half),
                                   makeClip(Uuid::random(), b, half, 0.6 + half),
                                   makeClip(Uuid::random(), a, 0.1 + half, 0.6 + half)}),
-                     fullFramePreset(), framed,
-                     {{0.2 + 3 * frame, a, 15 + 3}, {0.9, a, 15 + 21}, {1.2 + 2 * frame, b, 2}, {1.8 + 4 * frame, a, 3 + 4},
+                     fullFramePreset(),
+                     framed,
+                     {{0.2 + 3 * frame, a, 15 + 3},
+                      {0.9, a, 15 + 21},
+                      {1.2 + 2 * frame, b, 2},
+                      {1.8 + 4 * frame, a, 3 + 4},
                       {1.8 + 12 * frame, a, 3 + 12}}});
     // Footage above each format's own footer band (of at least 170 pixels),
     // with a camera move.
     Case footer{"footer band and motion",
-                counterPlan({makeClip(Uuid::random(), a, half, 1.0 + half)}), makePreset(), aboveFooter,
-                {{0.2 + 5 * frame, a, 5}, {0.2 + 20 * frame, a, 20}}, 4};
+                counterPlan({makeClip(Uuid::random(), a, half, 1.0 + half)}),
+                makePreset(),
+                aboveFooter,
+                {{0.2 + 5 * frame, a, 5}, {0.2 + 20 * frame, a, 20}},
+                4};
     footer.plan.clips[0].motionStyle = ClipMotionStyle::gentlePushIn;
     cases.push_back(footer);
     // A dissolve: every format blends from its own still of the outgoing shot.
-    Case dissolve{"dissolve between shots",
-                  counterPlan({makeClip(Uuid::random(), a, half, 1.0 + half), makeClip(Uuid::random(), b, half, 1.0 + half)}),
-                  fullFramePreset(), framed, {{0.2 + 5 * frame, a, 5}, {1.2 + 20 * frame, b, 20}}};
+    Case dissolve{
+        "dissolve between shots",
+        counterPlan({makeClip(Uuid::random(), a, half, 1.0 + half), makeClip(Uuid::random(), b, half, 1.0 + half)}),
+        fullFramePreset(),
+        framed,
+        {{0.2 + 5 * frame, a, 5}, {1.2 + 20 * frame, b, 20}}};
     dissolve.plan.clips[1].transitionStyle = VideoTransitionStyle::softDissolve;
     dissolve.plan.clips[1].transitionDuration = 0.4;
     cases.push_back(dissolve);
@@ -223,8 +233,8 @@ TEST(SharedRender, EveryFormatShowsTheFramesOfItsOwnRender) {
 
             // The frame counter in the middle of the picture area.
             for (const Sampled& s : c.samples) {
-                const std::size_t k = static_cast<std::size_t>(
-                    std::find(times.begin(), times.end(), s.t + half) - times.begin());
+                const std::size_t k =
+                    static_cast<std::size_t>(std::find(times.begin(), times.end(), s.t + half) - times.begin());
                 const int x = static_cast<int>(target.width / 2);
                 const int y = c.preset.creativeLayout
                                   ? static_cast<int>(target.height / 2)
@@ -349,8 +359,8 @@ TEST(SharedRender, PackReportsEachVideoInOrderAsTheFramesAreDone) {
         messages.push_back(p.message);
     }
     EXPECT_EQ(fractions, (std::vector<double>{0.02, 0.08, (1 * 0.56) / 4 + 0.08, (2 * 0.56) / 4 + 0.08,
-                                              (3 * 0.56) / 4 + 0.08, 0.66, (1 * 0.14) / 4 + 0.66,
-                                              (2 * 0.14) / 4 + 0.66, (3 * 0.14) / 4 + 0.66, 0.82, 0.94, 0.98, 1.0}));
+                                              (3 * 0.56) / 4 + 0.08, 0.66, (1 * 0.14) / 4 + 0.66, (2 * 0.14) / 4 + 0.66,
+                                              (3 * 0.14) / 4 + 0.66, 0.82, 0.94, 0.98, 1.0}));
     EXPECT_EQ(messages[1], "Rendering 9:16 vertical video 1 of 4…");
     EXPECT_EQ(messages[4], "Rendering 16:9 landscape video 4 of 4…");
     for (VideoAspect aspect : pack.project.exportSettings.videoAspects) {
@@ -390,8 +400,10 @@ TEST(SharedRender, AStopOrAFailureInAnyFormatEndsThemAllAndLeavesNoPack) {
                 reached[aspect] = frame;
             }
             if (aspect != c.aspect || frame != 10) return;
-            if (c.cancel) stop.request_stop();
-            else throw EncodeError("The disk is full.");
+            if (c.cancel)
+                stop.request_stop();
+            else
+                throw EncodeError("The disk is full.");
         };
         const int before = threadCount();
         try {

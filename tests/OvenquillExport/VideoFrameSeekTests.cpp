@@ -76,7 +76,8 @@ TEST(VideoFrameSeek, EveryJumpShowsTheFrameOfItsTime) {
             std::mt19937 random(11);
             std::shuffle(times.begin(), times.end(), random);
             for (double t : times)
-                ASSERT_EQ(counter.frameAt(t), expectedAt(t, muxer == "matroska")) << muxer << ", " << threads << " threads, t=" << t;
+                ASSERT_EQ(counter.frameAt(t), expectedAt(t, muxer == "matroska"))
+                    << muxer << ", " << threads << " threads, t=" << t;
         }
     }
 }

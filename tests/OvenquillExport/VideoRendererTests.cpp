@@ -82,7 +82,8 @@ RenderOptions fullFrame() {
 QColor colourAt(const fs::path& file, double t, int x, int y) { return averageColour(frameAt(file, t), x, y, 3); }
 
 QColor mixed(QColor a, QColor b, double t) {
-    return QColor(int(std::lround(a.red() * (1 - t) + b.red() * t)), int(std::lround(a.green() * (1 - t) + b.green() * t)),
+    return QColor(int(std::lround(a.red() * (1 - t) + b.red() * t)),
+                  int(std::lround(a.green() * (1 - t) + b.green() * t)),
                   int(std::lround(a.blue() * (1 - t) + b.blue() * t)));
 }
 
@@ -324,8 +325,8 @@ TEST(AspectVideoRenderer, TransitionDurationsAndStills) {
     EXPECT_NEAR(footageOf(plan)[1].transitionDuration, 0.8, 1e-9);
 
     // Clips of one shot join without a transition or a capture; a cut has no blend.
-    plan = makePlan({makeClip(a, take, 0, 2), makeClip(a, take, 3, 5), makeClip(b, take, 0, 2),
-                     makeClip(c, take, 0, 2)});
+    plan =
+        makePlan({makeClip(a, take, 0, 2), makeClip(a, take, 3, 5), makeClip(b, take, 0, 2), makeClip(c, take, 0, 2)});
     plan.transitionStyle = VideoTransitionStyle::focusFade;
     plan.clips[3].transitionStyle = VideoTransitionStyle::cut;
     f = footageOf(plan);
@@ -346,8 +347,8 @@ TEST(AspectVideoRenderer, TransitionDurationsAndStills) {
     plan = makePlan({makeClip(a, take, 0, 2), makeClip(b, take, 0, 2)});
     plan.clips[1].transitionStyle = VideoTransitionStyle::themeDefault;
     plan.transitionStyle = VideoTransitionStyle::themeDefault;
-    EXPECT_FALSE(AspectVideoRenderer::makeComposition(plan, makeTarget(96, 160),
-                                                      makePreset(PresetTransition::dissolve), package.path())
+    EXPECT_FALSE(AspectVideoRenderer::makeComposition(plan, makeTarget(96, 160), makePreset(PresetTransition::dissolve),
+                                                      package.path())
                      .video.transitions);
 }
 
@@ -363,7 +364,12 @@ TEST(AspectVideoRenderer, AudioKeptRanges) {
     } cases[] = {
         {"whole file", 0, 10, {}, 10, {{0, 10}}},
         {"trims beyond the file are limited to it", -2, 50, {}, 10, {{0, 10}}},
-        {"overlapping, nested and outside cuts merge", 1, 9, {{2, 4}, {3, 5}, {3.5, 3.6}, {8, 12}}, 10, {{1, 2}, {5, 8}}},
+        {"overlapping, nested and outside cuts merge",
+         1,
+         9,
+         {{2, 4}, {3, 5}, {3.5, 3.6}, {8, 12}},
+         10,
+         {{1, 2}, {5, 8}}},
         {"a cut narrower than 1 ms is ignored", 0, 4, {{1, 1.0005}}, 10, {{0, 4}}},
         {"trims keeping 1 ms or less give nothing", 3, 3.001, {}, 10, {}},
         {"trim out before trim in gives nothing", 5, 2, {}, 10, {}},
@@ -374,7 +380,8 @@ TEST(AspectVideoRenderer, AudioKeptRanges) {
         track.trimIn = MediaTime::fromSeconds(c.in, 100000);
         track.trimOut = MediaTime::fromSeconds(c.out, 100000);
         for (auto [s, e] : c.cuts)
-            track.cuts.push_back({Uuid::random(), MediaTime::fromSeconds(s, 100000), MediaTime::fromSeconds(e, 100000)});
+            track.cuts.push_back(
+                {Uuid::random(), MediaTime::fromSeconds(s, 100000), MediaTime::fromSeconds(e, 100000)});
         auto ranges = AspectVideoRenderer::audioKeptRanges(track, c.fileSeconds);
         ASSERT_EQ(ranges.size(), c.expected.size()) << c.name;
         for (std::size_t i = 0; i < ranges.size(); ++i) {
@@ -421,7 +428,7 @@ TEST(AspectVideoRenderer, PlacesAddedTracksWithLoopsAndEnvelopes) {
         double gain, in, out, outStart;
     } envelopes[] = {
         {1.7, 0, 0, 0, false, 1.0, 0, 0, 10},
-        {0.5, 8, 0, 19, false, 0.5, 3, 0, 25},    // 6 s placed: fades at most half of it
+        {0.5, 8, 0, 19, false, 0.5, 3, 0, 25},     // 6 s placed: fades at most half of it
         {1.0, 0.5, -1, 0, true, 1.0, 0.5, 0, 25},  // a negative fade is none
         {1.0, 2, 3, 0, true, 1.0, 2, 3, 25},
     };
@@ -475,7 +482,8 @@ TEST(AspectVideoRenderer, RefusesUnusableAddedAudio) {
     } cases[] = {
         {"media/audio/missing.m4a", "A selected recording is missing: media/audio/missing.m4a"},
         {videoOnly, "Video export failed: Added audio has no playable audio track: " + videoOnly},
-        {"media/audio/cover.m4a", "Video export failed: Added audio has no playable audio track: media/audio/cover.m4a"},
+        {"media/audio/cover.m4a",
+         "Video export failed: Added audio has no playable audio track: media/audio/cover.m4a"},
         {"../outside.m4a", "(path refused)"},
     };
     for (const auto& c : cases) {
@@ -507,8 +515,8 @@ TEST(AspectVideoRenderer, RendersEveryAspectAtItsSize) {
         std::vector<double> progress;
         RenderOptions options;
         options.progress = [&](double p) { progress.push_back(p); };
-        fs::path out = package.render(plan, target, makePreset(), options,
-                                      "video-" + std::string(fileSuffix(aspect)) + ".mp4");
+        fs::path out =
+            package.render(plan, target, makePreset(), options, "video-" + std::string(fileSuffix(aspect)) + ".mp4");
         SCOPED_TRACE(out.filename().string());
         ProbedVideo p = probe(out);
         EXPECT_EQ(p.videoCodec, "h264");
@@ -584,8 +592,7 @@ TEST(AspectVideoRenderer, CropsFootageAboveTheFooterBandOnBothPaths) {
         SCOPED_TRACE(transitions ? "transition path" : "plain path");
         RenderPlan plan = makePlan({makeClip(Uuid::random(), upright, 0, 1)});
         if (transitions) plan.transitionStyle = VideoTransitionStyle::cut;
-        RenderComposition composition =
-            AspectVideoRenderer::makeComposition(plan, target, preset, package.path());
+        RenderComposition composition = AspectVideoRenderer::makeComposition(plan, target, preset, package.path());
         EXPECT_EQ(composition.video.transitions, transitions);
         EXPECT_EQ(composition.video.pieces[0].footage->viewport, QRect(0, 0, 640, picture));
         fs::path out = package.render(plan, target, preset, {}, transitions ? "cut.mp4" : "plain.mp4");
@@ -614,7 +621,8 @@ TEST(AspectVideoRenderer, DrawsEachTransitionStyle) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(enumString(c.style)));
-        RenderPlan plan = makePlan({makeClip(Uuid::random(), outgoing, 0, 2), makeClip(Uuid::random(), incoming, 0, 2)});
+        RenderPlan plan =
+            makePlan({makeClip(Uuid::random(), outgoing, 0, 2), makeClip(Uuid::random(), incoming, 0, 2)});
         plan.clips[1].transitionStyle = c.style;
         plan.clips[1].transitionDuration = 0.6;
         fs::path out = package.render(plan, makeTarget(96, 160), fullFramePreset(), fullFrame(),
@@ -639,8 +647,8 @@ TEST(AspectVideoRenderer, DipsThroughBlackBetweenClips) {
     std::string a = package.solidMovie("red.mov", red, 1.0);
     std::string b = package.solidMovie("blue.mov", blue, 1.0);
     RenderPlan plan = makePlan({makeClip(Uuid::random(), a, 0, 1), makeClip(Uuid::random(), b, 0, 1)});
-    fs::path out = package.render(plan, makeTarget(96, 160), fullFramePreset(PresetTransition::dipToColour, 0.4),
-                                  fullFrame());
+    fs::path out =
+        package.render(plan, makeTarget(96, 160), fullFramePreset(PresetTransition::dipToColour, 0.4), fullFrame());
     EXPECT_TRUE(near(colourAt(out, 0.0, 48, 80), black));
     EXPECT_TRUE(near(colourAt(out, 0.2, 48, 80), mixed(black, red, 0.5), 20)) << describe(colourAt(out, 0.2, 48, 80));
     EXPECT_TRUE(near(colourAt(out, 0.5, 48, 80), red));
@@ -766,7 +774,8 @@ TEST(AspectVideoRenderer, BadFootageFailsClearlyWithoutOutput) {
         {good, 0, 1000, "The media file " + good + " could not be read: the chosen part 0.00–1000.00 s lies outside"},
     };
     for (const auto& c : cases) {
-        RenderPlan plan = makePlan({makeClip(Uuid::random(), good, 0, 1), makeClip(Uuid::random(), c.path, c.in, c.out)});
+        RenderPlan plan =
+            makePlan({makeClip(Uuid::random(), good, 0, 1), makeClip(Uuid::random(), c.path, c.in, c.out)});
         std::string error = errorText([&] { package.render(plan, makeTarget(96, 160), makePreset(), {}); });
         EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
         EXPECT_TRUE(package.outputs().empty()) << c.path;

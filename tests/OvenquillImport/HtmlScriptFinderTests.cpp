@@ -109,9 +109,7 @@ TEST(HtmlScriptFinder, AgreesWithTheReferencePatternOnGeneratedPages) {
     ASSERT_TRUE(U_SUCCESS(status));
     // A page is a few script-like tags, each part of which may be missing,
     // doubled, upper-cased or replaced by something close.
-    auto pick = [](std::mt19937& r, const std::vector<std::string>& options) {
-        return options[r() % options.size()];
-    };
+    auto pick = [](std::mt19937& r, const std::vector<std::string>& options) { return options[r() % options.size()]; };
     const std::vector<std::string> opens = {"<script", "<SCRIPT", "<scripts", "<scrip", "<script<script"};
     const std::vector<std::string> spaces = {"", " ", "\n ", "\t", "\r\n"};
     const std::vector<std::string> types = {"type", "TYPE", "data-type", "typ", "type type"};

@@ -232,7 +232,8 @@ TEST(HttpFetcher, AStopWhileTheServerHoldsTheAnswerCancels) {
 TEST(HttpFetcher, ServesSeveralWorkerThreadsAtOnce) {
     LoopbackHttpServer server;
     for (int i = 0; i < 4; ++i) {
-        server.route("/page" + std::to_string(i), LoopbackHttpServer::Reply{200, {}, std::string(100000, static_cast<char>('a' + i))});
+        server.route("/page" + std::to_string(i),
+                     LoopbackHttpServer::Reply{200, {}, std::string(100000, static_cast<char>('a' + i))});
     }
     std::vector<std::string> bodies(4);
     {

@@ -110,10 +110,10 @@ TEST(PlainTextRecipeImporter, RecognisesHeadingsAsWritten) {
         const char* heading;
         bool ingredients;  // opens the ingredient list
     };
-    for (Case c : {Case{"Ingredients", true}, Case{"Ingredients:", true}, Case{"INGREDIENTS", true},
-                   Case{"#Ingredients", true}, Case{"ingredient", true}, Case{"  Ingredients  ", true},
-                   Case{"### Ingredients:", false}, Case{"## Ingredients", false}, Case{"- Ingredients", false},
-                   Case{"Ingredients list", false}}) {
+    for (Case c :
+         {Case{"Ingredients", true}, Case{"Ingredients:", true}, Case{"INGREDIENTS", true}, Case{"#Ingredients", true},
+          Case{"ingredient", true}, Case{"  Ingredients  ", true}, Case{"### Ingredients:", false},
+          Case{"## Ingredients", false}, Case{"- Ingredients", false}, Case{"Ingredients list", false}}) {
         RecipeImportDraft d = PlainTextRecipeImporter::parse(std::string("Title\n") + c.heading + "\n2 eggs");
         EXPECT_EQ(d.recipe.ingredients.size(), c.ingredients ? 1u : 0u) << c.heading;
     }

@@ -57,9 +57,9 @@ TEST_F(RecipeFileImporterTest, ChoosesTheImporterByExtension) {
         bool sourceURL;  // JSON and HTML files name themselves as source
     };
     const Case cases[] = {
-        {"recipe.json", &jsonLd, true},  {"recipe.jsonld", &jsonLd, true}, {"recipe.JSON", &jsonLd, true},
-        {"recipe.JsonLD", &jsonLd, true}, {"recipe.html", &html, true},    {"recipe.htm", &html, true},
-        {"recipe.HTML", &html, true},    {"recipe.txt", &text, false},     {"recipe.md", &text, false},
+        {"recipe.json", &jsonLd, true},    {"recipe.jsonld", &jsonLd, true}, {"recipe.JSON", &jsonLd, true},
+        {"recipe.JsonLD", &jsonLd, true},  {"recipe.html", &html, true},     {"recipe.htm", &html, true},
+        {"recipe.HTML", &html, true},      {"recipe.txt", &text, false},     {"recipe.md", &text, false},
         {"recipe.markdown", &text, false}, {"Recipe.TXT", &text, false},
     };
     for (const auto& c : cases) {

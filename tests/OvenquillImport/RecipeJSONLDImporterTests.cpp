@@ -152,8 +152,8 @@ TEST(RecipeJSONLDImporter, BrokenOrHostileJsonIsTheReadersError) {
     std::string deepObjects;
     for (int i = 0; i < 100000; ++i) deepObjects += R"({"a":)";
     for (const std::string& text : std::vector<std::string>{
-             "", "not json", "{\"@type\":\"Recipe\"", "{\"@type\":\"Recipe\",}", "42", "\"Recipe\"", "null",
-             "true", deep, deepObjects, "[1e999999]", "{\"name\":\"\xFF\"}"}) {
+             "", "not json", "{\"@type\":\"Recipe\"", "{\"@type\":\"Recipe\",}", "42", "\"Recipe\"", "null", "true",
+             deep, deepObjects, "[1e999999]", "{\"name\":\"\xFF\"}"}) {
         EXPECT_THROW(parse(text), json::DecodingError) << text.substr(0, 40);
     }
 }
@@ -205,8 +205,8 @@ TEST(RecipeJSONLDImporter, ReadsInstructionShapes) {
                                 stepTexts(section));
         }
         EXPECT_EQ(actual, c.sections) << c.instructions;
-        bool warned = codes(d) == std::vector{ImportWarningCode::missingIngredients,
-                                              ImportWarningCode::missingInstructions};
+        bool warned =
+            codes(d) == std::vector{ImportWarningCode::missingIngredients, ImportWarningCode::missingInstructions};
         EXPECT_EQ(warned, c.sections.empty()) << c.instructions;
     }
 }
@@ -229,12 +229,14 @@ TEST(RecipeJSONLDImporter, ReadsTextListsKeywordsAndDiets) {
         {R"("recipeCategory":12)", {}, {"12"}},
         {R"("suitableForDiet":"https://schema.org/HalalDiet")", {"Halal"}, {}},
         {R"("keywords":"vegan","suitableForDiet":["https://schema.org/VeganDiet","GlutenFreeDiet"])",
-         {"vegan", "GlutenFree"}, {}},
+         {"vegan", "GlutenFree"},
+         {}},
         {R"("suitableForDiet":["LowSaltDiet","lowsaltDiet","Diet","https://schema.org/"])", {"LowSalt"}, {}},
         {R"("suitableForDiet":"Diabetic")", {"Diabetic"}, {}},
         // Letter case is compared by full Unicode case folding.
         {R"("keywords":"Straße","suitableForDiet":["STRASSEDiet","ΣίγμαDiet","σίγμαDiet","ΣΊΓΜΑDiet"])",
-         {"Straße", "Σίγμα"}, {}},
+         {"Straße", "Σίγμα"},
+         {}},
     };
     for (const auto& c : cases) {
         RecipeImportDraft d = parse(recipe(c.members));
@@ -295,17 +297,37 @@ TEST(RecipeJSONLDImporter, ReadsIsoDurations) {
         std::optional<int64_t> minutes;
     };
     const Case cases[] = {
-        {R"("PT15M")", 15},       {R"("PT1H")", 60},          {R"("PT1H30M")", 90},
-        {R"("pt1h30m")", 90},     {R"(" PT20M ")", 20},       {R"("PT1.5H")", 90},
-        {R"("PT0.5H")", 30},      {R"("PT1,5H")", 90},        {R"("P1DT2H")", 1560},
-        {R"("P0DT0H45M")", 45},   {R"("P2D")", 2880},         {R"("PT90S")", std::nullopt},
-        {R"("PT1H30S")", 60},     {R"("PT0M")", std::nullopt}, {R"("P1M")", std::nullopt},
-        {R"("P1Y")", std::nullopt}, {R"("P1W")", std::nullopt}, {R"("PT1M")", 1},
-        {R"("PT0.4M")", std::nullopt}, {R"("PT2.5M")", 3},    {R"("15M")", std::nullopt},
-        {R"("1 hour")", std::nullopt}, {R"(15)", std::nullopt}, {R"("")", std::nullopt},
-        {R"("PT")", std::nullopt}, {R"("PTH")", std::nullopt}, {R"("PT1H30")", 60},
-        {R"("PT99999999999999999999H")", std::nullopt}, {R"("PT153722867280912930H")", std::nullopt},
-        {R"(["PT15M"])", std::nullopt}, {R"({"value":"PT15M"})", std::nullopt},
+        {R"("PT15M")", 15},
+        {R"("PT1H")", 60},
+        {R"("PT1H30M")", 90},
+        {R"("pt1h30m")", 90},
+        {R"(" PT20M ")", 20},
+        {R"("PT1.5H")", 90},
+        {R"("PT0.5H")", 30},
+        {R"("PT1,5H")", 90},
+        {R"("P1DT2H")", 1560},
+        {R"("P0DT0H45M")", 45},
+        {R"("P2D")", 2880},
+        {R"("PT90S")", std::nullopt},
+        {R"("PT1H30S")", 60},
+        {R"("PT0M")", std::nullopt},
+        {R"("P1M")", std::nullopt},
+        {R"("P1Y")", std::nullopt},
+        {R"("P1W")", std::nullopt},
+        {R"("PT1M")", 1},
+        {R"("PT0.4M")", std::nullopt},
+        {R"("PT2.5M")", 3},
+        {R"("15M")", std::nullopt},
+        {R"("1 hour")", std::nullopt},
+        {R"(15)", std::nullopt},
+        {R"("")", std::nullopt},
+        {R"("PT")", std::nullopt},
+        {R"("PTH")", std::nullopt},
+        {R"("PT1H30")", 60},
+        {R"("PT99999999999999999999H")", std::nullopt},
+        {R"("PT153722867280912930H")", std::nullopt},
+        {R"(["PT15M"])", std::nullopt},
+        {R"({"value":"PT15M"})", std::nullopt},
     };
     for (const auto& c : cases) {
         RecipeImportDraft d = parse(recipe(std::string(R"("prepTime":)") + c.value + R"(,"cookTime":)" + c.value));
@@ -322,8 +344,11 @@ TEST(RecipeJSONLDImporter, ResolvesImagesAgainstTheSource) {
     };
     const Case cases[] = {
         {R"("https://cdn.example.com/a.jpg")", nullptr, {"https://cdn.example.com/a.jpg"}},
-        {R"({"@type":"ImageObject","url":"https://cdn.example.com/b.jpg"})", nullptr, {"https://cdn.example.com/b.jpg"}},
-        {R"(["https://x.example/1.jpg",{"url":"https://x.example/2.jpg"},"https://x.example/1.jpg"])", nullptr,
+        {R"({"@type":"ImageObject","url":"https://cdn.example.com/b.jpg"})",
+         nullptr,
+         {"https://cdn.example.com/b.jpg"}},
+        {R"(["https://x.example/1.jpg",{"url":"https://x.example/2.jpg"},"https://x.example/1.jpg"])",
+         nullptr,
          {"https://x.example/1.jpg", "https://x.example/2.jpg", "https://x.example/1.jpg"}},
         {R"("/images/cake.jpg")", "https://example.com/recipes/cake", {"https://example.com/images/cake.jpg"}},
         {R"("cake.jpg")", "https://example.com/recipes/cake", {"https://example.com/recipes/cake.jpg"}},
@@ -333,7 +358,8 @@ TEST(RecipeJSONLDImporter, ResolvesImagesAgainstTheSource) {
         {R"(["",null,7,{"url":null}])", nullptr, {}},
         // A page on the web cannot name local files or other schemes.
         {R"(["file:///etc/passwd","data:image/png;base64,AAAA","ftp://x.example/a.jpg","http://x.example/a.jpg"])",
-         "https://example.com/r", {"http://x.example/a.jpg"}},
+         "https://example.com/r",
+         {"http://x.example/a.jpg"}},
         // A local file may name pictures beside it.
         {R"("photos/cake.jpg")", "file:///home/cook/recipes/cake.json", {"file:///home/cook/recipes/photos/cake.jpg"}},
     };

@@ -14,7 +14,9 @@ const std::string recipeScript =
     R"(<script type="application/ld+json">{"@type":"Recipe","name":"Tomato Soup",)"
     R"("recipeIngredient":["4 tomatoes"],"recipeInstructions":["Simmer."],"image":"/soup.jpg"}</script>)";
 
-std::string page(const std::string& head) { return "<!doctype html><html><head>" + head + "</head><body></body></html>"; }
+std::string page(const std::string& head) {
+    return "<!doctype html><html><head>" + head + "</head><body></body></html>";
+}
 
 // A page of exactly `size` bytes holding the recipe script.
 std::string pageOfSize(std::size_t size) {
@@ -87,8 +89,7 @@ TEST(WebpageRecipeImporter, ParsesTheFirstScriptHoldingARecipe) {
         {page(R"(<script type=application/ld+json>{"@type":"Recipe","name":"Unquoted"}</script>)"), nullptr},
         {page(R"(<script>{"@type":"Recipe","name":"Plain script"}</script>)"), nullptr},
         {page(organization + broken), nullptr},
-        {page(R"(<div itemscope itemtype="https://schema.org/Recipe"><h1 itemprop="name">Micro</h1></div>)"),
-         nullptr},
+        {page(R"(<div itemscope itemtype="https://schema.org/Recipe"><h1 itemprop="name">Micro</h1></div>)"), nullptr},
         {"", nullptr},
         {std::string("\x00\xFF\xFE<script", 9), nullptr},
     };
@@ -190,8 +191,8 @@ TEST(WebpageRecipeImporter, PassesOnTransportFailures) {
         std::string path;
         HttpFetchError::Kind kind;
     };
-    for (const Case& c : {Case{"/slow", HttpFetchError::Kind::timedOut},
-                          Case{"/loop0", HttpFetchError::Kind::tooManyRedirects}}) {
+    for (const Case& c :
+         {Case{"/slow", HttpFetchError::Kind::timedOut}, Case{"/loop0", HttpFetchError::Kind::tooManyRedirects}}) {
         try {
             WebpageRecipeImporter::fetch(*Url::parse(server.url(c.path)), quick);
             ADD_FAILURE() << c.path;
@@ -226,19 +227,19 @@ TEST(WebpageRecipeImporter, ReadsAnyBodyAsUtf8WithReplacement) {
 // The faults real recipe pages show, one small page each.
 TEST(WebpageRecipeImporter, ReadsPagesAsTheyAreWritten) {
     // An inch mark written as an entity inside valid JSON stays as written.
-    std::string inchMark = page(
-        R"(<script type="application/ld+json">{"@type":"Recipe","name":"Shortbread",)"
-        R"("recipeIngredient":["Roll to ⅛&quot; thick"],"recipeInstructions":["Bake."]}</script>)");
+    std::string inchMark =
+        page(R"(<script type="application/ld+json">{"@type":"Recipe","name":"Shortbread",)"
+             R"("recipeIngredient":["Roll to ⅛&quot; thick"],"recipeInstructions":["Bake."]}</script>)");
     RecipeImportDraft shortbread = WebpageRecipeImporter::parseHTML(inchMark, std::nullopt);
     EXPECT_EQ(shortbread.recipe.title, Text("Shortbread"));
     ASSERT_EQ(shortbread.recipe.ingredients.size(), 1u);
     EXPECT_EQ(shortbread.recipe.ingredients[0].originalText, Text("Roll to ⅛\" thick"));
 
     // Character references in titles, descriptions and steps are decoded.
-    std::string references = page(
-        R"(<script type="application/ld+json">{"@type":"Recipe","name":"Kwame&#39;s Jollof &amp; Plantain",)"
-        R"("description":"Caf&eacute; style &ndash; &#x1F336;","recipeIngredient":["2 cups rice"],)"
-        R"("recipeInstructions":[{"@type":"HowToStep","text":"Stir &amp;amp; serve"}]}</script>)");
+    std::string references =
+        page(R"(<script type="application/ld+json">{"@type":"Recipe","name":"Kwame&#39;s Jollof &amp; Plantain",)"
+             R"("description":"Caf&eacute; style &ndash; &#x1F336;","recipeIngredient":["2 cups rice"],)"
+             R"("recipeInstructions":[{"@type":"HowToStep","text":"Stir &amp;amp; serve"}]}</script>)");
     RecipeImportDraft jollof = WebpageRecipeImporter::parseHTML(references, std::nullopt);
     EXPECT_EQ(jollof.recipe.title, Text("Kwame's Jollof & Plantain"));
     EXPECT_EQ(jollof.recipe.slug, Text("kwame-s-jollof-plantain"));
@@ -250,7 +251,8 @@ TEST(WebpageRecipeImporter, ReadsPagesAsTheyAreWritten) {
     // Raw line breaks and tabs inside strings.
     std::string controls = page(
         "<script type=\"application/ld+json\">{\"@type\":\"Recipe\",\"name\":\"Two\tLines\",\n"
-        "\"recipeInstructions\":[\"Mix.\nRest.\"],\"recipeIngredient\":[\"0,5 l milk\",\"2–3 eggs\",\"1 ½ cups flour\"]}"
+        "\"recipeInstructions\":[\"Mix.\nRest.\"],\"recipeIngredient\":[\"0,5 l milk\",\"2–3 eggs\",\"1 ½ cups "
+        "flour\"]}"
         "</script>");
     RecipeImportDraft two = WebpageRecipeImporter::parseHTML(controls, std::nullopt);
     EXPECT_EQ(two.recipe.title, Text("Two\tLines"));

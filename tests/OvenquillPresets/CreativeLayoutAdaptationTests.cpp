@@ -29,7 +29,8 @@ CreativePresetDocument documentWith(std::vector<DesignLayer> layers) {
     return d;
 }
 
-void expectGeometry(const DesignLayer& l, double x, double y, double w, double h, double fontSize, const std::string& what) {
+void expectGeometry(const DesignLayer& l, double x, double y, double w, double h, double fontSize,
+                    const std::string& what) {
     EXPECT_NEAR(l.x, x, 1e-12) << what << " x";
     EXPECT_NEAR(l.y, y, 1e-12) << what << " y";
     EXPECT_NEAR(l.width, w, 1e-12) << what << " width";
@@ -50,35 +51,77 @@ TEST(CreativeLayoutAdaptation, RoleGeometryForEveryFormat) {
     const double u = kUnchanged;
     const Expected table[] = {
         {"ingredientsVideo",
-         {{0.5, 0.260234375, 0.76, 0.24046875, u}, {0.5, 0.311, 0.76, 0.342, u}, {0.5, 0.35375, 0.76, 0.4275, u}, {0.37, 0.46, 0.52, 0.52, u}}},
+         {{0.5, 0.260234375, 0.76, 0.24046875, u},
+          {0.5, 0.311, 0.76, 0.342, u},
+          {0.5, 0.35375, 0.76, 0.4275, u},
+          {0.37, 0.46, 0.52, 0.52, u}}},
         {"cookingVideo",
-         {{0.5, 0.2907421875, 0.7, 0.221484375, u}, {0.5, 0.3375, 0.7, 0.315, u}, {0.5, 0.376875, 0.7, 0.39375, u}, {0.5, 0.45, 0.54, 0.54, u}}},
+         {{0.5, 0.2907421875, 0.7, 0.221484375, u},
+          {0.5, 0.3375, 0.7, 0.315, u},
+          {0.5, 0.376875, 0.7, 0.39375, u},
+          {0.5, 0.45, 0.54, 0.54, u}}},
         {"ingredientsPanel",
-         {{0.5, 0.655234375, 0.76, 0.46953125, u}, {0.5, 0.706, 0.76, 0.368, u}, {0.5, 0.74875, 0.76, 0.2825, u}, {0.785, 0.5, 0.23, 0.7, u}}},
+         {{0.5, 0.655234375, 0.76, 0.46953125, u},
+          {0.5, 0.706, 0.76, 0.368, u},
+          {0.5, 0.74875, 0.76, 0.2825, u},
+          {0.785, 0.5, 0.23, 0.7, u}}},
         {"ingredientsHeading",
-         {{0.5, 0.45546875, 0.68, 0.045, 26}, {0.5, 0.557, 0.68, 0.045, 26}, {0.5, 0.6425, 0.68, 0.045, 26}, {0.785, 0.205, 0.2, 0.055, 20}}},
+         {{0.5, 0.45546875, 0.68, 0.045, 26},
+          {0.5, 0.557, 0.68, 0.045, 26},
+          {0.5, 0.6425, 0.68, 0.045, 26},
+          {0.785, 0.205, 0.2, 0.055, 20}}},
         {"ingredientsText",
-         {{0.5, 0.677734375, 0.66, 0.35453125, 30}, {0.5, 0.7285, 0.66, 0.253, 30}, {0.5, 0.77125, 0.66, 0.1675, 30}, {0.785, 0.535, 0.185, 0.54, 20}}},
+         {{0.5, 0.677734375, 0.66, 0.35453125, 30},
+          {0.5, 0.7285, 0.66, 0.253, 30},
+          {0.5, 0.77125, 0.66, 0.1675, 30},
+          {0.785, 0.535, 0.185, 0.54, 20}}},
         {"directionsPanel",
          {{0.5, 0.7, 0.7, 0.4, u}, {0.5, 0.75, 0.7, 0.3, u}, {0.5, 0.78, 0.7, 0.24, u}, {0.5, 0.82, 0.7, 0.16, u}}},
         {"directions",
-         {{0.55, 0.7, 0.52, 0.36, 46}, {0.55, 0.75, 0.52, 0.26, 46}, {0.55, 0.78, 0.52, 0.2, 38}, {0.55, 0.82, 0.52, 0.12, 28}}},
+         {{0.55, 0.7, 0.52, 0.36, 46},
+          {0.55, 0.75, 0.52, 0.26, 46},
+          {0.55, 0.78, 0.52, 0.2, 38},
+          {0.55, 0.82, 0.52, 0.12, 28}}},
         {"stepBadge",
-         {{0.205, 0.7, 0.075, 0.0421875, 42}, {0.205, 0.75, 0.075, 0.06, 42}, {0.205, 0.78, 0.075, 0.075, 42}, {0.205, 0.82, 0.075, 0.075 * 16 / 9, 30}}},
+         {{0.205, 0.7, 0.075, 0.0421875, 42},
+          {0.205, 0.75, 0.075, 0.06, 42},
+          {0.205, 0.78, 0.075, 0.075, 42},
+          {0.205, 0.82, 0.075, 0.075 * 16 / 9, 30}}},
         {"stepNumber",
-         {{0.205, 0.7, 0.075, 0.0421875, 42}, {0.205, 0.75, 0.075, 0.06, 42}, {0.205, 0.78, 0.075, 0.075, 42}, {0.205, 0.82, 0.075, 0.075 * 16 / 9, 30}}},
+         {{0.205, 0.7, 0.075, 0.0421875, 42},
+          {0.205, 0.75, 0.075, 0.06, 42},
+          {0.205, 0.78, 0.075, 0.075, 42},
+          {0.205, 0.82, 0.075, 0.075 * 16 / 9, 30}}},
         {"introLantern",
-         {{0.5, 0.3, 0.3, 0.253125, u}, {0.5, 0.335, 0.24, 0.288, u}, {0.73, 0.48, 0.24, 0.36, u}, {0.73, 0.48, 0.24, 0.64, u}}},
+         {{0.5, 0.3, 0.3, 0.253125, u},
+          {0.5, 0.335, 0.24, 0.288, u},
+          {0.73, 0.48, 0.24, 0.36, u},
+          {0.73, 0.48, 0.24, 0.64, u}}},
         {"introLabel",
-         {{0.5, 0.14, 0.67, 0.055, 24}, {0.5, 0.14, 0.67, 0.055, 24}, {0.33, 0.3, 0.35, 0.055, 24}, {0.33, 0.3, 0.35, 0.055, 14}}},
+         {{0.5, 0.14, 0.67, 0.055, 24},
+          {0.5, 0.14, 0.67, 0.055, 24},
+          {0.33, 0.3, 0.35, 0.055, 24},
+          {0.33, 0.3, 0.35, 0.055, 14}}},
         {"introTitle",
-         {{0.5, 0.55, 0.68, 0.16, 86}, {0.5, 0.57, 0.68, 0.16, 86}, {0.32, 0.44, 0.34, 0.23, 64}, {0.32, 0.44, 0.34, 0.23, 52}}},
+         {{0.5, 0.55, 0.68, 0.16, 86},
+          {0.5, 0.57, 0.68, 0.16, 86},
+          {0.32, 0.44, 0.34, 0.23, 64},
+          {0.32, 0.44, 0.34, 0.23, 52}}},
         {"introDivider",
-         {{0.5, 0.665, 0.09, 0.003, u}, {0.5, 0.685, 0.09, 0.003, u}, {0.24, 0.59, 0.09, 0.003, u}, {0.24, 0.59, 0.09, 0.003, u}}},
+         {{0.5, 0.665, 0.09, 0.003, u},
+          {0.5, 0.685, 0.09, 0.003, u},
+          {0.24, 0.59, 0.09, 0.003, u},
+          {0.24, 0.59, 0.09, 0.003, u}}},
         {"introMessage",
-         {{0.5, 0.745, 0.64, 0.12, 38}, {0.5, 0.765, 0.64, 0.12, 38}, {0.32, 0.69, 0.34, 0.12, 27}, {0.32, 0.69, 0.34, 0.12, 20}}},
+         {{0.5, 0.745, 0.64, 0.12, 38},
+          {0.5, 0.765, 0.64, 0.12, 38},
+          {0.32, 0.69, 0.34, 0.12, 27},
+          {0.32, 0.69, 0.34, 0.12, 20}}},
         {"introSignature",
-         {{0.5, 0.865, 0.65, 0.055, 21}, {0.5, 0.865, 0.65, 0.055, 21}, {0.5, 0.865, 0.65, 0.055, 21}, {0.5, 0.865, 0.65, 0.055, 13}}},
+         {{0.5, 0.865, 0.65, 0.055, 21},
+          {0.5, 0.865, 0.65, 0.055, 21},
+          {0.5, 0.865, 0.65, 0.055, 21},
+          {0.5, 0.865, 0.65, 0.055, 13}}},
     };
     const auto formats = enumCases<CanvasFormat>();
     for (const auto& row : table) {
@@ -87,7 +130,8 @@ TEST(CreativeLayoutAdaptation, RoleGeometryForEveryFormat) {
             d.changeCanvasFormat(formats[f]);
             EXPECT_EQ(d.canvasFormat, formats[f]);
             const auto& v = row.values[f];
-            expectGeometry(d.scenes[0].layers[0], v[0], v[1], v[2], v[3], v[4], std::string(row.role) + " " + key(formats[f]));
+            expectGeometry(d.scenes[0].layers[0], v[0], v[1], v[2], v[3], v[4],
+                           std::string(row.role) + " " + key(formats[f]));
         }
     }
 }
@@ -125,7 +169,8 @@ TEST(CreativeLayoutAdaptation, StoredEntriesWinAndUnknownRolesStay) {
 
     // The stored entry is used only for its own format.
     d.changeCanvasFormat(CanvasFormat::vertical);
-    expectGeometry(d.scenes[0].layers[0], 0.5, 0.2907421875, 0.7, 0.221484375, 500, "cookingVideo vertical keeps the size");
+    expectGeometry(d.scenes[0].layers[0], 0.5, 0.2907421875, 0.7, 0.221484375, 500,
+                   "cookingVideo vertical keeps the size");
 
     // Twice is the same as once.
     CreativePresetDocument once = d;
@@ -188,7 +233,8 @@ TEST(CreativeLayoutAdaptation, EnablePortableLayoutsPreservingCurrent) {
         }
     }
     // Other formats hold the role geometry; a layer without role keeps its geometry everywhere.
-    EXPECT_EQ(d.scenes[1].layers[0].formatLayouts->at("vertical"), (LayerFormatLayout{0.5, 0.260234375, 0.76, 0.24046875, 55}));
+    EXPECT_EQ(d.scenes[1].layers[0].formatLayouts->at("vertical"),
+              (LayerFormatLayout{0.5, 0.260234375, 0.76, 0.24046875, 55}));
     EXPECT_EQ(d.scenes[1].layers[2].formatLayouts->at("square"), LayerFormatLayout::of(plain));
     // Ingredient lists get scroll settings; existing ones stay.
     EXPECT_EQ(d.scenes[1].layers[1].ingredientScroll, IngredientScrollSettings{});
@@ -208,7 +254,8 @@ TEST(CreativeLayoutAdaptation, EnablePortableLayoutsPreservingCurrent) {
 }
 
 TEST(CreativeLayoutAdaptation, EnablePortableLayoutsWithoutPreserving) {
-    CreativePresetDocument d = documentWith({roleLayer("ingredientsVideo", LayerKind::video), roleLayer("nothing known")});
+    CreativePresetDocument d =
+        documentWith({roleLayer("ingredientsVideo", LayerKind::video), roleLayer("nothing known")});
     d.scenes[0].layers[0].formatLayouts = FormatLayoutMap{{"portrait", {0.5, 0.5, 0.5, 0.5, 40}}};
     d.enablePortableLayouts(false);
     // No canvas format counts as landscape.

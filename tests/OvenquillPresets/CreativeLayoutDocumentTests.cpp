@@ -26,7 +26,8 @@ DesignLayer fullLayer() {
     l.assetID = Uuid::random();
     l.imageResizing = Text("contain");
     l.layoutRole = Text("ingredientsText");
-    l.formatLayouts = FormatLayoutMap{{"vertical", {0.5, 0.6, 0.7, 0.3, 30}}, {"landscape", {0.785, 0.535, 0.185, 0.54, 20}}};
+    l.formatLayouts =
+        FormatLayoutMap{{"vertical", {0.5, 0.6, 0.7, 0.3, 30}}, {"landscape", {0.785, 0.535, 0.185, 0.54, 20}}};
     l.ingredientScroll = IngredientScrollSettings{false, 30, 1, 1.5, 8, 0.5};
     l.openingLayerID = Uuid::random();
     l.secondaryColour = Text("#000000");
@@ -68,8 +69,8 @@ json::Value toValue(const CreativePresetDocument& d) { return json::write(d); }
 }  // namespace
 
 TEST(CreativeLayoutEnumerations, RawTextsAndCaseOrder) {
-    EXPECT_EQ(enumCases<CanvasFormat>(),
-              (std::vector{CanvasFormat::vertical, CanvasFormat::portrait, CanvasFormat::square, CanvasFormat::landscape}));
+    EXPECT_EQ(enumCases<CanvasFormat>(), (std::vector{CanvasFormat::vertical, CanvasFormat::portrait,
+                                                      CanvasFormat::square, CanvasFormat::landscape}));
     EXPECT_EQ(enumCases<SceneRole>(),
               (std::vector{SceneRole::opening, SceneRole::ingredients, SceneRole::method, SceneRole::closing}));
     EXPECT_EQ(enumString(TextMotion::slideLeft), "slideLeft");
@@ -172,15 +173,19 @@ TEST(CreativeLayoutJson, StrictReadingRefuses) {
         {"layer width as bool", [](json::Value& v) { v["scenes"][0]["layers"][0]["width"] = true; }},
         {"layer kind unknown", [](json::Value& v) { v["scenes"][0]["layers"][0]["kind"] = "sticker"; }},
         {"layer content unknown", [](json::Value& v) { v["scenes"][1]["layers"][1]["content"] = "Ingredients"; }},
-        {"animation style unknown", [](json::Value& v) { v["scenes"][0]["layers"][0]["animation"]["style"] = "bounce"; }},
+        {"animation style unknown",
+         [](json::Value& v) { v["scenes"][0]["layers"][0]["animation"]["style"] = "bounce"; }},
         {"animation without delay", [](json::Value& v) { v["scenes"][0]["layers"][0]["animation"].erase("delay"); }},
         {"scroll without paragraphSpacing",
          [](json::Value& v) { v["scenes"][1]["layers"][1]["ingredientScroll"].erase("paragraphSpacing"); }},
-        {"scroll enabled as number", [](json::Value& v) { v["scenes"][1]["layers"][1]["ingredientScroll"]["enabled"] = 0; }},
+        {"scroll enabled as number",
+         [](json::Value& v) { v["scenes"][1]["layers"][1]["ingredientScroll"]["enabled"] = 0; }},
         {"format layout without fontSize",
          [](json::Value& v) { v["scenes"][1]["layers"][1]["formatLayouts"]["vertical"].erase("fontSize"); }},
-        {"format layout null entry", [](json::Value& v) { v["scenes"][1]["layers"][1]["formatLayouts"]["square"] = nullptr; }},
-        {"formatLayouts as array", [](json::Value& v) { v["scenes"][1]["layers"][1]["formatLayouts"] = json::Value::array(); }},
+        {"format layout null entry",
+         [](json::Value& v) { v["scenes"][1]["layers"][1]["formatLayouts"]["square"] = nullptr; }},
+        {"formatLayouts as array",
+         [](json::Value& v) { v["scenes"][1]["layers"][1]["formatLayouts"] = json::Value::array(); }},
         {"bad assetID", [](json::Value& v) { v["scenes"][1]["layers"][1]["assetID"] = "1234"; }},
         {"bad openingLayerID", [](json::Value& v) { v["scenes"][1]["layers"][1]["openingLayerID"] = 5; }},
         {"asset review unknown", [](json::Value& v) { v["assets"][0]["redistributionReview"] = "Approved"; }},
@@ -204,9 +209,7 @@ TEST(CreativeLayoutJson, StrictReadingRefuses) {
 }
 
 TEST(CreativeLayoutJson, NonFiniteNumbersRefuseToWrite) {
-    auto fails = [](const CreativePresetDocument& d) {
-        EXPECT_THROW(json::encode(d), json::EncodingError);
-    };
+    auto fails = [](const CreativePresetDocument& d) { EXPECT_THROW(json::encode(d), json::EncodingError); };
     CreativePresetDocument d;
     d.scenes[0].duration = std::numeric_limits<double>::quiet_NaN();
     fails(d);
@@ -214,7 +217,8 @@ TEST(CreativeLayoutJson, NonFiniteNumbersRefuseToWrite) {
     d.scenes[3].layers[0].tracking = std::numeric_limits<double>::infinity();
     fails(d);
     d = CreativePresetDocument{};
-    d.scenes[2].layers[0].formatLayouts = FormatLayoutMap{{"square", {0.5, 0.5, 0.5, 0.5, -std::numeric_limits<double>::infinity()}}};
+    d.scenes[2].layers[0].formatLayouts =
+        FormatLayoutMap{{"square", {0.5, 0.5, 0.5, 0.5, -std::numeric_limits<double>::infinity()}}};
     fails(d);
     d = CreativePresetDocument{};
     d.scenes[1].layers[0].animation.delay = NAN;
@@ -383,16 +387,19 @@ TEST(CreativeLayoutDocument, InsertBackground) {
     empty.insertBackground(added);
     EXPECT_EQ(names(empty), (std::vector<std::string>{"New"}));
 
-    DesignScene s(SceneRole::opening, {layer("Image", LayerKind::image, 1, 1), layer("Gradient", LayerKind::gradient, 0.99, 1),
-                                       layer("Title", LayerKind::text, 0.8, 0.2)});
+    DesignScene s(SceneRole::opening,
+                  {layer("Image", LayerKind::image, 1, 1), layer("Gradient", LayerKind::gradient, 0.99, 1),
+                   layer("Title", LayerKind::text, 0.8, 0.2)});
     s.insertBackground(added);
     EXPECT_EQ(names(s), (std::vector<std::string>{"Image", "Gradient", "New", "Title"}));
 
-    DesignScene narrow(SceneRole::opening, {layer("Image", LayerKind::image, 0.98, 1), layer("Title", LayerKind::text, 0.8, 0.2)});
+    DesignScene narrow(SceneRole::opening,
+                       {layer("Image", LayerKind::image, 0.98, 1), layer("Title", LayerKind::text, 0.8, 0.2)});
     narrow.insertBackground(added);
     EXPECT_EQ(names(narrow), (std::vector<std::string>{"New", "Image", "Title"}));
 
-    DesignScene textFirst(SceneRole::opening, {layer("Full text", LayerKind::text, 1, 1), layer("Image", LayerKind::image, 1, 1)});
+    DesignScene textFirst(SceneRole::opening,
+                          {layer("Full text", LayerKind::text, 1, 1), layer("Image", LayerKind::image, 1, 1)});
     textFirst.insertBackground(added);
     EXPECT_EQ(names(textFirst), (std::vector<std::string>{"New", "Full text", "Image"}));
 }
@@ -405,12 +412,12 @@ TEST(CreativeLayoutLayers, FormatLayoutValidityAndApply) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<Case> cases{
-        {{0, 0.5, 0.5, 0.5, 30}, true},        {{1, 1, 1, 1, 30}, true},
-        {{1.0001, 0.5, 0.5, 0.5, 30}, false},  {{0.5, -0.0001, 0.5, 0.5, 30}, false},
-        {{0.5, 0.5, 0.001, 0.001, 30}, true},  {{0.5, 0.5, 0.0009, 0.5, 30}, false},
-        {{0.5, 0.5, 0.5, 1.01, 30}, false},    {{0.5, 0.5, 0.5, 0.5, 1}, true},
-        {{0.5, 0.5, 0.5, 0.5, 240}, true},     {{0.5, 0.5, 0.5, 0.5, 240.5}, false},
-        {{0.5, 0.5, 0.5, 0.5, 0.99}, false},   {{inf, 0.5, 0.5, 0.5, 30}, false},
+        {{0, 0.5, 0.5, 0.5, 30}, true},       {{1, 1, 1, 1, 30}, true},
+        {{1.0001, 0.5, 0.5, 0.5, 30}, false}, {{0.5, -0.0001, 0.5, 0.5, 30}, false},
+        {{0.5, 0.5, 0.001, 0.001, 30}, true}, {{0.5, 0.5, 0.0009, 0.5, 30}, false},
+        {{0.5, 0.5, 0.5, 1.01, 30}, false},   {{0.5, 0.5, 0.5, 0.5, 1}, true},
+        {{0.5, 0.5, 0.5, 0.5, 240}, true},    {{0.5, 0.5, 0.5, 0.5, 240.5}, false},
+        {{0.5, 0.5, 0.5, 0.5, 0.99}, false},  {{inf, 0.5, 0.5, 0.5, 30}, false},
         {{0.5, 0.5, 0.5, nan, 30}, false},
     };
     for (const auto& c : cases) {
@@ -453,7 +460,9 @@ TEST(CreativeLayoutLayers, IngredientPreviewLines) {
     const auto& preview = IngredientScrollSettings::previewIngredients();
     ASSERT_EQ(preview.size(), 18u);
     EXPECT_EQ(preview[7].str(), "\xC2\xBD teaspoon turmeric");
-    EXPECT_EQ(preview[11].str(), "1 tablespoon tomato pur\xC3\xA9" "e");
+    EXPECT_EQ(preview[11].str(),
+              "1 tablespoon tomato pur\xC3\xA9"
+              "e");
     EXPECT_EQ(preview[17].str(), "Fresh parsley, to serve");
 
     struct Case {
@@ -462,7 +471,13 @@ TEST(CreativeLayoutLayers, IngredientPreviewLines) {
     };
     std::vector<Case> cases{
         {"200 g flour\n   \n \t2 eggs ", {"200 g flour", "2 eggs"}},
-        {"a\r\nb\x0B" "c\x0C" "d\xC2\x85" "e\xE2\x80\xA8" "f\xE2\x80\xA9" "g", {"a", "b", "c", "d", "e", "f", "g"}},
+        {"a\r\nb\x0B"
+         "c\x0C"
+         "d\xC2\x85"
+         "e\xE2\x80\xA8"
+         "f\xE2\x80\xA9"
+         "g",
+         {"a", "b", "c", "d", "e", "f", "g"}},
         {"\xC2\xA0\xE2\x80\x83salt\xE3\x80\x80", {"salt"}},
         {"", preview},
         {"\n \n\t\n", preview},

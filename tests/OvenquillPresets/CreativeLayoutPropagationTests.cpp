@@ -105,7 +105,7 @@ TEST(CreativeLayoutPropagation, ChangedPropertyOverwritesLinkedLayersOnly) {
     for (std::size_t s = 1; s < 4; ++s) {
         const DesignLayer& l = f.d.scenes[s].layers[0];
         EXPECT_EQ(l.colour, "#FF0000") << s;
-        EXPECT_EQ(l.text, "Scene " + std::to_string(s));  // own words kept
+        EXPECT_EQ(l.text, "Scene " + std::to_string(s));      // own words kept
         EXPECT_DOUBLE_EQ(l.x, 0.1 * static_cast<double>(s));  // own x kept
     }
     EXPECT_EQ(f.d.scenes[2].layers[0].fontSize, 20);  // unchanged property survives

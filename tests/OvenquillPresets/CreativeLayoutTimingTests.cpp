@@ -115,9 +115,9 @@ TEST(CreativeLayoutScroll, Validity) {
 
 TEST(CreativeLayoutScroll, ReadingDurationForShortAndLongLists) {
     IngredientScrollSettings s;
-    EXPECT_DOUBLE_EQ(s.readingDuration(480, 1080), 24);    // 480 / 24 + 2 + 2
+    EXPECT_DOUBLE_EQ(s.readingDuration(480, 1080), 24);     // 480 / 24 + 2 + 2
     EXPECT_DOUBLE_EQ(s.readingDuration(480, 1920), 15.25);  // speed 42 2/3 points per second
-    EXPECT_DOUBLE_EQ(s.readingDuration(24, 1080), 6);      // 5 is below the minimum
+    EXPECT_DOUBLE_EQ(s.readingDuration(24, 1080), 6);       // 5 is below the minimum
     EXPECT_DOUBLE_EQ(s.readingDuration(0, 1080), 6);
     EXPECT_DOUBLE_EQ(s.readingDuration(-10, 1080), 6);
     EXPECT_DOUBLE_EQ(s.readingDuration(kNaN, 1080), 6);
@@ -150,10 +150,9 @@ TEST(CreativeLayoutScroll, Offset) {
         double travel, time, duration, expected;
     };
     const Case cases[] = {
-        {480, 2, 24, 0},       {480, 12, 24, 240},   {480, 22, 24, 480},     {480, 30, 24, 480},
-        {480, 0, 24, 0},       {480, -5, 24, 0},     {480, 1.99, 24, 0},     {480, 1.5, 3, 240},
-        {100, 0.05, 0.05, 50}, {100, 0.05, kNaN, 50}, {480, kNaN, 24, 0},      {0, 12, 24, 0},
-        {-5, 12, 24, 0},       {kNaN, 12, 24, 0},
+        {480, 2, 24, 0},    {480, 12, 24, 240}, {480, 22, 24, 480}, {480, 30, 24, 480},    {480, 0, 24, 0},
+        {480, -5, 24, 0},   {480, 1.99, 24, 0}, {480, 1.5, 3, 240}, {100, 0.05, 0.05, 50}, {100, 0.05, kNaN, 50},
+        {480, kNaN, 24, 0}, {0, 12, 24, 0},     {-5, 12, 24, 0},    {kNaN, 12, 24, 0},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(s.offset(c.travel, c.time, c.duration), c.expected, 1e-9)

@@ -16,7 +16,8 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
 const char* const shapeMessage = "A layout needs a supported schema, a canvas format and four distinct scenes.";
-const char* const portableMessage = "Portable layouts must include valid positions and font sizes for all four formats.";
+const char* const portableMessage =
+    "Portable layouts must include valid positions and font sizes for all four formats.";
 const char* const embeddedTotalMessage = "Embedded assets exceed 64 MB.";
 const char* const sceneLimitsMessage = "Scene limits exceeded.";
 const char* const sceneColourMessage = "Invalid scene colour.";
@@ -63,9 +64,9 @@ Bytes png(std::uint32_t width, std::uint32_t height, std::uint8_t depth = 8, std
 // SOI, an APP0 segment, a baseline frame header with three components, EOI.
 Bytes jpeg(std::uint16_t width, std::uint16_t height) {
     Bytes b{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
-    b.insert(b.end(), {0xFF, 0xC0, 0x00, 0x11, 8, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
-                       static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width), 3, 1, 0x22, 0, 2, 0x11, 1, 3,
-                       0x11, 1});
+    b.insert(b.end(), {0xFF, 0xC0, 0x00, 0x11, 8, static_cast<std::uint8_t>(height >> 8),
+                       static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(width >> 8),
+                       static_cast<std::uint8_t>(width), 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
     b.insert(b.end(), {0xFF, 0xD9});
     return b;
 }
@@ -176,7 +177,8 @@ TEST(CreativeLayoutValidation, PortableLayoutsReportedOnceForSchema2) {
     for (auto& s : d.scenes) {
         for (auto& l : s.layers) {
             l.formatLayouts = FormatLayoutMap{};
-            for (CanvasFormat f : enumCases<CanvasFormat>()) (*l.formatLayouts)[std::string(enumString(f))] = LayerFormatLayout::of(l);
+            for (CanvasFormat f : enumCases<CanvasFormat>())
+                (*l.formatLayouts)[std::string(enumString(f))] = LayerFormatLayout::of(l);
         }
     }
     EXPECT_TRUE(messages(d).empty());
@@ -220,9 +222,7 @@ TEST(CreativeLayoutValidation, SceneChecks) {
              d.scenes[1].layers.push_back(v);
          },
          {}},
-        {"no visible video",
-         [](auto& d) { d.scenes[1].layers.back().isHidden = true; },
-         {footageCountMessage}},
+        {"no visible video", [](auto& d) { d.scenes[1].layers.back().isHidden = true; }, {footageCountMessage}},
         {"explicitly visible video", [](auto& d) { d.scenes[1].layers.back().isHidden = false; }, {}},
         {"two videos in method", [](auto& d) { d.scenes[2].layers.push_back(videoLayer()); }, {footageCountMessage}},
         {"opening and closing without video are fine", [](auto&) {}, {}},
@@ -255,18 +255,29 @@ TEST(CreativeLayoutValidation, LayerChecks) {
     };
     std::vector<Case> cases{
         {"untouched", [](auto&) {}, {}},
-        {"invalid scroll", [](auto& l) { l.ingredientScroll = IngredientScrollSettings{true, 0.5, 2, 2, 6, 0.38}; }, {scrollMessage}},
-        {"valid scroll, disabled", [](auto& l) { l.ingredientScroll = IngredientScrollSettings{false, 24, 2, 2, 6, 0.38}; }, {}},
+        {"invalid scroll",
+         [](auto& l) { l.ingredientScroll = IngredientScrollSettings{true, 0.5, 2, 2, 6, 0.38}; },
+         {scrollMessage}},
+        {"valid scroll, disabled",
+         [](auto& l) { l.ingredientScroll = IngredientScrollSettings{false, 24, 2, 2, 6, 0.38}; },
+         {}},
         {"empty format layouts", [](auto& l) { l.formatLayouts = FormatLayoutMap{}; }, {}},
         {"capitalised format key",
-         [](auto& l) { l.formatLayouts = FormatLayoutMap{{"Vertical", {0.5, 0.5, 0.5, 0.5, 30}}}; },
+         [](auto& l) {
+             l.formatLayouts = FormatLayoutMap{{"Vertical", {0.5, 0.5, 0.5, 0.5, 30}}};
+         },
          {formatLayoutMessage}},
         {"bad key and bad entry give one issue",
          [](auto& l) {
-             l.formatLayouts = FormatLayoutMap{{"diagonal", {0.5, 0.5, 0.5, 0.5, 30}}, {"square", {2, 0.5, 0.5, 0.5, 30}}};
+             l.formatLayouts =
+                 FormatLayoutMap{{"diagonal", {0.5, 0.5, 0.5, 0.5, 30}}, {"square", {2, 0.5, 0.5, 0.5, 30}}};
          },
          {formatLayoutMessage}},
-        {"one valid format entry", [](auto& l) { l.formatLayouts = FormatLayoutMap{{"square", {0.5, 0.5, 0.5, 0.5, 30}}}; }, {}},
+        {"one valid format entry",
+         [](auto& l) {
+             l.formatLayouts = FormatLayoutMap{{"square", {0.5, 0.5, 0.5, 0.5, 30}}};
+         },
+         {}},
         geometry("width 0.0009", [](auto& l) { l.width = 0.0009; }),
         geometry("fontSize 241", [](auto& l) { l.fontSize = 241; }),
         geometry("rotation -181", [](auto& l) { l.rotation = -181; }),
@@ -392,10 +403,19 @@ TEST(CreativeLayoutValidation, ImageRights) {
         {"pending, local use only", R::pending, true, [](auto&, auto&) {}, {}},
         {"rejected, local use only", R::rejected, true, [](auto&, auto&) {}, {rightsMessage}},
         {"no asset id", R::approved, std::nullopt, [](auto&, auto& l) { l.assetID.reset(); }, {rightsMessage}},
-        {"no embedded assets", R::approved, std::nullopt, [](auto& d, auto&) { d.embeddedAssets.reset(); }, {rightsMessage}},
-        {"empty embedded value", R::approved, std::nullopt,
-         [](auto& d, auto& l) { (*d.embeddedAssets)[l.assetID->toString()].clear(); }, {rightsMessage}},
-        {"lower-case key", R::approved, std::nullopt,
+        {"no embedded assets",
+         R::approved,
+         std::nullopt,
+         [](auto& d, auto&) { d.embeddedAssets.reset(); },
+         {rightsMessage}},
+        {"empty embedded value",
+         R::approved,
+         std::nullopt,
+         [](auto& d, auto& l) { (*d.embeddedAssets)[l.assetID->toString()].clear(); },
+         {rightsMessage}},
+        {"lower-case key",
+         R::approved,
+         std::nullopt,
          [](auto& d, auto& l) {
              auto node = d.embeddedAssets->extract(l.assetID->toString());
              std::string key = node.key();
@@ -405,18 +425,25 @@ TEST(CreativeLayoutValidation, ImageRights) {
          },
          {rightsMessage}},
         {"no provenance record", R::approved, std::nullopt, [](auto& d, auto&) { d.assets.clear(); }, {rightsMessage}},
-        {"first record decides", R::approved, std::nullopt,
+        {"first record decides",
+         R::approved,
+         std::nullopt,
          [](auto& d, auto&) {
              AssetProvenance rejected = d.assets[0];
              rejected.redistributionReview = RedistributionReview::rejected;
              d.assets.insert(d.assets.begin(), rejected);
          },
          {rightsMessage}},
-        {"rights failure hides the artwork check", R::rejected, std::nullopt,
+        {"rights failure hides the artwork check",
+         R::rejected,
+         std::nullopt,
          [](auto& d, auto& l) { (*d.embeddedAssets)[l.assetID->toString()] = Bytes{'G', 'I', 'F', '8', '9', 'a'}; },
          {rightsMessage}},
-        {"image sizing also checked", R::approved, std::nullopt,
-         [](auto&, auto& l) { l.imageResizing = Text("Cover"); }, {sizingMessage}},
+        {"image sizing also checked",
+         R::approved,
+         std::nullopt,
+         [](auto&, auto& l) { l.imageResizing = Text("Cover"); },
+         {sizingMessage}},
     };
     for (const auto& c : cases) {
         CreativePresetDocument d = validDocument();
@@ -542,7 +569,10 @@ TEST(CreativeLayoutArtworkHeader, RefusesTruncatedOrLyingHeaders) {
     jpegWith("JPEG cut inside APP0", [](Bytes& b) { b.resize(12); });
     jpegWith("JPEG cut inside the frame header", [](Bytes& b) { b.resize(28); });
     jpegWith("JPEG APP0 length past the end", [](Bytes& b) { b[4] = 0x7F; });
-    jpegWith("JPEG segment length below 2", [](Bytes& b) { b[5] = 0x01; b[4] = 0; });
+    jpegWith("JPEG segment length below 2", [](Bytes& b) {
+        b[5] = 0x01;
+        b[4] = 0;
+    });
     jpegWith("JPEG frame length not matching components", [](Bytes& b) { b[23] = 0x12; });
     jpegWith("JPEG frame with no components", [](Bytes& b) { b[29] = 0; });
     jpegWith("JPEG sampling factor 0", [](Bytes& b) { b[31] = 0x02; });
@@ -563,9 +593,16 @@ TEST(CreativeLayoutArtworkHeader, SurvivesMutatedInput) {
         int edits = 1 + static_cast<int>(random() % 4);
         for (int e = 0; e < edits; ++e) {
             switch (random() % 3) {
-                case 0: b[random() % b.size()] = static_cast<std::uint8_t>(random()); break;
-                case 1: b.resize(random() % (b.size() + 1)); break;
-                case 2: b.insert(b.begin() + static_cast<std::ptrdiff_t>(random() % (b.size() + 1)), static_cast<std::uint8_t>(random())); break;
+                case 0:
+                    b[random() % b.size()] = static_cast<std::uint8_t>(random());
+                    break;
+                case 1:
+                    b.resize(random() % (b.size() + 1));
+                    break;
+                case 2:
+                    b.insert(b.begin() + static_cast<std::ptrdiff_t>(random() % (b.size() + 1)),
+                             static_cast<std::uint8_t>(random()));
+                    break;
             }
             if (b.empty()) b.push_back(0xFF);
         }

@@ -15,9 +15,9 @@ json::Value document() { return json::write(soundPreset()); }
 
 VisualPreset withBranding() {
     VisualPreset p = soundPreset();
-    p.branding = PresetBranding{"Sunday Kitchen", "Slow food, fast edits.", "art/logo.png", std::nullopt,
-                                std::nullopt, std::nullopt, "art/medallion.png", std::nullopt,
-                                "sunday.example", std::nullopt};
+    p.branding =
+        PresetBranding{"Sunday Kitchen", "Slow food, fast edits.", "art/logo.png", std::nullopt,     std::nullopt,
+                       std::nullopt,     "art/medallion.png",      std::nullopt,   "sunday.example", std::nullopt};
     return p;
 }
 
@@ -98,8 +98,8 @@ TEST(PresetFormat, EveryRequiredKeyIsRequired) {
         doc["typography"].erase(key);
         EXPECT_THROW(json::read<VisualPreset>(doc), json::DecodingError) << "typography." << key;
     }
-    for (const char* key : {"aspect", "horizontalSafeMargin", "verticalSafeMargin", "titleMaximumWidth",
-                            "captionBottomOffset"}) {
+    for (const char* key :
+         {"aspect", "horizontalSafeMargin", "verticalSafeMargin", "titleMaximumWidth", "captionBottomOffset"}) {
         json::Value doc = document();
         doc["layouts"][1].erase(key);
         EXPECT_THROW(json::read<VisualPreset>(doc), json::DecodingError) << "layouts[1]." << key;
@@ -124,8 +124,14 @@ TEST(PresetFormat, WrongKindsAndUnknownEnumerationTextsFail) {
         {"transition in capitals", [](json::Value& d) { d["transition"] = "Cut"; }},
         {"aspect as a file suffix", [](json::Value& d) { d["layouts"][0]["aspect"] = "9x16"; }},
         {"creative layout as text", [](json::Value& d) { d["creativeLayout"] = "none"; }},
-        {"branding name as a number", [](json::Value& d) { d["branding"] = {{"brandName", 3}}; }},
-        {"tagline as a number", [](json::Value& d) { d["branding"] = {{"brandName", "B"}, {"tagline", 3}}; }},
+        {"branding name as a number",
+         [](json::Value& d) {
+             d["branding"] = {{"brandName", 3}};
+         }},
+        {"tagline as a number",
+         [](json::Value& d) {
+             d["branding"] = {{"brandName", "B"}, {"tagline", 3}};
+         }},
         {"top level as an array", [](json::Value& d) { d = json::Value::array({d}); }},
     };
     for (const auto& c : cases) {
@@ -136,10 +142,9 @@ TEST(PresetFormat, WrongKindsAndUnknownEnumerationTextsFail) {
     json::Value dip = document();
     dip["transition"] = "dipToColour";
     EXPECT_EQ(json::read<VisualPreset>(dip).transition, PresetTransition::dipToColour);
-    EXPECT_EQ(enumCases<PresetTransition>(), (std::vector<PresetTransition>{PresetTransition::cut,
-                                                                            PresetTransition::dissolve,
-                                                                            PresetTransition::dipToColour,
-                                                                            PresetTransition::slide}));
+    EXPECT_EQ(enumCases<PresetTransition>(),
+              (std::vector<PresetTransition>{PresetTransition::cut, PresetTransition::dissolve,
+                                             PresetTransition::dipToColour, PresetTransition::slide}));
 }
 
 TEST(PresetFormat, AspectsAreReadInTheirRatioForm) {

@@ -117,8 +117,8 @@ TEST(PresetPackageBase64, StrictReadingAndStandardWriting) {
     EXPECT_EQ(base64::encode("\xfb\xff"), "+/8=");
     EXPECT_EQ(base64::decode("Zm9vYg=="), std::optional<std::string>("foob"));
     EXPECT_EQ(base64::decode(""), std::optional<std::string>(""));
-    for (const char* bad : {"Zg", "Zg=", "Zh==", "Zm9=", "Zg==\n", "Zm9v\nYmFy", "Z g==", "=Zg=", "Zg=a", "Zm9v-_8=",
-                            "Zg===", "Zg==Zm9v"}) {
+    for (const char* bad : {"Zg", "Zg=", "Zh==", "Zm9=", "Zg==\n", "Zm9v\nYmFy", "Z g==", "=Zg=", "Zg=a",
+                            "Zm9v-_8=", "Zg===", "Zg==Zm9v"}) {
         EXPECT_FALSE(base64::decode(bad).has_value()) << bad;
     }
     std::string all;
@@ -248,9 +248,8 @@ TEST_F(PresetPackageVerifierTest, ManifestMustBeTheOneThatWasSigned) {
 
 TEST_F(PresetPackageVerifierTest, UnsafeManifestPathsAreRefusedAsSpelled) {
     using namespace std::string_literals;
-    for (const std::string& path : {"/etc/passwd"s, "\\Windows\\evil"s, "presets/../../escape"s,
-                                    "presets\\..\\escape"s, ".."s, "a/.."s, "a/b/../c"s, "https://example.com/x"s,
-                                    "a\0b"s}) {
+    for (const std::string& path : {"/etc/passwd"s, "\\Windows\\evil"s, "presets/../../escape"s, "presets\\..\\escape"s,
+                                    ".."s, "a/.."s, "a/b/../c"s, "https://example.com/x"s, "a\0b"s}) {
         PresetPackageVerifier::Files files{{path, "contents"}};
         Package p = signedPackage(files);  // the digest matches
         try {
@@ -314,8 +313,8 @@ TEST_F(PresetPackageVerifierTest, RecordsRoundTripAndReadStrictly) {
     EXPECT_EQ(json::decode<PresetSignatureEnvelope>(json::encode(p.envelope)), p.envelope);
 
     json::Value document = json::parse(p.manifestBytes);
-    for (const char* key : {"formatVersion", "packageID", "version", "name", "minimumAppVersion", "presetFile", "files",
-                            "license"}) {
+    for (const char* key :
+         {"formatVersion", "packageID", "version", "name", "minimumAppVersion", "presetFile", "files", "license"}) {
         json::Value without = document;
         without.erase(key);
         EXPECT_THROW(json::read<PresetPackageManifest>(without), json::DecodingError) << key;

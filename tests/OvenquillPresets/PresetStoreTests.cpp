@@ -147,8 +147,9 @@ TEST_F(PresetStoreTest, InvalidPresetListsEveryErrorWithItsPath) {
     fs::path file = sourceFile(bad);
     std::string message;
     EXPECT_EQ(failureKind([&] { LocalPresetStore::inspect(file); }, &message), Kind::invalidPreset);
-    EXPECT_EQ(message,
-              "The preset is invalid: name: A display name is required.; colors.accent: Expected #RRGGBB or #RRGGBBAA.");
+    EXPECT_EQ(
+        message,
+        "The preset is invalid: name: A display name is required.; colors.accent: Expected #RRGGBB or #RRGGBBAA.");
     try {
         LocalPresetStore::inspect(file);
     } catch (const LocalPresetStoreError& e) {
@@ -168,8 +169,10 @@ TEST_F(PresetStoreTest, ListingIsSortedLikeAFileManager) {
         std::string id = "com.example.p" + std::to_string(i++);
         writeFile(folder / (id + ".ovenquillpreset"), json::encode(soundPreset(id, name)));
     }
-    EXPECT_THAT(namesIn(folder),
-                ::testing::ElementsAre("Alpha", "\xC3\x89" "clair", "Preset 1", "preset 2", "Preset 10", "Zest"));
+    EXPECT_THAT(namesIn(folder), ::testing::ElementsAre("Alpha",
+                                                        "\xC3\x89"
+                                                        "clair",
+                                                        "Preset 1", "preset 2", "Preset 10", "Zest"));
 }
 
 TEST_F(PresetStoreTest, EqualNamesKeepTheirListingOrder) {
@@ -231,7 +234,10 @@ TEST_F(PresetStoreTest, FileNamesFromIdentifiers) {
         {"cafe\xCC\x81", "cafe\xCC\x81"},                                                  // one character, kept whole
         {"\xD9\xA1\xD9\xA2.x", "\xD9\xA1\xD9\xA2.x"},                                      // Arabic-Indic digits
         {"../../etc/passwd", "..-..-etc-passwd"},
-        {"a\xE2\x88\x95" "b\xEF\xBC\x8F" "c", "a-b-c"},  // division slash, full-width solidus
+        {"a\xE2\x88\x95"
+         "b\xEF\xBC\x8F"
+         "c",
+         "a-b-c"},  // division slash, full-width solidus
         {std::string("a\0b", 3), "a-b"},
         // A letter whose cluster swallows the next character never keeps a
         // separator: each code point is judged alone.
@@ -255,9 +261,10 @@ TEST_F(PresetStoreTest, CollidingFileNamesNeverReplaceAnotherPreset) {
     LocalPresetStore::install(sourceFile(soundPreset("local.My Theme", "First")), installed);
     std::string before = readFile(installed / "local.My-Theme.ovenquillpreset");
     std::string message;
-    EXPECT_EQ(failureKind([&] { LocalPresetStore::install(sourceFile(soundPreset("local.My-Theme", "Second")), installed); },
-                          &message),
-              Kind::fileNameTaken);
+    EXPECT_EQ(
+        failureKind([&] { LocalPresetStore::install(sourceFile(soundPreset("local.My-Theme", "Second")), installed); },
+                    &message),
+        Kind::fileNameTaken);
     EXPECT_EQ(message,
               "Another installed preset already uses this preset's file name. Give the preset a different identifier.");
     EXPECT_EQ(readFile(installed / "local.My-Theme.ovenquillpreset"), before);

@@ -25,7 +25,7 @@ std::vector<Issue> issuesOf(const VisualPreset& preset) {
 
 PresetBranding branding(std::string name = "Sunday Kitchen") {
     return PresetBranding{Text(std::move(name)), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                          std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+                          std::nullopt,          std::nullopt, std::nullopt, std::nullopt, std::nullopt};
 }
 
 // A creator layout that passes its own checks.
@@ -101,9 +101,14 @@ TEST(PresetValidation, BrandTextLengthsCountCharacters) {
     std::string accented;
     for (int i = 0; i < 80; ++i) accented += "e\xCC\x81";
     const Case names[] = {
-        {std::string(80, 'a'), true}, {std::string(81, 'a'), false}, {"  b  ", true},
-        {"   ", false},               {"", false},                    {accented, true},
-        {accented + "x", false},      {"  " + std::string(80, 'a') + "  ", true},
+        {std::string(80, 'a'), true},
+        {std::string(81, 'a'), false},
+        {"  b  ", true},
+        {"   ", false},
+        {"", false},
+        {accented, true},
+        {accented + "x", false},
+        {"  " + std::string(80, 'a') + "  ", true},
     };
     for (const auto& c : names) {
         VisualPreset p = soundPreset();
@@ -122,9 +127,11 @@ TEST(PresetValidation, BrandTextLengthsCountCharacters) {
         Issue issue;
     };
     const Limit limits[] = {
-        {&PresetBranding::tagline, 120,
+        {&PresetBranding::tagline,
+         120,
          {"branding.tagline", "Brand tagline must contain no more than 120 characters."}},
-        {&PresetBranding::websiteAddress, 120,
+        {&PresetBranding::websiteAddress,
+         120,
          {"branding.websiteAddress", "Website address must contain no more than 120 characters."}},
         {&PresetBranding::slogan, 160, {"branding.slogan", "Brand slogan must contain no more than 160 characters."}},
     };
@@ -183,21 +190,22 @@ TEST(PresetValidation, AssetPaths) {
     b.stepMedallionAsset = "/x";
     b.websiteAddress = Text(std::string(121, 'w'));
     b.tagline = Text(std::string(121, 't'));
-    EXPECT_EQ(issuesOf(all), (std::vector<Issue>{
-                                 {"branding.tagline", "Brand tagline must contain no more than 120 characters."},
-                                 {"branding.logoAsset", assetMessage},
-                                 {"branding.splashBackgroundAsset", assetMessage},
-                                 {"branding.frameOverlayAsset", assetMessage},
-                                 {"branding.ornamentalDividerAsset", assetMessage},
-                                 {"branding.stepMedallionAsset", assetMessage},
-                                 {"branding.lowerThirdPanelAsset", assetMessage},
-                                 {"branding.websiteAddress", "Website address must contain no more than 120 characters."},
-                             }));
+    EXPECT_EQ(issuesOf(all),
+              (std::vector<Issue>{
+                  {"branding.tagline", "Brand tagline must contain no more than 120 characters."},
+                  {"branding.logoAsset", assetMessage},
+                  {"branding.splashBackgroundAsset", assetMessage},
+                  {"branding.frameOverlayAsset", assetMessage},
+                  {"branding.ornamentalDividerAsset", assetMessage},
+                  {"branding.stepMedallionAsset", assetMessage},
+                  {"branding.lowerThirdPanelAsset", assetMessage},
+                  {"branding.websiteAddress", "Website address must contain no more than 120 characters."},
+              }));
 }
 
 TEST(PresetValidation, Colours) {
     const std::pair<const char*, bool> cases[] = {
-        {"#A1b2C3", true}, {"#a1b2c3d4", true}, {"#FFF", false},    {"#FFFFFFF", false},
+        {"#A1b2C3", true}, {"#a1b2c3d4", true},  {"#FFF", false},    {"#FFFFFFF", false},
         {"FFFFFF", false}, {"#FFFFFF\n", false}, {"#GGGGGG", false}, {"", false},
     };
     for (const auto& [text, ok] : cases) {
@@ -271,9 +279,9 @@ TEST(PresetValidation, AspectLayouts) {
     odd.layouts[0].titleMaximumWidth = std::numeric_limits<double>::infinity();
     odd.layouts[3].verticalSafeMargin = std::numeric_limits<double>::quiet_NaN();
     odd.layouts[1].verticalSafeMargin = -0.001;
-    EXPECT_EQ(issuesOf(odd), (std::vector<Issue>{{"layouts[0]", layoutMessage},
-                                                 {"layouts[1]", layoutMessage},
-                                                 {"layouts[3]", layoutMessage}}));
+    EXPECT_EQ(issuesOf(odd),
+              (std::vector<Issue>{
+                  {"layouts[0]", layoutMessage}, {"layouts[1]", layoutMessage}, {"layouts[3]", layoutMessage}}));
 }
 
 TEST(PresetValidation, OutroTemplateVariables) {
@@ -301,7 +309,8 @@ TEST(PresetValidation, OutroTemplateVariables) {
         VisualPreset p = soundPreset();
         p.outroTemplate = Text(c.text);
         std::vector<Issue> expected;
-        for (const auto& v : c.unsupported) expected.emplace_back("outroTemplate", "Unsupported template variable " + v + ".");
+        for (const auto& v : c.unsupported)
+            expected.emplace_back("outroTemplate", "Unsupported template variable " + v + ".");
         EXPECT_EQ(issuesOf(p), expected) << c.text;
     }
 }

@@ -30,8 +30,8 @@ AudioSheetFrame makeAudioSheetFrame(QDialog& sheet, const QString& objectName, c
     frame.header = new QHBoxLayout;
     frame.titles = new QVBoxLayout;
     frame.titles->setSpacing(titleSpacing);
-    frame.titles->addWidget(makePlainLabel(title, textStyleFont(TextStyle::title2, QFont::Bold),
-                                           SystemColors::primaryText(), &sheet));
+    frame.titles->addWidget(
+        makePlainLabel(title, textStyleFont(TextStyle::title2, QFont::Bold), SystemColors::primaryText(), &sheet));
     return frame;
 }
 

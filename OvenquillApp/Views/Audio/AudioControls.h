@@ -80,9 +80,9 @@ QString audioRoleDisplay(ProjectAudioRole role);
 
 // The track card's derived values.
 struct TrackCardBounds {
-    double sourceLength = 0;  // d
-    double trimBound = 0.1;   // U = max(d, 0.1)
-    double fadeBound = 0.1;   // F = min(U, 8)
+    double sourceLength = 0;     // d
+    double trimBound = 0.1;      // U = max(d, 0.1)
+    double fadeBound = 0.1;      // F = min(U, 8)
     double timelineBound = 0.1;  // T = max(timelineDuration, 0.1)
     double trimInShown = 0;
     double trimOutShown = 0;

@@ -19,9 +19,12 @@ namespace ovenquill {
 
 namespace {
 
-constexpr std::array bases{AudioLicenseBasis::userSupplied, AudioLicenseBasis::creativeCommonsZero,
-                           AudioLicenseBasis::creativeCommonsAttribution, AudioLicenseBasis::commercial,
-                           AudioLicenseBasis::publicDomain, AudioLicenseBasis::unknown};
+constexpr std::array bases{AudioLicenseBasis::userSupplied,
+                           AudioLicenseBasis::creativeCommonsZero,
+                           AudioLicenseBasis::creativeCommonsAttribution,
+                           AudioLicenseBasis::commercial,
+                           AudioLicenseBasis::publicDomain,
+                           AudioLicenseBasis::unknown};
 
 std::optional<Text> nilIfBlank(const QString& text) {
     QString trimmed = trimmedLicenceText(text);
@@ -35,12 +38,18 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QString audioLicenseBasisLabel(AudioLicenseBasis basis) {
     switch (basis) {
-    case AudioLicenseBasis::userSupplied: return QStringLiteral("I supplied this track");
-    case AudioLicenseBasis::creativeCommonsZero: return QStringLiteral("Creative Commons Zero");
-    case AudioLicenseBasis::creativeCommonsAttribution: return QStringLiteral("Creative Commons Attribution");
-    case AudioLicenseBasis::commercial: return QStringLiteral("Commercial licence");
-    case AudioLicenseBasis::publicDomain: return QStringLiteral("Public domain");
-    case AudioLicenseBasis::unknown: return QStringLiteral("Not confirmed");
+        case AudioLicenseBasis::userSupplied:
+            return QStringLiteral("I supplied this track");
+        case AudioLicenseBasis::creativeCommonsZero:
+            return QStringLiteral("Creative Commons Zero");
+        case AudioLicenseBasis::creativeCommonsAttribution:
+            return QStringLiteral("Creative Commons Attribution");
+        case AudioLicenseBasis::commercial:
+            return QStringLiteral("Commercial licence");
+        case AudioLicenseBasis::publicDomain:
+            return QStringLiteral("Public domain");
+        case AudioLicenseBasis::unknown:
+            return QStringLiteral("Not confirmed");
     }
     return {};
 }
@@ -101,7 +110,8 @@ AudioLicenseEditor::AudioLicenseEditor(StudioModel& model, const ProjectAudioTra
     QVBoxLayout* column = frame.column;
     QHBoxLayout* header = frame.header;
     QVBoxLayout* titles = frame.titles;
-    auto* name = makePlainLabel(qs(track.displayName.str()), textStyleFont(TextStyle::body), SystemColors::secondaryText(), this);
+    auto* name = makePlainLabel(qs(track.displayName.str()), textStyleFont(TextStyle::body),
+                                SystemColors::secondaryText(), this);
     name->setObjectName("audio.licence.trackName");
     titles->addWidget(name);
     header->addLayout(titles, 1);

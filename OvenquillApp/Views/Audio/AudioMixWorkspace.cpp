@@ -23,7 +23,8 @@ namespace {
 // A placeholder lane: which kind of sound the mix can hold.
 class EmptyAudioLane : public QWidget {
 public:
-    EmptyAudioLane(const QString& title, const QString& detail, const QString& icon, const QColor& tint, QWidget* parent)
+    EmptyAudioLane(const QString& title, const QString& detail, const QString& icon, const QColor& tint,
+                   QWidget* parent)
         : QWidget(parent), tint_(tint) {
         setObjectName("audio.emptyLane." + title);
         auto* row = new QHBoxLayout(this);
@@ -35,7 +36,8 @@ public:
         row->addWidget(symbol);
         auto* text = new QVBoxLayout;
         text->setSpacing(2);
-        text->addWidget(makePlainLabel(title, textStyleFont(TextStyle::callout, QFont::DemiBold), SystemColors::primaryText(), this));
+        text->addWidget(makePlainLabel(title, textStyleFont(TextStyle::callout, QFont::DemiBold),
+                                       SystemColors::primaryText(), this));
         text->addWidget(makePlainLabel(detail, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), this));
         row->addLayout(text);
         row->addStretch(1);
@@ -45,7 +47,8 @@ public:
         slot_->setMinimumWidth(160);
         slot_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         auto* slotText = new QHBoxLayout(slot_);
-        auto* label = makePlainLabel("No added track", textStyleFont(TextStyle::caption2, QFont::Medium), SystemColors::secondaryText(), slot_);
+        auto* label = makePlainLabel("No added track", textStyleFont(TextStyle::caption2, QFont::Medium),
+                                     SystemColors::secondaryText(), slot_);
         label->setAlignment(Qt::AlignCenter);
         slotText->addWidget(label);
         row->addWidget(slot_, 3);
@@ -55,7 +58,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintRoundedBox(painter, rect(), BrasswickBrand::workspaceBackground(), Qt::transparent, 0, 9, Qt::transparent, 0);
+        paintRoundedBox(painter, rect(), BrasswickBrand::workspaceBackground(), Qt::transparent, 0, 9, Qt::transparent,
+                        0);
         QPen pen(withOpacity(tint_, 0.35), 1);
         pen.setDashPattern({6, 5});
         painter.setPen(pen);
@@ -111,7 +115,8 @@ AudioMixWorkspace::AudioMixWorkspace(StudioModel& model, QWidget* parent) : QWid
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(makePlainLabel("Mix timeline", textStyleFont(TextStyle::headline), SystemColors::primaryText(), this));
+    titles->addWidget(
+        makePlainLabel("Mix timeline", textStyleFont(TextStyle::headline), SystemColors::primaryText(), this));
     auto* subtitle = makePlainLabel("Tracks stay editable and the original recordings are never changed.",
                                     textStyleFont(TextStyle::caption), SystemColors::secondaryText(), this);
     subtitle->setWordWrap(true);
@@ -139,9 +144,10 @@ AudioMixWorkspace::AudioMixWorkspace(StudioModel& model, QWidget* parent) : QWid
     takes->setFont(textStyleFont(TextStyle::body));
     takes->setCursor(Qt::PointingHandCursor);
     // Drawn like the bordered buttons beside it.
-    takes->setStyleSheet("QToolButton { background: rgba(0, 0, 0, 14); border: 1px solid rgba(0, 0, 0, 22);"
-                         " border-radius: 6px; padding: 5px 10px; color: #1d1d1f; }"
-                         " QToolButton::menu-indicator { image: none; width: 0; }");
+    takes->setStyleSheet(
+        "QToolButton { background: rgba(0, 0, 0, 14); border: 1px solid rgba(0, 0, 0, 22);"
+        " border-radius: 6px; padding: 5px 10px; color: #1d1d1f; }"
+        " QToolButton::menu-indicator { image: none; width: 0; }");
     takeMenu_ = new QMenu(takes);
     takeMenu_->setObjectName("audio.mix.takeMenu");
     connect(takeMenu_, &QMenu::aboutToShow, this, &AudioMixWorkspace::rebuildTakeMenu);
@@ -237,7 +243,8 @@ void AudioMixWorkspace::rebuildTakeMenu() {
         entry->setObjectName("audio.mix.takes." + QString::fromStdString(take.id.toString()));
         Take chosen = take;
         std::string shotTitle = recordedTakeShotTitle(project, take).toStdString();
-        connect(entry, &QAction::triggered, this, [this, chosen, shotTitle] { model_.soundtrack().importTakeAudio(chosen, shotTitle); });
+        connect(entry, &QAction::triggered, this,
+                [this, chosen, shotTitle] { model_.soundtrack().importTakeAudio(chosen, shotTitle); });
     }
 }
 

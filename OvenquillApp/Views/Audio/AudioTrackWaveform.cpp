@@ -101,7 +101,6 @@ void AudioTrackWaveform::showEvent(QShowEvent* event) {
     if (requestedURL_ != url_ || waveformBarTarget(width()) != requestedTarget_) requestLoad();
 }
 
-
 void AudioTrackWaveform::requestLoad() {
     // A newer request always wins: the older load is withdrawn (and stopped)
     // and its result, should it still arrive, is dropped.
@@ -146,7 +145,9 @@ void AudioTrackWaveform::requestLoad() {
             return result;
         },
         [this](const WaveformSamples& samples) { showSamples(samples); },
-        [](const WaveformSamples& samples) { return sizeof(WaveformSamples) + samples.values.size() * sizeof(double); });
+        [](const WaveformSamples& samples) {
+            return sizeof(WaveformSamples) + samples.values.size() * sizeof(double);
+        });
     // Relabel the strip's own state only; the bars of the previous file stay
     // until the new ones arrive.
     update();

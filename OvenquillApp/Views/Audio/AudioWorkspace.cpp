@@ -21,7 +21,8 @@ std::array<QString, 4> audioStudioMetricValues(const ProductionProject& project)
                                                     [&](const ProjectAudioTrack& t) { return t.role == role; }));
     };
     return {QString::number(count(ProjectAudioRole::voiceOver)), QString::number(count(ProjectAudioRole::music)),
-            QString::number(static_cast<qlonglong>(project.takes.size())), audioClock(projectAudioMixDuration(project, 0))};
+            QString::number(static_cast<qlonglong>(project.takes.size())),
+            audioClock(projectAudioMixDuration(project, 0))};
 }
 
 AudioWorkspace::AudioWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -62,7 +63,8 @@ AudioWorkspace::AudioWorkspace(StudioModel& model, QWidget* parent) : QWidget(pa
     auto* waveform = new SymbolView("waveform", SystemColors::secondaryText(), 14, content);
     waveform->setFixedSize(16, 16);
     badge->addWidget(waveform);
-    badge->addWidget(makePlainLabel("Non-destructive mix", textStyleFont(TextStyle::callout), SystemColors::secondaryText(), content));
+    badge->addWidget(makePlainLabel("Non-destructive mix", textStyleFont(TextStyle::callout),
+                                    SystemColors::secondaryText(), content));
     titleRow->addLayout(badge);
     titleRow->setAlignment(badge, Qt::AlignBottom);
     column->addLayout(titleRow);
@@ -93,7 +95,8 @@ AudioWorkspace::AudioWorkspace(StudioModel& model, QWidget* parent) : QWidget(pa
         values_[i] = makePlainLabel(QString(), textStyleFont(TextStyle::headline), SystemColors::primaryText(), tile);
         values_[i]->setObjectName("audio.metric.value");
         text->addWidget(values_[i]);
-        text->addWidget(makePlainLabel(tiles[i].title, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), tile));
+        text->addWidget(
+            makePlainLabel(tiles[i].title, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), tile));
         row->addLayout(text);
         row->addStretch(1);
         metrics->addWidget(tile, 1);

@@ -79,14 +79,17 @@ MusicLibrarySheet::MusicLibrarySheet(StudioModel& model, QWidget* parent) : QDia
     yoursRow->addWidget(folder);
     auto* yoursText = new QVBoxLayout;
     yoursText->setSpacing(3);
-    yoursText->addWidget(makePlainLabel("Import from this computer", textStyleFont(TextStyle::headline), SystemColors::primaryText(), yours));
-    yoursText->addWidget(makePlainLabel("Add a track you own or have already licensed.", textStyleFont(TextStyle::caption),
-                                        SystemColors::secondaryText(), yours));
+    yoursText->addWidget(makePlainLabel("Import from this computer", textStyleFont(TextStyle::headline),
+                                        SystemColors::primaryText(), yours));
+    yoursText->addWidget(makePlainLabel("Add a track you own or have already licensed.",
+                                        textStyleFont(TextStyle::caption), SystemColors::secondaryText(), yours));
     yoursRow->addLayout(yoursText, 1);
-    auto* choose = new BrandButton("Choose Music", QString(), BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), yours);
+    auto* choose = new BrandButton("Choose Music", QString(), BrandButton::Kind::borderedProminent,
+                                   BrasswickBrand::orange(), yours);
     choose->setObjectName("audio.library.choose");
     // The sheet stays open while the panel runs and after it.
-    connect(choose, &QAbstractButton::clicked, this, [this] { model_.soundtrack().presentAudioImportPanel(ProjectAudioRole::music); });
+    connect(choose, &QAbstractButton::clicked, this,
+            [this] { model_.soundtrack().presentAudioImportPanel(ProjectAudioRole::music); });
     yoursRow->addWidget(choose);
     column->addWidget(yours);
 
@@ -94,10 +97,12 @@ MusicLibrarySheet::MusicLibrarySheet(StudioModel& model, QWidget* parent) : QDia
     auto* list = new QVBoxLayout(catalogues);
     list->setContentsMargins(8, 0, 8, 0);
     list->setSpacing(0);
-    list->addWidget(catalogueRow("Pond5", QString::fromUtf8("Royalty-free partner catalogue \u00b7 commercial agreement required"),
-                                 pond5DocumentationURL));
+    list->addWidget(
+        catalogueRow("Pond5", QString::fromUtf8("Royalty-free partner catalogue \u00b7 commercial agreement required"),
+                     pond5DocumentationURL));
     list->addWidget(new Divider(BrasswickBrand::border(), catalogues));
-    list->addWidget(catalogueRow("Jamendo", QString::fromUtf8("Independent music catalogue \u00b7 licensing agreement required"),
+    list->addWidget(catalogueRow("Jamendo",
+                                 QString::fromUtf8("Independent music catalogue \u00b7 licensing agreement required"),
                                  jamendoDocumentationURL));
     column->addWidget(catalogues);
 
@@ -134,7 +139,8 @@ QWidget* MusicLibrarySheet::catalogueRow(const QString& name, const QString& det
     text->addLayout(top);
     text->addWidget(makePlainLabel(detail, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), row));
     layout->addLayout(text, 1);
-    auto* details = new BrandButton("Provider Details", QString(), BrandButton::Kind::bordered, BrasswickBrand::orange(), row);
+    auto* details =
+        new BrandButton("Provider Details", QString(), BrandButton::Kind::bordered, BrasswickBrand::orange(), row);
     details->setObjectName("audio.library.details." + name);
     QUrl address(QString::fromLatin1(url));
     connect(details, &QAbstractButton::clicked, this, [address] { openURLHandler()(address); });

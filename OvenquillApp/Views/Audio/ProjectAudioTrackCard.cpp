@@ -41,8 +41,8 @@ QLabel* caption2(const QString& text, QWidget* parent, const QColor& colour = Sy
 
 }  // namespace
 
-ProjectAudioTrackCard::ProjectAudioTrackCard(StudioModel& model, const ProjectAudioTrack& track, double timelineDuration,
-                                             QWidget* parent)
+ProjectAudioTrackCard::ProjectAudioTrackCard(StudioModel& model, const ProjectAudioTrack& track,
+                                             double timelineDuration, QWidget* parent)
     : QWidget(parent), model_(model), track_(track), timelineDuration_(timelineDuration) {
     setObjectName("audio.track." + QString::fromStdString(track.id.toString()));
     auto* column = new QVBoxLayout(this);
@@ -57,7 +57,8 @@ ProjectAudioTrackCard::ProjectAudioTrackCard(StudioModel& model, const ProjectAu
     header->addWidget(kindIcon_);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
-    name_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::primaryText(), this);
+    name_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::primaryText(),
+                           this);
     name_->setObjectName("audio.track.name");
     titles->addWidget(name_);
     kind_ = caption2(QString(), this);
@@ -92,7 +93,8 @@ ProjectAudioTrackCard::ProjectAudioTrackCard(StudioModel& model, const ProjectAu
     start_ = new AudioSlider(this);
     start_->setObjectName("audio.track.start");
     start_->setMinimumWidth(160);
-    connect(start_, &AudioSlider::edited, this, [this](double v) { model_.soundtrack().setAudioStartTime(track_.id, v); });
+    connect(start_, &AudioSlider::edited, this,
+            [this](double v) { model_.soundtrack().setAudioStartTime(track_.id, v); });
     startRow->addWidget(start_, 1);
     startText_ = caption2(QString(), this, SystemColors::primaryText());
     startText_->setObjectName("audio.track.startText");
@@ -108,7 +110,8 @@ ProjectAudioTrackCard::ProjectAudioTrackCard(StudioModel& model, const ProjectAu
     volume_->setObjectName("audio.track.volume");
     volume_->setFixedWidth(115);
     volume_->setRange(0, 1);
-    connect(volume_, &AudioSlider::edited, this, [this](double v) { model_.soundtrack().setAudioVolume(track_.id, v); });
+    connect(volume_, &AudioSlider::edited, this,
+            [this](double v) { model_.soundtrack().setAudioVolume(track_.id, v); });
     placement->addWidget(volume_);
     mute_ = new QCheckBox("Mute", this);
     mute_->setObjectName("audio.track.mute");
@@ -129,10 +132,14 @@ ProjectAudioTrackCard::ProjectAudioTrackCard(StudioModel& model, const ProjectAu
     trims->addWidget(editorSlider("Trim out", "audio.track.trimOut", &trimOut_, &trimOutValue_), 1);
     trims->addWidget(editorSlider("Fade in", "audio.track.fadeIn", &fadeIn_, &fadeInValue_), 1);
     trims->addWidget(editorSlider("Fade out", "audio.track.fadeOut", &fadeOut_, &fadeOutValue_), 1);
-    connect(trimIn_, &AudioSlider::edited, this, [this](double v) { model_.soundtrack().setAudioTrim(track_.id, v, std::nullopt); });
-    connect(trimOut_, &AudioSlider::edited, this, [this](double v) { model_.soundtrack().setAudioTrim(track_.id, std::nullopt, v); });
-    connect(fadeIn_, &AudioSlider::edited, this, [this](double v) { model_.soundtrack().setAudioFade(track_.id, v, std::nullopt); });
-    connect(fadeOut_, &AudioSlider::edited, this, [this](double v) { model_.soundtrack().setAudioFade(track_.id, std::nullopt, v); });
+    connect(trimIn_, &AudioSlider::edited, this,
+            [this](double v) { model_.soundtrack().setAudioTrim(track_.id, v, std::nullopt); });
+    connect(trimOut_, &AudioSlider::edited, this,
+            [this](double v) { model_.soundtrack().setAudioTrim(track_.id, std::nullopt, v); });
+    connect(fadeIn_, &AudioSlider::edited, this,
+            [this](double v) { model_.soundtrack().setAudioFade(track_.id, v, std::nullopt); });
+    connect(fadeOut_, &AudioSlider::edited, this,
+            [this](double v) { model_.soundtrack().setAudioFade(track_.id, std::nullopt, v); });
     column->addLayout(trims);
 
     // Removed sections.
@@ -153,7 +160,8 @@ ProjectAudioTrackCard::ProjectAudioTrackCard(StudioModel& model, const ProjectAu
     cutEnd_->setAccessibleName("End");
     cutEnd_->setFixedWidth(65);
     cuts->addWidget(cutEnd_);
-    cutSelection_ = new BrandButton("Cut Selection", "scissors", BrandButton::Kind::bordered, BrasswickBrand::orange(), this);
+    cutSelection_ =
+        new BrandButton("Cut Selection", "scissors", BrandButton::Kind::bordered, BrasswickBrand::orange(), this);
     cutSelection_->setObjectName("audio.track.cutSelection");
     connect(cutSelection_, &QAbstractButton::clicked, this, [this] {
         if (canCutSelection(cutStart_->value(), cutEnd_->value()))
@@ -176,7 +184,8 @@ ProjectAudioTrackCard::ProjectAudioTrackCard(StudioModel& model, const ProjectAu
     licenceIcon_->setObjectName("audio.track.licenceIcon");
     licenceIcon_->setFixedSize(14, 14);
     licenceRow->addWidget(licenceIcon_);
-    licenceText_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption2, QFont::Medium), SystemColors::orange(), this);
+    licenceText_ =
+        makePlainLabel(QString(), textStyleFont(TextStyle::caption2, QFont::Medium), SystemColors::orange(), this);
     licenceText_->setObjectName("audio.track.licenceText");
     licenceRow->addWidget(licenceText_);
     licenceRow->addStretch(1);
@@ -187,7 +196,8 @@ ProjectAudioTrackCard::ProjectAudioTrackCard(StudioModel& model, const ProjectAu
 
 ProjectAudioTrackCard::~ProjectAudioTrackCard() = default;
 
-QWidget* ProjectAudioTrackCard::editorSlider(const QString& title, const char* name, AudioSlider** slider, QLabel** value) {
+QWidget* ProjectAudioTrackCard::editorSlider(const QString& title, const char* name, AudioSlider** slider,
+                                             QLabel** value) {
     auto* holder = new QWidget(this);
     auto* stack = new QVBoxLayout(holder);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -272,10 +282,12 @@ void ProjectAudioTrackCard::rebuildCutButtons() {
     divider->setPalette(palette);
     cutButtons_->addWidget(divider);
     for (const ClipCut& cut : cuts) {
-        auto* button = new BrandButton(audioCutLabel(cut), "xmark", BrandButton::Kind::bordered, SystemColors::red(), this);
+        auto* button =
+            new BrandButton(audioCutLabel(cut), "xmark", BrandButton::Kind::bordered, SystemColors::red(), this);
         button->setObjectName("audio.track.cut." + QString::fromStdString(cut.id.toString()));
         Uuid cutID = cut.id;
-        connect(button, &QAbstractButton::clicked, this, [this, cutID] { model_.soundtrack().removeAudioCut(track_.id, cutID); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, cutID] { model_.soundtrack().removeAudioCut(track_.id, cutID); });
         cutButtons_->addWidget(button);
     }
 }

@@ -14,7 +14,6 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
-
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -46,7 +45,8 @@ std::function<std::shared_ptr<VoiceOverBackend>()>& backendFactory() {
 }
 
 QLabel* captionTitle(const QString& text, QWidget* parent) {
-    return makePlainLabel(text, textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::secondaryText(), parent);
+    return makePlainLabel(text, textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::secondaryText(),
+                          parent);
 }
 
 QToolButton* transportButton(const QString& symbol, const char* name, QWidget* parent) {
@@ -61,10 +61,14 @@ QToolButton* transportButton(const QString& symbol, const char* name, QWidget* p
 
 QString stateSentence(State state) {
     switch (state) {
-    case State::idle: return "Ready to record";
-    case State::recording: return QString::fromUtf8("Recording\u2026 speak naturally and keep an eye on the level");
-    case State::recorded: return "Recording ready to preview or add";
-    case State::playing: return "Playing voice-over preview";
+        case State::idle:
+            return "Ready to record";
+        case State::recording:
+            return QString::fromUtf8("Recording\u2026 speak naturally and keep an eye on the level");
+        case State::recorded:
+            return "Recording ready to preview or add";
+        case State::playing:
+            return "Playing voice-over preview";
     }
     return {};
 }
@@ -96,8 +100,8 @@ VoiceOverPictureView::VoiceOverPictureView(QWidget* parent) : QWidget(parent) {
     loading->addStretch(1);
     auto* spinner = new BusySpinner(22, loading_);
     loading->addWidget(spinner, 0, Qt::AlignHCenter);
-    loading->addWidget(makePlainLabel(QString::fromUtf8("Preparing the current edit\u2026"), textStyleFont(TextStyle::callout),
-                                      Qt::white, loading_),
+    loading->addWidget(makePlainLabel(QString::fromUtf8("Preparing the current edit\u2026"),
+                                      textStyleFont(TextStyle::callout), Qt::white, loading_),
                        0, Qt::AlignHCenter);
     loading->addStretch(1);
     empty_ = new ContentUnavailableView("film.stack", "No Edited Picture Yet",
@@ -173,8 +177,8 @@ void VoiceOverPictureView::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, static_cast<int>(0.62 * 255)));
     painter.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
-    SymbolIcons::paint(painter, QRectF(badge.left() + 8, badge.center().y() - symbolSize / 2, symbolSize, symbolSize), "film",
-                       Qt::white);
+    SymbolIcons::paint(painter, QRectF(badge.left() + 8, badge.center().y() - symbolSize / 2, symbolSize, symbolSize),
+                       "film", Qt::white);
     painter.setPen(Qt::white);
     painter.drawText(QRectF(badge.left() + 8 + symbolSize + 4, badge.top(), badge.width(), badge.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, label_);
@@ -244,7 +248,8 @@ VoiceOverRecordingSheet::VoiceOverRecordingSheet(StudioModel& model, QWidget* pa
     });
     micColumn->addWidget(microphonePicker_);
     choosers->addLayout(micColumn);
-    refreshButton_ = new BrandButton("Refresh", "arrow.clockwise", BrandButton::Kind::bordered, BrasswickBrand::orange(), this);
+    refreshButton_ =
+        new BrandButton("Refresh", "arrow.clockwise", BrandButton::Kind::bordered, BrasswickBrand::orange(), this);
     refreshButton_->setObjectName("voiceover.refresh");
     connect(refreshButton_, &QAbstractButton::clicked, this, [this] { recorder_->refreshMicrophones(); });
     choosers->addWidget(refreshButton_, 0, Qt::AlignBottom);
@@ -315,7 +320,8 @@ VoiceOverRecordingSheet::VoiceOverRecordingSheet(StudioModel& model, QWidget* pa
     inputSymbol_ = new SymbolView("mic.fill", BrasswickBrand::orange(), 12, panel);
     inputSymbol_->setFixedSize(14, 14);
     input->addWidget(inputSymbol_);
-    inputLabel_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption, QFont::Bold), BrasswickBrand::orange(), panel);
+    inputLabel_ =
+        makePlainLabel(QString(), textStyleFont(TextStyle::caption, QFont::Bold), BrasswickBrand::orange(), panel);
     inputLabel_->setObjectName("voiceover.input");
     input->addWidget(inputLabel_);
     input->addStretch(1);
@@ -369,8 +375,8 @@ VoiceOverRecordingSheet::VoiceOverRecordingSheet(StudioModel& model, QWidget* pa
                                      BrasswickBrand::orange(), actions_);
     previewButton_->setObjectName("voiceover.preview");
     connect(previewButton_, &QAbstractButton::clicked, this, &VoiceOverRecordingSheet::toggleRecordedSequence);
-    pauseButton_ = new BrandButton("Pause Preview", "pause.fill", BrandButton::Kind::bordered, BrasswickBrand::orange(),
-                                   actions_);
+    pauseButton_ =
+        new BrandButton("Pause Preview", "pause.fill", BrandButton::Kind::bordered, BrasswickBrand::orange(), actions_);
     pauseButton_->setObjectName("voiceover.pausePreview");
     connect(pauseButton_, &QAbstractButton::clicked, this, &VoiceOverRecordingSheet::toggleRecordedSequence);
     discardButton_ = new BrandButton("Discard", "trash", BrandButton::Kind::bordered, SystemColors::red(), actions_);
@@ -426,9 +432,7 @@ VoiceOverRecordingSheet::~VoiceOverRecordingSheet() {
     poll_.stop();
 }
 
-bool VoiceOverRecordingSheet::hasPicture() const {
-    return engine_ != nullptr && engine_->hasPlayer();
-}
+bool VoiceOverRecordingSheet::hasPicture() const { return engine_ != nullptr && engine_->hasPlayer(); }
 
 bool VoiceOverRecordingSheet::canClose() const { return recorder_->state() != State::recording && !isAdding_; }
 
@@ -481,7 +485,8 @@ void VoiceOverRecordingSheet::finishPreparation(double duration) {
     picturePlayhead_ = 0;
     pictureIsLoading_ = false;
     if (pictureDuration_ <= 0) releasePicturePlayer();
-    picture_->setContent(pictureDuration_ > 0 ? VoiceOverPictureView::Content::picture : VoiceOverPictureView::Content::empty);
+    picture_->setContent(pictureDuration_ > 0 ? VoiceOverPictureView::Content::picture
+                                              : VoiceOverPictureView::Content::empty);
     refresh();
     emit picturePrepared();
 }
@@ -579,7 +584,8 @@ void VoiceOverRecordingSheet::poll() {
         double time = engine_->currentTime();
         if (std::isfinite(time)) picturePlayhead_ = clampedPlayhead(time, pictureDuration_);
     }
-    if (pictureDuration_ > 0 && pictureIsPlaying_ && picturePlayhead_ >= pictureDuration_ - 0.05) pictureIsPlaying_ = false;
+    if (pictureDuration_ > 0 && pictureIsPlaying_ && picturePlayhead_ >= pictureDuration_ - 0.05)
+        pictureIsPlaying_ = false;
     refresh();
 }
 
@@ -637,20 +643,20 @@ void VoiceOverRecordingSheet::useRecording() {
     QPointer<VoiceOverRecordingSheet> self(this);
     // Every outcome comes back through the callback, at once when nothing
     // could start (no package).
-    model_.soundtrack().importAudio(
-        *url, ProjectAudioRole::voiceOver, name, true, selectedShotID_, start, [self](AudioImportResult result) {
-            if (!self) return;
-            self->isAdding_ = false;
-            if (result.added) {
-                // The file is the project's now: the recorder lets go of it.
-                self->recorder_->releaseRecordingForImport();
-                emit self->recordingUsed(true);
-                self->accept();
-                return;
-            }
-            self->refresh();
-            emit self->recordingUsed(false);
-        });
+    model_.soundtrack().importAudio(*url, ProjectAudioRole::voiceOver, name, true, selectedShotID_, start,
+                                    [self](AudioImportResult result) {
+                                        if (!self) return;
+                                        self->isAdding_ = false;
+                                        if (result.added) {
+                                            // The file is the project's now: the recorder lets go of it.
+                                            self->recorder_->releaseRecordingForImport();
+                                            emit self->recordingUsed(true);
+                                            self->accept();
+                                            return;
+                                        }
+                                        self->refresh();
+                                        emit self->recordingUsed(false);
+                                    });
 }
 
 void VoiceOverRecordingSheet::refreshShots() {
@@ -700,7 +706,8 @@ void VoiceOverRecordingSheet::refresh() {
             break;
         }
     }
-    picture_->setLabel(shot ? QString::fromStdString(shot->title.str()).toUpper() + QString::fromUtf8(" \u00b7 PICTURE EDIT")
+    picture_->setLabel(shot ? QString::fromStdString(shot->title.str()).toUpper() +
+                                  QString::fromUtf8(" \u00b7 PICTURE EDIT")
                             : QStringLiteral("CHOOSE A PLANNED SHOT"));
     if (pictureIsLoading_) picture_->setContent(VoiceOverPictureView::Content::loading);
 

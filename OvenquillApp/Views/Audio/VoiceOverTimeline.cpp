@@ -54,7 +54,8 @@ double timelineStartTime(const ProductionProject& project, const VisualPreset* p
         RenderPlan plan = RenderPlanner::makePlan(project, *preset);
         sum = finiteOrZero(plan.introDurationSeconds);
         for (const RenderClip& clip : plan.clips) {
-            if (isEarlier(clip.shotID)) sum += std::max(0.0, finiteOrZero(clip.trimOut.seconds() - clip.trimIn.seconds()));
+            if (isEarlier(clip.shotID))
+                sum += std::max(0.0, finiteOrZero(clip.trimOut.seconds() - clip.trimIn.seconds()));
         }
         return sum;
     }

@@ -85,7 +85,8 @@ VoiceOverTimelineView::VoiceOverTimelineView(QWidget* parent) : QWidget(parent) 
 QString VoiceOverTimelineView::headerText() const { return header_->text(); }
 QString VoiceOverTimelineView::clockText() const { return clock_->text(); }
 
-void VoiceOverTimelineView::setInputs(const std::vector<double>& samples, double duration, double playhead, bool isRecording) {
+void VoiceOverTimelineView::setInputs(const std::vector<double>& samples, double duration, double playhead,
+                                      bool isRecording) {
     samples_ = samples;
     duration_ = duration;
     playhead_ = playhead;
@@ -106,7 +107,8 @@ void VoiceOverTimelineView::setInputs(const std::vector<double>& samples, double
 void VoiceOverTimelineView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintRoundedBox(painter, rect(), QColor(0, 0, 0, static_cast<int>(0.88 * 255)), Qt::transparent, 0, 9, Qt::transparent, 0);
+    paintRoundedBox(painter, rect(), QColor(0, 0, 0, static_cast<int>(0.88 * 255)), Qt::transparent, 0, 9,
+                    Qt::transparent, 0);
 }
 
 }  // namespace ovenquill

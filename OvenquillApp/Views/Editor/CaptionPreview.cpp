@@ -18,8 +18,8 @@ double finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
 // The texts of the band: the plan's, with the shot's first clip.
 CreativePresetRenderer::Content captionContent(const RenderPlan& plan, const Shot& shot) {
-    const auto clip = std::find_if(plan.clips.begin(), plan.clips.end(),
-                                   [&](const RenderClip& c) { return c.shotID == shot.id; });
+    const auto clip =
+        std::find_if(plan.clips.begin(), plan.clips.end(), [&](const RenderClip& c) { return c.shotID == shot.id; });
     return BaseCaptionLayout::content(plan, clip == plan.clips.end() ? nullptr : &*clip);
 }
 

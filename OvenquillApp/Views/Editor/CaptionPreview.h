@@ -15,7 +15,6 @@
 #include <QImage>
 #include <QWidget>
 
-
 namespace ovenquill {
 
 class MediaTaskService;

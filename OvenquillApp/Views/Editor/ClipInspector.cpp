@@ -76,9 +76,10 @@ ClipInspector::ClipInspector(StudioModel& model, QWidget* parent) : QScrollArea(
     QWidget* scrollRow = symbolLine(scrollLabel_, "text.line.first.and.arrowtriangle.forward", content_);
     scrollLabel_->setObjectName("editor.inspector.scroll");
     column->addWidget(scrollRow);
-    scrollHint_ = wrapped("Scrub the rendered-cycle transport to check both picture and text. One complete pass matches "
-                          "export; Stop returns to the first frame.",
-                          TextStyle::caption, SystemColors::secondaryText(), content_);
+    scrollHint_ = wrapped(
+        "Scrub the rendered-cycle transport to check both picture and text. One complete pass matches "
+        "export; Stop returns to the first frame.",
+        TextStyle::caption, SystemColors::secondaryText(), content_);
     column->addWidget(scrollHint_);
     column->addWidget(symbolLine(framing_, "viewfinder", content_));
     column->addWidget(symbolLine(audio_, "waveform", content_));
@@ -121,7 +122,8 @@ ClipInspector::ClipInspector(StudioModel& model, QWidget* parent) : QScrollArea(
     QWidget* titleRow = symbolLine(reframeTitle_, "crop", clipControls_);
     reframeTitle_->setFont(textStyleFont(TextStyle::headline, QFont::DemiBold));
     reframeTitles->addWidget(titleRow);
-    reframeDetail_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), clipControls_);
+    reframeDetail_ =
+        makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), clipControls_);
     reframeTitles->addWidget(reframeDetail_);
     reframeHeader->addLayout(reframeTitles, 1);
     auto* reset = symbolButton("Reset", "arrow.counterclockwise", clipControls_);
@@ -172,10 +174,12 @@ ClipInspector::ClipInspector(StudioModel& model, QWidget* parent) : QScrollArea(
     movement_->setFixedWidth(210);
     for (const auto& [style, key] : EnumStrings<ClipMotionStyle>::table) {
         const std::string_view label = displayName(style);
-        movement_->addItem(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())), static_cast<int>(style));
+        movement_->addItem(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())),
+                           static_cast<int>(style));
     }
     connect(movement_, &QComboBox::activated, this, [this](int i) {
-        if (shotID_) model_.timeline().setMotionStyle(*shotID_, static_cast<ClipMotionStyle>(movement_->itemData(i).toInt()));
+        if (shotID_)
+            model_.timeline().setMotionStyle(*shotID_, static_cast<ClipMotionStyle>(movement_->itemData(i).toInt()));
     });
     movementRow->addWidget(movement_);
     clip->addLayout(movementRow);
@@ -208,9 +212,11 @@ void ClipInspector::rebuildTakes(const std::vector<const Take*>& takes, const Ed
             thumb->setObjectName("editor.inspector.take.thumbnail");
             h->addWidget(thumb);
             auto* texts = new QVBoxLayout;
-            texts->addWidget(makePlainLabel("Take " + QString::number(number++), textStyleFont(TextStyle::headline, QFont::DemiBold),
+            texts->addWidget(makePlainLabel("Take " + QString::number(number++),
+                                            textStyleFont(TextStyle::headline, QFont::DemiBold),
                                             SystemColors::primaryText(), row));
-            auto* line = makePlainLabel(takeLine(*take), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), row);
+            auto* line =
+                makePlainLabel(takeLine(*take), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), row);
             line->setObjectName("editor.inspector.take.line");
             texts->addWidget(line);
             h->addLayout(texts, 1);
@@ -252,7 +258,8 @@ void ClipInspector::refresh(const SharedEditSnapshot& snapshot, const EditWorksp
     shotID_ = shot ? std::optional(shot->id) : std::nullopt;
     const bool hasShot = shot != nullptr;
     noShot_->setVisible(!hasShot);
-    for (QWidget* w : std::initializer_list<QWidget*>{prompt_, framing_->parentWidget(), audio_->parentWidget(), import_, importNote_})
+    for (QWidget* w : std::initializer_list<QWidget*>{prompt_, framing_->parentWidget(), audio_->parentWidget(),
+                                                      import_, importNote_})
         w->setVisible(hasShot);
     const bool scrolls = hasShot && snapshot->isScrollingIngredient(shot);
     scrollLabel_->parentWidget()->setVisible(scrolls);

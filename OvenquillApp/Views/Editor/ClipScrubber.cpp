@@ -40,7 +40,9 @@ void ScrubberTrack::setValues(double duration, double trimIn, double trimOut,
     update();
 }
 
-void ScrubberTrack::mousePressEvent(QMouseEvent* event) { emit dragged(playheadAt(event->position().x(), width(), duration_)); }
+void ScrubberTrack::mousePressEvent(QMouseEvent* event) {
+    emit dragged(playheadAt(event->position().x(), width(), duration_));
+}
 void ScrubberTrack::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton) emit dragged(playheadAt(event->position().x(), width(), duration_));
 }
@@ -59,8 +61,7 @@ void ScrubberTrack::paintEvent(QPaintEvent*) {
     p.fillRect(QRectF(x(in_), barTop, markerWidth(in_, out_, duration_, W), 22),
                withOpacity(BrasswickBrand::green(), 0.34));
     for (const auto& [a, b] : cuts_)
-        p.fillRect(QRectF(x(a), barTop, markerWidth(a, b, duration_, W), 22),
-                   withOpacity(SystemColors::red(), 0.62));
+        p.fillRect(QRectF(x(a), barTop, markerWidth(a, b, duration_, W), 22), withOpacity(SystemColors::red(), 0.62));
     p.restore();
     QFont label = font();
     label.setPixelSize(8);
@@ -113,12 +114,10 @@ ClipScrubber::ClipScrubber(StudioModel& model, QWidget* parent) : QWidget(parent
     setIn->setObjectName("editor.scrubber.setIn");
     auto* setOut = symbolButton("Set Out", "chevron.left.to.line", this);
     setOut->setObjectName("editor.scrubber.setOut");
-    connect(setIn, &QPushButton::clicked, this, [this] {
-        model_.timeline().markTrim(shotID_, playhead_, std::nullopt);
-    });
-    connect(setOut, &QPushButton::clicked, this, [this] {
-        model_.timeline().markTrim(shotID_, std::nullopt, playhead_);
-    });
+    connect(setIn, &QPushButton::clicked, this,
+            [this] { model_.timeline().markTrim(shotID_, playhead_, std::nullopt); });
+    connect(setOut, &QPushButton::clicked, this,
+            [this] { model_.timeline().markTrim(shotID_, std::nullopt, playhead_); });
     omitStart_ = symbolButton("Mark Omit Start", "scissors", this);
     omitStart_->setObjectName("editor.scrubber.omitStart");
     connect(omitStart_, &QPushButton::clicked, this, [this] {

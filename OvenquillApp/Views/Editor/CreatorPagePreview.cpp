@@ -38,8 +38,9 @@ CreatorPagePreview::CreatorPagePreview(MediaTaskService& media, QWidget* parent)
     small.setPixelSize(10);
     badge_->setFont(small);
     badge_->setStyleSheet("QLabel { background: rgba(0,0,0,178); color: white; padding: 5px; }");
-    empty_ = new ContentUnavailableView("rectangle.on.rectangle", QString::fromUtf8("Choose the preset’s matching format"),
-                                        "This development pack contains one explicitly designed format.", this);
+    empty_ =
+        new ContentUnavailableView("rectangle.on.rectangle", QString::fromUtf8("Choose the preset’s matching format"),
+                                   "This development pack contains one explicitly designed format.", this);
 }
 
 bool CreatorPagePreview::canShow(const VisualPreset& preset, const Shot& shot, VideoAspect aspect) {
@@ -89,8 +90,8 @@ void CreatorPagePreview::setInputs(const CreatorPageInputs& in) {
         player.framing.formatScale = in.decision ? reframe.scale : 1;
         player.framing.offsetX = in.decision ? reframe.offsetX : 0;
         player.framing.offsetY = in.decision ? reframe.offsetY : 0;
-        player.framing.rotationDegrees = (in.decision ? reframe.rotationDegrees.value_or(0) : 0.0) +
-                                         in.shot.camera.rotationDegrees.value_or(0);
+        player.framing.rotationDegrees =
+            (in.decision ? reframe.rotationDegrees.value_or(0) : 0.0) + in.shot.camera.rotationDegrees.value_or(0);
         player.framing.motionStyle =
             in.decision ? in.decision->motionStyle.value_or(ClipMotionStyle::none) : ClipMotionStyle::none;
         player.framing.renderWidth = videoRect_.width();
@@ -119,8 +120,9 @@ void CreatorPagePreview::setInputs(const CreatorPageInputs& in) {
         const double frame = std::round(t * 30) / 30;
         std::string lines;
         for (const std::string& l : content.ingredients) lines += l;
-        const QString key = QString::fromStdString(identity + "|scroll|" + std::to_string(std::hash<std::string>{}(lines))) +
-                            "|" + QString::number(frame);
+        const QString key =
+            QString::fromStdString(identity + "|scroll|" + std::to_string(std::hash<std::string>{}(lines))) + "|" +
+            QString::number(frame);
         overlay_->request(key, [scene, content, canvas, frame, duration, document, scrollLayer] {
             // The artwork without the list, then the list's layer at the playhead.
             QImage artwork = CreativePresetRenderer::image(scene, content, canvas, 0, 3.0, duration, document,
@@ -133,9 +135,9 @@ void CreatorPagePreview::setInputs(const CreatorPageInputs& in) {
         });
     } else {
         const double quarter = std::round(at.timeIntoPage * 4) / 4;
-        const QString key = QString::fromStdString(identity + "|page|" + content.title + content.stepTitle +
-                                                   content.stepText) +
-                            "|" + QString::number(at.page) + "|" + QString::number(quarter);
+        const QString key =
+            QString::fromStdString(identity + "|page|" + content.title + content.stepTitle + content.stepText) + "|" +
+            QString::number(at.page) + "|" + QString::number(quarter);
         const int page = at.page;
         overlay_->request(key, [scene, content, canvas, page, quarter, document] {
             return CreativePresetRenderer::image(scene, content, canvas, page, quarter, std::nullopt, document);

@@ -40,7 +40,8 @@ using namespace EditorText;
 
 namespace {
 
-QLabel* label(const QString& text, TextStyle style, const QColor& colour, QWidget* parent, QFont::Weight weight = QFont::Normal) {
+QLabel* label(const QString& text, TextStyle style, const QColor& colour, QWidget* parent,
+              QFont::Weight weight = QFont::Normal) {
     return makePlainLabel(text, textStyleFont(style, weight), colour, parent);
 }
 
@@ -117,7 +118,8 @@ public:
         creator_ = new CreatorPagePreview(media, this);
         badge_ = label(QString(), TextStyle::caption, Qt::white, this, QFont::DemiBold);
         badge_->setObjectName("editor.stage.badge");
-        badge_->setStyleSheet("QLabel { background: rgba(0,0,0,140); border-radius: 10px; padding: 3px 10px; color: white; }");
+        badge_->setStyleSheet(
+            "QLabel { background: rgba(0,0,0,140); border-radius: 10px; padding: 3px 10px; color: white; }");
         play_ = new QPushButton(this);
         play_->setObjectName("editor.stage.play");
         play_->setFixedSize(40, 40);
@@ -135,10 +137,10 @@ public:
         VideoAspect aspect = VideoAspect::landscape16x9;
         double maximumWidth = 920;
         double pictureFraction = 1;
-        bool slide = false;     // the branded slide fills the box
-        bool overlays = true;   // no slide card is selected: badge and play button
+        bool slide = false;      // the branded slide fills the box
+        bool overlays = true;    // no slide card is selected: badge and play button
         bool shotBadge = false;  // a shot is selected: its badge
-        bool picture = false;  // a take to play
+        bool picture = false;    // a take to play
         QString emptyTitle, emptyText;
         QString badge;
         bool playing = false;
@@ -241,7 +243,8 @@ public:
         setObjectName("editor.cycle");
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(label("Rendered ingredient cycle", TextStyle::headline, SystemColors::primaryText(), this, QFont::DemiBold));
+        column->addWidget(label("Rendered ingredient cycle", TextStyle::headline, SystemColors::primaryText(), this,
+                                QFont::DemiBold));
         slider_ = new DecimalSlider(0, 0.1, 0, this);
         slider_->setObjectName("editor.cycle.position");
         slider_->setAccessibleName("Ingredient cycle position");
@@ -259,7 +262,8 @@ public:
         connect(back, &QPushButton::clicked, this, [this] { setPlayhead(std::max(0.0, playhead_ - 1.0 / 30)); });
         auto* forward = symbolButton(QString(), "forward.frame", this);
         forward->setToolTip("Next frame");
-        connect(forward, &QPushButton::clicked, this, [this] { setPlayhead(std::min(duration_, playhead_ + 1.0 / 30)); });
+        connect(forward, &QPushButton::clicked, this,
+                [this] { setPlayhead(std::min(duration_, playhead_ + 1.0 / 30)); });
         clock_ = label(QString(), TextStyle::callout, SystemColors::primaryText(), this, QFont::DemiBold);
         clock_->setObjectName("editor.cycle.clock");
         row->addWidget(play_);
@@ -269,8 +273,9 @@ public:
         row->addStretch(1);
         row->addWidget(clock_);
         column->addLayout(row);
-        auto* hint = label("Scrub to preview the video and ingredient scroll together. Stop returns both to the first frame.",
-                           TextStyle::caption, SystemColors::secondaryText(), this);
+        auto* hint =
+            label("Scrub to preview the video and ingredient scroll together. Stop returns both to the first frame.",
+                  TextStyle::caption, SystemColors::secondaryText(), this);
         hint->setWordWrap(true);
         column->addWidget(hint);
     }
@@ -323,7 +328,8 @@ public:
         connect(import_, &QToolButton::clicked, this, [this] { importRecording(); });
         top->addWidget(import_, 0, Qt::AlignTop);
         column->addLayout(top);
-        title_ = new ElidedLabel(QString(), textStyleFont(TextStyle::callout, QFont::DemiBold), SystemColors::primaryText(), this);
+        title_ = new ElidedLabel(QString(), textStyleFont(TextStyle::callout, QFont::DemiBold),
+                                 SystemColors::primaryText(), this);
         column->addWidget(title_);
         length_ = label(QString(), TextStyle::caption, SystemColors::secondaryText(), this);
         length_->setObjectName("editor.timeline.card.length");
@@ -425,7 +431,8 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     auto* formatRow = new QHBoxLayout;
     formatRow->setSpacing(6);
     formatRow->addWidget(new SymbolView("rectangle.on.rectangle", SystemColors::primaryText(), 15, stageColumnWidget));
-    formatRow->addWidget(label("Format preview", TextStyle::headline, SystemColors::primaryText(), stageColumnWidget, QFont::DemiBold));
+    formatRow->addWidget(
+        label("Format preview", TextStyle::headline, SystemColors::primaryText(), stageColumnWidget, QFont::DemiBold));
     formatRow->addStretch(1);
     QStringList segments;
     for (VideoAspect a : enumCases<VideoAspect>()) segments << aspectSegment(a);
@@ -508,7 +515,8 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     slides->setAccessibleName("Intro & Outro Slides");
     slides->setObjectName("editor.timeline.slides");
     stripHeader->addWidget(slides);
-    stripHeader->addWidget(label("Select a clip to preview and trim", TextStyle::caption, SystemColors::secondaryText(), strip));
+    stripHeader->addWidget(
+        label("Select a clip to preview and trim", TextStyle::caption, SystemColors::secondaryText(), strip));
     stripColumn->addLayout(stripHeader);
     auto* cardScroll = new QScrollArea(strip);
     cardScroll->setFrameShape(QFrame::NoFrame);
@@ -648,9 +656,8 @@ void EditWorkspace::showEvent(QShowEvent* event) {
 
 void EditWorkspace::projectChanged() {
     const VisualPreset* preset = model_.presetCatalog().selectedPreset();
-    snapshot_ = std::make_shared<const EditSnapshot>(model_.session().project(),
-                                                     preset ? std::optional(*preset) : std::nullopt,
-                                                     model_.session().projectURL());
+    snapshot_ = std::make_shared<const EditSnapshot>(
+        model_.session().project(), preset ? std::optional(*preset) : std::nullopt, model_.session().projectURL());
     refresh();
 }
 
@@ -725,10 +732,12 @@ void EditWorkspace::refreshTimeline() {
             TimelineClipCard*& card = cards_[id];
             if (!card) {
                 card = new TimelineClipCard(model_, cardRow_->parentWidget());
-                connect(card, &QAbstractButton::clicked, this, [this, id] {
-                    setState(EditWorkspaceEvents::shotChosen(*snapshot_, state_, id));
-                });
-                card->remove = [this, id] { QMetaObject::invokeMethod(this, [this, id] { removeFromTimeline(id); }, Qt::QueuedConnection); };
+                connect(card, &QAbstractButton::clicked, this,
+                        [this, id] { setState(EditWorkspaceEvents::shotChosen(*snapshot_, state_, id)); });
+                card->remove = [this, id] {
+                    QMetaObject::invokeMethod(
+                        this, [this, id] { removeFromTimeline(id); }, Qt::QueuedConnection);
+                };
             }
             cardRow_->insertWidget(index++, card);
         }
@@ -750,9 +759,9 @@ void EditWorkspace::refreshTimeline() {
             return;
         }
         if (!card) {
-            card = new TitleSlideTimelineCard(model_, *preset, kind, state_.previewAspect, false, [this, kind] {
-                setState(EditWorkspaceEvents::slideChosen(state_, kind));
-            }, cardRow_->parentWidget());
+            card = new TitleSlideTimelineCard(
+                model_, *preset, kind, state_.previewAspect, false,
+                [this, kind] { setState(EditWorkspaceEvents::slideChosen(state_, kind)); }, cardRow_->parentWidget());
             card->setObjectName(kind == BrandedSlideKind::intro ? "editor.timeline.intro" : "editor.timeline.outro");
         }
         cardRow_->removeWidget(card);
@@ -780,12 +789,14 @@ void EditWorkspace::refresh() {
     shownShotID_ = shotID;
     shownTakeID_ = takeID;
 
-    itemCount_->setText(timelineItemCount(static_cast<int>(s.project().editDecisions.size()) + s.activeTitleSlideCount()));
+    itemCount_->setText(
+        timelineItemCount(static_cast<int>(s.project().editDecisions.size()) + s.activeTitleSlideCount()));
     duration_->setText(editedDuration(s.editedSeconds()));
     {
         QSignalBlocker block(formatPicker_);
         const auto aspects = enumCases<VideoAspect>();
-        formatPicker_->setCurrentIndex(static_cast<int>(std::find(aspects.begin(), aspects.end(), state_.previewAspect) - aspects.begin()));
+        formatPicker_->setCurrentIndex(
+            static_cast<int>(std::find(aspects.begin(), aspects.end(), state_.previewAspect) - aspects.begin()));
     }
 
     const bool cycleMode = EditWorkspaceEvents::isCycleMode(s, state_);
@@ -804,9 +815,11 @@ void EditWorkspace::refresh() {
     content.shotBadge = shot != nullptr;
     content.picture = file.has_value() && decision;
     content.emptyTitle = "No Selected Take";
-    content.emptyText = (!shot || s.takes(shot).empty()) ? "Record this shot before editing it." : "Choose a take in the inspector.";
-    content.badge = shot ? QString::fromStdString(shot->title.str()) + QString::fromUtf8(" · ") + aspectRaw(state_.previewAspect)
-                         : aspectRaw(state_.previewAspect);
+    content.emptyText =
+        (!shot || s.takes(shot).empty()) ? "Record this shot before editing it." : "Choose a take in the inspector.";
+    content.badge =
+        shot ? QString::fromStdString(shot->title.str()) + QString::fromUtf8(" · ") + aspectRaw(state_.previewAspect)
+             : aspectRaw(state_.previewAspect);
     content.playing = state_.previewIsPlaying;
     content.preset = s.preset();
     if (shot) {
@@ -836,7 +849,8 @@ void EditWorkspace::refresh() {
         stage_->band()->setValues(*s.preset(), *s.plan(), *shot, state_.previewAspect, s.ingredientCycleDuration(shot),
                                   elapsed);
     }
-    if (slide) stage_->slide()->setSlide(*s.plan(), *s.preset(), *state_.selectedSlideKind, state_.previewAspect, s.package());
+    if (slide)
+        stage_->slide()->setSlide(*s.plan(), *s.preset(), *state_.selectedSlideKind, state_.previewAspect, s.package());
 
     // The player follows the page.
     PlayerInputs inputs;
@@ -863,14 +877,15 @@ void EditWorkspace::refresh() {
     scrubber_->setVisible(transport && !cycleMode);
     cycle_->setVisible(transport && cycleMode);
     if (transport && !cycleMode)
-        scrubber_->refresh(shot->id, take->duration.seconds(), *decision, state_.playheadSeconds, state_.previewIsPlaying,
-                           state_.pendingCutStart);
-    if (transport && cycleMode) cycle_->refresh(s.ingredientCycleDuration(shot), state_.playheadSeconds, state_.previewIsPlaying);
+        scrubber_->refresh(shot->id, take->duration.seconds(), *decision, state_.playheadSeconds,
+                           state_.previewIsPlaying, state_.pendingCutStart);
+    if (transport && cycleMode)
+        cycle_->refresh(s.ingredientCycleDuration(shot), state_.playheadSeconds, state_.previewIsPlaying);
     const bool scrolling = shot && s.isScrollingIngredient(shot) && decision;
     sourceTrim_->setVisible(scrolling && !state_.selectedSlideKind);
     sourceTrim_->setText(state_.ingredientSourceEditing ? "Preview full ingredient cycle" : "Edit source trim");
-    sourceTrim_->setIcon(SymbolIcons::icon(state_.ingredientSourceEditing ? "play.rectangle" : "scissors",
-                                           SystemColors::primaryText()));
+    sourceTrim_->setIcon(
+        SymbolIcons::icon(state_.ingredientSourceEditing ? "play.rectangle" : "scissors", SystemColors::primaryText()));
     slideRow_->setVisible(slideSelected);
     slidePanel_->setVisible(slideSelected);
     inspector_->setVisible(!slideSelected);

@@ -247,7 +247,6 @@ EditWorkspaceState shotRemoved(const EditSnapshot& before, const EditSnapshot& a
 
 namespace EditorText {
 
-
 namespace {
 int64_t roundedAway(double seconds) {
     if (!std::isfinite(seconds)) return 0;
@@ -274,10 +273,14 @@ double previewMaximumWidth(VideoAspect aspect) {
 
 QString aspectWord(VideoAspect aspect) {
     switch (aspect) {
-        case VideoAspect::vertical9x16: return "Vertical";
-        case VideoAspect::portrait4x5: return "Portrait";
-        case VideoAspect::square1x1: return "Square";
-        case VideoAspect::landscape16x9: return "Landscape";
+        case VideoAspect::vertical9x16:
+            return "Vertical";
+        case VideoAspect::portrait4x5:
+            return "Portrait";
+        case VideoAspect::square1x1:
+            return "Square";
+        case VideoAspect::landscape16x9:
+            return "Landscape";
     }
     return {};
 }
@@ -337,7 +340,8 @@ QString takeLine(const Take& take) {
     const double since = finite(take.createdAt.secondsSinceReferenceDate);
     // Seconds since 1 January 2001 UTC.
     const QDateTime when = QDateTime::fromSecsSinceEpoch(978307200LL + wholeSeconds(since), Qt::UTC).toLocalTime();
-    return format("%.1f sec", seconds) + QString::fromUtf8(" · ") + QLocale().toString(when.time(), QLocale::ShortFormat);
+    return format("%.1f sec", seconds) + QString::fromUtf8(" · ") +
+           QLocale().toString(when.time(), QLocale::ShortFormat);
 }
 
 QString zoomText(double zoom) { return format("%.2f", finite(zoom)) + QString::fromUtf8("×"); }
@@ -357,7 +361,6 @@ QString straightenText(std::optional<double> degrees) {
     if (!degrees || *degrees == 0 || !std::isfinite(*degrees)) return "Level";
     return format("%.1f", std::abs(*degrees)) + QString::fromUtf8("° ") + (*degrees < 0 ? "left" : "right");
 }
-
 
 double scrubberX(double t, double duration, double width) {
     const double D = std::max(finite(duration), 0.1);
@@ -430,14 +433,17 @@ double presetThumbnailWidth(const VisualPreset& preset) {
         return 1920;
     if (!preset.creativeLayout->canvasFormat) return 1920;
     switch (*preset.creativeLayout->canvasFormat) {
-        case CanvasFormat::vertical: return 607.5;
-        case CanvasFormat::portrait: return 864;
-        case CanvasFormat::square: return 1080;
-        case CanvasFormat::landscape: return 1920;
+        case CanvasFormat::vertical:
+            return 607.5;
+        case CanvasFormat::portrait:
+            return 864;
+        case CanvasFormat::square:
+            return 1080;
+        case CanvasFormat::landscape:
+            return 1920;
     }
     return 1920;
 }
-
 
 QString transitionPreviewID(VideoTransitionStyle style, double duration, VideoAspect aspect) {
     const std::string_view raw = enumString(style);

@@ -103,8 +103,8 @@ namespace EditorText {
 QString editedDuration(double totalSeconds);
 QString timelineItemCount(int items);
 double previewMaximumWidth(VideoAspect aspect);
-QString aspectWord(VideoAspect aspect);        // "Vertical"
-QString aspectSegment(VideoAspect aspect);     // "Vertical · 9:16"
+QString aspectWord(VideoAspect aspect);     // "Vertical"
+QString aspectSegment(VideoAspect aspect);  // "Vertical · 9:16"
 QString studioDisplay(std::string_view caseName);
 
 // Clip cards.

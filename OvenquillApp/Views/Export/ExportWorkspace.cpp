@@ -71,7 +71,8 @@ ExportWorkspace::ExportWorkspace(StudioModel& model, QWidget* parent) : QWidget(
     // 2. Preflight.
     QVBoxLayout* preflightRows = nullptr;
     QWidget* preflight = makeSection("Preflight", content, preflightRows);
-    selectedClips_ = makePlainLabel(QString(), textStyleFont(TextStyle::body), SystemColors::secondaryText(), preflight);
+    selectedClips_ =
+        makePlainLabel(QString(), textStyleFont(TextStyle::body), SystemColors::secondaryText(), preflight);
     selectedClips_->setObjectName("export.selectedClips");
     preflightRows->addLayout(labelledRow("Selected clips", selectedClips_, preflight));
     presetPicker_ = new QComboBox(preflight);
@@ -88,7 +89,8 @@ ExportWorkspace::ExportWorkspace(StudioModel& model, QWidget* parent) : QWidget(
     presetNoteSymbol_ = new SymbolView("paintpalette.fill", SystemColors::secondaryText(), 12, preflight);
     presetNoteSymbol_->setFixedSize(16, 16);
     note->addWidget(presetNoteSymbol_);
-    presetNote_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), preflight);
+    presetNote_ =
+        makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), preflight);
     presetNote_->setObjectName("export.presetNote");
     presetNote_->setWordWrap(true);
     note->addWidget(presetNote_, 1);
@@ -96,7 +98,8 @@ ExportWorkspace::ExportWorkspace(StudioModel& model, QWidget* parent) : QWidget(
     videoOutput_ = makePlainLabel(QString(), textStyleFont(TextStyle::body), SystemColors::secondaryText(), preflight);
     videoOutput_->setObjectName("export.videoOutput");
     preflightRows->addLayout(labelledRow("Video output", videoOutput_, preflight));
-    auto* captions = makePlainLabel(captionSource, textStyleFont(TextStyle::body), SystemColors::secondaryText(), preflight);
+    auto* captions =
+        makePlainLabel(captionSource, textStyleFont(TextStyle::body), SystemColors::secondaryText(), preflight);
     preflightRows->addLayout(labelledRow("Caption source", captions, preflight));
     readiness_ = new ReadinessSummary(ReadinessReport{}, ExportRules::readyText, preflight);
     readiness_->setObjectName("export.readiness");
@@ -157,7 +160,8 @@ ExportWorkspace::ExportWorkspace(StudioModel& model, QWidget* parent) : QWidget(
     progressColumn->setContentsMargins(0, 0, 0, 0);
     progressColumn->setSpacing(8);
     auto* progressLine = new QHBoxLayout;
-    progressMessage_ = makePlainLabel(QString(), textStyleFont(TextStyle::callout), SystemColors::primaryText(), progressBlock_);
+    progressMessage_ =
+        makePlainLabel(QString(), textStyleFont(TextStyle::callout), SystemColors::primaryText(), progressBlock_);
     progressMessage_->setObjectName("export.progressMessage");
     progressMessage_->setWordWrap(true);
     progressLine->addWidget(progressMessage_, 1);
@@ -190,7 +194,8 @@ ExportWorkspace::ExportWorkspace(StudioModel& model, QWidget* parent) : QWidget(
     render_->setObjectName("export.render");
     connect(render_, &QAbstractButton::clicked, this, [this] { model_.exporting().presentExportPanel(); });
     buttons->addWidget(render_);
-    showLast_ = new BrandButton("Show Last Export", "folder", BrandButton::Kind::bordered, BrasswickBrand::orange(), actions);
+    showLast_ =
+        new BrandButton("Show Last Export", "folder", BrandButton::Kind::bordered, BrasswickBrand::orange(), actions);
     showLast_->setObjectName("export.showLast");
     connect(showLast_, &QAbstractButton::clicked, this, [this] {
         const auto& last = model_.exporting().lastExportURL();
@@ -260,7 +265,8 @@ void ExportWorkspace::refreshPresets() {
             presetPicker_->addItem(QString::fromStdString(preset.name.str()), QString::fromStdString(preset.id.str()));
     }
     const VisualPreset* selected = model_.presetCatalog().selectedPreset();
-    presetPicker_->setCurrentIndex(selected ? static_cast<int>(ids.indexOf(QString::fromStdString(selected->id.str()))) : -1);
+    presetPicker_->setCurrentIndex(selected ? static_cast<int>(ids.indexOf(QString::fromStdString(selected->id.str())))
+                                            : -1);
     std::optional<QString> name;
     if (selected) name = QString::fromStdString(selected->name.str());
     presetNote_->setText(ExportRules::presetNote(name));
@@ -274,7 +280,8 @@ void ExportWorkspace::refreshProgress() {
     progressBlock_->setVisible(progress.has_value());
     cancel_->setVisible(model_.exporting().isExporting());
     if (!progress) return;
-    double fraction = std::isfinite(progress->fractionCompleted) ? std::clamp(progress->fractionCompleted, 0.0, 1.0) : 0.0;
+    double fraction =
+        std::isfinite(progress->fractionCompleted) ? std::clamp(progress->fractionCompleted, 0.0, 1.0) : 0.0;
     progressBar_->setValue(static_cast<int>(std::lround(fraction * 1000)));
     progressMessage_->setText(QString::fromStdString(progress->message));
     progressPercent_->setText(ExportRules::percentText(fraction));

@@ -70,7 +70,8 @@ HealthItem::HealthItem(const QString& title, QWidget* parent) : QWidget(parent) 
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
     column->addWidget(makePlainLabel(title, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), this));
-    value_ = makePlainLabel(QString(), textStyleFont(TextStyle::callout, QFont::DemiBold), SystemColors::primaryText(), this);
+    value_ = makePlainLabel(QString(), textStyleFont(TextStyle::callout, QFont::DemiBold), SystemColors::primaryText(),
+                            this);
     value_->setObjectName("value");
     column->addWidget(value_);
     row->addLayout(column);
@@ -146,7 +147,8 @@ void CaptureHealthPanel::refresh() {
         microphone_->set(displayName(microphone), microphone == CaptureAuthorizationState::authorized);
     }
     preview_->set(displayName(capture_.state()), capture_.state() == CaptureState::live);
-    privacy_->setVisible(camera == CaptureAuthorizationState::denied || camera == CaptureAuthorizationState::restricted);
+    privacy_->setVisible(camera == CaptureAuthorizationState::denied ||
+                         camera == CaptureAuthorizationState::restricted);
     const auto& error = capture_.errorMessage();
     banner_->setVisible(error.has_value());
     bannerText_->setText(error ? QString::fromStdString(*error) : QString());

@@ -32,24 +32,36 @@ QString studioDisplay(const QString& storedName) {
 
 QString displayName(CaptureState state) {
     switch (state) {
-    case CaptureState::idle: return "Idle";
-    case CaptureState::requestingPermission: return "Requesting permission";
-    case CaptureState::starting: return "Starting";
-    case CaptureState::live: return "Live";
-    case CaptureState::permissionDenied: return "Permission denied";
-    case CaptureState::deviceUnavailable: return "Device unavailable";
-    case CaptureState::error: return "Error";
-    case CaptureState::stopping: return "Stopping";
+        case CaptureState::idle:
+            return "Idle";
+        case CaptureState::requestingPermission:
+            return "Requesting permission";
+        case CaptureState::starting:
+            return "Starting";
+        case CaptureState::live:
+            return "Live";
+        case CaptureState::permissionDenied:
+            return "Permission denied";
+        case CaptureState::deviceUnavailable:
+            return "Device unavailable";
+        case CaptureState::error:
+            return "Error";
+        case CaptureState::stopping:
+            return "Stopping";
     }
     return "Idle";
 }
 
 QString displayName(CaptureAuthorizationState state) {
     switch (state) {
-    case CaptureAuthorizationState::notDetermined: return "Not requested";
-    case CaptureAuthorizationState::authorized: return "Allowed";
-    case CaptureAuthorizationState::denied: return "Denied";
-    case CaptureAuthorizationState::restricted: return "Restricted";
+        case CaptureAuthorizationState::notDetermined:
+            return "Not requested";
+        case CaptureAuthorizationState::authorized:
+            return "Allowed";
+        case CaptureAuthorizationState::denied:
+            return "Denied";
+        case CaptureAuthorizationState::restricted:
+            return "Restricted";
     }
     return "Not requested";
 }
@@ -60,21 +72,27 @@ QString badgeSymbol(CaptureState state) {
 
 Tone badgeTone(CaptureState state) {
     switch (state) {
-    case CaptureState::live: return Tone::green;
-    case CaptureState::permissionDenied:
-    case CaptureState::error: return Tone::red;
-    default: return Tone::secondary;
+        case CaptureState::live:
+            return Tone::green;
+        case CaptureState::permissionDenied:
+        case CaptureState::error:
+            return Tone::red;
+        default:
+            return Tone::secondary;
     }
 }
 
 QString previewPlaceholder(CaptureState state, bool isSwitchingCamera) {
     switch (state) {
-    case CaptureState::requestingPermission: return QString::fromUtf8("Checking camera access\u2026");
-    case CaptureState::starting:
-        return isSwitchingCamera ? QString::fromUtf8("Switching camera position\u2026")
-                                 : QString::fromUtf8("Starting camera\u2026");
-    case CaptureState::stopping: return QString::fromUtf8("Stopping camera\u2026");
-    default: return "Start Preview to prepare the camera";
+        case CaptureState::requestingPermission:
+            return QString::fromUtf8("Checking camera access\u2026");
+        case CaptureState::starting:
+            return isSwitchingCamera ? QString::fromUtf8("Switching camera position\u2026")
+                                     : QString::fromUtf8("Starting camera\u2026");
+        case CaptureState::stopping:
+            return QString::fromUtf8("Stopping camera\u2026");
+        default:
+            return "Start Preview to prepare the camera";
     }
 }
 
@@ -94,8 +112,7 @@ TransportState transport(const TransportInput& in) {
     out.previewTitle = live ? "Stop Preview" : "Start Preview";
     out.previewSymbol = live ? "video.slash" : "video.fill";
     out.previewEnabled = !in.isRecording && !in.isConfiguring && (live || in.hasSelectedCamera);
-    out.recordEnabled =
-        !in.isRecording && live && !in.isConfiguring && in.readinessIsReady && in.hasSelectedShot;
+    out.recordEnabled = !in.isRecording && live && !in.isConfiguring && in.readinessIsReady && in.hasSelectedShot;
     out.recordHelp = live ? "Record a new take for the selected shot" : "Start the camera preview before recording";
     out.stopTitle = in.isFinishingRecording ? QString::fromUtf8("Saving\u2026") : QString("Stop");
     out.stopEnabled = in.isRecording && !in.isFinishingRecording;
@@ -127,9 +144,7 @@ QSizeF previewBoxSize(QSizeF available) {
     return QSizeF(h * 16.0 / 9.0, h);
 }
 
-QString takeCountText(int64_t count) {
-    return QString::number(count) + (count == 1 ? " take" : " takes");
-}
+QString takeCountText(int64_t count) { return QString::number(count) + (count == 1 ? " take" : " takes"); }
 
 QString shotPositionText(std::optional<int64_t> index, int64_t count) {
     if (!index) return "No shot selected";
@@ -152,9 +167,7 @@ int zoomSliderPosition(double zoom) {
     return static_cast<int>(std::lround((std::clamp(zoom, 1.0, 2.5) - 1.0) / 0.05));
 }
 
-double zoomForSliderPosition(int position) {
-    return 1.0 + 0.05 * std::clamp(position, 0, zoomSliderMaximum);
-}
+double zoomForSliderPosition(int position) { return 1.0 + 0.05 * std::clamp(position, 0, zoomSliderMaximum); }
 
 int angleSliderPosition(double degrees) {
     if (!std::isfinite(degrees)) return 0;
@@ -263,12 +276,18 @@ std::optional<Uuid> attachedTakeID(const ProductionProject& project, const Uuid&
 
 QString purposeSymbol(ShotPurpose purpose) {
     switch (purpose) {
-    case ShotPurpose::hook: return "play.fill";
-    case ShotPurpose::ingredients: return "carrot.fill";
-    case ShotPurpose::instruction: return "frying.pan.fill";
-    case ShotPurpose::hero: return "sparkles";
-    case ShotPurpose::callToAction: return "text.bubble.fill";
-    case ShotPurpose::custom: return "camera.fill";
+        case ShotPurpose::hook:
+            return "play.fill";
+        case ShotPurpose::ingredients:
+            return "carrot.fill";
+        case ShotPurpose::instruction:
+            return "frying.pan.fill";
+        case ShotPurpose::hero:
+            return "sparkles";
+        case ShotPurpose::callToAction:
+            return "text.bubble.fill";
+        case ShotPurpose::custom:
+            return "camera.fill";
     }
     return "camera.fill";
 }
@@ -277,10 +296,14 @@ QString purposeSymbol(ShotPurpose purpose) {
 
 QColor toneColour(FilmingRules::Tone tone) {
     switch (tone) {
-    case FilmingRules::Tone::green: return BrasswickBrand::green();
-    case FilmingRules::Tone::red: return SystemColors::red();
-    case FilmingRules::Tone::orange: return SystemColors::orange();
-    case FilmingRules::Tone::secondary: return SystemColors::secondaryText();
+        case FilmingRules::Tone::green:
+            return BrasswickBrand::green();
+        case FilmingRules::Tone::red:
+            return SystemColors::red();
+        case FilmingRules::Tone::orange:
+            return SystemColors::orange();
+        case FilmingRules::Tone::secondary:
+            return SystemColors::secondaryText();
     }
     return SystemColors::secondaryText();
 }

@@ -112,8 +112,8 @@ QString wholeSeconds(double seconds);
 
 // --- Framing --------------------------------------------------------------------
 
-constexpr int zoomSliderMaximum = 30;     // 1.0 … 2.5 in steps of 0.05
-constexpr int angleSliderMaximum = 20;    // −5 … 5 in steps of 0.25
+constexpr int zoomSliderMaximum = 30;   // 1.0 … 2.5 in steps of 0.05
+constexpr int angleSliderMaximum = 20;  // −5 … 5 in steps of 0.25
 int zoomSliderPosition(double zoom);
 double zoomForSliderPosition(int position);
 int angleSliderPosition(double degrees);

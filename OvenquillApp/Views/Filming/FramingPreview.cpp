@@ -94,7 +94,9 @@ void PressToggle::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(on ? withOpacity(accent, 0.7) : withOpacity(SystemColors::secondaryText(), 0.25), 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(box, 6, 6);
-    QColor content = !isEnabled() ? SystemColors::tertiaryText() : on ? accent.darker(115) : SystemColors::primaryText();
+    QColor content = !isEnabled() ? SystemColors::tertiaryText()
+                     : on         ? accent.darker(115)
+                                  : SystemColors::primaryText();
     SymbolIcons::paint(painter, QRectF(10, (height() - 14) / 2.0, 14, 14), symbol_, content);
     painter.setPen(content);
     painter.setFont(font());
@@ -126,8 +128,8 @@ protected:
             QFontMetrics metrics(font);
             double symbolSize = 30;
             double textWidth = std::max(40.0, size.width() - 40);
-            QRectF textBox = metrics.boundingRect(QRect(0, 0, int(textWidth), 1000), Qt::AlignHCenter | Qt::TextWordWrap,
-                                                  surface_->placeholder_);
+            QRectF textBox = metrics.boundingRect(QRect(0, 0, int(textWidth), 1000),
+                                                  Qt::AlignHCenter | Qt::TextWordWrap, surface_->placeholder_);
             double total = symbolSize + 9 + textBox.height();
             double top = (size.height() - total) / 2;
             SymbolIcons::paint(painter, QRectF((size.width() - symbolSize) / 2, top, symbolSize, symbolSize),
@@ -204,9 +206,7 @@ FramingPreviewSurface::FramingPreviewSurface(CaptureController& capture, QWidget
     refresh();
 }
 
-bool FramingPreviewSurface::isLive() const {
-    return capture_.state() == CaptureState::live || capture_.isRecording();
-}
+bool FramingPreviewSurface::isLive() const { return capture_.state() == CaptureState::live || capture_.isRecording(); }
 
 void FramingPreviewSurface::setPlaceholder(const QString& placeholder) {
     if (placeholder == placeholder_) return;
@@ -280,8 +280,8 @@ FramingModeView::FramingModeView(CaptureController& capture, const QString& shot
     titles->addWidget(subtitle);
     header->addLayout(titles);
     header->addStretch(1);
-    startButton_ = new BrandButton("Start Preview", "video.fill", BrandButton::Kind::bordered,
-                                   BrasswickBrand::orange(), this);
+    startButton_ =
+        new BrandButton("Start Preview", "video.fill", BrandButton::Kind::bordered, BrasswickBrand::orange(), this);
     startButton_->setObjectName("framing.sheet.start");
     connect(startButton_, &QAbstractButton::clicked, this, [this] { capture_.configure(); });
     header->addWidget(startButton_);
@@ -303,11 +303,11 @@ FramingModeView::FramingModeView(CaptureController& capture, const QString& shot
     // 3. Controls.
     auto* controls = new QHBoxLayout;
     controls->setSpacing(12);
-    toggles_ = FramingToggles::add(controls, this, "framing.sheet.", true, capture_, this,
-                                   [this](const GuideFlags& flags) {
-        bindings_.setGuides(flags);
-        refresh();
-    });
+    toggles_ =
+        FramingToggles::add(controls, this, "framing.sheet.", true, capture_, this, [this](const GuideFlags& flags) {
+            bindings_.setGuides(flags);
+            refresh();
+        });
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedHeight(22);
@@ -321,7 +321,8 @@ FramingModeView::FramingModeView(CaptureController& capture, const QString& shot
         auto* icon = new SymbolView(symbol, SystemColors::primaryText(), 14, this);
         icon->setFixedSize(16, 16);
         labelRow->addWidget(icon);
-        labelRow->addWidget(makePlainLabel(title, textStyleFont(TextStyle::callout), SystemColors::primaryText(), this));
+        labelRow->addWidget(
+            makePlainLabel(title, textStyleFont(TextStyle::callout), SystemColors::primaryText(), this));
         controls->addLayout(labelRow);
         slider = new QSlider(Qt::Horizontal, this);
         slider->setObjectName(name);
@@ -383,7 +384,7 @@ void FramingModeView::refresh() {
     bool live = capture_.state() == CaptureState::live || capture_.isRecording();
     startButton_->setVisible(!live);
     startButton_->setTitle(capture_.isConfiguring() ? FilmingRules::displayName(capture_.state())
-                                                   : QString("Start Preview"));
+                                                    : QString("Start Preview"));
     startButton_->setEnabled(!capture_.isConfiguring() && capture_.selectedCameraID().has_value());
 
     GuideFlags flags = bindings_.guides();

@@ -112,7 +112,8 @@ void CaptureReadinessCard::setReport(const ReadinessReport& report) {
         titleLabel->setObjectName("record.readiness.title");
         texts->addWidget(titleLabel);
         if (!detail.isEmpty()) {
-            auto* detailLabel = makePlainLabel(detail, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), this);
+            auto* detailLabel =
+                makePlainLabel(detail, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), this);
             detailLabel->setWordWrap(true);
             texts->addWidget(detailLabel);
         }
@@ -169,7 +170,8 @@ RecordWorkspace::RecordWorkspace(StudioModel& model, std::function<void()> onBac
     auto* listLayout = new QVBoxLayout(listColumn);
     listLayout->setContentsMargins(0, 14, 0, 0);
     listLayout->setSpacing(12);
-    auto* shotsHeading = makePlainLabel("Shots", textStyleFont(TextStyle::headline), SystemColors::primaryText(), listColumn);
+    auto* shotsHeading =
+        makePlainLabel("Shots", textStyleFont(TextStyle::headline), SystemColors::primaryText(), listColumn);
     shotsHeading->setContentsMargins(16, 0, 16, 0);
     listLayout->addWidget(shotsHeading);
     shotList_ = new QListWidget(listColumn);
@@ -238,11 +240,11 @@ RecordWorkspace::RecordWorkspace(StudioModel& model, std::function<void()> onBac
         refresh();
         restorePreferredCamera();
     });
-    for (auto signal : {&CaptureController::devicesChanged, &CaptureController::selectionChanged,
-                        &CaptureController::stateChanged, &CaptureController::recordingChanged,
-                        &CaptureController::authorizationChanged, &CaptureController::statusMessageChanged,
-                        &CaptureController::errorMessageChanged, &CaptureController::preferencesChanged,
-                        &CaptureController::rolesChanged}) {
+    for (auto signal :
+         {&CaptureController::devicesChanged, &CaptureController::selectionChanged, &CaptureController::stateChanged,
+          &CaptureController::recordingChanged, &CaptureController::authorizationChanged,
+          &CaptureController::statusMessageChanged, &CaptureController::errorMessageChanged,
+          &CaptureController::preferencesChanged, &CaptureController::rolesChanged}) {
         connect(&capture_, signal, this, refreshLater);
     }
     // Free space changes without a signal: the readiness check runs again
@@ -305,18 +307,21 @@ QWidget* RecordWorkspace::buildControls() {
     auto* nav = new QHBoxLayout;
     nav->setContentsMargins(2, 0, 2, 0);
     nav->setSpacing(10);
-    position_ = makePlainLabel(QString(), textStyleFont(TextStyle::callout, QFont::DemiBold), SystemColors::primaryText(), content);
+    position_ = makePlainLabel(QString(), textStyleFont(TextStyle::callout, QFont::DemiBold),
+                               SystemColors::primaryText(), content);
     position_->setObjectName("record.position");
     nav->addWidget(position_);
     nav->addStretch(1);
     advance_ = new ToggleSwitch(content);
     advance_->setObjectName("record.advance");
     advance_->setAccessibleName("Move to next shot after each take");
-    connect(advance_, &QAbstractButton::toggled, this, [this](bool on) { model_.filming().setAdvanceAfterRecording(on); });
+    connect(advance_, &QAbstractButton::toggled, this,
+            [this](bool on) { model_.filming().setAdvanceAfterRecording(on); });
     nav->addWidget(advance_);
     nav->addWidget(makePlainLabel("Move to next shot after each take", textStyleFont(TextStyle::callout),
                                   SystemColors::primaryText(), content));
-    previous_ = new BrandButton("Previous", "chevron.left", BrandButton::Kind::bordered, BrasswickBrand::orange(), content);
+    previous_ =
+        new BrandButton("Previous", "chevron.left", BrandButton::Kind::bordered, BrasswickBrand::orange(), content);
     previous_->setObjectName("record.previous");
     connect(previous_, &QAbstractButton::clicked, this, [this] { model_.filming().selectPreviousShot(); });
     nav->addWidget(previous_);
@@ -356,13 +361,14 @@ QWidget* RecordWorkspace::buildControls() {
     // 4. Guide toggles.
     auto* guides = new QHBoxLayout;
     guides->setSpacing(10);
-    toggles_ = FramingToggles::add(guides, content, "record.guide.", false, capture_, this,
-                                   [this](const GuideFlags& flags) {
-        setGuideFlags(model_, flags);
-        refreshFraming();
-    });
-    auto* guideNote = makePlainLabel(QString::fromUtf8("Framing guides affect the preview only\u2014not the recording."),
-                                     caption, secondary, content);
+    toggles_ =
+        FramingToggles::add(guides, content, "record.guide.", false, capture_, this, [this](const GuideFlags& flags) {
+            setGuideFlags(model_, flags);
+            refreshFraming();
+        });
+    auto* guideNote =
+        makePlainLabel(QString::fromUtf8("Framing guides affect the preview only\u2014not the recording."), caption,
+                       secondary, content);
     guideNote->setWordWrap(true);
     guideNote->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     guides->addWidget(guideNote, 1);
@@ -403,7 +409,8 @@ QWidget* RecordWorkspace::buildControls() {
     angleValue_->setObjectName("record.straighten.value");
     angleValue_->setFixedWidth(52);
     framing->addWidget(angleValue_);
-    reset_ = new BrandButton("Reset", "arrow.counterclockwise", BrandButton::Kind::bordered, BrasswickBrand::orange(), content);
+    reset_ = new BrandButton("Reset", "arrow.counterclockwise", BrandButton::Kind::bordered, BrasswickBrand::orange(),
+                             content);
     reset_->setObjectName("record.resetFraming");
     connect(reset_, &QAbstractButton::clicked, this, [this] {
         if (const Shot* shot = selectedShot()) model_.filming().resetShotCameraFraming(shot->id);
@@ -441,9 +448,8 @@ QWidget* RecordWorkspace::buildControls() {
     role_->setObjectName("record.cameraRole");
     role_->setPlaceholderText("Position name, e.g. Overhead");
     role_->setFixedWidth(210);
-    connect(role_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        capture_.setSelectedCameraRole(text.toStdString());
-    });
+    connect(role_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { capture_.setSelectedCameraRole(text.toStdString()); });
     cameraHeader->addWidget(role_);
     cameras->addLayout(cameraHeader);
     QLabel* noCamerasText = nullptr;
@@ -506,8 +512,8 @@ QWidget* RecordWorkspace::buildControls() {
     refreshDevices->setObjectName("record.refreshDevices");
     connect(refreshDevices, &QAbstractButton::clicked, this, [this] { capture_.refreshDevices(); });
     devices->addWidget(refreshDevices);
-    auto* deviceTest = new BrandButton("Device Test", "gearshape.2", BrandButton::Kind::bordered,
-                                       BrasswickBrand::orange(), content);
+    auto* deviceTest =
+        new BrandButton("Device Test", "gearshape.2", BrandButton::Kind::bordered, BrasswickBrand::orange(), content);
     deviceTest->setObjectName("record.deviceTest");
     connect(deviceTest, &QAbstractButton::clicked, this, [this] {
         model_.navigation().setSettingsSection(StudioModel::SettingsSection::captureDevices);
@@ -535,7 +541,8 @@ QWidget* RecordWorkspace::buildControls() {
     statusMessage_->setObjectName("record.status.message");
     statusMessage_->setWordWrap(true);
     status->addWidget(statusMessage_, 1);
-    cameraSettings_ = new BrandButton("Camera Settings", QString(), BrandButton::Kind::bordered, BrasswickBrand::orange(), content);
+    cameraSettings_ =
+        new BrandButton("Camera Settings", QString(), BrandButton::Kind::bordered, BrasswickBrand::orange(), content);
     cameraSettings_->setObjectName("record.cameraSettings");
     connect(cameraSettings_, &QAbstractButton::clicked, this, [this] {
         capture_.openPrivacySettings(CaptureMediaType::video);
@@ -566,7 +573,8 @@ QWidget* RecordWorkspace::buildControls() {
     takesHeading->addWidget(makePlainLabel("Takes for This Step", textStyleFont(TextStyle::callout, QFont::DemiBold),
                                            SystemColors::primaryText(), takes_));
     takesHeading->addStretch(1);
-    takesHeading->addWidget(makePlainLabel("Choose the successful take to attach to this step", caption, secondary, takes_));
+    takesHeading->addWidget(
+        makePlainLabel("Choose the successful take to attach to this step", caption, secondary, takes_));
     takesColumn->addLayout(takesHeading);
     auto* takeStrip = new QScrollArea(takes_);
     takeStrip->setFrameShape(QFrame::NoFrame);
@@ -597,8 +605,9 @@ QWidget* RecordWorkspace::buildControls() {
     column->addWidget(captureError_);
 
     // 13. Retake note.
-    column->addWidget(makePlainLabel("Retakes create new files. Existing takes and original media are never overwritten.",
-                                     caption, secondary, content));
+    column->addWidget(
+        makePlainLabel("Retakes create new files. Existing takes and original media are never overwritten.", caption,
+                       secondary, content));
     column->addStretch(1);
     return content;
 }
@@ -620,12 +629,14 @@ QWidget* RecordWorkspace::buildTransport() {
     transportIcon_ = new SymbolView("video", SystemColors::primaryText(), 16, transport_);
     transportIcon_->setFixedSize(18, 18);
     titleRow->addWidget(transportIcon_);
-    transportTitle_ = makePlainLabel(QString(), textStyleFont(TextStyle::headline), SystemColors::primaryText(), transport_);
+    transportTitle_ =
+        makePlainLabel(QString(), textStyleFont(TextStyle::headline), SystemColors::primaryText(), transport_);
     transportTitle_->setObjectName("record.transport.title");
     titleRow->addWidget(transportTitle_);
     titleRow->addStretch(1);
     block->addLayout(titleRow);
-    transportShot_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), transport_);
+    transportShot_ =
+        makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), transport_);
     transportShot_->setObjectName("record.transport.shot");
     block->addWidget(transportShot_);
     row->addLayout(block, 1);
@@ -733,7 +744,8 @@ void RecordWorkspace::refreshShotList() {
             layout->setContentsMargins(12, 6, 12, 6);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
-            auto* title = makePlainLabel(qstr(shot.title.str()), textStyleFont(TextStyle::body), SystemColors::primaryText(), row);
+            auto* title = makePlainLabel(qstr(shot.title.str()), textStyleFont(TextStyle::body),
+                                         SystemColors::primaryText(), row);
             title->setObjectName("record.shot.title");
             texts->addWidget(title);
             auto* count = makePlainLabel(FilmingRules::takeCountText(FilmingRules::takeCount(project, shot.id)),
@@ -848,7 +860,8 @@ void RecordWorkspace::refreshCameras() {
     if (shot && shot->camera.preferredDeviceID) preferred = shot->camera.preferredDeviceID->str();
     QString signature = QString::number(disabled) + (selectedCamera ? qstr(*selectedCamera) : QString()) + "|" +
                         (preferred ? qstr(*preferred) : QString());
-    for (const auto& camera : cameras) signature += "|" + qstr(camera.id) + "=" + qstr(capture_.positionName(camera.id)) + "/" + qstr(camera.name);
+    for (const auto& camera : cameras)
+        signature += "|" + qstr(camera.id) + "=" + qstr(capture_.positionName(camera.id)) + "/" + qstr(camera.name);
     if (signature == cameraSignature_) return;
     cameraSignature_ = signature;
     clearLayout(cameraRow_);
@@ -877,8 +890,8 @@ void RecordWorkspace::refreshCameras() {
         icon->setObjectName("record.camera.icon");
         icon->setFixedSize(16, 16);
         top->addWidget(icon);
-        auto* name = makePlainLabel(qstr(capture_.positionName(camera.id)), textStyleFont(TextStyle::body, QFont::DemiBold),
-                                    SystemColors::primaryText(), card);
+        auto* name = makePlainLabel(qstr(capture_.positionName(camera.id)),
+                                    textStyleFont(TextStyle::body, QFont::DemiBold), SystemColors::primaryText(), card);
         top->addWidget(name);
         if (isPreferred) {
             auto* bookmark = new SymbolView("bookmark.fill", BrasswickBrand::orange(), 10, card);
@@ -888,8 +901,8 @@ void RecordWorkspace::refreshCameras() {
         }
         top->addStretch(1);
         column->addLayout(top);
-        column->addWidget(makePlainLabel(qstr(camera.name), textStyleFont(TextStyle::caption2),
-                                         SystemColors::secondaryText(), card));
+        column->addWidget(
+            makePlainLabel(qstr(camera.name), textStyleFont(TextStyle::caption2), SystemColors::secondaryText(), card));
         for (QWidget* child : card->findChildren<QWidget*>()) ButtonBox::passClicksThrough(child);
         std::string id = camera.id;
         connect(card, &QAbstractButton::clicked, this, [this, id] { activate(id); });
@@ -900,13 +913,15 @@ void RecordWorkspace::refreshCameras() {
 
 void RecordWorkspace::refreshAudio() {
     QString signature;
-    for (const auto& microphone : capture_.microphones()) signature += qstr(microphone.id) + "=" + qstr(microphone.name) + "\n";
+    for (const auto& microphone : capture_.microphones())
+        signature += qstr(microphone.id) + "=" + qstr(microphone.name) + "\n";
     if (signature != audioSignature_) {
         audioSignature_ = signature;
         QSignalBlocker block(audio_);
         audio_->clear();
         audio_->addItem("No audio", QString());
-        for (const auto& microphone : capture_.microphones()) audio_->addItem(qstr(microphone.name), qstr(microphone.id));
+        for (const auto& microphone : capture_.microphones())
+            audio_->addItem(qstr(microphone.name), qstr(microphone.id));
     }
     const auto& selected = capture_.selectedMicrophoneID();
     int index = selected ? audio_->findData(qstr(*selected)) : 0;
@@ -928,8 +943,9 @@ void RecordWorkspace::refreshStatus() {
     stateIcon_->setColour(stateColour);
     setTextIfChanged(cameraAccess_, "Camera: " + FilmingRules::displayName(capture_.cameraAuthorization()));
     bool hasMicrophone = capture_.selectedMicrophoneID().has_value();
-    setTextIfChanged(microphoneAccess_, hasMicrophone ? "Microphone: " + FilmingRules::displayName(capture_.microphoneAuthorization())
-                                                      : QString("Audio: Off"));
+    setTextIfChanged(microphoneAccess_,
+                     hasMicrophone ? "Microphone: " + FilmingRules::displayName(capture_.microphoneAuthorization())
+                                   : QString("Audio: Off"));
     microphoneIcon_->setSymbol(hasMicrophone ? "mic" : "speaker.slash");
     setTextIfChanged(statusMessage_, qstr(capture_.statusMessage()));
     auto blocked = [](CaptureAuthorizationState s) {
@@ -945,8 +961,8 @@ void RecordWorkspace::refreshStatus() {
 
 void RecordWorkspace::refreshReadiness() {
     const Shot* shot = selectedShot();
-    readiness_->setReport(ProductionReadiness::capture(model_.session().projectURL(),
-                                                       shot ? std::optional<Shot>(*shot) : std::nullopt));
+    readiness_->setReport(
+        ProductionReadiness::capture(model_.session().projectURL(), shot ? std::optional<Shot>(*shot) : std::nullopt));
 }
 
 void RecordWorkspace::refreshTakes() {
@@ -961,7 +977,8 @@ void RecordWorkspace::refreshTakes() {
     std::optional<Uuid> attached = shot ? FilmingRules::attachedTakeID(project, shot->id) : std::nullopt;
     takes_->setVisible(!takes.empty());
     QString signature = attached ? qstr(attached->toString()) : QString();
-    for (const Take* take : takes) signature += "|" + qstr(take->id.toString()) + FilmingRules::takeLengthText(take->duration);
+    for (const Take* take : takes)
+        signature += "|" + qstr(take->id.toString()) + FilmingRules::takeLengthText(take->duration);
     if (signature == takesSignature_) return;
     takesSignature_ = signature;
     clearLayout(takeRow_);
@@ -984,8 +1001,9 @@ void RecordWorkspace::refreshTakes() {
         row->addWidget(icon);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(1);
-        lines->addWidget(makePlainLabel("Take " + QString::number(number), textStyleFont(TextStyle::body, QFont::DemiBold),
-                                        SystemColors::primaryText(), card));
+        lines->addWidget(makePlainLabel("Take " + QString::number(number),
+                                        textStyleFont(TextStyle::body, QFont::DemiBold), SystemColors::primaryText(),
+                                        card));
         auto* length = makePlainLabel(FilmingRules::takeLengthText(take->duration), textStyleFont(TextStyle::caption2),
                                       SystemColors::secondaryText(), card);
         length->setObjectName("record.take.length");
@@ -1007,7 +1025,8 @@ void RecordWorkspace::refreshNotices() {
     const auto& notices = model_.session().recordingRecoveryNotices();
     notices_->setVisible(!notices.empty());
     QString signature;
-    for (const auto& notice : notices) signature += qstr(notice.id) + "|" + qstr(notice.title) + "|" + qstr(notice.detail) + "\n";
+    for (const auto& notice : notices)
+        signature += qstr(notice.id) + "|" + qstr(notice.title) + "|" + qstr(notice.detail) + "\n";
     if (signature == noticesSignature_) return;
     noticesSignature_ = signature;
     clearLayout(noticeColumn_);
@@ -1024,16 +1043,16 @@ void RecordWorkspace::refreshNotices() {
         texts->setSpacing(2);
         texts->addWidget(makePlainLabel(qstr(notice.title), textStyleFont(TextStyle::caption, QFont::DemiBold),
                                         SystemColors::primaryText(), box));
-        auto* detail = makePlainLabel(qstr(notice.detail), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), box);
+        auto* detail =
+            makePlainLabel(qstr(notice.detail), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), box);
         detail->setWordWrap(true);
         texts->addWidget(detail);
         row->addLayout(texts, 1);
-        auto* show = new BrandButton("Show File", QString(), BrandButton::Kind::bordered, BrasswickBrand::orange(), box);
+        auto* show =
+            new BrandButton("Show File", QString(), BrandButton::Kind::bordered, BrasswickBrand::orange(), box);
         show->setObjectName("record.notice.showFile");
         fs::path location = notice.locationURL;
-        connect(show, &QAbstractButton::clicked, this, [this, location] {
-            model_.revealInFileManager(location);
-        });
+        connect(show, &QAbstractButton::clicked, this, [this, location] { model_.revealInFileManager(location); });
         row->addWidget(show, 0, Qt::AlignTop);
         noticeColumn_->addWidget(box);
     }
@@ -1074,7 +1093,8 @@ void RecordWorkspace::record() {
 void RecordWorkspace::persistShotFraming() {
     const Shot* shot = selectedShot();
     if (!shot) return;
-    model_.filming().updateShotCameraFraming(shot->id, FilmingRules::shownZoom(shot), FilmingRules::shownAngle(shot), true);
+    model_.filming().updateShotCameraFraming(shot->id, FilmingRules::shownZoom(shot), FilmingRules::shownAngle(shot),
+                                             true);
 }
 
 void RecordWorkspace::activate(const std::string& cameraID) {
@@ -1153,11 +1173,13 @@ void RecordWorkspace::openFramingMode() {
     };
     bindings.zoom = [this] { return FilmingRules::shownZoom(selectedShot()); };
     bindings.setZoom = [this](double zoom) {
-        if (const Shot* shot = selectedShot()) model_.filming().updateShotCameraFraming(shot->id, zoom, std::nullopt, false);
+        if (const Shot* shot = selectedShot())
+            model_.filming().updateShotCameraFraming(shot->id, zoom, std::nullopt, false);
     };
     bindings.angle = [this] { return FilmingRules::shownAngle(selectedShot()); };
     bindings.setAngle = [this](double degrees) {
-        if (const Shot* shot = selectedShot()) model_.filming().updateShotCameraFraming(shot->id, std::nullopt, degrees, false);
+        if (const Shot* shot = selectedShot())
+            model_.filming().updateShotCameraFraming(shot->id, std::nullopt, degrees, false);
     };
     bindings.onFramingCommitted = [this] { persistShotFraming(); };
     auto* sheet = new FramingModeView(capture_, title, description, std::move(bindings), window());

@@ -37,8 +37,8 @@ using FilmingRules::display;
 QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QLabel* capsule(const QString& text, const QColor& colour, QWidget* parent, bool bold = false) {
-    auto* label = makePlainLabel(text, textStyleFont(TextStyle::caption2, bold ? QFont::Bold : QFont::DemiBold), colour,
-                                 parent);
+    auto* label =
+        makePlainLabel(text, textStyleFont(TextStyle::caption2, bold ? QFont::Bold : QFont::DemiBold), colour, parent);
     QColor fill = withOpacity(colour, 0.1);
     label->setStyleSheet(QString("QLabel { background: rgba(%1,%2,%3,%4); border-radius: 8px; padding: 3px 7px; }")
                              .arg(fill.red())
@@ -177,7 +177,8 @@ ShotPlanCard::ShotPlanCard(StudioModel& model, QWidget* parent) : ButtonBox(pare
     length_->setObjectName("plan.card.length");
     details->addStretch(1);
     texts->addLayout(details);
-    for (QLabel* label : {title_, purpose_, removed_, prompt_, framing_, orientation_, length_}) passClicksThrough(label);
+    for (QLabel* label : {title_, purpose_, removed_, prompt_, framing_, orientation_, length_})
+        passClicksThrough(label);
     row->addLayout(texts, 1);
 
     auto* status = new QVBoxLayout;
@@ -189,7 +190,8 @@ ShotPlanCard::ShotPlanCard(StudioModel& model, QWidget* parent) : ButtonBox(pare
     statusIcon_->setFixedSize(13, 13);
     passClicksThrough(statusIcon_);
     statusRow->addWidget(statusIcon_);
-    status_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::secondaryText(), this);
+    status_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption, QFont::DemiBold),
+                             SystemColors::secondaryText(), this);
     status_->setObjectName("plan.card.status");
     passClicksThrough(status_);
     statusRow->addWidget(status_);
@@ -293,11 +295,12 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
                                 SystemColors::primaryText(), content);
     takeCount_->setObjectName("plan.setup.takeCount");
     QColor blue = withOpacity(BrasswickBrand::blue(), 0.1);
-    takeCount_->setStyleSheet(QString("QLabel { background: rgba(%1,%2,%3,%4); border-radius: 10px; padding: 4px 8px; }")
-                                  .arg(blue.red())
-                                  .arg(blue.green())
-                                  .arg(blue.blue())
-                                  .arg(blue.alpha()));
+    takeCount_->setStyleSheet(
+        QString("QLabel { background: rgba(%1,%2,%3,%4); border-radius: 10px; padding: 4px 8px; }")
+            .arg(blue.red())
+            .arg(blue.green())
+            .arg(blue.blue())
+            .arg(blue.alpha()));
     header->addWidget(takeCount_, 0, Qt::AlignTop);
     column->addLayout(header);
 
@@ -317,9 +320,9 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
                                          orphanBox_));
     warningRow->addStretch(1);
     orphanColumn->addLayout(warningRow);
-    auto* orphanText = makePlainLabel(
-        "Keep this shot as a custom idea or delete it manually. Existing takes remain untouched.",
-        textStyleFont(TextStyle::caption), SystemColors::secondaryText(), orphanBox_);
+    auto* orphanText =
+        makePlainLabel("Keep this shot as a custom idea or delete it manually. Existing takes remain untouched.",
+                       textStyleFont(TextStyle::caption), SystemColors::secondaryText(), orphanBox_);
     orphanText->setWordWrap(true);
     orphanColumn->addWidget(orphanText);
     auto* keep = new BrandButton("Keep as Custom Shot", "pin", BrandButton::Kind::bordered, BrasswickBrand::orange(),
@@ -340,9 +343,8 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
     nameBox->addWidget(fieldHeading("Shot name"));
     title_ = makeLineField("Shot name", content);
     title_->setObjectName("plan.setup.title");
-    connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        model_.filming().setShotTitle(shotID_, text.toStdString());
-    });
+    connect(title_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { model_.filming().setShotTitle(shotID_, text.toStdString()); });
     nameBox->addWidget(title_);
     column->addLayout(nameBox);
 
@@ -410,9 +412,8 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
     lengthSlider_->setObjectName("plan.setup.lengthSlider");
     lengthSlider_->setRange(1, 30);
     lengthSlider_->setSingleStep(1);
-    connect(lengthSlider_, &QSlider::valueChanged, this, [this](int seconds) {
-        model_.filming().setShotEstimatedDuration(shotID_, seconds);
-    });
+    connect(lengthSlider_, &QSlider::valueChanged, this,
+            [this](int seconds) { model_.filming().setShotEstimatedDuration(shotID_, seconds); });
     lengthBox->addWidget(lengthSlider_);
     column->addLayout(lengthBox);
 
@@ -445,9 +446,10 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
         openRow->addWidget(open);
         column->addLayout(openRow);
     }
-    auto* sync = makePlainLabel("New method steps and linked prompts sync automatically when the recipe saves. "
-                                "Recorded media is never deleted.",
-                                textStyleFont(TextStyle::caption2), SystemColors::secondaryText(), content);
+    auto* sync = makePlainLabel(
+        "New method steps and linked prompts sync automatically when the recipe saves. "
+        "Recorded media is never deleted.",
+        textStyleFont(TextStyle::caption2), SystemColors::secondaryText(), content);
     sync->setWordWrap(true);
     column->addWidget(sync);
     column->addStretch(1);
@@ -500,8 +502,7 @@ void ModernShotSetupPanel::refresh() {
 
 // --- Workspace ------------------------------------------------------------------------
 
-ShotPlanWorkspace::ShotPlanWorkspace(StudioModel& model, std::function<void(const Uuid&)> onOpenCamera,
-                                     QWidget* parent)
+ShotPlanWorkspace::ShotPlanWorkspace(StudioModel& model, std::function<void(const Uuid&)> onOpenCamera, QWidget* parent)
     : QWidget(parent), model_(model), onOpenCamera_(std::move(onOpenCamera)) {
     setObjectName("plan.workspace");
     setAutoFillBackground(true);
@@ -537,13 +538,14 @@ ShotPlanWorkspace::ShotPlanWorkspace(StudioModel& model, std::function<void(cons
     more->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0px; }");
     more->setToolTip("More plan actions");
     auto* moreMenu = new QMenu(more);
-    QAction* rebuild = moreMenu->addAction(SymbolIcons::icon("arrow.clockwise", SystemColors::red()),
-                                           "Rebuild Entire Shot List");
+    QAction* rebuild =
+        moreMenu->addAction(SymbolIcons::icon("arrow.clockwise", SystemColors::red()), "Rebuild Entire Shot List");
     rebuild->setObjectName("plan.rebuild");
     connect(rebuild, &QAction::triggered, this, &ShotPlanWorkspace::confirmRebuild);
     more->setMenu(moreMenu);
     header->addWidget(more, 0, Qt::AlignBottom);
-    auto* add = new BrandButton("Add Shot", "plus", BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), this);
+    auto* add =
+        new BrandButton("Add Shot", "plus", BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), this);
     add->setObjectName("plan.add");
     connect(add, &QAbstractButton::clicked, this, [this] {
         model_.filming().addShot();
@@ -580,7 +582,8 @@ ShotPlanWorkspace::ShotPlanWorkspace(StudioModel& model, std::function<void(cons
         auto* value = makePlainLabel(QString(), valueFont, SystemColors::primaryText(), box);
         value->setObjectName("plan.metric.value");
         texts->addWidget(value);
-        texts->addWidget(makePlainLabel(tile.title, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), box));
+        texts->addWidget(
+            makePlainLabel(tile.title, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), box));
         row->addLayout(texts);
         row->addStretch(1);
         metricValues_[tile.title] = value;
@@ -703,8 +706,10 @@ void ShotPlanWorkspace::refreshSetup() {
         if (emptyState_) emptyState_->hide();
         Uuid id = *selected;
         std::function<void()> open;
-        if (onOpenCamera_) open = [this, id] { onOpenCamera_(id); };
-        else open = [] {};
+        if (onOpenCamera_)
+            open = [this, id] { onOpenCamera_(id); };
+        else
+            open = [] {};
         setup_ = new ModernShotSetupPanel(model_, id, open, rightPane_);
         rightLayout_->addWidget(setup_);
         return;
@@ -714,8 +719,8 @@ void ShotPlanWorkspace::refreshSetup() {
         emptyState_->setObjectName("plan.setup.empty");
         auto* column = new QVBoxLayout(emptyState_);
         column->addStretch(1);
-        auto* view = new ContentUnavailableView("camera", "Select a shot", "Choose a shot to refine its setup.",
-                                                emptyState_);
+        auto* view =
+            new ContentUnavailableView("camera", "Select a shot", "Choose a shot to refine its setup.", emptyState_);
         view->setFixedWidth(300);
         column->addWidget(view, 0, Qt::AlignHCenter);
         column->addStretch(1);
@@ -752,8 +757,9 @@ void ShotPlanWorkspace::confirmRebuild() {
     box->setWindowTitle("Rebuild the entire shot list?");
     box->setTextFormat(Qt::PlainText);
     box->setText("Rebuild the entire shot list?");
-    box->setInformativeText("This replaces customised shot setups. Recorded media files are retained, but their old "
-                            "shot links may no longer appear in the new plan. Use Sync with Recipe for normal updates.");
+    box->setInformativeText(
+        "This replaces customised shot setups. Recorded media files are retained, but their old "
+        "shot links may no longer appear in the new plan. Use Sync with Recipe for normal updates.");
     QPushButton* rebuild = box->addButton("Rebuild Shot List", QMessageBox::DestructiveRole);
     rebuild->setObjectName("plan.rebuildConfirmation.rebuild");
     QPushButton* cancel = box->addButton("Cancel", QMessageBox::RejectRole);
@@ -765,7 +771,7 @@ void ShotPlanWorkspace::confirmRebuild() {
         self->model_.filming().rebuildShotPlan();
         const auto& shots = self->model_.session().project().shotPlan.shots;
         self->model_.navigation().setSelectedFilmingShotID(shots.empty() ? std::nullopt
-                                                                          : std::optional<Uuid>(shots.front().id));
+                                                                         : std::optional<Uuid>(shots.front().id));
     });
     confirmation_ = box;
     box->open();

@@ -23,9 +23,7 @@ namespace {
 
 QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-void reveal(StudioModel& model, const std::filesystem::path& url) {
-    model.revealInFileManager(url);
-}
+void reveal(StudioModel& model, const std::filesystem::path& url) { model.revealInFileManager(url); }
 
 // A circle of the brand orange with a step number in white.
 class StepNumber : public QWidget {
@@ -114,7 +112,8 @@ ArchivedProjectPreview::ArchivedProjectPreview(StudioModel& model, const RecipeL
                                       SystemColors::secondaryText(), this));
     eyebrow->addStretch(1);
     headerText->addLayout(eyebrow);
-    auto* title = makePlainLabel(qstr(recipe.title.str()), systemFont(25, QFont::Bold), SystemColors::primaryText(), this);
+    auto* title =
+        makePlainLabel(qstr(recipe.title.str()), systemFont(25, QFont::Bold), SystemColors::primaryText(), this);
     title->setObjectName("library.archivedPreview.title");
     headerText->addWidget(title);
     header->addLayout(headerText, 1);
@@ -174,8 +173,8 @@ ArchivedProjectPreview::ArchivedProjectPreview(StudioModel& model, const RecipeL
     ingredientColumn->setContentsMargins(0, 0, 0, 0);
     ingredientColumn->setSpacing(9);
     if (recipe.ingredients.empty()) {
-        ingredientColumn->addWidget(
-            makePlainLabel("No ingredients", textStyleFont(TextStyle::body), SystemColors::secondaryText(), ingredients));
+        ingredientColumn->addWidget(makePlainLabel("No ingredients", textStyleFont(TextStyle::body),
+                                                   SystemColors::secondaryText(), ingredients));
     }
     for (const Ingredient& ingredient : recipe.ingredients) {
         auto* line = wrappingLabel(qstr(ingredient.structuredDisplayText()), textStyleFont(TextStyle::body),
@@ -195,7 +194,8 @@ ArchivedProjectPreview::ArchivedProjectPreview(StudioModel& model, const RecipeL
             auto* row = new QHBoxLayout;
             row->setSpacing(9);
             row->addWidget(new StepNumber(++number, method), 0, Qt::AlignTop);
-            auto* text = wrappingLabel(qstr(step.text.str()), textStyleFont(TextStyle::body), SystemColors::primaryText(), method);
+            auto* text = wrappingLabel(qstr(step.text.str()), textStyleFont(TextStyle::body),
+                                       SystemColors::primaryText(), method);
             text->setObjectName("library.archivedPreview.step");
             text->setProperty("number", number);
             row->addWidget(text, 1);
@@ -238,7 +238,8 @@ ArchivedProjectPreview::ArchivedProjectPreview(StudioModel& model, const RecipeL
 
 // --- Card ------------------------------------------------------------------------
 
-ArchivedRecipeLibraryCard::ArchivedRecipeLibraryCard(StudioModel& model, const RecipeLibraryEntry& entry, QWidget* parent)
+ArchivedRecipeLibraryCard::ArchivedRecipeLibraryCard(StudioModel& model, const RecipeLibraryEntry& entry,
+                                                     QWidget* parent)
     : ButtonBox(parent), model_(model), entry_(entry) {
     setObjectName("library.archivedCard");
     setStroke(BrasswickBrand::border());
@@ -250,12 +251,14 @@ ArchivedRecipeLibraryCard::ArchivedRecipeLibraryCard(StudioModel& model, const R
     badge->setObjectName("library.archivedCard.badge");
     badge->setLetterSpacing(0.6);
     auto* menu = new QMenu(this);
-    QAction* details = menu->addAction(SymbolIcons::icon("doc.text.magnifyingglass", SystemColors::primaryText()), "View Details");
+    QAction* details =
+        menu->addAction(SymbolIcons::icon("doc.text.magnifyingglass", SystemColors::primaryText()), "View Details");
     details->setObjectName("library.card.menu.details");
     QAction* restore = menu->addAction(SymbolIcons::icon("arrow.uturn.backward.circle", SystemColors::primaryText()),
                                        "Restore to Library");
     restore->setObjectName("library.card.menu.restore");
-    QAction* revealAction = menu->addAction(SymbolIcons::icon("folder", SystemColors::primaryText()), "Show in File Manager");
+    QAction* revealAction =
+        menu->addAction(SymbolIcons::icon("folder", SystemColors::primaryText()), "Show in File Manager");
     revealAction->setObjectName("library.card.menu.reveal");
     menu->addSeparator();
     QAction* trash = menu->addAction(SymbolIcons::icon("trash", SystemColors::red()),
@@ -320,11 +323,12 @@ void ArchivedRecipeLibraryCard::confirmTrash() {
     if (confirmation_) return;
     StudioModel* m = &model_;
     RecipeLibraryEntry entry = entry_;
-    confirmation_ = openConfirmation(this, "library.archivedCard.trashConfirmation",
-                                     library::trashConfirmationTitle(entry.project.recipe), library::trashConfirmationMessage,
-                                     {{"Move Project & Recordings to Trash", "confirmation.trash", QMessageBox::DestructiveRole,
-                                       [m, entry] { m->library().moveLibraryEntryToTrash(entry); }},
-                                      {"Cancel", "confirmation.cancel", QMessageBox::RejectRole, {}}});
+    confirmation_ =
+        openConfirmation(this, "library.archivedCard.trashConfirmation",
+                         library::trashConfirmationTitle(entry.project.recipe), library::trashConfirmationMessage,
+                         {{"Move Project & Recordings to Trash", "confirmation.trash", QMessageBox::DestructiveRole,
+                           [m, entry] { m->library().moveLibraryEntryToTrash(entry); }},
+                          {"Cancel", "confirmation.cancel", QMessageBox::RejectRole, {}}});
 }
 
 }  // namespace ovenquill

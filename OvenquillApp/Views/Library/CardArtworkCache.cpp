@@ -57,7 +57,9 @@ void CardArtworkCache::request(const QString& key, const fs::path& file, QSize f
 
 CardArtworkResult CardArtworkCache::decode(const fs::path& file, QSize frame, double zoom) {
     std::string name = file.filename().string();
-    auto failed = [](const ImageReadError& error) { return CardArtworkResult{QImage(), QString::fromUtf8(error.what())}; };
+    auto failed = [](const ImageReadError& error) {
+        return CardArtworkResult{QImage(), QString::fromUtf8(error.what())};
+    };
     std::error_code ec;
     // A device or a pipe would block the reader or never end.
     if (!fs::is_regular_file(file, ec)) return failed(ImageReadError::unreadableFile(name));
@@ -92,8 +94,8 @@ CardArtworkResult CardArtworkCache::decode(const fs::path& file, QSize frame, do
     QImage image;
     if (!reader.read(&image) || image.isNull()) return failed(ImageReadError::notAnImage(name));
     if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32) {
-        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                              : QImage::Format_RGB32);
+        image =
+            image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     }
     return CardArtworkResult{std::move(image), QString()};
 }

@@ -39,7 +39,8 @@ LibraryCardLayout layOutLibraryCard(ButtonBox* card, RecipeCardArtwork* artwork,
     title->setObjectName(name + ".title");
     ButtonBox::passClicksThrough(title);
     textColumn->addWidget(title);
-    auto* detail = new LinesLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), 2, 32, text);
+    auto* detail =
+        new LinesLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), 2, 32, text);
     detail->setObjectName(name + "." + detailName);
     ButtonBox::passClicksThrough(detail);
     textColumn->addWidget(detail);

@@ -128,8 +128,8 @@ QString activeProjectsDetail(std::size_t count) {
 
 EmptyState emptyState(const QString& searchText) {
     if (!searchText.isEmpty()) {
-        return {"magnifyingglass", "No Matching Recipes", "Try searching for another title, ingredient, cuisine or keyword.",
-                false};
+        return {"magnifyingglass", "No Matching Recipes",
+                "Try searching for another title, ingredient, cuisine or keyword.", false};
     }
     return {"books.vertical", "No Recipes Yet",
             "Create a new recipe or open an existing .ovenquill project to add it to this library.", true};

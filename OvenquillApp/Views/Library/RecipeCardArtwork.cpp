@@ -19,8 +19,8 @@ QRectF focalImageRect(QSizeF imageSize, QSizeF frameSize, double focalPointX, do
     double imageAspect = imageSize.width() / imageSize.height();
     double frameAspect = frameSize.width() / frameSize.height();
     // Relatively wider than the frame: fit the height, and the sides overflow.
-    double scale = imageAspect > frameAspect ? frameSize.height() / imageSize.height()
-                                             : frameSize.width() / imageSize.width();
+    double scale =
+        imageAspect > frameAspect ? frameSize.height() / imageSize.height() : frameSize.width() / imageSize.width();
     QSizeF scaled = imageSize * scale * zoom;
     double overflowX = std::max(0.0, scaled.width() - frameSize.width());
     double overflowY = std::max(0.0, scaled.height() - frameSize.height());
@@ -47,12 +47,11 @@ const QPixmap& iconWithShadow(double dpr) {
     // A blurred shadow: stacked rounded tiles fading out, 5 px down.
     for (int i = 10; i >= 1; --i) {
         QPainterPath tile;
-        tile.addRoundedRect(QRectF(margin - i * 0.6, margin + 5 - i * 0.6, side + i * 1.2, side + i * 1.2), 18 + i * 0.6,
-                            18 + i * 0.6);
+        tile.addRoundedRect(QRectF(margin - i * 0.6, margin + 5 - i * 0.6, side + i * 1.2, side + i * 1.2),
+                            18 + i * 0.6, 18 + i * 0.6);
         painter.fillPath(tile, QColor(0, 0, 0, static_cast<int>(0.24 * 255 / 10)));
     }
-    painter.drawPixmap(QRectF(margin, margin, side, side), ChefHatPlayLeafMark::applicationIcon(side, dpr),
-                       QRectF());
+    painter.drawPixmap(QRectF(margin, margin, side, side), ChefHatPlayLeafMark::applicationIcon(side, dpr), QRectF());
     painter.end();
     cached = QPixmap::fromImage(canvas);
     cachedRatio = dpr;

@@ -54,15 +54,15 @@ private:
 
     StudioModel& model_;
     std::optional<std::filesystem::path> file_;  // the entry's picture, if any
-    std::optional<RecipeImageAsset> asset_;       // the featured photo's framing
+    std::optional<RecipeImageAsset> asset_;      // the featured photo's framing
     CardArtworkCache* cache_;
     bool desaturated_ = false;
     double radius_ = 0;
     bool roundBottom_ = false;
 
     bool resolved_ = false;
-    QString key_;      // empty: no picture file
-    QImage image_;     // the decoded picture for key_
+    QString key_;   // empty: no picture file
+    QImage image_;  // the decoded picture for key_
     QString failure_;
     QImage composed_;  // the archived look, drawn once per size and picture
 };

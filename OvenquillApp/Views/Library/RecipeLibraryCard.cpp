@@ -86,7 +86,8 @@ RecipeLibraryCard::RecipeLibraryCard(StudioModel& model, const RecipeLibraryEntr
 
     auto* menu = new QMenu(this);
     menu->setObjectName("library.card.actions");
-    QAction* open = menu->addAction(SymbolIcons::icon("arrow.right.circle", SystemColors::primaryText()), "Open Recipe");
+    QAction* open =
+        menu->addAction(SymbolIcons::icon("arrow.right.circle", SystemColors::primaryText()), "Open Recipe");
     open->setObjectName("library.card.menu.open");
     QAction* reveal = menu->addAction(SymbolIcons::icon("folder", SystemColors::primaryText()), "Show in File Manager");
     reveal->setObjectName("library.card.menu.reveal");
@@ -124,9 +125,11 @@ RecipeLibraryCard::RecipeLibraryCard(StudioModel& model, const RecipeLibraryEntr
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(0);
     buttons_ = buttons;
-    auto* archive = footerButton("Archive Project", "archivebox", SystemColors::primaryText(), "library.card.archive", text);
+    auto* archive =
+        footerButton("Archive Project", "archivebox", SystemColors::primaryText(), "library.card.archive", text);
     buttons->addWidget(archive);
-    auto* remove = footerButton(QString::fromUtf8("Remove Recipe…"), "trash", SystemColors::red(), "library.card.remove", text);
+    auto* remove =
+        footerButton(QString::fromUtf8("Remove Recipe…"), "trash", SystemColors::red(), "library.card.remove", text);
     buttons->addWidget(remove);
     textColumn->addLayout(buttons);
 
@@ -134,9 +137,7 @@ RecipeLibraryCard::RecipeLibraryCard(StudioModel& model, const RecipeLibraryEntr
     StudioModel* m = &model_;
     connect(this, &QAbstractButton::clicked, this, [this, m] { m->session().openProject(entry_.url); });
     connect(open, &QAction::triggered, this, [this, m] { m->session().openProject(entry_.url); });
-    connect(reveal, &QAction::triggered, this, [this, m] {
-        m->revealInFileManager(entry_.url);
-    });
+    connect(reveal, &QAction::triggered, this, [this, m] { m->revealInFileManager(entry_.url); });
     auto togglePublished = [this, m] {
         RecipeLibraryEntry entry = entry_;
         m->library().setLibraryPublished(!entry.hasPublishedExport, entry);
@@ -165,7 +166,9 @@ void RecipeLibraryCard::setEntry(const RecipeLibraryEntry& entry) {
     refresh();
 }
 
-bool RecipeLibraryCard::isCurrent() const { return library::isCurrentPackage(model_.session().projectURL(), entry_.url); }
+bool RecipeLibraryCard::isCurrent() const {
+    return library::isCurrentPackage(model_.session().projectURL(), entry_.url);
+}
 
 void RecipeLibraryCard::refresh() {
     const Recipe& recipe = entry_.project.recipe;
@@ -208,14 +211,14 @@ void RecipeLibraryCard::confirmRemove() {
     if (confirmation_) return;
     StudioModel* m = &model_;
     RecipeLibraryEntry entry = entry_;
-    confirmation_ = openConfirmation(
-        this, "library.card.removeConfirmation", library::removeConfirmationTitle(entry.project.recipe),
-        library::removeConfirmationMessage,
-        {{"Remove from Library", "confirmation.removeFromLibrary", QMessageBox::AcceptRole,
-          [m, entry] { m->library().removeLibraryEntry(entry); }},
-         {"Move Project & Recordings to Trash", "confirmation.trash", QMessageBox::DestructiveRole,
-          [m, entry] { m->library().moveLibraryEntryToTrash(entry); }},
-         {"Cancel", "confirmation.cancel", QMessageBox::RejectRole, {}}});
+    confirmation_ =
+        openConfirmation(this, "library.card.removeConfirmation",
+                         library::removeConfirmationTitle(entry.project.recipe), library::removeConfirmationMessage,
+                         {{"Remove from Library", "confirmation.removeFromLibrary", QMessageBox::AcceptRole,
+                           [m, entry] { m->library().removeLibraryEntry(entry); }},
+                          {"Move Project & Recordings to Trash", "confirmation.trash", QMessageBox::DestructiveRole,
+                           [m, entry] { m->library().moveLibraryEntryToTrash(entry); }},
+                          {"Cancel", "confirmation.cancel", QMessageBox::RejectRole, {}}});
 }
 
 }  // namespace ovenquill

@@ -31,8 +31,9 @@ QWidget* sectionHeader(const QString& title, const QString& detail, QLabel** det
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(makePlainLabel(title, textStyleFont(TextStyle::title3, QFont::Bold), SystemColors::primaryText(), row),
-                      0, Qt::AlignBottom);
+    layout->addWidget(
+        makePlainLabel(title, textStyleFont(TextStyle::title3, QFont::Bold), SystemColors::primaryText(), row), 0,
+        Qt::AlignBottom);
     auto* detailText = makePlainLabel(detail, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), row);
     layout->addWidget(detailText, 0, Qt::AlignBottom);
     layout->addStretch(1);
@@ -109,15 +110,18 @@ RecipeLibraryWorkspace::RecipeLibraryWorkspace(StudioModel& model, const QString
     header->setSpacing(10);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(makePlainLabel("Recipe Library", systemFont(28, QFont::Bold), SystemColors::primaryText(), content));
-    titles->addWidget(makePlainLabel("Your local Brasswick Studio projects, all in one place.", textStyleFont(TextStyle::body),
-                                     SystemColors::secondaryText(), content));
+    titles->addWidget(
+        makePlainLabel("Recipe Library", systemFont(28, QFont::Bold), SystemColors::primaryText(), content));
+    titles->addWidget(makePlainLabel("Your local Brasswick Studio projects, all in one place.",
+                                     textStyleFont(TextStyle::body), SystemColors::secondaryText(), content));
     header->addLayout(titles);
     header->addStretch(1);
-    auto* open = new BrandButton("Open Project", "folder", BrandButton::Kind::bordered, SystemColors::primaryText(), content);
+    auto* open =
+        new BrandButton("Open Project", "folder", BrandButton::Kind::bordered, SystemColors::primaryText(), content);
     open->setObjectName("library.openProject");
     header->addWidget(open, 0, Qt::AlignBottom);
-    auto* create = new BrandButton("New Recipe", "plus", BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), content);
+    auto* create =
+        new BrandButton("New Recipe", "plus", BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), content);
     create->setObjectName("library.newRecipe");
     header->addWidget(create, 0, Qt::AlignBottom);
     column->addLayout(header);
@@ -151,9 +155,9 @@ RecipeLibraryWorkspace::RecipeLibraryWorkspace(StudioModel& model, const QString
     dividerLayout->setContentsMargins(0, 4, 0, 4);
     dividerLayout->addWidget(new Divider(BrasswickBrand::border(), divider));
     archivedColumn->addWidget(divider);
-    archivedColumn->addWidget(sectionHeader("Archived Projects",
-                                            QString::fromUtf8("Stored safely in their original folders \u00B7 restore to edit"),
-                                            nullptr, archivedSection_));
+    archivedColumn->addWidget(sectionHeader(
+        "Archived Projects", QString::fromUtf8("Stored safely in their original folders \u00B7 restore to edit"),
+        nullptr, archivedSection_));
     auto* archivedGrid = new QWidget(archivedSection_);
     archivedGrid->setObjectName("library.archivedGrid");
     archivedLayout_ = new AdaptiveGridLayout(minimumColumnWidth, gridSpacing, gridSpacing, archivedGrid);
@@ -162,7 +166,8 @@ RecipeLibraryWorkspace::RecipeLibraryWorkspace(StudioModel& model, const QString
     column->addWidget(archivedSection_);
 
     // 5. Packages that could not be shown, with the reason.
-    skipped_ = new RoundedBox(withOpacity(SystemColors::orange(), 0.07), withOpacity(SystemColors::orange(), 0.35), 10, content);
+    skipped_ = new RoundedBox(withOpacity(SystemColors::orange(), 0.07), withOpacity(SystemColors::orange(), 0.35), 10,
+                              content);
     skipped_->setObjectName("library.skipped");
     auto* skippedColumn = new QVBoxLayout(skipped_);
     skippedColumn->setContentsMargins(14, 12, 14, 12);
@@ -183,8 +188,10 @@ RecipeLibraryWorkspace::RecipeLibraryWorkspace(StudioModel& model, const QString
     column->addStretch(1);
 
     connect(&model_.library(), &RecipeLibrary::libraryEntriesChanged, this, &RecipeLibraryWorkspace::scheduleReconcile);
-    connect(&model_.library(), &RecipeLibrary::archivedLibraryEntriesChanged, this, &RecipeLibraryWorkspace::scheduleReconcile);
-    connect(&model_.library(), &RecipeLibrary::librarySkippedItemsChanged, this, &RecipeLibraryWorkspace::scheduleReconcile);
+    connect(&model_.library(), &RecipeLibrary::archivedLibraryEntriesChanged, this,
+            &RecipeLibraryWorkspace::scheduleReconcile);
+    connect(&model_.library(), &RecipeLibrary::librarySkippedItemsChanged, this,
+            &RecipeLibraryWorkspace::scheduleReconcile);
 
     model_.library().refreshLibrary();
     reconcile();
@@ -207,7 +214,8 @@ void RecipeLibraryWorkspace::scheduleReconcile() {
 void RecipeLibraryWorkspace::reconcile() {
     reconcileScheduled_ = false;
     std::vector<const RecipeLibraryEntry*> active = library::filtered(model_.library().libraryEntries(), searchText_);
-    std::vector<const RecipeLibraryEntry*> archived = library::filtered(model_.library().archivedLibraryEntries(), searchText_);
+    std::vector<const RecipeLibraryEntry*> archived =
+        library::filtered(model_.library().archivedLibraryEntries(), searchText_);
     bool empty = active.empty() && archived.empty();
 
     // The empty state, made again when its texts change with the search.
@@ -244,8 +252,10 @@ void RecipeLibraryWorkspace::reconcile() {
             actions->addWidget(openExisting);
             actions->addStretch(1);
             boxColumn->addLayout(actions);
-            connect(create, &QAbstractButton::clicked, this, [this] { model_.navigation().setPresentingNewRecipeSetup(true); });
-            connect(openExisting, &QAbstractButton::clicked, this, [this] { model_.session().presentOpenProjectPanel(); });
+            connect(create, &QAbstractButton::clicked, this,
+                    [this] { model_.navigation().setPresentingNewRecipeSetup(true); });
+            connect(openExisting, &QAbstractButton::clicked, this,
+                    [this] { model_.session().presentOpenProjectPanel(); });
         }
         boxColumn->addStretch(1);
         emptyHost_->addWidget(box);

@@ -54,7 +54,8 @@ AnalyticsWorkspace::AnalyticsWorkspace(StudioModel& model, QWidget* parent) : QW
                                     SystemColors::primaryText(), empty_);
     library->setObjectName("analytics.library");
     actions->addWidget(library);
-    auto* create = new BrandButton("New Recipe", "plus", BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), empty_);
+    auto* create =
+        new BrandButton("New Recipe", "plus", BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), empty_);
     create->setObjectName("analytics.newRecipe");
     actions->addWidget(create);
     actions->addStretch(1);
@@ -94,7 +95,8 @@ AnalyticsWorkspace::AnalyticsWorkspace(StudioModel& model, QWidget* parent) : QW
         values_[i] = makePlainLabel("0", systemFont(32, QFont::Bold), SystemColors::primaryText(), card);
         values_[i]->setObjectName("analytics.value");
         cardColumn->addWidget(values_[i]);
-        cardColumn->addWidget(makePlainLabel(specs[i].title, textStyleFont(TextStyle::callout), SystemColors::secondaryText(), card));
+        cardColumn->addWidget(
+            makePlainLabel(specs[i].title, textStyleFont(TextStyle::callout), SystemColors::secondaryText(), card));
         row->addWidget(card, 1);
     }
     column->addLayout(row);

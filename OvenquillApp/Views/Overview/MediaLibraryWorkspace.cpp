@@ -43,7 +43,8 @@ QWidget* takeRow(StudioModel& model, const Take& take, QWidget* parent) {
     column->setSpacing(3);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    auto* name = line(overview::takeName(take, project), TextStyle::headline, SystemColors::primaryText(), "media.take.name", row);
+    auto* name = line(overview::takeName(take, project), TextStyle::headline, SystemColors::primaryText(),
+                      "media.take.name", row);
     name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     nameRow->addWidget(name);
     if (overview::isPreferred(take, project)) {
@@ -58,22 +59,23 @@ QWidget* takeRow(StudioModel& model, const Take& take, QWidget* parent) {
         column->addWidget(line(overview::captureDescription(*take.captureContext), TextStyle::caption,
                                SystemColors::secondaryText(), "media.take.context", row));
         if (auto notes = overview::notesLine(*take.captureContext)) {
-            column->addWidget(line(*notes, TextStyle::caption2, SystemColors::secondaryText(), "media.take.notes", row));
+            column->addWidget(
+                line(*notes, TextStyle::caption2, SystemColors::secondaryText(), "media.take.notes", row));
         }
     }
     column->addWidget(line(overview::technicalDescription(take), TextStyle::caption2, SystemColors::tertiaryText(),
                            "media.take.technical", row));
-    column->addWidget(line(overview::timingLine(take), TextStyle::caption, SystemColors::secondaryText(), "media.take.timing", row));
+    column->addWidget(
+        line(overview::timingLine(take), TextStyle::caption, SystemColors::secondaryText(), "media.take.timing", row));
     layout->addLayout(column, 1);
 
     if (std::optional<std::filesystem::path> url = model.session().mediaURL(take)) {
-        auto* show = new BrandButton("Show File", "folder", BrandButton::Kind::bordered, SystemColors::primaryText(), row);
+        auto* show =
+            new BrandButton("Show File", "folder", BrandButton::Kind::bordered, SystemColors::primaryText(), row);
         show->setObjectName("media.take.showFile");
         StudioModel* m = &model;
         std::filesystem::path file = *url;
-        QObject::connect(show, &QAbstractButton::clicked, row, [m, file] {
-            m->revealInFileManager(file);
-        });
+        QObject::connect(show, &QAbstractButton::clicked, row, [m, file] { m->revealInFileManager(file); });
         layout->addWidget(show, 0, Qt::AlignVCenter);
     }
     return row;
@@ -86,9 +88,11 @@ MediaLibraryWorkspace::MediaLibraryWorkspace(StudioModel& model, QWidget* parent
     const ScrollingPage page = makeScrollingPage(this, 16);
     QWidget* content = page.content;
     QVBoxLayout* column = page.column;
-    column->addWidget(makePlainLabel("Media Library", systemFont(28, QFont::Bold), SystemColors::primaryText(), content));
-    auto* subtitle = makePlainLabel("Every recorded take remains linked to its shot and stored inside the local recipe project.",
-                                    textStyleFont(TextStyle::body), SystemColors::secondaryText(), content);
+    column->addWidget(
+        makePlainLabel("Media Library", systemFont(28, QFont::Bold), SystemColors::primaryText(), content));
+    auto* subtitle =
+        makePlainLabel("Every recorded take remains linked to its shot and stored inside the local recipe project.",
+                       textStyleFont(TextStyle::body), SystemColors::secondaryText(), content);
     subtitle->setWordWrap(true);
     column->addWidget(subtitle);
     listHost_ = new QVBoxLayout;

@@ -119,9 +119,8 @@ CropSlider::CropSlider(const QString& title, const QString& icon, double minimum
                                .arg(BrasswickBrand::border().name(), BrasswickBrand::orange().name(),
                                     QColor(0, 0, 0, 60).name(QColor::HexArgb)));
     row->addWidget(slider_, 1);
-    connect(slider_, &QSlider::valueChanged, this, [this](int position) {
-        emit moved(cropSliderValue(position, minimum_, maximum_));
-    });
+    connect(slider_, &QSlider::valueChanged, this,
+            [this](int position) { emit moved(cropSliderValue(position, minimum_, maximum_)); });
 }
 
 double CropSlider::value() const { return cropSliderValue(slider_->value(), minimum_, maximum_); }
@@ -163,7 +162,8 @@ FeaturedImageEditor::FeaturedImageEditor(StudioModel& model, QWidget* parent) : 
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(makePlainLabel("Finished Dish", textStyleFont(TextStyle::headline), SystemColors::primaryText(), this));
+    titles->addWidget(
+        makePlainLabel("Finished Dish", textStyleFont(TextStyle::headline), SystemColors::primaryText(), this));
     titles->addWidget(makePlainLabel("Used on recipe cards and publishing artwork", textStyleFont(TextStyle::caption),
                                      SystemColors::secondaryText(), this));
     header->addLayout(titles);
@@ -206,8 +206,10 @@ FeaturedImageEditor::FeaturedImageEditor(StudioModel& model, QWidget* parent) : 
     zoom_ = new CropSlider("Zoom", "plus.magnifyingglass", 1, 2.5, framing);
     zoom_->setObjectName("featuredImage.zoom");
     for (auto* slider : {horizontal_, vertical_, zoom_}) framingColumn->addWidget(slider);
-    connect(horizontal_, &CropSlider::moved, this, [this](double v) { setAssetValue(&RecipeImageAsset::focalPointX, v); });
-    connect(vertical_, &CropSlider::moved, this, [this](double v) { setAssetValue(&RecipeImageAsset::focalPointY, v); });
+    connect(horizontal_, &CropSlider::moved, this,
+            [this](double v) { setAssetValue(&RecipeImageAsset::focalPointX, v); });
+    connect(vertical_, &CropSlider::moved, this,
+            [this](double v) { setAssetValue(&RecipeImageAsset::focalPointY, v); });
     connect(zoom_, &CropSlider::moved, this, [this](double v) { setAssetValue(&RecipeImageAsset::zoom, v); });
     photoColumn->addWidget(framing);
     column->addWidget(photoSection_);

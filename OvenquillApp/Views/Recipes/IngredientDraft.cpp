@@ -20,10 +20,10 @@ struct VulgarFraction {
     std::string_view fraction;
 };
 constexpr std::array<VulgarFraction, 19> vulgarFractions{{
-    {"\u00BC", "1/4"}, {"\u00BD", "1/2"}, {"\u00BE", "3/4"}, {"\u2150", "1/7"}, {"\u2151", "1/9"},
+    {"\u00BC", "1/4"},  {"\u00BD", "1/2"}, {"\u00BE", "3/4"}, {"\u2150", "1/7"}, {"\u2151", "1/9"},
     {"\u2152", "1/10"}, {"\u2153", "1/3"}, {"\u2154", "2/3"}, {"\u2155", "1/5"}, {"\u2156", "2/5"},
-    {"\u2157", "3/5"}, {"\u2158", "4/5"}, {"\u2159", "1/6"}, {"\u215A", "5/6"}, {"\u215B", "1/8"},
-    {"\u215C", "3/8"}, {"\u215D", "5/8"}, {"\u215E", "7/8"}, {"\u2189", "0/3"},
+    {"\u2157", "3/5"},  {"\u2158", "4/5"}, {"\u2159", "1/6"}, {"\u215A", "5/6"}, {"\u215B", "1/8"},
+    {"\u215C", "3/8"},  {"\u215D", "5/8"}, {"\u215E", "7/8"}, {"\u2189", "0/3"},
 }};
 // Slashes other than "/" that people paste between a numerator and a
 // denominator: the fraction slash and the division slash.

@@ -38,7 +38,9 @@ public:
     static IngredientEditorError invalidQuantity();
 
     Kind kind() const { return kind_; }
-    friend bool operator==(const IngredientEditorError& a, const IngredientEditorError& b) { return a.kind_ == b.kind_; }
+    friend bool operator==(const IngredientEditorError& a, const IngredientEditorError& b) {
+        return a.kind_ == b.kind_;
+    }
 
 private:
     IngredientEditorError(Kind kind, const char* message) : std::runtime_error(message), kind_(kind) {}

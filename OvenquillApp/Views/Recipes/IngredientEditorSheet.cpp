@@ -33,8 +33,9 @@ QVBoxLayout* fieldColumn(QWidget* block) {
 }
 
 QString kitchenFieldStyle(const char* type) {
-    return QString("%1 { background: %2; border: 1px solid %3; border-radius: 8px; padding: 7px 9px; }"
-                   "%1:focus { border: 1px solid %4; }")
+    return QString(
+               "%1 { background: %2; border: 1px solid %3; border-radius: 8px; padding: 7px 9px; }"
+               "%1:focus { border: 1px solid %4; }")
         .arg(type, BrasswickBrand::workspaceBackground().name(), BrasswickBrand::border().name(),
              withOpacity(BrasswickBrand::orange(), 0.7).name(QColor::HexArgb));
 }
@@ -86,7 +87,8 @@ QWidget* inputLabel(const QString& label, bool required, QWidget* parent) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(3);
-    line->addWidget(makePlainLabel(label, textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::primaryText(), row));
+    line->addWidget(
+        makePlainLabel(label, textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::primaryText(), row));
     if (required) {
         line->addWidget(makePlainLabel("Required", textStyleFont(TextStyle::caption2), BrasswickBrand::orange(), row));
     }
@@ -99,7 +101,8 @@ QVBoxLayout* kitchenSection(QVBoxLayout* into, const QString& title, const QStri
     auto* heading = new QVBoxLayout;
     heading->setSpacing(2);
     heading->addWidget(makePlainLabel(title, textStyleFont(TextStyle::headline), SystemColors::primaryText(), parent));
-    auto* detailLabel = makePlainLabel(detail, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), parent);
+    auto* detailLabel =
+        makePlainLabel(detail, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), parent);
     detailLabel->setWordWrap(true);
     heading->addWidget(detailLabel);
     auto* block = new QVBoxLayout;
@@ -123,7 +126,8 @@ public:
         setCornerRadius(6);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 4, 8, 4);
-        label_ = makePlainLabel(measure, textStyleFont(TextStyle::callout, QFont::Medium), SystemColors::primaryText(), this);
+        label_ = makePlainLabel(measure, textStyleFont(TextStyle::callout, QFont::Medium), SystemColors::primaryText(),
+                                this);
         label_->setAlignment(Qt::AlignCenter);
         passClicksThrough(label_);
         row->addWidget(label_);
@@ -194,8 +198,8 @@ IngredientEditorSheet::IngredientEditorSheet(IngredientEditorRequest request,
     formColumn->setContentsMargins(22, 22, 22, 22);
     formColumn->setSpacing(18);
 
-    QVBoxLayout* ingredient = kitchenSection(formColumn, "Ingredient",
-                                             "What it is, how much you need and how it should be prepared.", form);
+    QVBoxLayout* ingredient =
+        kitchenSection(formColumn, "Ingredient", "What it is, how much you need and how it should be prepared.", form);
     addLineInput(ingredient, "ingredientEditor.name", "Ingredient", "e.g. red onion", true, &IngredientDraft::name)
         ->setFocus();
     auto* amountBlock = new QWidget(form);
@@ -255,14 +259,16 @@ IngredientEditorSheet::IngredientEditorSheet(IngredientEditorRequest request,
     });
     component->addWidget(note);
 
-    QVBoxLayout* guidance = kitchenSection(formColumn, "Amount guidance",
-                                           "Use these when a fixed amount would be misleading.", form);
+    QVBoxLayout* guidance =
+        kitchenSection(formColumn, "Amount guidance", "Use these when a fixed amount would be misleading.", form);
     auto addSwitch = [&](const QString& name, const QString& title, const QString& detail) {
         auto* row = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(makePlainLabel(title, textStyleFont(TextStyle::body, QFont::Medium), SystemColors::primaryText(), form));
-        texts->addWidget(makePlainLabel(detail, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), form));
+        texts->addWidget(
+            makePlainLabel(title, textStyleFont(TextStyle::body, QFont::Medium), SystemColors::primaryText(), form));
+        texts->addWidget(
+            makePlainLabel(detail, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), form));
         row->addLayout(texts, 1);
         auto* toggle = new ToggleSwitch(form);
         toggle->setObjectName(name);
@@ -271,9 +277,11 @@ IngredientEditorSheet::IngredientEditorSheet(IngredientEditorRequest request,
         guidance->addLayout(row);
         return toggle;
     };
-    toTaste_ = addSwitch("ingredientEditor.toTaste", "To taste", "Best for seasoning, spice and acidity adjusted by the cook.");
+    toTaste_ = addSwitch("ingredientEditor.toTaste", "To taste",
+                         "Best for seasoning, spice and acidity adjusted by the cook.");
     guidance->addWidget(new Divider(BrasswickBrand::border(), form));
-    asNeeded_ = addSwitch("ingredientEditor.asNeeded", "As needed", "Best for dusting flour, greasing tins or finishing a dish.");
+    asNeeded_ = addSwitch("ingredientEditor.asNeeded", "As needed",
+                          "Best for dusting flour, greasing tins or finishing a dish.");
     connect(toTaste_, &QAbstractButton::toggled, this, [this](bool on) {
         draft_.setToTaste(on);
         refreshControls();
@@ -359,14 +367,17 @@ QLineEdit* IngredientEditorSheet::addLineInput(QVBoxLayout* into, const QString&
 
 void IngredientEditorSheet::refreshControls() {
     primary_->setEnabled(!trimmed(draft_.name).empty());
-    for (auto* button : measures_) static_cast<MeasureButton*>(button)->setSelected(button->text().toStdString() == draft_.unit);
+    for (auto* button : measures_)
+        static_cast<MeasureButton*>(button)->setSelected(button->text().toStdString() == draft_.unit);
     QSignalBlocker a(toTaste_);
     QSignalBlocker b(asNeeded_);
     toTaste_->setChecked(draft_.toTaste);
     asNeeded_->setChecked(draft_.asNeeded);
 }
 
-void IngredientEditorSheet::refuseLongText(int maximumLength) { validation_->setMessage(tooLongMessage(maximumLength)); }
+void IngredientEditorSheet::refuseLongText(int maximumLength) {
+    validation_->setMessage(tooLongMessage(maximumLength));
+}
 
 QString IngredientEditorSheet::validationMessage() const { return validation_->message(); }
 

@@ -32,8 +32,7 @@ QLabel* caption(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent)
-    : RecipeStagePage(parent), model_(model) {
+RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent) : RecipeStagePage(parent), model_(model) {
     setObjectName("stage.details");
     QWidget* content = makeStageScroll(this).content;
     content->setObjectName("details.content");
@@ -48,8 +47,8 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent)
     column->setContentsMargins(26, 26, 26, 26);
     column->setSpacing(18);
 
-    column->addWidget(new WizardTitle("Recipe Details", "Give your recipe a title, description and key information.",
-                                      columnWidget));
+    column->addWidget(
+        new WizardTitle("Recipe Details", "Give your recipe a title, description and key information.", columnWidget));
 
     // The details card.
     auto* card = makeCard(columnWidget);
@@ -67,8 +66,9 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent)
     auto* title = makeLineField("Recipe title", card);
     title->setObjectName("details.title");
     left->addWidget(title);
-    bind(title, [](const Recipe& r) { return qstr(r.title.str()); },
-         [](Recipe& r, const QString& t) { r.title = Text(str(t)); });
+    bind(
+        title, [](const Recipe& r) { return qstr(r.title.str()); },
+        [](Recipe& r, const QString& t) { r.title = Text(str(t)); });
     left->addWidget(new FieldLabel("Short description", true, card));
     auto* summary = new GrowingTextEdit(4, 8, card);
     summary->setObjectName("details.summary");
@@ -80,8 +80,8 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent)
         maximumTextFieldLength);
     summaryBinding->fill();
     watch(summaryBinding);
-    left->addWidget(caption("A strong finished-dish photograph makes the recipe easier to recognise throughout the studio.",
-                            card));
+    left->addWidget(
+        caption("A strong finished-dish photograph makes the recipe easier to recognise throughout the studio.", card));
     left->addStretch(1);
     topRow->addLayout(left, 1);
     topRow->addWidget(new FeaturedImageEditor(model_, card), 0, Qt::AlignTop);
@@ -98,8 +98,9 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent)
     bindFirstItem(type->field(), &Recipe::categories);
     auto* servings = new LabeledTextField("Servings", "e.g. 4", card);
     servings->field()->setObjectName("details.servings");
-    bind(servings->field(), [](const Recipe& r) { return qstr(DetailsFields::optionalText(r.yield)); },
-         [](Recipe& r, const QString& t) { r.yield = DetailsFields::storeOptionalText(str(t)); });
+    bind(
+        servings->field(), [](const Recipe& r) { return qstr(DetailsFields::optionalText(r.yield)); },
+        [](Recipe& r, const QString& t) { r.yield = DetailsFields::storeOptionalText(str(t)); });
     for (auto* field : {cuisine, type, servings}) factsRow->addWidget(field, 1);
     cardColumn->addLayout(factsRow);
 
@@ -111,15 +112,17 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent)
         const char* name;
         std::optional<int64_t> RecipeTimes::*minutes;
     };
-    for (const TimeField& t : {TimeField{"Prep time", "details.prepTime", &RecipeTimes::preparationMinutes},
-                               TimeField{"Cook time", "details.cookTime", &RecipeTimes::cookingMinutes},
-                               TimeField{"Additional time", "details.additionalTime", &RecipeTimes::additionalMinutes}}) {
+    for (const TimeField& t :
+         {TimeField{"Prep time", "details.prepTime", &RecipeTimes::preparationMinutes},
+          TimeField{"Cook time", "details.cookTime", &RecipeTimes::cookingMinutes},
+          TimeField{"Additional time", "details.additionalTime", &RecipeTimes::additionalMinutes}}) {
         auto* field = new LabeledTextField(t.label, "Minutes", card);
         field->field()->setObjectName(t.name);
         field->field()->setValidator(new DigitsValidator(false, field->field()));
         auto minutes = t.minutes;
-        bind(field->field(), [minutes](const Recipe& r) { return qstr(DetailsFields::integerText(r.times.*minutes)); },
-             [minutes](Recipe& r, const QString& text) { r.times.*minutes = DetailsFields::storeInteger(str(text)); });
+        bind(
+            field->field(), [minutes](const Recipe& r) { return qstr(DetailsFields::integerText(r.times.*minutes)); },
+            [minutes](Recipe& r, const QString& text) { r.times.*minutes = DetailsFields::storeInteger(str(text)); });
         timesRow->addWidget(field, 1);
     }
     cardColumn->addLayout(timesRow);
@@ -127,13 +130,15 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent)
     // 4, 5. Keywords and author.
     auto* keywords = new LabeledTextField("Dietary tags and keywords", "vegan, gluten-free, quick", card);
     keywords->field()->setObjectName("details.keywords");
-    bind(keywords->field(), [](const Recipe& r) { return qstr(DetailsFields::commaListText(r.keywords)); },
-         [](Recipe& r, const QString& t) { r.keywords = DetailsFields::storeCommaList(str(t)); });
+    bind(
+        keywords->field(), [](const Recipe& r) { return qstr(DetailsFields::commaListText(r.keywords)); },
+        [](Recipe& r, const QString& t) { r.keywords = DetailsFields::storeCommaList(str(t)); });
     cardColumn->addWidget(keywords);
     auto* author = new LabeledTextField("Author", "Recipe creator", card);
     author->field()->setObjectName("details.author");
-    bind(author->field(), [](const Recipe& r) { return qstr(DetailsFields::optionalText(r.author)); },
-         [](Recipe& r, const QString& t) { r.author = DetailsFields::storeOptionalText(str(t)); });
+    bind(
+        author->field(), [](const Recipe& r) { return qstr(DetailsFields::optionalText(r.author)); },
+        [](Recipe& r, const QString& t) { r.author = DetailsFields::storeOptionalText(str(t)); });
     cardColumn->addWidget(author);
 
     // 6. Source and rights of a webpage import.
@@ -148,7 +153,8 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent)
     auto* sourceLine = new QHBoxLayout(sourceRow_);
     sourceLine->setContentsMargins(0, 0, 0, 0);
     sourceLine->setSpacing(8);
-    auto* sourceLabel = makePlainLabel("Source", textStyleFont(TextStyle::body), SystemColors::primaryText(), sourceRow_);
+    auto* sourceLabel =
+        makePlainLabel("Source", textStyleFont(TextStyle::body), SystemColors::primaryText(), sourceRow_);
     sourceLabel->setFixedWidth(80);
     sourceLine->addWidget(sourceLabel);
     sourceText_ = makePlainLabel({}, textStyleFont(TextStyle::body), BrasswickBrand::blue(), sourceRow_);
@@ -160,15 +166,15 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent)
     sourceColumn->addWidget(sourceRow_);
     auto* rightsRow = new QHBoxLayout;
     rightsRow->setSpacing(8);
-    auto* rightsLabel = makePlainLabel("Permission", textStyleFont(TextStyle::body), SystemColors::primaryText(), sourceBox_);
+    auto* rightsLabel =
+        makePlainLabel("Permission", textStyleFont(TextStyle::body), SystemColors::primaryText(), sourceBox_);
     rightsLabel->setFixedWidth(80);
     rightsRow->addWidget(rightsLabel);
     rights_ = new QComboBox(sourceBox_);
     rights_->setObjectName("details.rights");
     for (ImportRightsBasis basis : enumCases<ImportRightsBasis>()) {
         auto name = displayName(basis);
-        rights_->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
-                         static_cast<int>(basis));
+        rights_->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), static_cast<int>(basis));
     }
     // Only a choice of the user writes: showing the picker stores nothing.
     connect(rights_, &QComboBox::activated, this, [this](int index) {
@@ -178,16 +184,17 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent)
     rightsRow->addWidget(rights_);
     rightsRow->addStretch(1);
     sourceColumn->addLayout(rightsRow);
-    sourceColumn->addWidget(
-        caption("Personal-reference imports cannot be published until ownership or permission is confirmed.", sourceBox_));
+    sourceColumn->addWidget(caption(
+        "Personal-reference imports cannot be published until ownership or permission is confirmed.", sourceBox_));
     cardColumn->addWidget(sourceBox_);
 
     // 7. The slug.
     auto* slugRow = new QHBoxLayout;
     auto* slug = new LabeledTextField("URL slug", "recipe-name", card);
     slug->field()->setObjectName("details.slug");
-    bind(slug->field(), [](const Recipe& r) { return qstr(r.slug.str()); },
-         [](Recipe& r, const QString& t) { r.slug = Text(str(t)); });
+    bind(
+        slug->field(), [](const Recipe& r) { return qstr(r.slug.str()); },
+        [](Recipe& r, const QString& t) { r.slug = Text(str(t)); });
     slugRow->addWidget(slug, 1);
     auto* regenerate = new BrandButton("Regenerate", {}, BrandButton::Kind::bordered, BrasswickBrand::orange(), card);
     regenerate->setObjectName("details.regenerateSlug");
@@ -202,8 +209,8 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent)
     auto* reviewColumn = new QVBoxLayout(reviewBox_);
     reviewColumn->setContentsMargins(16, 16, 16, 16);
     reviewColumn->setSpacing(8);
-    reviewColumn->addWidget(makePlainLabel("Import review", textStyleFont(TextStyle::headline),
-                                           SystemColors::primaryText(), reviewBox_));
+    reviewColumn->addWidget(
+        makePlainLabel("Import review", textStyleFont(TextStyle::headline), SystemColors::primaryText(), reviewBox_));
     reviewRows_ = new QVBoxLayout;
     reviewRows_->setSpacing(8);
     reviewColumn->addLayout(reviewRows_);
@@ -283,7 +290,8 @@ void RecipeDetailsStage::refreshWarnings() {
         auto* icon = new SymbolView("exclamationmark.triangle.fill", SystemColors::orange(), 13, row);
         icon->setFixedSize(16, 16);
         line->addWidget(icon, 0, Qt::AlignTop);
-        auto* message = makePlainLabel(qstr(warning.message), textStyleFont(TextStyle::callout), SystemColors::orange(), row);
+        auto* message =
+            makePlainLabel(qstr(warning.message), textStyleFont(TextStyle::callout), SystemColors::orange(), row);
         message->setWordWrap(true);
         line->addWidget(message, 1);
         reviewRows_->addWidget(row);

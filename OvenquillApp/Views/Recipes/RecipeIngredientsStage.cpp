@@ -59,8 +59,9 @@ IngredientRow::IngredientRow(Actions actions, QWidget* parent) : QWidget(parent)
     edit->setIcon(SymbolIcons::icon("pencil", SystemColors::secondaryText(), 16));
     edit->setIconSize(QSize(16, 16));
     edit->setFixedSize(28, 24);
-    edit->setStyleSheet("QToolButton { border: none; border-radius: 6px; }"
-                        "QToolButton:hover { background: rgba(0,0,0,0.06); }");
+    edit->setStyleSheet(
+        "QToolButton { border: none; border-radius: 6px; }"
+        "QToolButton:hover { background: rgba(0,0,0,0.06); }");
     connect(edit, &QToolButton::clicked, this, [this] { actions_.onEdit(); });
     row->addWidget(edit, 0, Qt::AlignVCenter);
     menu_ = new SymbolMenuButton("ellipsis.circle", QSize(28, 24), this);
@@ -92,7 +93,8 @@ void IngredientRow::setIngredient(const Ingredient& ingredient, const std::vecto
             folder->setFixedSize(13, 13);
             line->addWidget(folder);
         }
-        line->addWidget(makePlainLabel(qstr(badges[i]), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), badge));
+        line->addWidget(
+            makePlainLabel(qstr(badges[i]), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), badge));
         badgeRow_->addWidget(badge);
     }
     badgeRow_->addStretch(1);
@@ -112,7 +114,8 @@ void IngredientRow::rebuildMenu(const std::vector<std::string>& groups) {
     QColor ink = SystemColors::primaryText();
     menu->addAction(SymbolIcons::icon("pencil", ink), "Edit", this, [this] { actions_.onEdit(); })
         ->setObjectName("ingredients.row.menu.edit");
-    menu->addAction(SymbolIcons::icon("plus.square.on.square", ink), "Duplicate", this, [this] { actions_.onDuplicate(); })
+    menu->addAction(SymbolIcons::icon("plus.square.on.square", ink), "Duplicate", this,
+                    [this] { actions_.onDuplicate(); })
         ->setObjectName("ingredients.row.menu.duplicate");
     QMenu* move = menu->addMenu(SymbolIcons::icon("folder", ink), "Move to Group");
     move->setObjectName("ingredients.row.menu.move");
@@ -123,7 +126,8 @@ void IngredientRow::rebuildMenu(const std::vector<std::string>& groups) {
         hint->setEnabled(false);
     }
     for (const auto& group : groups) {
-        QAction* action = move->addAction(menuText(qstr(group)), this, [this, group] { actions_.onMoveToGroup(group); });
+        QAction* action =
+            move->addAction(menuText(qstr(group)), this, [this, group] { actions_.onMoveToGroup(group); });
         action->setObjectName("ingredients.row.menu.group");
         action->setData(qstr(group));
     }
@@ -204,7 +208,9 @@ void RecipeIngredientsStage::reconcile() {
                 if (found != list.end()) emit editorRequested(IngredientEditorRequest{Uuid::random(), *found, false});
             };
             actions.onDuplicate = [this, id] { model_.recipeActions().duplicateIngredient(id); };
-            actions.onMoveToGroup = [this, id](const std::optional<std::string>& group) { model_.recipeActions().moveIngredient(id, group); };
+            actions.onMoveToGroup = [this, id](const std::optional<std::string>& group) {
+                model_.recipeActions().moveIngredient(id, group);
+            };
             actions.onDelete = [this, id] { model_.recipeActions().removeIngredient(id); };
             row = new IngredientRow(std::move(actions), card_);
             row->setProperty("ingredientID", QString::fromStdString(id.toString()));

@@ -72,8 +72,9 @@ public:
                                      BrasswickBrand::orange(), this);
         passClicksThrough(title);
         row->addWidget(title);
-        auto* optional = new TintedCapsule({}, "Optional", SystemColors::secondaryText(), 0.1,
-                                           textStyleFont(TextStyle::caption2, QFont::DemiBold), QMargins(7, 3, 7, 3), this);
+        auto* optional =
+            new TintedCapsule({}, "Optional", SystemColors::secondaryText(), 0.1,
+                              textStyleFont(TextStyle::caption2, QFont::DemiBold), QMargins(7, 3, 7, 3), this);
         passClicksThrough(optional);
         row->addWidget(optional);
         summary_ = new ElidedLabel({}, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), this);
@@ -105,7 +106,8 @@ MethodDetailField::MethodDetailField(const QString& label, const QString& icon, 
     auto* symbol = new SymbolView(icon, SystemColors::primaryText(), 12, this);
     symbol->setFixedSize(14, 14);
     title->addWidget(symbol);
-    title->addWidget(makePlainLabel(label, textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::primaryText(), this));
+    title->addWidget(
+        makePlainLabel(label, textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::primaryText(), this));
     title->addStretch(1);
     column->addLayout(title);
     field_ = makeLineField(placeholder, this);
@@ -231,16 +233,18 @@ MethodStepCard::MethodStepCard(StudioModel& model, RecipeStagePage& page, const 
         binding->fill();
         page.watch(binding);
     };
-    bindLine(timer->field(),
-             readStep(stepID_, [](const InstructionStep& s) { return qstr(MethodRules::timerMinutesText(s.timerSeconds)); }),
-             writeStep(stepID_, [](InstructionStep& s, const QString& t) {
-                 s.timerSeconds = MethodRules::storeTimerMinutes(t.toStdString());
-             }));
-    bindLine(temperature->field(),
-             readStep(stepID_, [](const InstructionStep& s) { return qstr(DetailsFields::optionalText(s.temperature)); }),
-             writeStep(stepID_, [](InstructionStep& s, const QString& t) {
-                 s.temperature = MethodRules::storeDetailText(t.toStdString());
-             }));
+    bindLine(
+        timer->field(),
+        readStep(stepID_, [](const InstructionStep& s) { return qstr(MethodRules::timerMinutesText(s.timerSeconds)); }),
+        writeStep(stepID_, [](InstructionStep& s, const QString& t) {
+            s.timerSeconds = MethodRules::storeTimerMinutes(t.toStdString());
+        }));
+    bindLine(
+        temperature->field(),
+        readStep(stepID_, [](const InstructionStep& s) { return qstr(DetailsFields::optionalText(s.temperature)); }),
+        writeStep(stepID_, [](InstructionStep& s, const QString& t) {
+            s.temperature = MethodRules::storeDetailText(t.toStdString());
+        }));
     bindLine(equipment->field(),
              readStep(stepID_, [](const InstructionStep& s) { return qstr(DetailsFields::optionalText(s.equipment)); }),
              writeStep(stepID_, [](InstructionStep& s, const QString& t) {
@@ -266,7 +270,8 @@ MethodStepCard::MethodStepCard(StudioModel& model, RecipeStagePage& page, const 
     removePhoto_->setObjectName("method.card.removePhoto");
     removePhoto_->setContentColour(SystemColors::red());
     removePhoto_->setTitleFont(textStyleFont(TextStyle::caption, QFont::Medium));
-    connect(removePhoto_, &QAbstractButton::clicked, this, [this] { model_.recipeActions().removeMethodImage(stepID_); });
+    connect(removePhoto_, &QAbstractButton::clicked, this,
+            [this] { model_.recipeActions().removeMethodImage(stepID_); });
     photoButtons_->addWidget(removePhoto_);
     photoButtons_->addStretch(1);
     photoColumn->addLayout(photoButtons_);
@@ -304,11 +309,12 @@ void MethodStepCard::setStep(const InstructionStep& step, int number, MethodRule
             choosePhoto_->hide();
             choosePhoto_->deleteLater();
         }
-        choosePhoto_ = new BrandButton(title, "photo.badge.plus", BrandButton::Kind::bordered, BrasswickBrand::orange(),
-                                       details_);
+        choosePhoto_ =
+            new BrandButton(title, "photo.badge.plus", BrandButton::Kind::bordered, BrasswickBrand::orange(), details_);
         choosePhoto_->setObjectName("method.card.choosePhoto");
         choosePhoto_->setTitleFont(textStyleFont(TextStyle::caption, QFont::Medium));
-        connect(choosePhoto_, &QAbstractButton::clicked, this, [this] { model_.recipeActions().presentMethodImagePanel(stepID_); });
+        connect(choosePhoto_, &QAbstractButton::clicked, this,
+                [this] { model_.recipeActions().presentMethodImagePanel(stepID_); });
         photoButtons_->insertWidget(0, choosePhoto_);
     }
     removePhoto_->setVisible(step.imageRelativePath.has_value());

@@ -54,12 +54,18 @@ QString WizardStages::title(RecipeWizardStage stage) { return qstr(enumString(st
 
 QString WizardStages::symbol(RecipeWizardStage stage) {
     switch (stage) {
-    case RecipeWizardStage::details: return "doc.text";
-    case RecipeWizardStage::ingredients: return "leaf";
-    case RecipeWizardStage::method: return "list.number";
-    case RecipeWizardStage::filming: return "video";
-    case RecipeWizardStage::editing: return "scissors";
-    case RecipeWizardStage::publishing: return "paperplane";
+        case RecipeWizardStage::details:
+            return "doc.text";
+        case RecipeWizardStage::ingredients:
+            return "leaf";
+        case RecipeWizardStage::method:
+            return "list.number";
+        case RecipeWizardStage::filming:
+            return "video";
+        case RecipeWizardStage::editing:
+            return "scissors";
+        case RecipeWizardStage::publishing:
+            return "paperplane";
     }
     return {};
 }
@@ -84,7 +90,9 @@ QString WizardStages::primarySymbol(RecipeWizardStage stage) {
 
 // --- Details fields -------------------------------------------------------------------
 
-std::string DetailsFields::optionalText(const std::optional<Text>& value) { return value ? value->str() : std::string(); }
+std::string DetailsFields::optionalText(const std::optional<Text>& value) {
+    return value ? value->str() : std::string();
+}
 
 std::optional<Text> DetailsFields::storeOptionalText(const std::string& text) {
     if (text.empty()) return std::nullopt;
@@ -303,16 +311,27 @@ FieldPairSplit fieldPairSplit(int firstNeed, int secondNeed, int rowWidth, int s
 
 ReadinessPresentation readinessPresentation(ReadinessLook look) {
     switch (look) {
-    case ReadinessLook::draft:
-        return {"Draft", "doc.text", SystemColors::orange(), "Develop the recipe, then use the short readiness check.",
-                "Check Readiness", "checklist", "Mark Ready to Film"};
-    case ReadinessLook::readyToFilm:
-        return {"Ready to Film", "checkmark.seal.fill", BrasswickBrand::green(),
-                "This exact recipe version has been approved for filming.", "View Readiness", "checkmark.circle", {}};
-    case ReadinessLook::updatedDraft:
-        return {"Updated Draft", "pencil.and.list.clipboard", BrasswickBrand::purple(),
-                "The recipe changed after approval; confirm it again when ready.", "Check Readiness", "checklist",
-                "Confirm Updated Recipe"};
+        case ReadinessLook::draft:
+            return {"Draft",
+                    "doc.text",
+                    SystemColors::orange(),
+                    "Develop the recipe, then use the short readiness check.",
+                    "Check Readiness",
+                    "checklist",
+                    "Mark Ready to Film"};
+        case ReadinessLook::readyToFilm:
+            return {"Ready to Film",
+                    "checkmark.seal.fill",
+                    BrasswickBrand::green(),
+                    "This exact recipe version has been approved for filming.",
+                    "View Readiness",
+                    "checkmark.circle",
+                    {}};
+        case ReadinessLook::updatedDraft:
+            return {"Updated Draft",          "pencil.and.list.clipboard",
+                    BrasswickBrand::purple(), "The recipe changed after approval; confirm it again when ready.",
+                    "Check Readiness",        "checklist",
+                    "Confirm Updated Recipe"};
     }
     return {};
 }

@@ -35,12 +35,9 @@ template <>
 struct EnumStrings<RecipeWizardStage> {
     using S = RecipeWizardStage;
     static constexpr std::array table{
-        std::pair{S::details, std::string_view("Recipe")},
-        std::pair{S::ingredients, std::string_view("Ingredients")},
-        std::pair{S::method, std::string_view("Method")},
-        std::pair{S::filming, std::string_view("Filming")},
-        std::pair{S::editing, std::string_view("Editing")},
-        std::pair{S::publishing, std::string_view("Publishing")},
+        std::pair{S::details, std::string_view("Recipe")},  std::pair{S::ingredients, std::string_view("Ingredients")},
+        std::pair{S::method, std::string_view("Method")},   std::pair{S::filming, std::string_view("Filming")},
+        std::pair{S::editing, std::string_view("Editing")}, std::pair{S::publishing, std::string_view("Publishing")},
     };
 };
 
@@ -181,7 +178,7 @@ struct ReadinessPresentation {
     QString symbol;
     QColor colour;
     QString explanation;
-    QString buttonTitle;   // the bar's button
+    QString buttonTitle;  // the bar's button
     QString buttonSymbol;
     QString approveTitle;  // the sheet's approve button; empty when approved
 };

@@ -34,9 +34,12 @@ void fillBackground(QWidget* widget, const QColor& colour) {
 
 ReadinessLook readinessLook(RecipeActions::RecipeReadinessState state) {
     switch (state) {
-    case RecipeActions::RecipeReadinessState::draft: return ReadinessLook::draft;
-    case RecipeActions::RecipeReadinessState::readyToFilm: return ReadinessLook::readyToFilm;
-    case RecipeActions::RecipeReadinessState::updatedDraft: return ReadinessLook::updatedDraft;
+        case RecipeActions::RecipeReadinessState::draft:
+            return ReadinessLook::draft;
+        case RecipeActions::RecipeReadinessState::readyToFilm:
+            return ReadinessLook::readyToFilm;
+        case RecipeActions::RecipeReadinessState::updatedDraft:
+            return ReadinessLook::updatedDraft;
     }
     return ReadinessLook::draft;
 }
@@ -44,16 +47,16 @@ ReadinessLook readinessLook(RecipeActions::RecipeReadinessState state) {
 ReadinessPresentation readinessBarPresentation(const RecipeStatus& status) {
     ReadinessPresentation look = readinessPresentation(readinessLook(status.readiness));
     switch (status.stage) {
-    case DashboardStage::draft:
-    case DashboardStage::readyToFilm:
-        break;
-    case DashboardStage::filming:
-    case DashboardStage::editing:
-    case DashboardStage::published:
-        look.capsuleText = dashboardStageLabel(status.stage);
-        look.symbol = dashboardStageSymbol(status.stage);
-        look.colour = dashboardStageTint(status.stage);
-        break;
+        case DashboardStage::draft:
+        case DashboardStage::readyToFilm:
+            break;
+        case DashboardStage::filming:
+        case DashboardStage::editing:
+        case DashboardStage::published:
+            look.capsuleText = dashboardStageLabel(status.stage);
+            look.symbol = dashboardStageSymbol(status.stage);
+            look.colour = dashboardStageTint(status.stage);
+            break;
     }
     return look;
 }
@@ -159,9 +162,11 @@ RecipeReadinessSheet::RecipeReadinessSheet(StudioModel& model, QWidget* parent) 
         texts->setSpacing(2);
         texts->addWidget(makePlainLabel(qstr(check.title), textStyleFont(TextStyle::callout, QFont::DemiBold),
                                         SystemColors::primaryText(), row));
-        texts->addWidget(makePlainLabel(qstr(check.detail), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), row));
+        texts->addWidget(
+            makePlainLabel(qstr(check.detail), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), row));
         line->addLayout(texts, 1);
-        auto* state = makePlainLabel({}, textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::orange(), row);
+        auto* state =
+            makePlainLabel({}, textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::orange(), row);
         state->setObjectName("readiness.check.state");
         line->addWidget(state);
         checkColumn->addWidget(row);
@@ -209,7 +214,8 @@ void RecipeReadinessSheet::refresh() {
 
     auto state = model_.recipeActions().recipeReadinessState();
     ReadinessPresentation look = readinessPresentation(readinessLook(state));
-    QString action = state == RecipeActions::RecipeReadinessState::readyToFilm ? QString("Return to Draft") : look.approveTitle;
+    QString action =
+        state == RecipeActions::RecipeReadinessState::readyToFilm ? QString("Return to Draft") : look.approveTitle;
     if (action != shownAction_) {
         while (QLayoutItem* item = actions_->takeAt(0)) {
             if (QWidget* w = item->widget()) w->deleteLater();
@@ -437,8 +443,9 @@ void RecipeVersionHistorySheet::requestRestore(const RecipeVersionSnapshot& vers
     box->setWindowTitle("Brasswick Studio");
     box->setTextFormat(Qt::PlainText);
     box->setText(VersionRules::restoreTitle(version.label));
-    box->setInformativeText("The current recipe will be saved as a new version first. Your filming media and edits "
-                            "will stay untouched.");
+    box->setInformativeText(
+        "The current recipe will be saved as a new version first. Your filming media and edits "
+        "will stay untouched.");
     box->setIcon(QMessageBox::Question);
     QPushButton* restore = box->addButton("Restore Version", QMessageBox::DestructiveRole);
     restore->setObjectName("versions.confirmRestore.restore");

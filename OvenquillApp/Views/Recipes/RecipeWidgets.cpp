@@ -23,10 +23,7 @@
 
 namespace ovenquill {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 void RecipeStagePage::watch(RecipeTextBinding* binding) {
     connect(binding, &RecipeTextBinding::refused, this, &RecipeStagePage::notice);
@@ -52,7 +49,8 @@ FieldLabel::FieldLabel(const QString& text, bool required, QWidget* parent) : QW
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    row->addWidget(makePlainLabel(text, textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::primaryText(), this));
+    row->addWidget(
+        makePlainLabel(text, textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::primaryText(), this));
     if (required) {
         auto* mark = makePlainLabel("*", textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::red(), this);
         mark->setObjectName("field.required");
@@ -66,8 +64,8 @@ LabeledTextField::LabeledTextField(const QString& label, const QString& placehol
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
-    column->addWidget(makePlainLabel(label, textStyleFont(TextStyle::caption, QFont::DemiBold),
-                                     SystemColors::primaryText(), this));
+    column->addWidget(
+        makePlainLabel(label, textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::primaryText(), this));
     field_ = makeLineField(placeholder, this);
     column->addWidget(field_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -101,7 +99,11 @@ QValidator::State DigitsValidator::validate(QString& input, int& pos) const {
 // --- Text fields bound to the recipe ------------------------------------------------------
 
 RecipeTextBinding::RecipeTextBinding(StudioModel& model, QLineEdit* field, Read read, Write write, int maximumLength)
-    : QObject(field), model_(model), line_(field), read_(std::move(read)), write_(std::move(write)),
+    : QObject(field),
+      model_(model),
+      line_(field),
+      read_(std::move(read)),
+      write_(std::move(write)),
       maximumLength_(maximumLength) {
     connect(field, &QLineEdit::textEdited, this, &RecipeTextBinding::userEdited);
     connect(field, &QLineEdit::editingFinished, this, &RecipeTextBinding::normalise);
@@ -110,7 +112,11 @@ RecipeTextBinding::RecipeTextBinding(StudioModel& model, QLineEdit* field, Read 
 
 RecipeTextBinding::RecipeTextBinding(StudioModel& model, QPlainTextEdit* field, Read read, Write write,
                                      int maximumLength)
-    : QObject(field), model_(model), area_(field), read_(std::move(read)), write_(std::move(write)),
+    : QObject(field),
+      model_(model),
+      area_(field),
+      read_(std::move(read)),
+      write_(std::move(write)),
       maximumLength_(maximumLength) {
     connect(field, &QPlainTextEdit::textChanged, this, [this] {
         if (!filling_) userEdited();
@@ -191,9 +197,10 @@ SymbolMenuButton::SymbolMenuButton(const QString& symbol, QSize size, QWidget* p
     setIcon(SymbolIcons::icon(symbol, SystemColors::secondaryText(), 18));
     setIconSize(QSize(18, 18));
     setFixedSize(size);
-    setStyleSheet("QToolButton { border: none; border-radius: 6px; }"
-                  "QToolButton:hover { background: rgba(0,0,0,0.06); }"
-                  "QToolButton::menu-indicator { image: none; width: 0px; }");
+    setStyleSheet(
+        "QToolButton { border: none; border-radius: 6px; }"
+        "QToolButton:hover { background: rgba(0,0,0,0.06); }"
+        "QToolButton::menu-indicator { image: none; width: 0px; }");
     menu_ = new QMenu(this);
     setMenu(menu_);
 }

@@ -117,7 +117,8 @@ void RecipeWizardProgress::paintEvent(QPaintEvent*) {
         QRect a = steps_[i]->geometry();
         QRect b = steps_[i + 1]->geometry();
         double y = a.top() + 0.75 + circleSide / 2;
-        painter.drawLine(QPointF(a.center().x() + circleSide / 2 + 4, y), QPointF(b.center().x() - circleSide / 2 - 4, y));
+        painter.drawLine(QPointF(a.center().x() + circleSide / 2 + 4, y),
+                         QPointF(b.center().x() - circleSide / 2 - 4, y));
     }
 }
 
@@ -197,23 +198,29 @@ void RecipeWizardWorkspace::setStage(RecipeWizardStage stage) {
 QWidget* RecipeWizardWorkspace::makePage(RecipeWizardStage stage) {
     RecipeStagePage* page = nullptr;
     switch (stage) {
-    case RecipeWizardStage::details: page = new RecipeDetailsStage(model_); break;
-    case RecipeWizardStage::ingredients: {
-        auto* ingredients = new RecipeIngredientsStage(model_);
-        connect(ingredients, &RecipeIngredientsStage::editorRequested, this,
-                &RecipeWizardWorkspace::presentIngredientEditor);
-        page = ingredients;
-        break;
-    }
-    case RecipeWizardStage::method: page = new RecipeMethodStage(model_); break;
-    case RecipeWizardStage::filming:
-        return new ShotPlanWorkspace(model_, [model = &model_](const Uuid& shotID) {
-            model->navigation().setSelectedFilmingShotID(shotID);
-            model->navigation().setShouldOpenRecordWorkspace(true);
-            model->navigation().setSelection(StudioModel::Workspace::video);
-        });
-    case RecipeWizardStage::editing: return new EditWorkspace(model_);
-    case RecipeWizardStage::publishing: return new ExportWorkspace(model_);
+        case RecipeWizardStage::details:
+            page = new RecipeDetailsStage(model_);
+            break;
+        case RecipeWizardStage::ingredients: {
+            auto* ingredients = new RecipeIngredientsStage(model_);
+            connect(ingredients, &RecipeIngredientsStage::editorRequested, this,
+                    &RecipeWizardWorkspace::presentIngredientEditor);
+            page = ingredients;
+            break;
+        }
+        case RecipeWizardStage::method:
+            page = new RecipeMethodStage(model_);
+            break;
+        case RecipeWizardStage::filming:
+            return new ShotPlanWorkspace(model_, [model = &model_](const Uuid& shotID) {
+                model->navigation().setSelectedFilmingShotID(shotID);
+                model->navigation().setShouldOpenRecordWorkspace(true);
+                model->navigation().setSelection(StudioModel::Workspace::video);
+            });
+        case RecipeWizardStage::editing:
+            return new EditWorkspace(model_);
+        case RecipeWizardStage::publishing:
+            return new ExportWorkspace(model_);
     }
     connect(page, &RecipeStagePage::notice, this, &RecipeWizardWorkspace::showNotice);
     return page;
@@ -260,9 +267,8 @@ void RecipeWizardWorkspace::goNext() {
 
 void RecipeWizardWorkspace::presentIngredientEditor(const IngredientEditorRequest& request) {
     if (ingredientEditor_) ingredientEditor_->close();
-    auto* sheet = new IngredientEditorSheet(request, [this](const Ingredient& ingredient) {
-        model_.recipeActions().saveIngredient(ingredient);
-    }, window());
+    auto* sheet = new IngredientEditorSheet(
+        request, [this](const Ingredient& ingredient) { model_.recipeActions().saveIngredient(ingredient); }, window());
     ingredientEditor_ = sheet;
     sheet->open();
 }

@@ -53,7 +53,8 @@ RecipesWorkspace::RecipesWorkspace(StudioModel& model, const QString& searchText
     });
     headerRow->addWidget(picker_);
     headerRow->addStretch(1);
-    title_ = new ElidedLabel({}, textStyleFont(TextStyle::callout, QFont::DemiBold), SystemColors::secondaryText(), header);
+    title_ =
+        new ElidedLabel({}, textStyleFont(TextStyle::callout, QFont::DemiBold), SystemColors::secondaryText(), header);
     title_->setObjectName("recipes.title");
     title_->setMaximumWidth(460);
     headerRow->addWidget(title_);
@@ -112,7 +113,8 @@ void RecipesWorkspace::showPage() {
             // page, once on screen, puts the picker back on the library.
             library->setProperty("fallback", true);
             QTimer::singleShot(0, library, [this] {
-                if (model_.navigation().recipeSection() != RecipeSection::library) model_.navigation().setRecipeSection(RecipeSection::library);
+                if (model_.navigation().recipeSection() != RecipeSection::library)
+                    model_.navigation().setRecipeSection(RecipeSection::library);
             });
         }
     }

@@ -96,7 +96,8 @@ StableCapturePlayback::StableCapturePlayback(QWidget* parent) : QWidget(parent) 
     setObjectName("capture.devices.playback");
     // 16:9 at most 230 high, at the leading edge.
     setFixedHeight(230);
-    play_ = new BrandButton("Play", "play.fill", BrandButton::Kind::borderedProminent, withOpacity(Qt::black, 0.6), this);
+    play_ =
+        new BrandButton("Play", "play.fill", BrandButton::Kind::borderedProminent, withOpacity(Qt::black, 0.6), this);
     play_->setObjectName("capture.devices.playback.play");
     connect(play_, &QAbstractButton::clicked, this, [this] {
         if (!player_) return;
@@ -187,10 +188,11 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget
     // Header.
     auto* header = new QVBoxLayout;
     header->setSpacing(5);
-    header->addWidget(makePlainLabel("Capture Devices", systemFont(28, QFont::Bold), SystemColors::primaryText(), content));
-    auto* intro = makePlainLabel(
-        "Check the camera and microphone before filming. These choices are remembered on this computer.",
-        textStyleFont(TextStyle::body), SystemColors::secondaryText(), content);
+    header->addWidget(
+        makePlainLabel("Capture Devices", systemFont(28, QFont::Bold), SystemColors::primaryText(), content));
+    auto* intro =
+        makePlainLabel("Check the camera and microphone before filming. These choices are remembered on this computer.",
+                       textStyleFont(TextStyle::body), SystemColors::secondaryText(), content);
     intro->setWordWrap(true);
     header->addWidget(intro);
     column->addLayout(header);
@@ -292,9 +294,8 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget
     role_ = new QLineEdit(devicesBox);
     role_->setObjectName("capture.devices.role");
     role_->setPlaceholderText("Camera role, e.g. Overhead");
-    connect(role_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        capture_.setSelectedCameraRole(text.toStdString());
-    });
+    connect(role_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { capture_.setSelectedCameraRole(text.toStdString()); });
     devices->addWidget(role_);
     auto* refreshDevices = new BrandButton("Refresh Devices", "arrow.clockwise", BrandButton::Kind::bordered,
                                            BrasswickBrand::orange(), devicesBox);
@@ -331,7 +332,8 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget
     start_->setObjectName("capture.devices.start");
     connect(start_, &QAbstractButton::clicked, this, [this] { capture_.configure(); });
     previewRow->addWidget(start_);
-    stop_ = new BrandButton("Stop Preview", "stop.fill", BrandButton::Kind::bordered, BrasswickBrand::orange(), rightBox);
+    stop_ =
+        new BrandButton("Stop Preview", "stop.fill", BrandButton::Kind::bordered, BrasswickBrand::orange(), rightBox);
     stop_->setObjectName("capture.devices.stop");
     connect(stop_, &QAbstractButton::clicked, this, [this] { capture_.stopSession(); });
     previewRow->addWidget(stop_);
@@ -353,7 +355,8 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget
     testHint_->setObjectName("capture.devices.testHint");
     testHint_->setWordWrap(true);
     right->addWidget(testHint_);
-    testMessageLabel_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), rightBox);
+    testMessageLabel_ =
+        makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), rightBox);
     testMessageLabel_->setObjectName("capture.devices.testMessage");
     testMessageLabel_->setWordWrap(true);
     right->addWidget(testMessageLabel_);
@@ -388,15 +391,16 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget
     column->addWidget(diagnostics);
     column->addStretch(1);
 
-    for (auto signal : {&CaptureController::devicesChanged, &CaptureController::selectionChanged,
-                        &CaptureController::stateChanged, &CaptureController::recordingChanged,
-                        &CaptureController::authorizationChanged, &CaptureController::formatChanged,
-                        &CaptureController::preferencesChanged, &CaptureController::rolesChanged,
-                        &CaptureController::diagnosticsChanged}) {
+    for (auto signal :
+         {&CaptureController::devicesChanged, &CaptureController::selectionChanged, &CaptureController::stateChanged,
+          &CaptureController::recordingChanged, &CaptureController::authorizationChanged,
+          &CaptureController::formatChanged, &CaptureController::preferencesChanged, &CaptureController::rolesChanged,
+          &CaptureController::diagnosticsChanged}) {
         connect(&capture_, signal, this, &CaptureDeviceSettingsView::refresh);
     }
     // The meter follows every level report; nothing else is redrawn for it.
-    connect(&capture_, &CaptureController::audioLevelChanged, this, [this] { meter_->setLevel(capture_.audioLevel()); });
+    connect(&capture_, &CaptureController::audioLevelChanged, this,
+            [this] { meter_->setLevel(capture_.audioLevel()); });
     connect(&model_.filming(), &FilmingActions::deviceTestChanged, this, &CaptureDeviceSettingsView::refresh);
     refresh();
 }

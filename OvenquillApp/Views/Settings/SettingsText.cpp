@@ -26,7 +26,7 @@ QString settingsBitrateLine(int64_t bitsPerSecond) {
 
 QString supportIdentityStatus(const QString& identity) {
     return identity.contains(QStringLiteral("provisional"), Qt::CaseSensitive) ? "Pre-release identity"
-                                                                              : "Release identity";
+                                                                               : "Release identity";
 }
 
 QString supportVersionLine(const QString& version, const QString& build) { return version + " (" + build + ")"; }

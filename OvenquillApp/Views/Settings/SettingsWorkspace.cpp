@@ -62,8 +62,8 @@ public:
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 9, 0, 9);
         layout->setSpacing(16);
-        layout->addWidget(makePlainLabel(label, textStyleFont(TextStyle::body), SystemColors::primaryText(), row),
-                          0, Qt::AlignTop);
+        layout->addWidget(makePlainLabel(label, textStyleFont(TextStyle::body), SystemColors::primaryText(), row), 0,
+                          Qt::AlignTop);
         auto* value = new MiddleElidedLabel(QString(), textStyleFont(TextStyle::body), SystemColors::secondaryText(),
                                             maxLines, row);
         value->setObjectName(role);
@@ -126,14 +126,18 @@ void SettingsWorkspace::showSection() {
     }
     QWidget* view = nullptr;
     switch (chosen) {
-    case SettingsSection::general: view = new GeneralSettings(model_, this); break;
-    case SettingsSection::captureDevices: {
-        auto* devices = new CaptureDeviceSettingsView(model_, this);
-        devices->appeared();
-        view = devices;
-        break;
-    }
-    case SettingsSection::support: view = new SupportSettings(model_, this); break;
+        case SettingsSection::general:
+            view = new GeneralSettings(model_, this);
+            break;
+        case SettingsSection::captureDevices: {
+            auto* devices = new CaptureDeviceSettingsView(model_, this);
+            devices->appeared();
+            view = devices;
+            break;
+        }
+        case SettingsSection::support:
+            view = new SupportSettings(model_, this);
+            break;
     }
     view->setProperty("section", sectionTitle(chosen));
     section_ = view;
@@ -158,9 +162,10 @@ GeneralSettings::GeneralSettings(StudioModel& model, QWidget* parent) : QWidget(
 
     // 1. The local-first note.
     auto* note = new FormGroup(QString(), content);
-    auto* noteText = makePlainLabel("Brasswick Studio is local-first. Recipe data and media stay in each project package "
-                                    "unless you export them.",
-                                    textStyleFont(TextStyle::body), SystemColors::secondaryText());
+    auto* noteText = makePlainLabel(
+        "Brasswick Studio is local-first. Recipe data and media stay in each project package "
+        "unless you export them.",
+        textStyleFont(TextStyle::body), SystemColors::secondaryText());
     noteText->setWordWrap(true);
     noteText->setContentsMargins(0, 10, 0, 10);
     noteText->setObjectName("settings.general.note");
@@ -191,10 +196,11 @@ GeneralSettings::GeneralSettings(StudioModel& model, QWidget* parent) : QWidget(
     buttonRow->addWidget(clear);
     buttonRow->addStretch(1);
     folder->addRow(buttons);
-    auto* folderNote = makePlainLabel("New recipes default to this folder. Each recipe is stored as one self-contained "
-                                      ".ovenquill project containing its recipe data, imported source, photographs, "
-                                      "recordings, edits and exports.",
-                                      textStyleFont(TextStyle::caption), SystemColors::secondaryText());
+    auto* folderNote = makePlainLabel(
+        "New recipes default to this folder. Each recipe is stored as one self-contained "
+        ".ovenquill project containing its recipe data, imported source, photographs, "
+        "recordings, edits and exports.",
+        textStyleFont(TextStyle::caption), SystemColors::secondaryText());
     folderNote->setWordWrap(true);
     folderNote->setContentsMargins(0, 10, 0, 10);
     folder->addRow(folderNote);

@@ -74,7 +74,8 @@ SupportSettings::SupportSettings(StudioModel& model, QWidget* parent) : QWidget(
     // Heading.
     auto* heading = new QVBoxLayout;
     heading->setSpacing(5);
-    heading->addWidget(makePlainLabel("Support & Diagnostics", systemFont(28, QFont::Bold), SystemColors::primaryText(), content));
+    heading->addWidget(
+        makePlainLabel("Support & Diagnostics", systemFont(28, QFont::Bold), SystemColors::primaryText(), content));
     heading->addWidget(makePlainLabel("Create a private local report for troubleshooting and release testing.",
                                       textStyleFont(TextStyle::body), SystemColors::secondaryText(), content));
     column->addLayout(heading);
@@ -82,12 +83,14 @@ SupportSettings::SupportSettings(StudioModel& model, QWidget* parent) : QWidget(
     // Summary cards.
     auto* cards = new QHBoxLayout;
     cards->setSpacing(14);
-    cards->addWidget(makeSummaryCard("appBuild", "App Build", "shippingbox.fill", BrasswickBrand::blue(),
-                                     {"Version", "Identity", "Status"}, {"version", "identity", "status"}, nullptr, nullptr),
-                     1, Qt::AlignTop);
-    cards->addWidget(makeSummaryCard("localProjects", "Local Projects", "externaldrive.fill", BrasswickBrand::green(),
-                                     {"Active", "Archived", "Open now"}, {"active", "archived", "openNow"}, nullptr, nullptr),
-                     1, Qt::AlignTop);
+    cards->addWidget(
+        makeSummaryCard("appBuild", "App Build", "shippingbox.fill", BrasswickBrand::blue(),
+                        {"Version", "Identity", "Status"}, {"version", "identity", "status"}, nullptr, nullptr),
+        1, Qt::AlignTop);
+    cards->addWidget(
+        makeSummaryCard("localProjects", "Local Projects", "externaldrive.fill", BrasswickBrand::green(),
+                        {"Active", "Archived", "Open now"}, {"active", "archived", "openNow"}, nullptr, nullptr),
+        1, Qt::AlignTop);
     cards->addWidget(makeSummaryCard("crashDiscovery", "Crash Discovery", "waveform.path.ecg", BrasswickBrand::green(),
                                      {"Recent reports", "Included", "Upload"}, {"recentReports", "included", "upload"},
                                      &crashCardSymbol_, &crashCardTitle_),
@@ -102,8 +105,8 @@ SupportSettings::SupportSettings(StudioModel& model, QWidget* parent) : QWidget(
     bundleHeader->setSpacing(16);
     auto* bundleText = new QVBoxLayout;
     bundleText->setSpacing(4);
-    bundleText->addWidget(makeSymbolTitle("Create Support Bundle", "doc.badge.gearshape", textStyleFont(TextStyle::headline),
-                                          SystemColors::primaryText(), bundleCard));
+    bundleText->addWidget(makeSymbolTitle("Create Support Bundle", "doc.badge.gearshape",
+                                          textStyleFont(TextStyle::headline), SystemColors::primaryText(), bundleCard));
     auto* bundleDetail = makePlainLabel(
         QString::fromUtf8("The standard report contains app, operating system and project-count diagnostics\u2014never "
                           "recipe text, project paths, photographs, video or audio."),
@@ -126,11 +129,13 @@ SupportSettings::SupportSettings(StudioModel& model, QWidget* parent) : QWidget(
     switchRow->setSpacing(12);
     auto* switchText = new QVBoxLayout;
     switchText->setSpacing(3);
-    switchText->addWidget(makePlainLabel("Include recent crash reports", textStyleFont(TextStyle::callout, QFont::DemiBold),
+    switchText->addWidget(makePlainLabel("Include recent crash reports",
+                                         textStyleFont(TextStyle::callout, QFont::DemiBold),
                                          SystemColors::primaryText(), bundleCard));
-    auto* switchDetail = makePlainLabel("Optional. Crash reports can contain device information and local file paths, so "
-                                        "review the bundle before sharing it.",
-                                        textStyleFont(TextStyle::caption), SystemColors::secondaryText(), bundleCard);
+    auto* switchDetail = makePlainLabel(
+        "Optional. Crash reports can contain device information and local file paths, so "
+        "review the bundle before sharing it.",
+        textStyleFont(TextStyle::caption), SystemColors::secondaryText(), bundleCard);
     switchDetail->setWordWrap(true);
     switchText->addWidget(switchDetail);
     switchRow->addLayout(switchText, 1);
@@ -154,10 +159,12 @@ SupportSettings::SupportSettings(StudioModel& model, QWidget* parent) : QWidget(
     contactCard->setObjectName("support.contact");
     auto* contactText = new QVBoxLayout;
     contactText->setSpacing(4);
-    contactText->addWidget(makeSymbolTitle("Contact Brasswick Studio", "envelope.fill", textStyleFont(TextStyle::headline),
-                                           SystemColors::primaryText(), contactCard));
+    contactText->addWidget(makeSymbolTitle("Contact Brasswick Studio", "envelope.fill",
+                                           textStyleFont(TextStyle::headline), SystemColors::primaryText(),
+                                           contactCard));
     contactText->addWidget(makePlainLabel("Attach the support bundle only after reviewing its contents.",
-                                          textStyleFont(TextStyle::caption), SystemColors::secondaryText(), contactCard));
+                                          textStyleFont(TextStyle::caption), SystemColors::secondaryText(),
+                                          contactCard));
     contact->addLayout(contactText, 1);
     auto* email = new BrandButton("Email Support", "envelope.fill", BrandButton::Kind::borderedProminent,
                                   BrasswickBrand::orange(), contactCard);
@@ -184,11 +191,13 @@ QWidget* SupportSettings::makeSummaryCard(const QString& name, const QString& ti
     QBoxLayout* column = nullptr;
     auto* card = makeCard(this, 16, 10, &column);
     card->setObjectName("support.card." + name);
-    column->addWidget(makeSymbolTitle(title, symbol, textStyleFont(TextStyle::headline), tint, card, symbolOut, titleOut));
+    column->addWidget(
+        makeSymbolTitle(title, symbol, textStyleFont(TextStyle::headline), tint, card, symbolOut, titleOut));
     for (std::size_t i = 0; i < labels.size(); ++i) {
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
-        row->addWidget(makePlainLabel(labels[i], textStyleFont(TextStyle::caption), SystemColors::secondaryText(), card));
+        row->addWidget(
+            makePlainLabel(labels[i], textStyleFont(TextStyle::caption), SystemColors::secondaryText(), card));
         row->addStretch(1);
         auto* value = new MiddleElidedLabel(QString(), textStyleFont(TextStyle::caption, QFont::Medium),
                                             SystemColors::primaryText(), 1, card);

@@ -30,14 +30,17 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::KeyPress: {
-            int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) keyboard = true;
-            break;
-        }
-        case QEvent::MouseButtonPress:
-        case QEvent::TouchBegin: keyboard = false; break;
-        default: break;
+            case QEvent::KeyPress: {
+                int key = static_cast<QKeyEvent*>(event)->key();
+                if (key == Qt::Key_Tab || key == Qt::Key_Backtab) keyboard = true;
+                break;
+            }
+            case QEvent::MouseButtonPress:
+            case QEvent::TouchBegin:
+                keyboard = false;
+                break;
+            default:
+                break;
         }
         return false;
     }
@@ -83,9 +86,7 @@ void ButtonBox::setLeadingBar(const QColor& colour, double width) {
     update();
 }
 
-void ButtonBox::passClicksThrough(QWidget* child) {
-    child->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-}
+void ButtonBox::passClicksThrough(QWidget* child) { child->setAttribute(Qt::WA_TransparentForMouseEvents, true); }
 
 QSize ButtonBox::sizeHint() const {
     if (layout()) return layout()->sizeHint();
@@ -159,19 +160,19 @@ BrandButton::BrandButton(const QString& title, const QString& symbol, Kind kind,
     passClicksThrough(titleLabel_);
     row_->addWidget(titleLabel_, 0, Qt::AlignVCenter);
     switch (kind) {
-    case Kind::plain:
-    case Kind::borderless:
-        setCornerRadius(6);
-        break;
-    case Kind::bordered:
-        setFill(QColor(0, 0, 0, 14));
-        setStroke(QColor(0, 0, 0, 22));
-        setCornerRadius(7);
-        break;
-    case Kind::borderedProminent:
-        setFill(tint);
-        setCornerRadius(7);
-        break;
+        case Kind::plain:
+        case Kind::borderless:
+            setCornerRadius(6);
+            break;
+        case Kind::bordered:
+            setFill(QColor(0, 0, 0, 14));
+            setStroke(QColor(0, 0, 0, 22));
+            setCornerRadius(7);
+            break;
+        case Kind::borderedProminent:
+            setFill(tint);
+            setCornerRadius(7);
+            break;
     }
     applyColours();
 }
@@ -217,10 +218,18 @@ void BrandButton::changeEvent(QEvent* event) {
 void BrandButton::applyColours() {
     QColor content;
     switch (kind_) {
-    case Kind::plain: content = SystemColors::primaryText(); break;
-    case Kind::borderless: content = tint_; break;
-    case Kind::bordered: content = SystemColors::primaryText(); break;
-    case Kind::borderedProminent: content = Qt::white; break;
+        case Kind::plain:
+            content = SystemColors::primaryText();
+            break;
+        case Kind::borderless:
+            content = tint_;
+            break;
+        case Kind::bordered:
+            content = SystemColors::primaryText();
+            break;
+        case Kind::borderedProminent:
+            content = Qt::white;
+            break;
     }
     if (contentColour_) content = *contentColour_;
     if (!isEnabled()) content = withOpacity(content, 0.35);

@@ -53,17 +53,25 @@ namespace {
 
 double pixelSize(TextStyle style) {
     switch (style) {
-    case TextStyle::largeTitle: return 26;
-    case TextStyle::title: return 22;
-    case TextStyle::title2: return 17;
-    case TextStyle::title3: return 15;
-    case TextStyle::headline:
-    case TextStyle::body: return 13;
-    case TextStyle::callout: return 12;
-    case TextStyle::subheadline: return 11;
-    case TextStyle::footnote:
-    case TextStyle::caption:
-    case TextStyle::caption2: return 10;
+        case TextStyle::largeTitle:
+            return 26;
+        case TextStyle::title:
+            return 22;
+        case TextStyle::title2:
+            return 17;
+        case TextStyle::title3:
+            return 15;
+        case TextStyle::headline:
+        case TextStyle::body:
+            return 13;
+        case TextStyle::callout:
+            return 12;
+        case TextStyle::subheadline:
+            return 11;
+        case TextStyle::footnote:
+        case TextStyle::caption:
+        case TextStyle::caption2:
+            return 10;
     }
     return 13;
 }
@@ -82,9 +90,7 @@ QFont textStyleFont(TextStyle style, QFont::Weight weight) {
     return systemFont(pixelSize(style), weight);
 }
 
-QFont textStyleFont(TextStyle style, int weight) {
-    return textStyleFont(style, static_cast<QFont::Weight>(weight));
-}
+QFont textStyleFont(TextStyle style, int weight) { return textStyleFont(style, static_cast<QFont::Weight>(weight)); }
 
 // MARK: Logo mark
 
@@ -198,7 +204,8 @@ public:
         suffixFont_ = BrasswickFonts::font("RalewayRoman-SemiBold", m.suffixSize);
         suffixFont_.setWeight(QFont::DemiBold);
         QFontMetricsF name(nameFont_), suffix(suffixFont_);
-        double width = std::max(name.horizontalAdvance("BRASSWICK"), suffix.horizontalAdvance(BrasswickWordmark::suffixWord));
+        double width =
+            std::max(name.horizontalAdvance("BRASSWICK"), suffix.horizontalAdvance(BrasswickWordmark::suffixWord));
         double height = name.height() + m.lineSpacing + suffix.height();
         setMinimumSize(QSize(static_cast<int>(width + 2), static_cast<int>(height + 1)));
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -219,7 +226,8 @@ protected:
         painter.drawText(QPointF(0, top + name.ascent()), "BRASSWICK");
         painter.setFont(suffixFont_);
         painter.setPen(BrasswickWordmark::suffixColour());
-        painter.drawText(QPointF(0, top + name.height() + m.lineSpacing + suffix.ascent()), BrasswickWordmark::suffixWord);
+        painter.drawText(QPointF(0, top + name.height() + m.lineSpacing + suffix.ascent()),
+                         BrasswickWordmark::suffixWord);
     }
 
 private:

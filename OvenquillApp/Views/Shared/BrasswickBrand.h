@@ -48,7 +48,19 @@ QColor colorFromHex(std::string_view text);
 QColor withOpacity(const QColor& colour, double opacity);
 
 // The text styles the views are laid out with, in logical pixels.
-enum class TextStyle { largeTitle, title, title2, title3, headline, body, callout, subheadline, footnote, caption, caption2 };
+enum class TextStyle {
+    largeTitle,
+    title,
+    title2,
+    title3,
+    headline,
+    body,
+    callout,
+    subheadline,
+    footnote,
+    caption,
+    caption2
+};
 
 // The default family at the style's size and weight.
 QFont textStyleFont(TextStyle style, QFont::Weight weight = QFont::Normal);

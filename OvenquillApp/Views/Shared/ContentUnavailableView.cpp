@@ -22,7 +22,8 @@ ContentUnavailableView::ContentUnavailableView(const QString& symbol, const QStr
     icon->setObjectName("unavailable.symbol");
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(4);
-    auto* titleLabel = makePlainLabel(title, textStyleFont(TextStyle::title2, QFont::Bold), SystemColors::primaryText(), this);
+    auto* titleLabel =
+        makePlainLabel(title, textStyleFont(TextStyle::title2, QFont::Bold), SystemColors::primaryText(), this);
     titleLabel->setObjectName("unavailable.title");
     titleLabel->setAlignment(Qt::AlignHCenter);
     titleLabel->setWordWrap(true);

@@ -58,9 +58,10 @@ void DecimalSlider::setRange(double minimum, double maximum) {
 void DecimalSlider::show(double v) {
     if (isSliderDown() || !std::isfinite(v)) return;
     const double span = maximum_ - minimum_;
-    const int position = span > 0 ? static_cast<int>(std::lround((std::clamp(v, minimum_, maximum_) - minimum_) / span *
-                                                                 QSlider::maximum()))
-                                  : 0;
+    const int position =
+        span > 0
+            ? static_cast<int>(std::lround((std::clamp(v, minimum_, maximum_) - minimum_) / span * QSlider::maximum()))
+            : 0;
     QSignalBlocker block(this);
     setValue(position);
 }
@@ -75,8 +76,8 @@ ReframeSlider::ReframeSlider(const QString& title, double minimum, double maximu
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     auto* top = new QHBoxLayout;
-    top->addWidget(makePlainLabel(title, textStyleFont(TextStyle::caption, QFont::DemiBold),
-                                  SystemColors::primaryText(), this));
+    top->addWidget(
+        makePlainLabel(title, textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::primaryText(), this));
     top->addStretch(1);
     valueText_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), this);
     top->addWidget(valueText_);

@@ -8,7 +8,8 @@
 
 namespace ovenquill {
 
-EmptyDashboardCard::EmptyDashboardCard(const QString& icon, const QString& title, const QString& detail, QWidget* parent)
+EmptyDashboardCard::EmptyDashboardCard(const QString& icon, const QString& title, const QString& detail,
+                                       QWidget* parent)
     : RoundedBox(Qt::white, BrasswickBrand::border(), 11, parent), icon_(icon), title_(title), detail_(detail) {
     setObjectName("emptyCard");
     auto* row = new QHBoxLayout(this);

@@ -26,7 +26,12 @@ namespace ovenquill {
 
 CapsuleBadge::CapsuleBadge(const QString& text, const QString& symbol, const QFont& font, const QColor& textColour,
                            const QColor& fill, int horizontalPadding, int verticalPadding, QWidget* parent)
-    : QWidget(parent), text_(text), symbol_(symbol), textColour_(textColour), fill_(fill), hPad_(horizontalPadding),
+    : QWidget(parent),
+      text_(text),
+      symbol_(symbol),
+      textColour_(textColour),
+      fill_(fill),
+      hPad_(horizontalPadding),
       vPad_(verticalPadding) {
     setFont(font);
     setProperty("symbol", symbol);
@@ -162,8 +167,9 @@ QToolButton* makeCardMenuButton(QMenu* menu, QWidget* parent) {
     button->setPopupMode(QToolButton::InstantPopup);
     button->setMenu(menu);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet("QToolButton { background: rgba(255,255,255,0.86); border: none; border-radius: 7px; }"
-                          "QToolButton::menu-indicator { image: none; width: 0px; }");
+    button->setStyleSheet(
+        "QToolButton { background: rgba(255,255,255,0.86); border: none; border-radius: 7px; }"
+        "QToolButton::menu-indicator { image: none; width: 0px; }");
     return button;
 }
 

@@ -6,9 +6,7 @@
 
 namespace ovenquill {
 
-RoundedBox::RoundedBox(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TranslucentBackground);
-}
+RoundedBox::RoundedBox(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
 
 RoundedBox::RoundedBox(const QColor& fill, const QColor& stroke, double cornerRadius, QWidget* parent)
     : RoundedBox(parent) {

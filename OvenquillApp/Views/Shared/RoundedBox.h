@@ -19,7 +19,6 @@ QPainterPath paintRoundedBox(QPainter& painter, const QRectF& bounds, const QCol
                              double strokeWidth, double radius, const QColor& barColour, double barWidth,
                              const QColor& overlay = Qt::transparent);
 
-
 // A container drawn as a rounded rectangle with a fill and an optional
 // outline. Its children are laid out by whatever layout is set on it.
 class RoundedBox : public QWidget {

@@ -89,7 +89,8 @@ void SymbolIcons::paint(QPainter& painter, const QRectF& rect, const QString& na
 QIcon SymbolIcons::icon(const QString& name, const QColor& colour, int size) {
     QIcon icon;
     for (double scale : {1.0, 2.0}) {
-        for (auto [mode, tint] : {std::pair{QIcon::Normal, colour}, std::pair{QIcon::Disabled, withOpacity(colour, 0.35)}}) {
+        for (auto [mode, tint] :
+             {std::pair{QIcon::Normal, colour}, std::pair{QIcon::Disabled, withOpacity(colour, 0.35)}}) {
             QPixmap pixmap = QPixmap::fromImage(picture(name, tint, static_cast<int>(size * scale)));
             pixmap.setDevicePixelRatio(scale);
             icon.addPixmap(pixmap, mode);

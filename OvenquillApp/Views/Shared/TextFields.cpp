@@ -12,9 +12,10 @@
 namespace ovenquill {
 
 QString textFieldStyle(const char* type) {
-    return QString("%1 { background: white; border: 1px solid %2; border-radius: 6px; padding: 4px 7px;"
-                   " selection-background-color: %3; }"
-                   "%1:focus { border: 1px solid %4; }")
+    return QString(
+               "%1 { background: white; border: 1px solid %2; border-radius: 6px; padding: 4px 7px;"
+               " selection-background-color: %3; }"
+               "%1:focus { border: 1px solid %4; }")
         .arg(type, BrasswickBrand::border().name(), withOpacity(BrasswickBrand::orange(), 0.3).name(QColor::HexArgb),
              withOpacity(BrasswickBrand::orange(), 0.7).name(QColor::HexArgb));
 }
@@ -63,8 +64,8 @@ void GrowingTextEdit::fitHeight() {
     double lines = document()->documentLayout()->documentSize().height();
     int shown = std::clamp(static_cast<int>(std::ceil(lines)), minimumLines_, maximumLines_);
     QMargins margins = contentsMargins();
-    int frame = 2 * frameWidth() + margins.top() + margins.bottom() +
-                static_cast<int>(2 * document()->documentMargin()) + 2;
+    int frame =
+        2 * frameWidth() + margins.top() + margins.bottom() + static_cast<int>(2 * document()->documentMargin()) + 2;
     int height = shown * fontMetrics().lineSpacing() + frame;
     if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
 }

@@ -94,7 +94,8 @@ TransitionControls::TransitionControls(StudioModel& model, std::optional<Uuid> s
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
-    title_ = makePlainLabel(QString(), textStyleFont(TextStyle::headline, QFont::DemiBold), SystemColors::primaryText(), this);
+    title_ = makePlainLabel(QString(), textStyleFont(TextStyle::headline, QFont::DemiBold), SystemColors::primaryText(),
+                            this);
     preview_ = symbolButton(QString::fromUtf8("Preview…"), "play.rectangle", this);
     preview_->setObjectName("editor.transition.preview");
     header->addWidget(title_, 1);
@@ -116,10 +117,12 @@ TransitionControls::TransitionControls(StudioModel& model, std::optional<Uuid> s
     durationRow_ = new QWidget(this);
     auto* row = new QHBoxLayout(durationRow_);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(makePlainLabel("Duration", textStyleFont(TextStyle::callout), SystemColors::primaryText(), durationRow_));
+    row->addWidget(
+        makePlainLabel("Duration", textStyleFont(TextStyle::callout), SystemColors::primaryText(), durationRow_));
     duration_ = new DecimalSlider(0.15, 1.2, 0.05, durationRow_);
     duration_->setObjectName("editor.transition.duration");
-    durationText_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), durationRow_);
+    durationText_ =
+        makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), durationRow_);
     durationText_->setFixedWidth(54);
     row->addWidget(duration_, 1);
     row->addWidget(durationText_);
@@ -149,7 +152,8 @@ void TransitionControls::setShot(std::optional<Uuid> shotID) {
     if (shotID == shotID_) return;
     shotID_ = shotID;
     for (int i = 0; i < picker_->count(); ++i)
-        picker_->setItemText(i, TransitionRules::label(static_cast<VideoTransitionStyle>(picker_->itemData(i).toInt()), !shotID_));
+        picker_->setItemText(
+            i, TransitionRules::label(static_cast<VideoTransitionStyle>(picker_->itemData(i).toInt()), !shotID_));
     refresh();
 }
 
@@ -178,11 +182,12 @@ void TransitionControls::refresh() {
     const double seconds = TransitionRules::seconds(project, shotID_);
     duration_->show(seconds);
     durationText_->setText(durationLabel(seconds));
-    explanation_->setText(recipe ? "Footage transitions between shots. Theme borders, ingredients and directions stay in "
-                                   "place. Choose Preview to compare the effects."
-                                 : QString::fromUtf8("Uses the previous shot’s last kept frame. Timing, audio and "
-                                                     "trimmed-out footage stay intact. Ingredient loops keep playing "
-                                                     "continuously."));
+    explanation_->setText(recipe
+                              ? "Footage transitions between shots. Theme borders, ingredients and directions stay in "
+                                "place. Choose Preview to compare the effects."
+                              : QString::fromUtf8("Uses the previous shot’s last kept frame. Timing, audio and "
+                                                  "trimmed-out footage stay intact. Ingredient loops keep playing "
+                                                  "continuously."));
 }
 
 // --- Transition Studio ------------------------------------------------------------------
@@ -218,7 +223,8 @@ TransitionStudio::TransitionStudio(StudioModel& model, std::optional<Uuid> shotI
     auto* side = new QVBoxLayout(controls);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(10);
-    side->addWidget(makePlainLabel("Transition", textStyleFont(TextStyle::headline), SystemColors::primaryText(), controls));
+    side->addWidget(
+        makePlainLabel("Transition", textStyleFont(TextStyle::headline), SystemColors::primaryText(), controls));
     picker_ = new QComboBox(controls);
     picker_->setObjectName("editor.transitionStudio.style");
     for (VideoTransitionStyle s : TransitionRules::pickerStyles())
@@ -227,9 +233,11 @@ TransitionStudio::TransitionStudio(StudioModel& model, std::optional<Uuid> shotI
     detail_ = caption(QString(), controls);
     side->addWidget(detail_);
     auto* durationRow = new QHBoxLayout;
-    durationRow->addWidget(makePlainLabel("Duration", textStyleFont(TextStyle::callout), SystemColors::primaryText(), controls));
+    durationRow->addWidget(
+        makePlainLabel("Duration", textStyleFont(TextStyle::callout), SystemColors::primaryText(), controls));
     durationRow->addStretch(1);
-    durationText_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), controls);
+    durationText_ =
+        makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), controls);
     durationRow->addWidget(durationText_);
     side->addLayout(durationRow);
     duration_ = new DecimalSlider(0.15, 1.2, 0.05, controls);
@@ -243,9 +251,10 @@ TransitionStudio::TransitionStudio(StudioModel& model, std::optional<Uuid> shotI
     side->addWidget(caption(QString::fromUtf8("Preview uses the end of one shot and the start of the next. Drag the "
                                               "player’s timeline to inspect any frame."),
                             controls));
-    side->addWidget(caption("The outgoing shot holds its final kept frame during the blend. Your edit length and sound "
-                            "timing are preserved. Very short shots automatically shorten the transition.",
-                            controls));
+    side->addWidget(
+        caption("The outgoing shot holds its final kept frame during the blend. Your edit length and sound "
+                "timing are preserved. Very short shots automatically shorten the transition.",
+                controls));
     replay_ = symbolButton("Replay", "arrow.counterclockwise", controls);
     replay_->setObjectName("editor.transitionStudio.replay");
     side->addWidget(replay_);
@@ -270,8 +279,9 @@ TransitionStudio::TransitionStudio(StudioModel& model, std::optional<Uuid> shotI
     playPause_->setObjectName("editor.transitionStudio.play");
     playPause_->setFixedSize(30, 30);
     playPause_->setCursor(Qt::PointingHandCursor);
-    playPause_->setStyleSheet("QPushButton { background: rgba(255,255,255,38); border-radius: 15px; border: none; }"
-                              "QPushButton:disabled { background: rgba(255,255,255,15); }");
+    playPause_->setStyleSheet(
+        "QPushButton { background: rgba(255,255,255,38); border-radius: 15px; border: none; }"
+        "QPushButton:disabled { background: rgba(255,255,255,15); }");
     transport->addWidget(playPause_);
     position_ = new DecimalSlider(0, 1, 0, transport_);
     position_->setObjectName("editor.transitionStudio.position");
@@ -282,7 +292,8 @@ TransitionStudio::TransitionStudio(StudioModel& model, std::optional<Uuid> shotI
     clock_->setMinimumWidth(QFontMetrics(clock_->font()).horizontalAdvance("00:00:00 / 00:00:00") + 4);
     transport->addWidget(clock_);
     stageLayout->addWidget(transport_);
-    busyText_ = makePlainLabel(QString::fromUtf8("Preparing preview…"), textStyleFont(TextStyle::callout), Qt::white, stage);
+    busyText_ =
+        makePlainLabel(QString::fromUtf8("Preparing preview…"), textStyleFont(TextStyle::callout), Qt::white, stage);
     busyText_->setAlignment(Qt::AlignCenter);
     stageLayout->addWidget(busyText_);
     error_ = makePlainLabel(QString(), textStyleFont(TextStyle::callout), Qt::white, stage);

@@ -35,8 +35,8 @@ constexpr ImportRightsBasis allRightsBases[] = {ImportRightsBasis::ownedByUser, 
                                                 ImportRightsBasis::personalReferenceOnly};
 
 // A symbol beside a plain text, in one colour.
-QWidget* symbolLabel(const QString& symbol, const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
-                     bool wrap = false) {
+QWidget* symbolLabel(const QString& symbol, const QString& text, const QFont& font, const QColor& colour,
+                     QWidget* parent, bool wrap = false) {
     auto* box = new QWidget(parent);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
@@ -73,8 +73,8 @@ QWidget* importPreviewCard(const RecipeImportDraft& draft, QWidget* parent) {
                                          SystemColors::secondaryText(), card));
     }
     top->addLayout(titles, 1);
-    top->addWidget(symbolLabel("checkmark.circle.fill", "Ready to import", textStyleFont(TextStyle::caption, QFont::DemiBold),
-                               BrasswickBrand::green(), card),
+    top->addWidget(symbolLabel("checkmark.circle.fill", "Ready to import",
+                               textStyleFont(TextStyle::caption, QFont::DemiBold), BrasswickBrand::green(), card),
                    0, Qt::AlignTop);
     column->addLayout(top);
     auto* counts = new QHBoxLayout;
@@ -140,9 +140,10 @@ ImportRecipeSheet::ImportRecipeSheet(StudioModel& model, QWidget* parent) : QDia
     auto* projectRow = new QHBoxLayout;
     projectRow->addWidget(makeSheetSectionHeading(QString::fromUtf8("1 \u00B7 Project"), this));
     projectRow->addStretch(1);
-    destinationPicker_ = new SegmentedPicker("Destination", {sheets::title(ImportProjectDestination::newProject),
-                                                             sheets::title(ImportProjectDestination::currentProject)},
-                                             this);
+    destinationPicker_ = new SegmentedPicker(
+        "Destination",
+        {sheets::title(ImportProjectDestination::newProject), sheets::title(ImportProjectDestination::currentProject)},
+        this);
     destinationPicker_->setObjectName("sheet.import.destination");
     destinationPicker_->setFixedWidth(260);
     destinationPicker_->setCurrentIndex(0);
@@ -154,19 +155,22 @@ ImportRecipeSheet::ImportRecipeSheet(StudioModel& model, QWidget* parent) : QDia
     auto* currentColumn = new QVBoxLayout(currentProjectBox_);
     currentColumn->setContentsMargins(0, 0, 0, 0);
     currentColumn->setSpacing(6);
-    auto* currentTile = new RoundedBox(withOpacity(SystemColors::orange(), 0.08), Qt::transparent, 9, currentProjectBox_);
+    auto* currentTile =
+        new RoundedBox(withOpacity(SystemColors::orange(), 0.08), Qt::transparent, 9, currentProjectBox_);
     auto* currentRow = new QHBoxLayout(currentTile);
     currentRow->setContentsMargins(10, 10, 10, 10);
     currentRow->setSpacing(8);
     auto* docIcon = new SymbolView("doc.fill", SystemColors::primaryText(), 14, currentTile);
     docIcon->setFixedSize(16, 16);
     currentRow->addWidget(docIcon);
-    currentProjectTitle_ = makePlainLabel(QString(), textStyleFont(TextStyle::body), SystemColors::primaryText(), currentTile);
+    currentProjectTitle_ =
+        makePlainLabel(QString(), textStyleFont(TextStyle::body), SystemColors::primaryText(), currentTile);
     currentProjectTitle_->setObjectName("sheet.import.currentProjectTitle");
     currentRow->addWidget(currentProjectTitle_, 1);
     currentColumn->addWidget(currentTile);
-    auto* replaceNote = makePlainLabel("Importing here replaces the current recipe details and rebuilds its filming plan.",
-                                       textStyleFont(TextStyle::caption), SystemColors::orange(), currentProjectBox_);
+    auto* replaceNote =
+        makePlainLabel("Importing here replaces the current recipe details and rebuilds its filming plan.",
+                       textStyleFont(TextStyle::caption), SystemColors::orange(), currentProjectBox_);
     replaceNote->setWordWrap(true);
     currentColumn->addWidget(replaceNote);
     project->addWidget(currentProjectBox_);
@@ -321,16 +325,18 @@ void ImportRecipeSheet::refresh() {
     currentProjectTitle_->setText(qstr(model_.session().project().recipe.title.str()));
 
     bool busy = model_.isBusy();
-    checkButton_ = replaceButton(checkButton_, checkHost_, busy ? QString::fromUtf8("Checking…") : QString("Check Recipe"),
-                                 BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), "sheet.import.check", this);
+    checkButton_ =
+        replaceButton(checkButton_, checkHost_, busy ? QString::fromUtf8("Checking…") : QString("Check Recipe"),
+                      BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), "sheet.import.check", this);
     if (!checkButton_->property("wired").toBool()) {
         checkButton_->setProperty("wired", true);
         connect(checkButton_, &QAbstractButton::clicked, this, &ImportRecipeSheet::loadPreview);
     }
     checkButton_->setEnabled(!busy && !trimmed(address_->text().toStdString()).empty());
 
-    mainButton_ = replaceButton(mainButton_, mainHost_, sheets::mainButtonTitle(destination_, open),
-                                BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), "sheet.import.main", this);
+    mainButton_ =
+        replaceButton(mainButton_, mainHost_, sheets::mainButtonTitle(destination_, open),
+                      BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), "sheet.import.main", this);
     if (!mainButton_->property("wired").toBool()) {
         mainButton_->setProperty("wired", true);
         connect(mainButton_, &QAbstractButton::clicked, this, &ImportRecipeSheet::importWebpage);
@@ -409,10 +415,11 @@ void ImportRecipeSheet::rebuildReview() {
     bool personal = rightsBasis_ == ImportRightsBasis::personalReferenceOnly;
     lockNote_->setVisible(personal);
     if (includeImage_) includeImage_->setVisible(!personal);
-    auto* disclaimer = makePlainLabel(QString::fromUtf8("Brasswick Studio records this declaration and the source URL but "
-                                                        "cannot verify ownership. Check the source website’s terms and "
-                                                        "obtain permission when required."),
-                                      textStyleFont(TextStyle::caption), SystemColors::secondaryText(), rights);
+    auto* disclaimer =
+        makePlainLabel(QString::fromUtf8("Brasswick Studio records this declaration and the source URL but "
+                                         "cannot verify ownership. Check the source website’s terms and "
+                                         "obtain permission when required."),
+                       textStyleFont(TextStyle::caption), SystemColors::secondaryText(), rights);
     disclaimer->setWordWrap(true);
     rightsColumn->addWidget(disclaimer);
     const auto& source = draft.recipe.provenance.sourceURL;
@@ -438,17 +445,18 @@ void ImportRecipeSheet::loadPreview() {
     QPointer<ImportRecipeSheet> self(this);
     // Only the newest check counts: an earlier one still running is stopped.
     if (checkJob_) checkJob_->cancel();
-    checkJob_ = model_.recipeImport().previewWebpage(checked.toStdString(), [self, sequence, checked](std::optional<RecipeImportDraft> draft) {
-        // Only the newest check fills the sheet, and only while the address
-        // still reads as it did when the check started.
-        if (!self || sequence != self->checkSequence_ || self->address_->text() != checked) return;
-        self->webpageDraft_ = std::move(draft);
-        if (self->webpageDraft_ && self->projectName_->text() == sheets::defaultImportProjectName) {
-            self->projectName_->setText(qstr(self->webpageDraft_->recipe.title.str()));
-        }
-        self->rebuildReview();
-        self->refresh();
-    });
+    checkJob_ = model_.recipeImport().previewWebpage(
+        checked.toStdString(), [self, sequence, checked](std::optional<RecipeImportDraft> draft) {
+            // Only the newest check fills the sheet, and only while the address
+            // still reads as it did when the check started.
+            if (!self || sequence != self->checkSequence_ || self->address_->text() != checked) return;
+            self->webpageDraft_ = std::move(draft);
+            if (self->webpageDraft_ && self->projectName_->text() == sheets::defaultImportProjectName) {
+                self->projectName_->setText(qstr(self->webpageDraft_->recipe.title.str()));
+            }
+            self->rebuildReview();
+            self->refresh();
+        });
     refresh();
 }
 
@@ -511,15 +519,18 @@ void ImportRecipeSheet::finish() {
 
 void ImportRecipeSheet::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_Escape: finish(); return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // Return in the address field checks the page (the field did that);
-        // anywhere else it is the main button.
-        if (focusWidget() == address_ || focusWidget() == pasted_) return;
-        if (mainButton_ && mainButton_->isEnabled()) importWebpage();
-        return;
-    default: QDialog::keyPressEvent(event);
+        case Qt::Key_Escape:
+            finish();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Return in the address field checks the page (the field did that);
+            // anywhere else it is the main button.
+            if (focusWidget() == address_ || focusWidget() == pasted_) return;
+            if (mainButton_ && mainButton_->isEnabled()) importWebpage();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
     }
 }
 

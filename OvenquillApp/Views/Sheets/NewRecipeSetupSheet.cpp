@@ -20,7 +20,8 @@ NewRecipeSetupSheet::NewRecipeSetupSheet(StudioModel& model, QWidget* parent) : 
     setFixedWidth(640);
     QVBoxLayout* column = makeSheetColumn(this, 20);
 
-    column->addWidget(makeSheetHeader("doc.badge.plus", "Create a Recipe Project", textStyleFont(TextStyle::title2, QFont::Bold),
+    column->addWidget(makeSheetHeader("doc.badge.plus", "Create a Recipe Project",
+                                      textStyleFont(TextStyle::title2, QFont::Bold),
                                       "Name the recipe and choose where its project and recordings will live.", this));
 
     QVBoxLayout* nameSection = makeSheetSection(QString::fromUtf8("1 \u00B7 Recipe name"), this);
@@ -43,7 +44,8 @@ NewRecipeSetupSheet::NewRecipeSetupSheet(StudioModel& model, QWidget* parent) : 
     auto* previewIcon = new SymbolView("folder.fill", SystemColors::secondaryText(), 12, preview_);
     previewIcon->setFixedSize(14, 14);
     previewRow->addWidget(previewIcon);
-    previewPath_ = new SheetPathLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), preview_);
+    previewPath_ =
+        new SheetPathLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), preview_);
     previewPath_->setObjectName("sheet.newRecipe.previewPath");
     previewRow->addWidget(previewPath_, 1);
     column->addWidget(preview_);
@@ -53,7 +55,8 @@ NewRecipeSetupSheet::NewRecipeSetupSheet(StudioModel& model, QWidget* parent) : 
     cancel->setObjectName("sheet.cancel");
     buttons->addWidget(cancel);
     buttons->addStretch(1);
-    create_ = new BrandButton("Create Recipe", QString(), BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), this);
+    create_ = new BrandButton("Create Recipe", QString(), BrandButton::Kind::borderedProminent,
+                              BrasswickBrand::orange(), this);
     create_->setObjectName("sheet.newRecipe.create");
     buttons->addWidget(create_);
     column->addLayout(buttons);
@@ -69,7 +72,8 @@ NewRecipeSetupSheet::NewRecipeSetupSheet(StudioModel& model, QWidget* parent) : 
 QString NewRecipeSetupSheet::previewPath() const { return preview_->isHidden() ? QString() : previewPath_->text(); }
 
 void NewRecipeSetupSheet::refresh() {
-    std::optional<std::filesystem::path> package = sheets::packagePreview(name_->text(), model_.library().projectsFolderURL());
+    std::optional<std::filesystem::path> package =
+        sheets::packagePreview(name_->text(), model_.library().projectsFolderURL());
     preview_->setVisible(package.has_value());
     previewPath_->setText(package ? QString::fromStdString(package->string()) : QString());
     create_->setEnabled(package.has_value());
@@ -91,10 +95,15 @@ void NewRecipeSetupSheet::cancel() {
 
 void NewRecipeSetupSheet::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_Escape: cancel(); return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: createRecipe(); return;
-    default: QDialog::keyPressEvent(event);
+        case Qt::Key_Escape:
+            cancel();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            createRecipe();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
     }
 }
 

@@ -64,7 +64,8 @@ QWidget* makeSheetHeader(const QString& symbol, const QString& title, const QFon
     auto* titleLabel = makePlainLabel(title, titleFont, SystemColors::primaryText(), header);
     titleLabel->setObjectName("sheet.title");
     texts->addWidget(titleLabel);
-    auto* subtitleLabel = makePlainLabel(subtitle, textStyleFont(TextStyle::callout), SystemColors::secondaryText(), header);
+    auto* subtitleLabel =
+        makePlainLabel(subtitle, textStyleFont(TextStyle::callout), SystemColors::secondaryText(), header);
     subtitleLabel->setWordWrap(true);
     texts->addWidget(subtitleLabel);
     row->addLayout(texts, 1);
@@ -120,9 +121,10 @@ ProjectFolderChooser::ProjectFolderChooser(StudioModel& model, const QString& he
     path_->setObjectName("sheet.folderChooser.path");
     row_->addWidget(path_, 1);
     column->addWidget(box);
-    auto* note = makePlainLabel("Brasswick Studio creates a Recipes folder here, then keeps each recipe, its recordings, "
-                                "photographs and exports together in its own project package.",
-                                textStyleFont(TextStyle::caption), SystemColors::secondaryText(), this);
+    auto* note = makePlainLabel(
+        "Brasswick Studio creates a Recipes folder here, then keeps each recipe, its recordings, "
+        "photographs and exports together in its own project package.",
+        textStyleFont(TextStyle::caption), SystemColors::secondaryText(), this);
     note->setWordWrap(true);
     column->addWidget(note);
     connect(&model_.library(), &RecipeLibrary::projectsFolderURLChanged, this, &ProjectFolderChooser::refresh);

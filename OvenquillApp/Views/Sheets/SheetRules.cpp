@@ -19,7 +19,9 @@ std::optional<std::filesystem::path> packagePreview(const QString& recipeName,
     return ProjectPackageStore::projectURL(recipeName.toStdString(), *projectsFolder);
 }
 
-QString folderButtonTitle(bool hasFolder) { return hasFolder ? QString::fromUtf8("Change…") : QString::fromUtf8("Choose…"); }
+QString folderButtonTitle(bool hasFolder) {
+    return hasFolder ? QString::fromUtf8("Change…") : QString::fromUtf8("Choose…");
+}
 
 QString title(ImportProjectDestination destination) {
     return destination == ImportProjectDestination::newProject ? "New Project" : "Current Project";
@@ -27,9 +29,12 @@ QString title(ImportProjectDestination destination) {
 
 QString rightsBasisLabel(ImportRightsBasis basis) {
     switch (basis) {
-    case ImportRightsBasis::ownedByUser: return "I own this recipe and its media";
-    case ImportRightsBasis::permissionOrLicence: return "I have permission or a licence";
-    case ImportRightsBasis::personalReferenceOnly: return "Personal reference only";
+        case ImportRightsBasis::ownedByUser:
+            return "I own this recipe and its media";
+        case ImportRightsBasis::permissionOrLicence:
+            return "I have permission or a licence";
+        case ImportRightsBasis::personalReferenceOnly:
+            return "Personal reference only";
     }
     return "Personal reference only";
 }
@@ -45,7 +50,8 @@ bool destinationIsReady(ImportProjectDestination destination, bool hasOpenProjec
 }
 
 QString mainButtonTitle(ImportProjectDestination destination, bool hasOpenProject) {
-    return importsIntoCurrentProject(destination, hasOpenProject) ? "Replace Current Recipe" : "Create Project & Import";
+    return importsIntoCurrentProject(destination, hasOpenProject) ? "Replace Current Recipe"
+                                                                  : "Create Project & Import";
 }
 
 QString newProjectName(const QString& projectName, const std::optional<QString>& suggestedName) {
@@ -54,9 +60,7 @@ QString newProjectName(const QString& projectName, const std::optional<QString>&
     return projectName;
 }
 
-QString ingredientCountText(std::size_t count) {
-    return QString("%1 ingredients").arg(static_cast<qulonglong>(count));
-}
+QString ingredientCountText(std::size_t count) { return QString("%1 ingredients").arg(static_cast<qulonglong>(count)); }
 
 QString stepCountText(std::size_t count) { return QString("%1 method steps").arg(static_cast<qulonglong>(count)); }
 

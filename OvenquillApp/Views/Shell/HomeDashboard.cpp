@@ -110,7 +110,8 @@ QWidget* section(const QString& title, QWidget* content, QWidget* parent) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto* heading = makePlainLabel(title, textStyleFont(TextStyle::title3, QFont::Bold), SystemColors::primaryText(), box);
+    auto* heading =
+        makePlainLabel(title, textStyleFont(TextStyle::title3, QFont::Bold), SystemColors::primaryText(), box);
     column->addWidget(heading);
     content->setParent(box);
     column->addWidget(content);
@@ -133,7 +134,8 @@ QWidget* metricTile(const DashboardMetric& metric, QLabel** countLabel, QWidget*
     *countLabel = makePlainLabel("0", textStyleFont(TextStyle::title2, QFont::Bold), metric.colour, tile);
     (*countLabel)->setObjectName("dashboard.count");
     column->addWidget(*countLabel);
-    column->addWidget(makePlainLabel(metric.title, textStyleFont(TextStyle::caption), SystemColors::primaryText(), tile));
+    column->addWidget(
+        makePlainLabel(metric.title, textStyleFont(TextStyle::caption), SystemColors::primaryText(), tile));
     row->addLayout(column);
     row->addStretch(1);
     return tile;
@@ -177,8 +179,9 @@ ButtonBox* quickActionCard(const QString& title, const QString& detail, const QS
 
 DashboardWorkspace::DashboardWorkspace(StudioModel& model, const QString& searchText, const LastExport& lastExport,
                                        QWidget* parent)
-    : QWidget(parent), model_(model), searchText_(searchText), lastExport_(lastExport),
-      clock_([] { return QDateTime::currentDateTime(); }) {
+    : QWidget(parent), model_(model), searchText_(searchText), lastExport_(lastExport), clock_([] {
+          return QDateTime::currentDateTime();
+      }) {
     setObjectName("workspace.home");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -231,7 +234,8 @@ DashboardWorkspace::DashboardWorkspace(StudioModel& model, const QString& search
     libraryRow_->setObjectName("dashboard.libraryRow");
     auto* libraryLayout = new QHBoxLayout(libraryRow_);
     libraryLayout->setContentsMargins(2, 0, 2, 0);
-    libraryCount_ = makePlainLabel(QString(), textStyleFont(TextStyle::callout), SystemColors::secondaryText(), libraryRow_);
+    libraryCount_ =
+        makePlainLabel(QString(), textStyleFont(TextStyle::callout), SystemColors::secondaryText(), libraryRow_);
     libraryCount_->setObjectName("dashboard.libraryCount");
     libraryLayout->addWidget(libraryCount_);
     libraryLayout->addStretch(1);
@@ -347,8 +351,9 @@ void DashboardWorkspace::rebuildContinueWorking() {
             row->addWidget(card, 1, Qt::AlignTop);
         }
     } else {
-        continueContent_ = new EmptyDashboardCard("fork.knife", "Create your first recipe",
-                                                  "Start from scratch or import an existing recipe into a local project.");
+        continueContent_ =
+            new EmptyDashboardCard("fork.knife", "Create your first recipe",
+                                   "Start from scratch or import an existing recipe into a local project.");
     }
     continueLayout_->addWidget(continueContent_);
 }

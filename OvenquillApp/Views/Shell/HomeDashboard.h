@@ -45,8 +45,8 @@ struct LastExport {
 // The stage of a library entry on the dashboard: published (its own marker,
 // or the open project when the last export was made from it), then editing,
 // filming, ready to film and draft.
-DashboardStage dashboardStage(const RecipeLibraryEntry& entry, const std::optional<std::filesystem::path>& openProjectURL,
-                              const LastExport& lastExport);
+DashboardStage dashboardStage(const RecipeLibraryEntry& entry,
+                              const std::optional<std::filesystem::path>& openProjectURL, const LastExport& lastExport);
 
 // One metric tile: title, symbol, colour and the stage it counts (none: all).
 struct DashboardMetric {

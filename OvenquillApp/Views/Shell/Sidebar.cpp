@@ -16,21 +16,29 @@ using Workspace = StudioModel::Workspace;
 
 QString workspaceSymbol(Workspace workspace) {
     switch (workspace) {
-    case Workspace::home: return "house";
-    case Workspace::recipe: return "doc.text";
-    case Workspace::video: return "play.rectangle";
-    case Workspace::publishing: return "paperplane";
-    case Workspace::media: return "photo.on.rectangle.angled";
-    case Workspace::analytics: return "chart.bar";
-    case Workspace::settings: return "gearshape";
+        case Workspace::home:
+            return "house";
+        case Workspace::recipe:
+            return "doc.text";
+        case Workspace::video:
+            return "play.rectangle";
+        case Workspace::publishing:
+            return "paperplane";
+        case Workspace::media:
+            return "photo.on.rectangle.angled";
+        case Workspace::analytics:
+            return "chart.bar";
+        case Workspace::settings:
+            return "gearshape";
     }
     return "house";
 }
 
 QString sidebarRowName(Workspace workspace) {
     static const std::map<Workspace, const char*> names = {
-        {Workspace::home, "home"},         {Workspace::recipe, "recipe"},   {Workspace::video, "video"},
-        {Workspace::publishing, "publishing"}, {Workspace::media, "media"}, {Workspace::analytics, "analytics"},
+        {Workspace::home, "home"},         {Workspace::recipe, "recipe"},
+        {Workspace::video, "video"},       {Workspace::publishing, "publishing"},
+        {Workspace::media, "media"},       {Workspace::analytics, "analytics"},
         {Workspace::settings, "settings"},
     };
     return QString("sidebar.row.") + names.at(workspace);
@@ -134,7 +142,8 @@ BrasswickSidebar::BrasswickSidebar(StudioModel& model, QWidget* parent) : QWidge
     auto* actionsLayout = new QVBoxLayout(actionsBox);
     actionsLayout->setContentsMargins(10, 10, 10, 10);
     actionsLayout->setSpacing(8);
-    SidebarAction newRecipe{"New Recipe", "plus", true, [this] { model_.navigation().setPresentingNewRecipeSetup(true); }};
+    SidebarAction newRecipe{"New Recipe", "plus", true,
+                            [this] { model_.navigation().setPresentingNewRecipeSetup(true); }};
     SidebarAction importRecipe{"Import Recipe", "square.and.arrow.down", false,
                                [this] { model_.navigation().setPresentingRecipeImport(true); }};
     auto* newButton = newRecipe.makeButton(actionsBox);
@@ -160,7 +169,8 @@ BrasswickSidebar::BrasswickSidebar(StudioModel& model, QWidget* parent) : QWidge
     auto* leaf = new SymbolView("leaf.fill", Qt::white, 13, footer);
     leaf->setFixedSize(15, 15);
     brandRow->addWidget(leaf);
-    brandRow->addWidget(makePlainLabel("Brasswick Studio", textStyleFont(TextStyle::callout, QFont::DemiBold), Qt::white, footer));
+    brandRow->addWidget(
+        makePlainLabel("Brasswick Studio", textStyleFont(TextStyle::callout, QFont::DemiBold), Qt::white, footer));
     brandRow->addStretch(1);
     footerLayout->addLayout(brandRow);
     projectLine_ = new ElidedLabel(QString(), textStyleFont(TextStyle::caption), withOpacity(Qt::white, 0.62), footer);

@@ -89,10 +89,12 @@ StudioView::StudioView(StudioModel& model, QWidget* parent) : QWidget(parent), m
     spinner_ = new BusySpinner(14, statusBar);
     spinner_->setObjectName("status.busy");
     statusRow->addWidget(spinner_);
-    statusLabel_ = new ElidedLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), statusBar);
+    statusLabel_ =
+        new ElidedLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), statusBar);
     statusLabel_->setObjectName("status.message");
     statusRow->addWidget(statusLabel_, 1);
-    showProject_ = new BrandButton("Show Project", "folder", BrandButton::Kind::plain, BrasswickBrand::orange(), statusBar);
+    showProject_ =
+        new BrandButton("Show Project", "folder", BrandButton::Kind::plain, BrasswickBrand::orange(), statusBar);
     showProject_->setObjectName("status.showProject");
     showProject_->setTitleFont(textStyleFont(TextStyle::caption, QFont::Medium));
     connect(showProject_, &QAbstractButton::clicked, this, &StudioView::revealProject);
@@ -106,12 +108,15 @@ StudioView::StudioView(StudioModel& model, QWidget* parent) : QWidget(parent), m
     connect(&model_, &StudioModel::isBusyChanged, this, &StudioView::updateStatusBar);
     connect(&model_.session(), &ProjectSession::projectURLChanged, this, &StudioView::updateStatusBar);
     connect(&model_, &StudioModel::errorMessageChanged, this, &StudioView::syncErrorAlert);
-    connect(&model_.navigation(), &ShellNavigation::isPresentingNewRecipeSetupChanged, this, &StudioView::syncNewRecipeSheet);
-    connect(&model_.navigation(), &ShellNavigation::isPresentingRecipeImportChanged, this, &StudioView::syncImportSheet);
+    connect(&model_.navigation(), &ShellNavigation::isPresentingNewRecipeSetupChanged, this,
+            &StudioView::syncNewRecipeSheet);
+    connect(&model_.navigation(), &ShellNavigation::isPresentingRecipeImportChanged, this,
+            &StudioView::syncImportSheet);
     connect(&model_.exporting(), &ExportActions::lastExportURLChanged, this, [this] {
         // An export finishes while the project it was made from is open.
         lastExport_ = LastExport{model_.exporting().lastExportURL(), model_.session().projectURL()};
-        if (auto* dashboard = qobject_cast<DashboardWorkspace*>(workspace_.data())) dashboard->setLastExport(lastExport_);
+        if (auto* dashboard = qobject_cast<DashboardWorkspace*>(workspace_.data()))
+            dashboard->setLastExport(lastExport_);
     });
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::applicationStateChanged, this, &StudioView::handleApplicationState);
@@ -151,17 +156,27 @@ void StudioView::showSelectedWorkspace() {
     Workspace selected = model_.navigation().selection().value_or(Workspace::home);
     QWidget* view = nullptr;
     switch (selected) {
-    case Workspace::home: view = new DashboardWorkspace(model_, searchText_, lastExport_); break;
-    case Workspace::video:
-        view = new VideoStudioWorkspace(model_);
-        break;
-    case Workspace::recipe: view = new RecipesWorkspace(model_, searchText_); break;
-    case Workspace::settings:
-        view = new SettingsWorkspace(model_);
-        break;
-    case Workspace::media: view = new MediaLibraryWorkspace(model_); break;
-    case Workspace::analytics: view = new AnalyticsWorkspace(model_); break;
-    case Workspace::publishing: view = new ExportWorkspace(model_); break;
+        case Workspace::home:
+            view = new DashboardWorkspace(model_, searchText_, lastExport_);
+            break;
+        case Workspace::video:
+            view = new VideoStudioWorkspace(model_);
+            break;
+        case Workspace::recipe:
+            view = new RecipesWorkspace(model_, searchText_);
+            break;
+        case Workspace::settings:
+            view = new SettingsWorkspace(model_);
+            break;
+        case Workspace::media:
+            view = new MediaLibraryWorkspace(model_);
+            break;
+        case Workspace::analytics:
+            view = new AnalyticsWorkspace(model_);
+            break;
+        case Workspace::publishing:
+            view = new ExportWorkspace(model_);
+            break;
     }
     view->setProperty("workspace", workspaceTitle(selected));
     workspace_ = view;

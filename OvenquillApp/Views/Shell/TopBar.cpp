@@ -53,19 +53,22 @@ BrasswickTopBar::BrasswickTopBar(StudioModel& model, const QString& searchText, 
     row->addWidget(open);
 
     // 4. Save, while a package is open.
-    save_ = new BrandButton("Save", "square.and.arrow.down", BrandButton::Kind::borderless, BrasswickBrand::orange(), this);
+    save_ =
+        new BrandButton("Save", "square.and.arrow.down", BrandButton::Kind::borderless, BrasswickBrand::orange(), this);
     save_->setObjectName("topBar.save");
     connect(save_, &QAbstractButton::clicked, this, [this] { model_.session().saveWithConfirmation(); });
     row->addWidget(save_);
 
     // 5. New Recipe.
-    auto* newRecipe = new BrandButton("New Recipe", "plus", BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), this);
+    auto* newRecipe =
+        new BrandButton("New Recipe", "plus", BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), this);
     newRecipe->setObjectName("topBar.newRecipe");
     newRecipe->setTitleFont(textStyleFont(TextStyle::callout, QFont::DemiBold));
     newRecipe->setCornerRadius(8);
     newRecipe->setHorizontalPadding(16);
     newRecipe->setFixedHeight(40);
-    connect(newRecipe, &QAbstractButton::clicked, this, [this] { model_.navigation().setPresentingNewRecipeSetup(true); });
+    connect(newRecipe, &QAbstractButton::clicked, this,
+            [this] { model_.navigation().setPresentingNewRecipeSetup(true); });
     row->addWidget(newRecipe);
 
     auto updateSave = [this] { save_->setEnabled(model_.session().projectURL().has_value()); };

@@ -150,7 +150,8 @@ VideoStudioWorkspace::VideoStudioWorkspace(StudioModel& model, QWidget* parent) 
     backButton_->setTitleFont(textStyleFont(TextStyle::title3, QFont::DemiBold));
     connect(backButton_, &QAbstractButton::clicked, this, [this] { setSection(Section::overview); });
     headerRow->addWidget(backButton_);
-    title_ = makePlainLabel("Video Studio", textStyleFont(TextStyle::title2, QFont::Bold), SystemColors::primaryText(), header);
+    title_ = makePlainLabel("Video Studio", textStyleFont(TextStyle::title2, QFont::Bold), SystemColors::primaryText(),
+                            header);
     title_->setObjectName("hub.title");
     headerRow->addWidget(title_);
     headerRow->addStretch(1);
@@ -232,12 +233,24 @@ void VideoStudioWorkspace::rebuildPage() {
         page_ = makeNoProjectPlaceholder();
     } else {
         switch (section_) {
-        case Section::overview: page_ = makeOverview(); break;
-        case Section::plan: page_ = makeFilmingPage(Section::plan); break;
-        case Section::record: page_ = makeFilmingPage(Section::record); break;
-        case Section::edit: page_ = new EditWorkspace(model_); break;
-        case Section::audio: page_ = new AudioWorkspace(model_); break;
-        case Section::style: page_ = new StyleWorkspace(model_); break;
+            case Section::overview:
+                page_ = makeOverview();
+                break;
+            case Section::plan:
+                page_ = makeFilmingPage(Section::plan);
+                break;
+            case Section::record:
+                page_ = makeFilmingPage(Section::record);
+                break;
+            case Section::edit:
+                page_ = new EditWorkspace(model_);
+                break;
+            case Section::audio:
+                page_ = new AudioWorkspace(model_);
+                break;
+            case Section::style:
+                page_ = new StyleWorkspace(model_);
+                break;
         }
         page_->setProperty("section", sectionTitle(section_));
     }
@@ -260,15 +273,15 @@ QWidget* VideoStudioWorkspace::makeNoProjectPlaceholder() {
     auto* column = new QVBoxLayout(box);
     column->setSpacing(16);
     column->addStretch(1);
-    column->addWidget(new ContentUnavailableView("video.badge.plus", "Open a Recipe to Start Filming",
-                                                 "The filming plan, camera setup and recorded takes belong to a recipe project.",
-                                                 box),
+    column->addWidget(new ContentUnavailableView(
+                          "video.badge.plus", "Open a Recipe to Start Filming",
+                          "The filming plan, camera setup and recorded takes belong to a recipe project.", box),
                       0, Qt::AlignHCenter);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    auto* library = new BrandButton("Recipe Library", "books.vertical", BrandButton::Kind::bordered,
-                                    BrasswickBrand::orange(), box);
+    auto* library =
+        new BrandButton("Recipe Library", "books.vertical", BrandButton::Kind::bordered, BrasswickBrand::orange(), box);
     library->setObjectName("hub.recipeLibrary");
     connect(library, &QAbstractButton::clicked, this, [this] {
         model_.library().refreshLibrary();
@@ -276,10 +289,11 @@ QWidget* VideoStudioWorkspace::makeNoProjectPlaceholder() {
         model_.navigation().setRecipeSection(StudioModel::RecipeSection::library);
     });
     buttons->addWidget(library);
-    auto* newRecipe = new BrandButton("New Recipe", "plus", BrandButton::Kind::borderedProminent,
-                                      BrasswickBrand::orange(), box);
+    auto* newRecipe =
+        new BrandButton("New Recipe", "plus", BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), box);
     newRecipe->setObjectName("hub.newRecipe");
-    connect(newRecipe, &QAbstractButton::clicked, this, [this] { model_.navigation().setPresentingNewRecipeSetup(true); });
+    connect(newRecipe, &QAbstractButton::clicked, this,
+            [this] { model_.navigation().setPresentingNewRecipeSetup(true); });
     buttons->addWidget(newRecipe);
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -337,11 +351,12 @@ QWidget* VideoStudioWorkspace::makeOverview() {
         Section section;
     };
     const Destination destinations[] = {
-        {"Filming Plan", "Review every planned shot and its camera setup.", "list.bullet.rectangle", BrasswickBrand::blue(),
-         Section::plan},
+        {"Filming Plan", "Review every planned shot and its camera setup.", "list.bullet.rectangle",
+         BrasswickBrand::blue(), Section::plan},
         {"Record", "Choose a camera position and capture the next take.", "record.circle.fill", SystemColors::red(),
          Section::record},
-        {"Edit", "Select takes, trim mistakes and reframe each format.", "scissors", BrasswickBrand::purple(), Section::edit},
+        {"Edit", "Select takes, trim mistakes and reframe each format.", "scissors", BrasswickBrand::purple(),
+         Section::edit},
         {"Audio", "Record narration, edit speech and add licensed music.", "waveform", BrasswickBrand::orange(),
          Section::audio},
         {"Style", "Choose the render preset and design opening and closing slides.", "paintpalette.fill",

@@ -66,12 +66,9 @@ template <>
 struct EnumStrings<VideoStudioWorkspace::Section> {
     using S = VideoStudioWorkspace::Section;
     static constexpr std::array table{
-        std::pair{S::overview, std::string_view("Overview")},
-        std::pair{S::plan, std::string_view("Filming Plan")},
-        std::pair{S::record, std::string_view("Record")},
-        std::pair{S::edit, std::string_view("Edit")},
-        std::pair{S::audio, std::string_view("Audio")},
-        std::pair{S::style, std::string_view("Style")},
+        std::pair{S::overview, std::string_view("Overview")}, std::pair{S::plan, std::string_view("Filming Plan")},
+        std::pair{S::record, std::string_view("Record")},     std::pair{S::edit, std::string_view("Edit")},
+        std::pair{S::audio, std::string_view("Audio")},       std::pair{S::style, std::string_view("Style")},
     };
 };
 

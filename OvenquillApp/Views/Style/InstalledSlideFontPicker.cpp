@@ -87,8 +87,8 @@ InstalledSlideFontPicker::InstalledSlideFontPicker(std::function<void(const QStr
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    column->addWidget(
-        makePlainLabel("Choose an installed font", textStyleFont(TextStyle::title2, QFont::Bold), SystemColors::primaryText(), this));
+    column->addWidget(makePlainLabel("Choose an installed font", textStyleFont(TextStyle::title2, QFont::Bold),
+                                     SystemColors::primaryText(), this));
     auto* note = makePlainLabel(noteText, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), this);
     note->setObjectName("fontPicker.note");
     note->setWordWrap(true);

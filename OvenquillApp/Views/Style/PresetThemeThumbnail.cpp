@@ -31,8 +31,8 @@ ProductionProject PresetThemeRules::sampleProject(const VisualPreset& preset, co
     for (VideoAspect aspect : enumCases<VideoAspect>()) exportSettings.videoAspects.insert(aspect);
     for (ExportArtifactKind kind : enumCases<ExportArtifactKind>()) exportSettings.artifacts.insert(kind);
     exportSettings.videoBitrate = 12'000'000;
-    return ProductionProject(ProductionProject::currentSchemaVersion, identity, recipe, std::nullopt, {}, {}, {}, {}, {},
-                             std::nullopt, {}, style, exportSettings);
+    return ProductionProject(ProductionProject::currentSchemaVersion, identity, recipe, std::nullopt, {}, {}, {}, {},
+                             {}, std::nullopt, {}, style, exportSettings);
 }
 
 QSizeF PresetThemeRules::pictureSize(const VisualPreset& preset) {
@@ -40,10 +40,14 @@ QSizeF PresetThemeRules::pictureSize(const VisualPreset& preset) {
     if (!preset.creativeLayout || CreativePresetRenderer::supports(*preset.creativeLayout, VideoAspect::landscape16x9))
         return {1920, height};
     switch (preset.creativeLayout->canvasFormat.value_or(CanvasFormat::landscape)) {
-    case CanvasFormat::vertical: return {607.5, height};
-    case CanvasFormat::portrait: return {864, height};
-    case CanvasFormat::square: return {1080, height};
-    case CanvasFormat::landscape: break;
+        case CanvasFormat::vertical:
+            return {607.5, height};
+        case CanvasFormat::portrait:
+            return {864, height};
+        case CanvasFormat::square:
+            return {1080, height};
+        case CanvasFormat::landscape:
+            break;
     }
     return {1920, height};
 }

@@ -1,6 +1,5 @@
 #include "OvenquillApp/Views/Style/StyleWorkspace.h"
 
-
 #include "OvenquillApp/Views/Shared/AdaptiveGridLayout.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"

@@ -1,6 +1,5 @@
 #include "OvenquillApp/Views/Style/TitleSlideEditor.h"
 
-
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -35,25 +34,31 @@ constexpr DesignSlider designSliders[] = {DesignSlider::logoScale, DesignSlider:
                                           DesignSlider::offsetY};
 
 QString sliderStyle() {
-    return QString("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
-                   "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
-                   "QSlider::handle:horizontal { background: white; border: 1px solid %3;"
-                   " width: 16px; height: 16px; margin: -7px 0; border-radius: 8px; }")
-        .arg(BrasswickBrand::border().name(), BrasswickBrand::orange().name(), QColor(0, 0, 0, 60).name(QColor::HexArgb));
+    return QString(
+               "QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
+               "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
+               "QSlider::handle:horizontal { background: white; border: 1px solid %3;"
+               " width: 16px; height: 16px; margin: -7px 0; border-radius: 8px; }")
+        .arg(BrasswickBrand::border().name(), BrasswickBrand::orange().name(),
+             QColor(0, 0, 0, 60).name(QColor::HexArgb));
 }
 
 QString menuButtonStyle() {
-    return QString("QToolButton { background: white; border: 1px solid %1; border-radius: 7px; padding: 6px 8px;"
-                   " text-align: left; }"
-                   "QToolButton::menu-indicator { image: none; width: 0px; }")
+    return QString(
+               "QToolButton { background: white; border: 1px solid %1; border-radius: 7px; padding: 6px 8px;"
+               " text-align: left; }"
+               "QToolButton::menu-indicator { image: none; width: 0px; }")
         .arg(BrasswickBrand::border().name());
 }
 
 QString assetRoleName(AssetRole role) {
     switch (role) {
-    case AssetRole::background: return "background";
-    case AssetRole::logo: return "logo";
-    case AssetRole::frame: return "frame";
+        case AssetRole::background:
+            return "background";
+        case AssetRole::logo:
+            return "logo";
+        case AssetRole::frame:
+            return "frame";
     }
     return {};
 }
@@ -62,9 +67,12 @@ QString fontRoleName(FontRole role) { return role == FontRole::title ? "title" :
 
 const std::optional<Text>& assetPath(const BrandedSlideDesign& design, AssetRole role) {
     switch (role) {
-    case AssetRole::background: return design.backgroundRelativePath;
-    case AssetRole::logo: return design.logoRelativePath;
-    case AssetRole::frame: return design.frameRelativePath;
+        case AssetRole::background:
+            return design.backgroundRelativePath;
+        case AssetRole::logo:
+            return design.logoRelativePath;
+        case AssetRole::frame:
+            return design.frameRelativePath;
     }
     return design.backgroundRelativePath;
 }
@@ -164,9 +172,8 @@ TitleSlideEditor::TitleSlideEditor(StudioModel& model, const VisualPreset& prese
     titleGroup->addWidget(captionLabel(intro ? "Recipe title" : "Website or closing line", fields));
     title_ = new QLineEdit(fields);
     title_->setObjectName("slideEditor.title");
-    connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        model_.slides().setSlideTitle(kind_, text.toStdString());
-    });
+    connect(title_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { model_.slides().setSlideTitle(kind_, text.toStdString()); });
     titleGroup->addWidget(title_);
     stack->addLayout(titleGroup);
 
@@ -175,9 +182,8 @@ TitleSlideEditor::TitleSlideEditor(StudioModel& model, const VisualPreset& prese
     subtitleGroup->addWidget(captionLabel("Supporting line", fields));
     subtitle_ = new QLineEdit(fields);
     subtitle_->setObjectName("slideEditor.subtitle");
-    connect(subtitle_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        model_.slides().setSlideSubtitle(kind_, text.toStdString());
-    });
+    connect(subtitle_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { model_.slides().setSlideSubtitle(kind_, text.toStdString()); });
     subtitleGroup->addWidget(subtitle_);
     textIgnored_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), fields);
     textIgnored_->setObjectName("slideEditor.textIgnored");
@@ -208,8 +214,8 @@ TitleSlideEditor::TitleSlideEditor(StudioModel& model, const VisualPreset& prese
     stack->addLayout(timeRow);
 
     auto* styleRow = new QHBoxLayout;
-    auto* uses = makePlainLabel("Uses " + QString::fromStdString(preset_.name.str()), textStyleFont(TextStyle::caption2),
-                                SystemColors::secondaryText(), fields);
+    auto* uses = makePlainLabel("Uses " + QString::fromStdString(preset_.name.str()),
+                                textStyleFont(TextStyle::caption2), SystemColors::secondaryText(), fields);
     uses->setObjectName("slideEditor.uses");
     styleRow->addWidget(uses);
     styleRow->addStretch(1);
@@ -245,8 +251,8 @@ QWidget* TitleSlideEditor::makeCreativeDesignPanel(QWidget* parent) {
     heading->addWidget(makePlainLabel("Stored with this recipe", textStyleFont(TextStyle::caption2),
                                       SystemColors::secondaryText(), panel));
     heading->addStretch(1);
-    auto* resetDesign = new BrandButton("Reset Design", QString(), BrandButton::Kind::borderless,
-                                        BrasswickBrand::orange(), panel);
+    auto* resetDesign =
+        new BrandButton("Reset Design", QString(), BrandButton::Kind::borderless, BrasswickBrand::orange(), panel);
     resetDesign->setObjectName("slideEditor.resetDesign");
     resetDesign->setTitleFont(textStyleFont(TextStyle::caption));
     connect(resetDesign, &QAbstractButton::clicked, this, [this] { model_.slides().resetSlideDesign(kind_); });
@@ -333,7 +339,8 @@ QWidget* TitleSlideEditor::makeCreativeDesignPanel(QWidget* parent) {
     return panel;
 }
 
-QToolButton* TitleSlideEditor::makeAssetMenu(const QString& title, const QString& icon, AssetRole role, QWidget* parent) {
+QToolButton* TitleSlideEditor::makeAssetMenu(const QString& title, const QString& icon, AssetRole role,
+                                             QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName("slideEditor.asset." + assetRoleName(role));
     button->setProperty("title", title);
@@ -344,11 +351,12 @@ QToolButton* TitleSlideEditor::makeAssetMenu(const QString& title, const QString
     button->setStyleSheet(menuButtonStyle());
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* menu = new QMenu(button);
-    auto* import = menu->addAction(SymbolIcons::icon("square.and.arrow.down", SystemColors::primaryText()), "Import Image…");
+    auto* import =
+        menu->addAction(SymbolIcons::icon("square.and.arrow.down", SystemColors::primaryText()), "Import Image…");
     import->setObjectName("slideEditor.asset.import");
     connect(import, &QAction::triggered, this, [this, role] { model_.slides().presentSlideAssetPanel(kind_, role); });
-    auto* useDefault = menu->addAction(SymbolIcons::icon("arrow.uturn.backward", SystemColors::primaryText()),
-                                       "Use Style Default");
+    auto* useDefault =
+        menu->addAction(SymbolIcons::icon("arrow.uturn.backward", SystemColors::primaryText()), "Use Style Default");
     useDefault->setObjectName("slideEditor.asset.useDefault");
     connect(useDefault, &QAction::triggered, this, [this, role] { model_.slides().clearSlideAsset(kind_, role); });
     button->setMenu(menu);
@@ -374,15 +382,16 @@ QToolButton* TitleSlideEditor::makeFontMenu(const QString& title, FontRole role,
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     lines->addWidget(name);
     auto* menu = new QMenu(button);
-    auto* choose = menu->addAction(SymbolIcons::icon("textformat", SystemColors::primaryText()), "Choose Installed Font…");
+    auto* choose =
+        menu->addAction(SymbolIcons::icon("textformat", SystemColors::primaryText()), "Choose Installed Font…");
     choose->setObjectName("slideEditor.font.choose");
     connect(choose, &QAction::triggered, this, [this, role] { openFontPicker(role); });
-    auto* import = menu->addAction(SymbolIcons::icon("square.and.arrow.down", SystemColors::primaryText()),
-                                   "Import Font File…");
+    auto* import =
+        menu->addAction(SymbolIcons::icon("square.and.arrow.down", SystemColors::primaryText()), "Import Font File…");
     import->setObjectName("slideEditor.font.import");
     connect(import, &QAction::triggered, this, [this, role] { model_.slides().presentSlideFontPanel(kind_, role); });
-    auto* useStyleFont = menu->addAction(SymbolIcons::icon("arrow.uturn.backward", SystemColors::primaryText()),
-                                         "Use Style Font");
+    auto* useStyleFont =
+        menu->addAction(SymbolIcons::icon("arrow.uturn.backward", SystemColors::primaryText()), "Use Style Font");
     useStyleFont->setObjectName("slideEditor.font.useStyleFont");
     connect(useStyleFont, &QAction::triggered, this, [this, role] { model_.slides().clearSlideFont(kind_, role); });
     button->setMenu(menu);
@@ -461,7 +470,8 @@ void TitleSlideEditor::refresh() {
     const ProductionProject& project = model_.session().project();
     StyleSelection style = project.style;
     const RenderPlan plan = RenderPlanner::makePlan(project, preset_);
-    const double planDuration = kind_ == BrandedSlideKind::intro ? plan.introDurationSeconds : plan.outroDurationSeconds;
+    const double planDuration =
+        kind_ == BrandedSlideKind::intro ? plan.introDurationSeconds : plan.outroDurationSeconds;
 
     include_->setChecked(SlideRules::includeShown(style, preset_, kind_, planDuration));
     const QString defaultTitleText = defaultTitle();
@@ -477,7 +487,8 @@ void TitleSlideEditor::refresh() {
     textIgnored_->setText(ignored);
     textIgnored_->setVisible(!ignored.isEmpty());
     const double duration = SlideRules::durationShown(style, preset_, kind_);
-    if (!duration_->isSliderDown()) duration_->setValue(static_cast<int>(std::lround(SlideRules::snappedDuration(duration) * 2)));
+    if (!duration_->isSliderDown())
+        duration_->setValue(static_cast<int>(std::lround(SlideRules::snappedDuration(duration) * 2)));
     durationValue_->setText(SlideRules::durationText(duration));
 
     const BrandedSlideDesign design = model_.slides().slideDesign(kind_);

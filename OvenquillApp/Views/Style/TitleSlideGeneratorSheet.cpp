@@ -1,6 +1,5 @@
 #include "OvenquillApp/Views/Style/TitleSlideGeneratorSheet.h"
 
-
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
@@ -41,9 +40,10 @@ TitleSlideGeneratorSheet::TitleSlideGeneratorSheet(StudioModel& model, VideoAspe
     titles->setSpacing(4);
     titles->addWidget(makePlainLabel("Intro & Outro Slide Generator", systemFont(25, QFont::Bold),
                                      SystemColors::primaryText(), this));
-    auto* detail = makePlainLabel("Create branded stills from the selected rendering style. They become real timeline "
-                                  "items and render at full video resolution.",
-                                  textStyleFont(TextStyle::body), SystemColors::secondaryText(), this);
+    auto* detail = makePlainLabel(
+        "Create branded stills from the selected rendering style. They become real timeline "
+        "items and render at full video resolution.",
+        textStyleFont(TextStyle::body), SystemColors::secondaryText(), this);
     detail->setWordWrap(true);
     titles->addWidget(detail);
     header->addLayout(titles, 1);
@@ -52,7 +52,8 @@ TitleSlideGeneratorSheet::TitleSlideGeneratorSheet(StudioModel& model, VideoAspe
     picker_ = new SegmentedPicker("Preview format", formats, this);
     picker_->setObjectName("slideGenerator.format");
     picker_->setFixedWidth(360);
-    connect(picker_, &SegmentedPicker::chosen, this, [this](int index) { setPreviewAspect(enumCases<VideoAspect>().at(index)); });
+    connect(picker_, &SegmentedPicker::chosen, this,
+            [this](int index) { setPreviewAspect(enumCases<VideoAspect>().at(index)); });
     header->addWidget(picker_, 0, Qt::AlignTop);
     column->addLayout(header);
 
@@ -81,11 +82,13 @@ TitleSlideGeneratorSheet::TitleSlideGeneratorSheet(StudioModel& model, VideoAspe
     auto* icon = new SymbolView("arrow.triangle.2.circlepath", SystemColors::secondaryText(), 13, this);
     icon->setFixedSize(16, 16);
     footer->addWidget(icon);
-    footer->addWidget(makePlainLabel("Slide artwork is regenerated automatically when the recipe title or rendering style "
-                                     "changes.",
-                                     textStyleFont(TextStyle::caption), SystemColors::secondaryText(), this));
+    footer->addWidget(
+        makePlainLabel("Slide artwork is regenerated automatically when the recipe title or rendering style "
+                       "changes.",
+                       textStyleFont(TextStyle::caption), SystemColors::secondaryText(), this));
     footer->addStretch(1);
-    auto* doneButton = new BrandButton("Done", QString(), BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), this);
+    auto* doneButton =
+        new BrandButton("Done", QString(), BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), this);
     doneButton->setObjectName("slideGenerator.done");
     connect(doneButton, &QAbstractButton::clicked, this, &TitleSlideGeneratorSheet::finish);
     footer->addWidget(doneButton);

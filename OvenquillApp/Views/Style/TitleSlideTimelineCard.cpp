@@ -1,6 +1,5 @@
 #include "OvenquillApp/Views/Style/TitleSlideTimelineCard.h"
 
-
 #include "OvenquillApp/Model/SlideRules.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -48,7 +47,12 @@ private:
 TitleSlideTimelineCard::TitleSlideTimelineCard(StudioModel& model, const VisualPreset& preset, BrandedSlideKind kind,
                                                VideoAspect aspect, bool isSelected, std::function<void()> edit,
                                                QWidget* parent)
-    : ButtonBox(parent), model_(model), preset_(preset), kind_(kind), aspect_(aspect), selected_(isSelected),
+    : ButtonBox(parent),
+      model_(model),
+      preset_(preset),
+      kind_(kind),
+      aspect_(aspect),
+      selected_(isSelected),
       edit_(std::move(edit)) {
     const QString kindText = SlideRules::kindName(kind);
     const bool intro = kind == BrandedSlideKind::intro;
@@ -82,11 +86,13 @@ TitleSlideTimelineCard::TitleSlideTimelineCard(StudioModel& model, const VisualP
     badge->move(5, 58 - 5 - badge->height());
     column->addWidget(preview_);
 
-    auto* name = makePlainLabel(intro ? "Intro Slide" : "Outro Slide", textStyleFont(TextStyle::caption, QFont::DemiBold),
-                                SystemColors::primaryText(), content_);
+    auto* name =
+        makePlainLabel(intro ? "Intro Slide" : "Outro Slide", textStyleFont(TextStyle::caption, QFont::DemiBold),
+                       SystemColors::primaryText(), content_);
     ButtonBox::passClicksThrough(name);
     column->addWidget(name);
-    durationLabel_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption2), SystemColors::secondaryText(), content_);
+    durationLabel_ =
+        makePlainLabel(QString(), textStyleFont(TextStyle::caption2), SystemColors::secondaryText(), content_);
     durationLabel_->setObjectName("slideCard.duration");
     ButtonBox::passClicksThrough(durationLabel_);
     column->addWidget(durationLabel_);

@@ -61,10 +61,11 @@ inline Recipe hostileRecipe() {
     recipe.slug = "../../x";
     recipe.summary = Text("<img src=x onerror=alert(1)> it's --> done");
     recipe.keywords = {Text("!!!"), Text("Quick Dinner")};
-    recipe.ingredients = {packIngredient("2 eggs <!-- x -->"), packIngredient("\xE2\x80\x8F" "\xD9\x85\xD9\x84\xD8\xAD 🍋")};
+    recipe.ingredients = {packIngredient("2 eggs <!-- x -->"), packIngredient("\xE2\x80\x8F"
+                                                                              "\xD9\x85\xD9\x84\xD8\xAD 🍋")};
     recipe.instructionSections = {
-        packSection(std::string("</h3><h1>Boom</h1>"), {"Whisk.\r\n\r\nThen --> fold.\n\n1\n00:00:01,000 --> 00:00:02,000",
-                                                         "A & B < C > D"}),
+        packSection(std::string("</h3><h1>Boom</h1>"),
+                    {"Whisk.\r\n\r\nThen --> fold.\n\n1\n00:00:01,000 --> 00:00:02,000", "A & B < C > D"}),
         packSection(std::string(""), {})};
     return recipe;
 }

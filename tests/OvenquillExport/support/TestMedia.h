@@ -80,14 +80,14 @@ struct ProbedVideo {
     std::string videoCodec;
     int width = 0;
     int height = 0;
-    double frameRate = 0;     // average frame rate of the video stream
-    int frameCount = 0;       // packets of the video stream
-    double videoDuration = 0; // seconds
+    double frameRate = 0;      // average frame rate of the video stream
+    int frameCount = 0;        // packets of the video stream
+    double videoDuration = 0;  // seconds
     std::string pixelFormat;
     std::string colourPrimaries;
     std::string colourTransfer;
     std::string colourSpace;
-    int64_t bitRate = 0;      // of the whole file
+    int64_t bitRate = 0;  // of the whole file
     std::optional<std::string> audioCodec;
     int audioSampleRate = 0;
     int audioChannels = 0;
