@@ -14,21 +14,6 @@ namespace ovenquill {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string lowerPlainExtension(const fs::path& file) {
-    std::string extension = file.extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    bool plain = !extension.empty() && extension.size() <= 16 &&
-                 std::all_of(extension.begin(), extension.end(),
-                             [](unsigned char c) { return std::isdigit(c) || (c >= 'a' && c <= 'z'); });
-    return plain ? extension : std::string();
-}
-
-}  // namespace
-
 AudioLicenseRecord MusicRightsActions::defaultReceiptRecord() {
     AudioLicenseRecord record;
     record.basis = AudioLicenseBasis::unknown;
@@ -65,7 +50,7 @@ std::optional<std::string> MusicRightsActions::attachAudioLicenseReceipt(const U
         std::find_if(tracks.begin(), tracks.end(), [&](const ProjectAudioTrack& t) { return t.id == trackID; });
     if (track == tracks.end()) return std::nullopt;
 
-    std::string extension = lowerPlainExtension(receipt);
+    std::string extension = plainExtension(receipt);
     if (extension.empty()) extension = "pdf";
     std::string relative =
         std::string(receiptsFolder) + "/" + trackID.toString() + "-" + Uuid::random().toString() + "." + extension;

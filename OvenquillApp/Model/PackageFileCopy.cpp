@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <stdexcept>
 #include <string>
@@ -74,5 +76,18 @@ void copyIntoPackageWithoutReplacing(const fs::path& source, const fs::path& des
         throw;
     }
 }
+
+std::string plainExtension(const fs::path& file) {
+    std::string extension = file.extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    bool plain = !extension.empty() && extension.size() <= 16 &&
+                 std::all_of(extension.begin(), extension.end(),
+                             [](unsigned char c) { return std::isdigit(c) || (c >= 'a' && c <= 'z'); });
+    return plain ? extension : std::string();
+}
+
+std::string quotedFileName(const fs::path& file) { return "“" + file.filename().string() + "”"; }
 
 }  // namespace ovenquill

@@ -28,4 +28,12 @@ void requireChosenRegularFile(const std::filesystem::path& file, const std::stri
 // left behind on a failure.
 void copyIntoPackageWithoutReplacing(const std::filesystem::path& source, const std::filesystem::path& destination);
 
+// The lower-cased extension of a chosen file without its dot when it is a
+// plain run of up to 16 letters and digits, fit to name the copy in the
+// package; empty otherwise.
+std::string plainExtension(const std::filesystem::path& file);
+
+// The file's name in curly quotes, for messages: “soup.m4a”.
+std::string quotedFileName(const std::filesystem::path& file);
+
 }  // namespace ovenquill

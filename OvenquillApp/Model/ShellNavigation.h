@@ -47,10 +47,11 @@ public:
         assign(this, settingsSection_, value, &ShellNavigation::settingsSectionChanged);
     }
 
-    // Shows the Recipes workspace on the given page.
+    // Shows the Recipes workspace on the given page. The page is chosen
+    // first, so that the workspace is built on it.
     void showRecipes(RecipeSection section) {
-        setSelection(Workspace::recipe);
         setRecipeSection(section);
+        setSelection(Workspace::recipe);
     }
 
     // The new-recipe sheet and the recipe-import sheet.

@@ -21,21 +21,6 @@ namespace {
 constexpr const char* designFolder = "media/design";
 constexpr const char* fontsFolder = "media/design/fonts";
 
-std::string quoted(const fs::path& file) { return "“" + file.filename().string() + "”"; }
-
-// The lower-cased extension without its dot when it is a plain run of up to
-// 16 letters and digits; empty otherwise.
-std::string plainExtension(const fs::path& file) {
-    std::string extension = file.extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    bool plain = !extension.empty() && extension.size() <= 16 &&
-                 std::all_of(extension.begin(), extension.end(),
-                             [](unsigned char c) { return std::isdigit(c) || (c >= 'a' && c <= 'z'); });
-    return plain ? extension : std::string();
-}
-
 std::optional<Text>& assetField(BrandedSlideDesign& design, SlideDesignActions::SlideAssetRole role) {
     switch (role) {
         case SlideDesignActions::SlideAssetRole::background:
@@ -193,7 +178,7 @@ void SlideDesignActions::addSlideAsset(BrandedSlideKind kind, SlideAssetRole rol
         requireChosenRegularFile(image, "picture");
         // The slide renderer's own rule for artwork.
         if (!PresetAssets::readImage(image)) {
-            throw std::runtime_error(quoted(image) +
+            throw std::runtime_error(quotedFileName(image) +
                                      " is not a PNG or JPEG image of at most 8192 pixels a side and 40 megapixels.");
         }
         createPackageFolder(designFolder, *package);
@@ -242,7 +227,7 @@ void SlideDesignActions::addSlideFont(BrandedSlideKind kind, SlideFontRole role,
     try {
         requireChosenRegularFile(font, "font");
         if (PresetFonts::postScriptNames(font).empty()) {
-            throw std::runtime_error(quoted(font) + " is not an OpenType or TrueType font with a name.");
+            throw std::runtime_error(quotedFileName(font) + " is not an OpenType or TrueType font with a name.");
         }
         createPackageFolder(fontsFolder, *package);
         fs::path copy = ProjectPackageStore::resolve(relative, *package);
@@ -251,7 +236,8 @@ void SlideDesignActions::addSlideFont(BrandedSlideKind kind, SlideFontRole role,
         // registered already stays usable.
         PresetFonts::registerFile(copy);
         std::vector<std::string> names = PresetFonts::postScriptNames(copy);
-        if (names.empty()) throw std::runtime_error(quoted(font) + " is not an OpenType or TrueType font with a name.");
+        if (names.empty())
+            throw std::runtime_error(quotedFileName(font) + " is not an OpenType or TrueType font with a name.");
         name = names.front();
     } catch (const std::exception& error) {
         model_.fail(error);

@@ -1,5 +1,7 @@
 #include "OvenquillApp/Model/SlideRules.h"
 
+#include "OvenquillApp/Platform/QtText.h"
+
 #include "OvenquillExport/RenderPlanner.h"
 
 #include <algorithm>
@@ -9,7 +11,6 @@ namespace ovenquill {
 
 namespace {
 
-QString qtext(const Text& text) { return QString::fromStdString(text.str()); }
 bool intro(BrandedSlideKind kind) { return kind == BrandedSlideKind::intro; }
 
 }  // namespace
@@ -17,18 +18,18 @@ bool intro(BrandedSlideKind kind) { return kind == BrandedSlideKind::intro; }
 QString SlideRules::kindName(BrandedSlideKind kind) { return intro(kind) ? "intro" : "outro"; }
 
 QString SlideRules::defaultTitle(const ProductionProject& project, const VisualPreset& preset, BrandedSlideKind kind) {
-    if (intro(kind)) return qtext(project.recipe.title).toUpper();
+    if (intro(kind)) return qstr(project.recipe.title.str()).toUpper();
     if (preset.branding) {
-        if (preset.branding->websiteAddress) return qtext(*preset.branding->websiteAddress);
-        return qtext(preset.branding->brandName);
+        if (preset.branding->websiteAddress) return qstr(preset.branding->websiteAddress->str());
+        return qstr(preset.branding->brandName.str());
     }
-    return qtext(preset.name);
+    return qstr(preset.name.str());
 }
 
 QString SlideRules::defaultSubtitle(const VisualPreset& preset, BrandedSlideKind kind) {
     if (!preset.branding) return {};
-    if (!intro(kind) && preset.branding->slogan) return qtext(*preset.branding->slogan);
-    if (preset.branding->tagline) return qtext(*preset.branding->tagline);
+    if (!intro(kind) && preset.branding->slogan) return qstr(preset.branding->slogan->str());
+    if (preset.branding->tagline) return qstr(preset.branding->tagline->str());
     return {};
 }
 
@@ -83,12 +84,12 @@ double SlideRules::durationShown(StyleSelection style, const VisualPreset& prese
 
 QString SlideRules::titleShown(StyleSelection style, const ProductionProject& project, const VisualPreset& preset,
                                BrandedSlideKind kind) {
-    if (const auto& stored = titleField(style, kind)) return qtext(*stored);
+    if (const auto& stored = titleField(style, kind)) return qstr(stored->str());
     return defaultTitle(project, preset, kind);
 }
 
 QString SlideRules::subtitleShown(StyleSelection style, const VisualPreset& preset, BrandedSlideKind kind) {
-    if (const auto& stored = subtitleField(style, kind)) return qtext(*stored);
+    if (const auto& stored = subtitleField(style, kind)) return qstr(stored->str());
     return defaultSubtitle(preset, kind);
 }
 

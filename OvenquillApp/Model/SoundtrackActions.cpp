@@ -4,6 +4,7 @@
 
 #include "OvenquillApp/Model/FilmingActions.h"
 #include "OvenquillApp/Model/ImportedCopy.h"
+#include "OvenquillApp/Model/PackageFileCopy.h"
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillCore/ProjectPackageStore.h"
 #include "OvenquillExport/MediaDecoder.h"
@@ -25,8 +26,6 @@ namespace {
 
 constexpr const char* audioFolder = "media/audio";
 
-std::string quoted(const fs::path& file) { return "“" + file.filename().string() + "”"; }
-
 void removeQuietly(const fs::path& file) {
     std::error_code ec;
     fs::remove(file, ec);
@@ -39,19 +38,6 @@ std::optional<MediaTime> at600(double seconds) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
-}
-
-// The lower-cased extension without its dot when it is a plain run of up to
-// 16 letters and digits; empty otherwise.
-std::string plainExtension(const fs::path& file) {
-    std::string extension = file.extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    bool plain = !extension.empty() && extension.size() <= 16 &&
-                 std::all_of(extension.begin(), extension.end(),
-                             [](unsigned char c) { return std::isdigit(c) || (c >= 'a' && c <= 'z'); });
-    return plain ? extension : std::string();
 }
 
 std::string roleWord(ProjectAudioRole role) { return role == ProjectAudioRole::voiceOver ? "voice-over" : "music"; }
@@ -95,19 +81,21 @@ double SoundtrackActions::validatedAudioDuration(const fs::path& file) {
         throw fs::filesystem_error("no such file", file, std::make_error_code(std::errc::no_such_file_or_directory));
     }
     if (fs::is_symlink(status)) {
-        throw AudioFileError(quoted(file) + " is a symbolic link. Choose the audio file itself.");
+        throw AudioFileError(quotedFileName(file) + " is a symbolic link. Choose the audio file itself.");
     }
-    if (!fs::is_regular_file(status)) throw AudioFileError(quoted(file) + " is not an audio file.");
-    if (fs::file_size(file) == 0) throw AudioFileError(quoted(file) + " is empty, so it has no sound to add.");
+    if (!fs::is_regular_file(status)) throw AudioFileError(quotedFileName(file) + " is not an audio file.");
+    if (fs::file_size(file) == 0) throw AudioFileError(quotedFileName(file) + " is empty, so it has no sound to add.");
     MediaInfo info;
     try {
-        info = probeMedia(file, quoted(file));
+        info = probeMedia(file, quotedFileName(file));
     } catch (const MediaError& error) {
-        throw AudioFileError(quoted(file) + " is not a sound or movie file that can be read: " + error.problem() + ".");
+        throw AudioFileError(quotedFileName(file) +
+                             " is not a sound or movie file that can be read: " + error.problem() + ".");
     }
-    if (!info.audio) throw AudioFileError(quoted(file) + " has no sound track, so it cannot be added to the edit.");
+    if (!info.audio)
+        throw AudioFileError(quotedFileName(file) + " has no sound track, so it cannot be added to the edit.");
     if (!std::isfinite(info.duration) || info.duration <= 0 || !at600(info.duration)) {
-        throw AudioFileError(quoted(file) + " has no playable duration, so it cannot be added to the edit.");
+        throw AudioFileError(quotedFileName(file) + " has no playable duration, so it cannot be added to the edit.");
     }
     return info.duration;
 }

@@ -1,32 +1,28 @@
 #include "OvenquillApp/Model/StudioSettings.h"
 
+#include "OvenquillApp/Platform/QtText.h"
+
 #include <QStringList>
 #include <QVariant>
 
 namespace ovenquill {
-
-namespace {
-
-QString qkey(std::string_view key) { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); }
-
-}  // namespace
 
 StudioSettings::StudioSettings(const QString& file) : settings_(file, QSettings::IniFormat) {
     formatError_ = settings_.status() == QSettings::FormatError;
 }
 
 bool StudioSettings::hasValue(std::string_view key) const {
-    return settings_.contains(qkey(key)) && settings_.value(qkey(key)).isValid();
+    return settings_.contains(qstr(key)) && settings_.value(qstr(key)).isValid();
 }
 
 std::optional<std::string> StudioSettings::string(std::string_view key) const {
-    QVariant v = settings_.value(qkey(key));
+    QVariant v = settings_.value(qstr(key));
     if (v.typeId() != QMetaType::QString) return std::nullopt;
     return v.toString().toStdString();
 }
 
 bool StudioSettings::boolean(std::string_view key) const {
-    QVariant v = settings_.value(qkey(key));
+    QVariant v = settings_.value(qstr(key));
     if (v.typeId() == QMetaType::Bool) return v.toBool();
     // An INI file read back from disk holds texts.
     if (v.typeId() == QMetaType::QString) return v.toString() == QLatin1String("true");
@@ -35,8 +31,8 @@ bool StudioSettings::boolean(std::string_view key) const {
 
 std::optional<std::vector<std::string>> StudioSettings::stringList(std::string_view key, bool* malformed) const {
     if (malformed) *malformed = false;
-    if (!settings_.contains(qkey(key))) return std::nullopt;
-    QVariant v = settings_.value(qkey(key));
+    if (!settings_.contains(qstr(key))) return std::nullopt;
+    QVariant v = settings_.value(qstr(key));
     std::vector<std::string> out;
     switch (v.typeId()) {
         case QMetaType::UnknownType:  // an empty list is stored as an invalid value
@@ -63,19 +59,19 @@ std::optional<std::vector<std::string>> StudioSettings::stringList(std::string_v
 }
 
 void StudioSettings::setString(std::string_view key, const std::string& value) {
-    settings_.setValue(qkey(key), QString::fromStdString(value));
+    settings_.setValue(qstr(key), QString::fromStdString(value));
 }
 
-void StudioSettings::setBool(std::string_view key, bool value) { settings_.setValue(qkey(key), value); }
+void StudioSettings::setBool(std::string_view key, bool value) { settings_.setValue(qstr(key), value); }
 
 void StudioSettings::setStringList(std::string_view key, const std::vector<std::string>& value) {
     QStringList list;
     list.reserve(static_cast<qsizetype>(value.size()));
     for (const std::string& s : value) list.push_back(QString::fromStdString(s));
-    settings_.setValue(qkey(key), list);
+    settings_.setValue(qstr(key), list);
 }
 
-void StudioSettings::remove(std::string_view key) { settings_.remove(qkey(key)); }
+void StudioSettings::remove(std::string_view key) { settings_.remove(qstr(key)); }
 
 void StudioSettings::sync() { settings_.sync(); }
 

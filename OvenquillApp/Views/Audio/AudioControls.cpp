@@ -18,10 +18,7 @@ AudioSheetFrame makeAudioSheetFrame(QDialog& sheet, const QString& objectName, c
     sheet.setWindowModality(Qt::WindowModal);
     sheet.setAttribute(Qt::WA_DeleteOnClose);
     sheet.setFixedWidth(width);
-    sheet.setAutoFillBackground(true);
-    QPalette palette = sheet.palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    sheet.setPalette(palette);
+    fillBackground(&sheet, Qt::white);
 
     AudioSheetFrame frame;
     frame.column = new QVBoxLayout(&sheet);

@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Audio/AudioLicenseEditor.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Audio/AudioControls.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -32,8 +33,6 @@ std::optional<Text> nilIfBlank(const QString& text) {
     return Text(trimmed.toStdString());
 }
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
 }  // namespace
 
 QString audioLicenseBasisLabel(AudioLicenseBasis basis) {
@@ -58,12 +57,12 @@ AudioLicenseDraft AudioLicenseDraft::from(const std::optional<AudioLicenseRecord
     AudioLicenseDraft draft;
     if (!record) return draft;
     draft.basis = record->basis;
-    draft.providerName = qs(record->providerName.str());
-    draft.sourceItemID = record->sourceItemID ? qs(record->sourceItemID->str()) : QString();
-    draft.sourcePageURL = record->sourcePageURL ? qs(record->sourcePageURL->text()) : QString();
-    draft.licenseName = qs(record->licenseName.str());
-    draft.licenseURL = record->licenseURL ? qs(record->licenseURL->text()) : QString();
-    draft.attributionText = record->attributionText ? qs(record->attributionText->str()) : QString();
+    draft.providerName = qstr(record->providerName.str());
+    draft.sourceItemID = record->sourceItemID ? qstr(record->sourceItemID->str()) : QString();
+    draft.sourcePageURL = record->sourcePageURL ? qstr(record->sourcePageURL->text()) : QString();
+    draft.licenseName = qstr(record->licenseName.str());
+    draft.licenseURL = record->licenseURL ? qstr(record->licenseURL->text()) : QString();
+    draft.attributionText = record->attributionText ? qstr(record->attributionText->str()) : QString();
     if (record->receiptRelativePath) draft.receiptRelativePath = record->receiptRelativePath->str();
     return draft;
 }
@@ -110,7 +109,7 @@ AudioLicenseEditor::AudioLicenseEditor(StudioModel& model, const ProjectAudioTra
     QVBoxLayout* column = frame.column;
     QHBoxLayout* header = frame.header;
     QVBoxLayout* titles = frame.titles;
-    auto* name = makePlainLabel(qs(track.displayName.str()), textStyleFont(TextStyle::body),
+    auto* name = makePlainLabel(qstr(track.displayName.str()), textStyleFont(TextStyle::body),
                                 SystemColors::secondaryText(), this);
     name->setObjectName("audio.licence.trackName");
     titles->addWidget(name);

@@ -38,10 +38,7 @@ AudioWorkspace::AudioWorkspace(StudioModel& model, QWidget* parent) : QWidget(pa
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     content->setObjectName("audio.content");
-    content->setAutoFillBackground(true);
-    QPalette palette = content->palette();
-    palette.setColor(QPalette::Window, BrasswickBrand::workspaceBackground());
-    content->setPalette(palette);
+    fillBackground(content, BrasswickBrand::workspaceBackground());
     scroll->setWidget(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);

@@ -276,10 +276,7 @@ void ProjectAudioTrackCard::rebuildCutButtons() {
     if (cuts.empty()) return;
     auto* divider = new QWidget(this);
     divider->setFixedSize(1, 18);
-    divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, BrasswickBrand::border());
-    divider->setPalette(palette);
+    fillBackground(divider, BrasswickBrand::border());
     cutButtons_->addWidget(divider);
     for (const ClipCut& cut : cuts) {
         auto* button =

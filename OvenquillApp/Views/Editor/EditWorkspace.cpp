@@ -387,10 +387,7 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(this);
     content->setObjectName("editor.content");
-    content->setAutoFillBackground(true);
-    QPalette palette = content->palette();
-    palette.setColor(QPalette::Window, BrasswickBrand::workspaceBackground());
-    content->setPalette(palette);
+    fillBackground(content, BrasswickBrand::workspaceBackground());
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);

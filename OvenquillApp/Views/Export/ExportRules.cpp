@@ -1,5 +1,7 @@
 #include "OvenquillApp/Views/Export/ExportRules.h"
 
+#include "OvenquillApp/Platform/QtText.h"
+
 #include <QLocale>
 #include <QStringList>
 
@@ -9,8 +11,6 @@
 namespace ovenquill {
 
 namespace {
-
-QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QString sizeText(VideoAspect aspect) {
     PixelSize size = pixelSize(aspect);
@@ -26,13 +26,13 @@ QString ExportRules::selectedClipsText(const ProductionProject& project) {
 QString ExportRules::selectedFormatsSummary(const std::set<VideoAspect>& aspects) {
     QStringList items;
     for (VideoAspect aspect : enumCases<VideoAspect>()) {
-        if (aspects.count(aspect)) items << qtext(enumString(aspect)) + " " + sizeText(aspect);
+        if (aspects.count(aspect)) items << qstr(enumString(aspect)) + " " + sizeText(aspect);
     }
     return items.join(QString(" ") + QChar(0x00B7) + " ");
 }
 
 QString ExportRules::formatTitle(VideoAspect aspect) {
-    return qtext(displayName(aspect)) + " " + QChar(0x00B7) + " " + qtext(enumString(aspect));
+    return qstr(displayName(aspect)) + " " + QChar(0x00B7) + " " + qstr(enumString(aspect));
 }
 
 QString ExportRules::formatDetail(VideoAspect aspect) { return sizeText(aspect) + " MP4 and matching thumbnail"; }

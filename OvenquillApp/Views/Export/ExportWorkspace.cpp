@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Export/ExportWorkspace.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Export/ExportRules.h"
 #include "OvenquillApp/Views/Export/ReadinessSummary.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
@@ -22,8 +23,6 @@
 namespace ovenquill {
 
 namespace {
-
-QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QLabel* rowTitle(const QString& text, QWidget* parent) {
     return makePlainLabel(text, textStyleFont(TextStyle::body), SystemColors::primaryText(), parent);
@@ -118,7 +117,7 @@ ExportWorkspace::ExportWorkspace(StudioModel& model, QWidget* parent) : QWidget(
                                         SystemColors::secondaryText(), formats));
         row->addLayout(texts, 1);
         auto* toggle = new ToggleSwitch(formats);
-        toggle->setObjectName("export.format." + qtext(enumString(aspect)));
+        toggle->setObjectName("export.format." + qstr(enumString(aspect)));
         toggle->setAccessibleName(ExportRules::formatTitle(aspect));
         connect(toggle, &QAbstractButton::toggled, this, [this, aspect](bool on) {
             if (refreshing_) return;

@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Export/ReadinessSummary.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
@@ -14,8 +15,6 @@ namespace {
 
 // The standard green of the desktop, not the brand's.
 QColor systemGreen() { return QColor(0x34, 0xC7, 0x59); }
-
-QString qtext(const Text& text) { return QString::fromStdString(text.str()); }
 
 }  // namespace
 
@@ -82,18 +81,18 @@ void ReadinessSummary::rebuild() {
         line->addWidget(symbol, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title = makePlainLabel(qtext(issue.title), textStyleFont(TextStyle::caption, QFont::DemiBold),
+        auto* title = makePlainLabel(qstr(issue.title.str()), textStyleFont(TextStyle::caption, QFont::DemiBold),
                                      SystemColors::primaryText(), row);
         title->setObjectName("readiness.title");
         title->setWordWrap(true);
         texts->addWidget(title);
-        auto* guidance = makePlainLabel(qtext(issue.guidance), caption, SystemColors::secondaryText(), row);
+        auto* guidance = makePlainLabel(qstr(issue.guidance.str()), caption, SystemColors::secondaryText(), row);
         guidance->setObjectName("readiness.guidance");
         guidance->setWordWrap(true);
         texts->addWidget(guidance);
         line->addLayout(texts, 1);
         column_->addWidget(row);
-        spoken << qtext(issue.title) + ". " + qtext(issue.guidance);
+        spoken << qstr(issue.title.str()) + ". " + qstr(issue.guidance.str());
     }
     setAccessibleName(spoken.join('\n'));
 }

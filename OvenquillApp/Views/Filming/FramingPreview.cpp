@@ -259,10 +259,7 @@ FramingModeView::FramingModeView(CaptureController& capture, const QString& shot
     setWindowTitle("Framing Mode");
     setWindowModality(Qt::WindowModal);
     setMinimumSize(1050, 700);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
+    fillBackground(this, Qt::white);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);

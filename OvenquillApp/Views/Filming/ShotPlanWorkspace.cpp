@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Filming/ShotPlanWorkspace.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Filming/FilmingRules.h"
 #include "OvenquillApp/Views/Shared/TextFields.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -33,8 +34,6 @@ namespace ovenquill {
 namespace {
 
 using FilmingRules::display;
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QLabel* capsule(const QString& text, const QColor& colour, QWidget* parent, bool bold = false) {
     auto* label =
@@ -505,10 +504,7 @@ void ModernShotSetupPanel::refresh() {
 ShotPlanWorkspace::ShotPlanWorkspace(StudioModel& model, std::function<void(const Uuid&)> onOpenCamera, QWidget* parent)
     : QWidget(parent), model_(model), onOpenCamera_(std::move(onOpenCamera)) {
     setObjectName("plan.workspace");
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, BrasswickBrand::workspaceBackground());
-    setPalette(palette);
+    fillBackground(this, BrasswickBrand::workspaceBackground());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(15);

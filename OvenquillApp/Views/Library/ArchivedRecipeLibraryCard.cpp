@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Library/ArchivedRecipeLibraryCard.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Library/LibraryPresentation.h"
 #include "OvenquillApp/Views/Library/LibraryCardLayout.h"
 #include "OvenquillApp/Views/Library/RecipeCardArtwork.h"
@@ -20,8 +21,6 @@
 namespace ovenquill {
 
 namespace {
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 void reveal(StudioModel& model, const std::filesystem::path& url) { model.revealInFileManager(url); }
 
@@ -89,10 +88,7 @@ ArchivedProjectPreview::ArchivedProjectPreview(StudioModel& model, const RecipeL
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(760, 670);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
+    fillBackground(this, Qt::white);
     const Recipe& recipe = entry.project.recipe;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -130,8 +126,7 @@ ArchivedProjectPreview::ArchivedProjectPreview(StudioModel& model, const RecipeL
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(true);
-    content->setPalette(palette);
+    fillBackground(content, Qt::white);
     auto* body = new QVBoxLayout(content);
     body->setContentsMargins(22, 22, 22, 22);
     body->setSpacing(20);

@@ -2,6 +2,7 @@
 
 #include "OvenquillApp/Model/PackageLocation.h"
 #include "OvenquillApp/Model/RecipeStatus.h"
+#include "OvenquillApp/Platform/QtText.h"
 
 #include <QStringList>
 
@@ -21,8 +22,6 @@ namespace ovenquill::library {
 namespace fs = std::filesystem;
 
 namespace {
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QString query(const QString& searchText) { return qstr(trimmed(searchText.toStdString())).toLower(); }
 

@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Library/RecipeLibraryCard.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Library/LibraryPresentation.h"
 #include "OvenquillApp/Views/Library/LibraryCardLayout.h"
 #include "OvenquillApp/Views/Library/RecipeCardArtwork.h"
@@ -17,8 +18,6 @@
 namespace ovenquill {
 
 namespace {
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The green seal of a published project: a check in a green disc on a
 // white disc with a soft shadow.

@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Library/RecipeLibraryWorkspace.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Library/ArchivedRecipeLibraryCard.h"
 #include "OvenquillApp/Views/Library/LibraryPresentation.h"
 #include "OvenquillApp/Views/Library/RecipeLibraryCard.h"
@@ -19,8 +20,6 @@
 namespace ovenquill {
 
 namespace {
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 constexpr int minimumColumnWidth = 250;
 constexpr int gridSpacing = 16;
@@ -96,10 +95,7 @@ RecipeLibraryWorkspace::RecipeLibraryWorkspace(StudioModel& model, const QString
     outer->addWidget(scroll_);
     auto* content = new QWidget(scroll_);
     content->setObjectName("library.content");
-    content->setAutoFillBackground(true);
-    QPalette palette = content->palette();
-    palette.setColor(QPalette::Window, BrasswickBrand::workspaceBackground());
-    content->setPalette(palette);
+    fillBackground(content, BrasswickBrand::workspaceBackground());
     scroll_->setWidget(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);

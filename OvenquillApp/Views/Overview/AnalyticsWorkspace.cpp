@@ -64,8 +64,7 @@ AnalyticsWorkspace::AnalyticsWorkspace(StudioModel& model, QWidget* parent) : QW
     pages_->addWidget(empty_);
     connect(library, &QAbstractButton::clicked, this, [this] {
         model_.library().refreshLibrary();
-        model_.navigation().setRecipeSection(StudioModel::RecipeSection::library);
-        model_.navigation().setSelection(StudioModel::Workspace::recipe);
+        model_.navigation().showRecipes(StudioModel::RecipeSection::library);
     });
     connect(create, &QAbstractButton::clicked, this, [this] { model_.navigation().setPresentingNewRecipeSetup(true); });
 

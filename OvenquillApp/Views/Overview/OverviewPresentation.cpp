@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Overview/OverviewPresentation.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Shared/IdentifierDisplayName.h"
 #include "OvenquillCore/Json.h"
 
@@ -16,8 +17,6 @@
 namespace ovenquill::overview {
 
 namespace {
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 template <class E>
 QString displayedCase(E value) {

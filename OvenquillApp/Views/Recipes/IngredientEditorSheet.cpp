@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Recipes/IngredientEditorSheet.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Recipes/RecipeRules.h"
 #include "OvenquillApp/Views/Recipes/RecipeWidgets.h"
 #include "OvenquillApp/Views/Shared/AdaptiveGridLayout.h"
@@ -21,8 +22,6 @@
 namespace ovenquill {
 
 namespace {
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A column without margins inside `block`, for one labelled field.
 QVBoxLayout* fieldColumn(QWidget* block) {
@@ -155,10 +154,7 @@ IngredientEditorSheet::IngredientEditorSheet(IngredientEditorRequest request,
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(680, 760);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, BrasswickBrand::workspaceBackground());
-    setPalette(palette);
+    fillBackground(this, BrasswickBrand::workspaceBackground());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Recipes/RecipeDetailsStage.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Recipes/FeaturedImageEditor.h"
 #include "OvenquillApp/Views/Recipes/RecipeRules.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
@@ -20,9 +21,6 @@
 namespace ovenquill {
 
 namespace {
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-std::string str(const QString& text) { return text.toStdString(); }
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = makePlainLabel(text, textStyleFont(TextStyle::caption), SystemColors::secondaryText(), parent);

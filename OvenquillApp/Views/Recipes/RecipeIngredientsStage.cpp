@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Recipes/RecipeIngredientsStage.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Recipes/RecipeRules.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -16,12 +17,6 @@
 #include <QVBoxLayout>
 
 namespace ovenquill {
-
-namespace {
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
 
 // --- IngredientRow ------------------------------------------------------------------------
 

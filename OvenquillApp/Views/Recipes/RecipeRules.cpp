@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Recipes/RecipeRules.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillCore/Text.h"
 
@@ -16,8 +17,6 @@
 namespace ovenquill {
 
 namespace {
-
-QString qstr(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::size_t stageIndex(RecipeWizardStage stage) {
     const auto& stages = WizardStages::primaryWorkflow();

@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Recipes/RecipeVersionViews.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Recipes/RecipeRules.h"
 #include "OvenquillApp/Views/Recipes/RecipeWidgets.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
@@ -18,19 +19,6 @@
 #include <QVBoxLayout>
 
 namespace ovenquill {
-
-namespace {
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-void fillBackground(QWidget* widget, const QColor& colour) {
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-}
-
-}  // namespace
 
 ReadinessLook readinessLook(RecipeActions::RecipeReadinessState state) {
     switch (state) {

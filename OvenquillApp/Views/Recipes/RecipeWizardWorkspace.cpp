@@ -25,13 +25,6 @@ namespace {
 
 constexpr double circleSide = 27;
 
-void fillBackground(QWidget* widget, const QColor& colour) {
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-}
-
 }  // namespace
 
 // --- Progress strip -----------------------------------------------------------------

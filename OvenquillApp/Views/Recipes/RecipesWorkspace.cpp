@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Recipes/RecipesWorkspace.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Library/RecipeLibraryWorkspace.h"
 
 #include "OvenquillApp/Views/Recipes/RecipeVersionViews.h"
@@ -18,15 +19,6 @@ namespace ovenquill {
 namespace {
 
 using RecipeSection = StudioModel::RecipeSection;
-
-QString qstr(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-void fillBackground(QWidget* widget, const QColor& colour) {
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-}
 
 }  // namespace
 

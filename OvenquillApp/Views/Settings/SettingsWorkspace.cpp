@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Settings/SettingsWorkspace.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Settings/CaptureDeviceSettingsView.h"
 #include "OvenquillApp/Views/Settings/SettingsText.h"
 #include "OvenquillApp/Views/Settings/SettingsWidgets.h"
@@ -19,8 +20,6 @@ namespace ovenquill {
 namespace {
 
 using SettingsSection = StudioModel::SettingsSection;
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QString sectionTitle(SettingsSection section) {
     auto title = enumString(section);

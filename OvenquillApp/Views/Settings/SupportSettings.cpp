@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Settings/SupportSettings.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Settings/SettingsText.h"
 #include "OvenquillApp/Views/Settings/SettingsWidgets.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
@@ -18,8 +19,6 @@ namespace ovenquill {
 namespace fs = std::filesystem;
 
 namespace {
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A white card with rounded corners and the brand's border.
 RoundedBox* makeCard(QWidget* parent, int padding, int spacing, QBoxLayout** layout, bool horizontal = false) {

@@ -57,33 +57,11 @@ FocusModality* focusModality() {
 
 }  // namespace
 
-ButtonBox::ButtonBox(QWidget* parent) : QAbstractButton(parent) {
+ButtonBox::ButtonBox(QWidget* parent) : RoundedFace<QAbstractButton>(parent) {
     setAttribute(Qt::WA_Hover, true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     focusModality();
-}
-
-void ButtonBox::setFill(const QColor& fill) {
-    fill_ = fill;
-    update();
-}
-
-void ButtonBox::setStroke(const QColor& stroke, double width) {
-    stroke_ = stroke;
-    strokeWidth_ = width;
-    update();
-}
-
-void ButtonBox::setCornerRadius(double radius) {
-    radius_ = radius;
-    update();
-}
-
-void ButtonBox::setLeadingBar(const QColor& colour, double width) {
-    barColour_ = colour;
-    barWidth_ = width;
-    update();
 }
 
 void ButtonBox::passClicksThrough(QWidget* child) { child->setAttribute(Qt::WA_TransparentForMouseEvents, true); }
@@ -128,12 +106,11 @@ void ButtonBox::leaveEvent(QEvent* event) {
 
 void ButtonBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QColor fill = fill_;
-    if (!isEnabled() && fill.alpha() > 0) fill = withOpacity(fill, 0.5);
+    BoxFace shown = face();
+    if (!isEnabled() && shown.fill.alpha() > 0) shown.fill = withOpacity(shown.fill, 0.5);
     QColor overlay = Qt::transparent;
     if (isEnabled() && (hovered_ || isDown())) overlay = QColor(0, 0, 0, isDown() ? 26 : 12);
-    QPainterPath shape =
-        paintRoundedBox(painter, QRectF(rect()), fill, stroke_, strokeWidth_, radius_, barColour_, barWidth_, overlay);
+    QPainterPath shape = shown.paint(painter, QRectF(rect()), overlay);
     if (showsFocusRing()) {
         painter.setPen(QPen(withOpacity(BrasswickBrand::orange(), 0.6), 2));
         painter.setBrush(Qt::NoBrush);

@@ -4,6 +4,8 @@
 // rounded box holding any child widgets (cards, sidebar rows); `BrandButton`
 // is a button with a symbol and a title in one of the usual looks.
 
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QString>
@@ -17,15 +19,10 @@ namespace ovenquill {
 
 class SymbolView;
 
-class ButtonBox : public QAbstractButton {
+class ButtonBox : public RoundedFace<QAbstractButton> {
     Q_OBJECT
 public:
     explicit ButtonBox(QWidget* parent = nullptr);
-
-    void setFill(const QColor& fill);
-    void setStroke(const QColor& stroke, double width = 1);
-    void setCornerRadius(double radius);
-    void setLeadingBar(const QColor& colour, double width);
 
     // Makes a child widget let clicks through to the button.
     static void passClicksThrough(QWidget* child);
@@ -47,12 +44,6 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
-    QColor fill_ = Qt::transparent;
-    QColor stroke_ = Qt::transparent;
-    double strokeWidth_ = 1;
-    double radius_ = 0;
-    QColor barColour_ = Qt::transparent;
-    double barWidth_ = 0;
     bool hovered_ = false;
     bool keyboardFocus_ = false;
 };

@@ -6,35 +6,13 @@
 
 namespace ovenquill {
 
-RoundedBox::RoundedBox(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
+RoundedBox::RoundedBox(QWidget* parent) : RoundedFace<QWidget>(parent) { setAttribute(Qt::WA_TranslucentBackground); }
 
 RoundedBox::RoundedBox(const QColor& fill, const QColor& stroke, double cornerRadius, QWidget* parent)
     : RoundedBox(parent) {
-    fill_ = fill;
-    stroke_ = stroke;
-    radius_ = cornerRadius;
-}
-
-void RoundedBox::setFill(const QColor& fill) {
-    fill_ = fill;
-    update();
-}
-
-void RoundedBox::setStroke(const QColor& stroke, double width) {
-    stroke_ = stroke;
-    strokeWidth_ = width;
-    update();
-}
-
-void RoundedBox::setCornerRadius(double radius) {
-    radius_ = radius;
-    update();
-}
-
-void RoundedBox::setLeadingBar(const QColor& colour, double width) {
-    barColour_ = colour;
-    barWidth_ = width;
-    update();
+    setFill(fill);
+    setStroke(stroke);
+    setCornerRadius(cornerRadius);
 }
 
 QPainterPath paintRoundedBox(QPainter& painter, const QRectF& bounds, const QColor& fill, const QColor& stroke,
@@ -62,9 +40,13 @@ QPainterPath paintRoundedBox(QPainter& painter, const QRectF& bounds, const QCol
     return shape;
 }
 
+QPainterPath BoxFace::paint(QPainter& painter, const QRectF& bounds, const QColor& overlay) const {
+    return paintRoundedBox(painter, bounds, fill, stroke, strokeWidth, radius, barColour, barWidth, overlay);
+}
+
 void RoundedBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintRoundedBox(painter, QRectF(rect()), fill_, stroke_, strokeWidth_, radius_, barColour_, barWidth_);
+    face().paint(painter, QRectF(rect()));
 }
 
 Divider::Divider(const QColor& colour, QWidget* parent) : QWidget(parent), colour_(colour) {
@@ -83,6 +65,13 @@ void setLabelColour(QLabel* label, const QColor& colour) {
     palette.setColor(QPalette::Text, colour);
     palette.setColor(QPalette::ButtonText, colour);
     label->setPalette(palette);
+}
+
+void fillBackground(QWidget* widget, const QColor& colour) {
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
 }
 
 QLabel* makePlainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {

@@ -19,34 +19,68 @@ QPainterPath paintRoundedBox(QPainter& painter, const QRectF& bounds, const QCol
                              double strokeWidth, double radius, const QColor& barColour, double barWidth,
                              const QColor& overlay = Qt::transparent);
 
+// How a rounded box is drawn: its fill, an outline of a width, the corner
+// radius and a bar along the leading edge.
+struct BoxFace {
+    QColor fill = Qt::transparent;
+    QColor stroke = Qt::transparent;
+    double strokeWidth = 1;
+    double radius = 0;
+    QColor barColour = Qt::transparent;
+    double barWidth = 0;
+
+    // Paints the face into bounds with paintRoundedBox.
+    QPainterPath paint(QPainter& painter, const QRectF& bounds, const QColor& overlay = Qt::transparent) const;
+};
+
+// A widget of the given kind whose face is a rounded box: the box and the
+// button boxes share it.
+template <class Widget>
+class RoundedFace : public Widget {
+public:
+    using Widget::Widget;
+
+    void setFill(const QColor& fill) {
+        face_.fill = fill;
+        this->update();
+    }
+    void setStroke(const QColor& stroke, double width = 1) {
+        face_.stroke = stroke;
+        face_.strokeWidth = width;
+        this->update();
+    }
+    void setCornerRadius(double radius) {
+        face_.radius = radius;
+        this->update();
+    }
+    // A bar of the given width and colour along the leading edge, clipped
+    // to the rounded shape (the selected sidebar row).
+    void setLeadingBar(const QColor& colour, double width) {
+        face_.barColour = colour;
+        face_.barWidth = width;
+        this->update();
+    }
+
+    QColor fill() const { return face_.fill; }
+    QColor stroke() const { return face_.stroke; }
+
+protected:
+    const BoxFace& face() const { return face_; }
+
+private:
+    BoxFace face_;
+};
+
 // A container drawn as a rounded rectangle with a fill and an optional
 // outline. Its children are laid out by whatever layout is set on it.
-class RoundedBox : public QWidget {
+class RoundedBox : public RoundedFace<QWidget> {
     Q_OBJECT
 public:
     explicit RoundedBox(QWidget* parent = nullptr);
     RoundedBox(const QColor& fill, const QColor& stroke, double cornerRadius, QWidget* parent = nullptr);
 
-    void setFill(const QColor& fill);
-    void setStroke(const QColor& stroke, double width = 1);
-    void setCornerRadius(double radius);
-    // A bar of the given width and colour along the leading edge, clipped
-    // to the rounded shape (the selected sidebar row).
-    void setLeadingBar(const QColor& colour, double width);
-
-    QColor fill() const { return fill_; }
-    QColor stroke() const { return stroke_; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor fill_ = Qt::transparent;
-    QColor stroke_ = Qt::transparent;
-    double strokeWidth_ = 1;
-    double radius_ = 0;
-    QColor barColour_ = Qt::transparent;
-    double barWidth_ = 0;
 };
 
 // A horizontal line one pixel high in a colour.
@@ -68,6 +102,9 @@ QLabel* makePlainLabel(const QString& text, const QFont& font, const QColor& col
 
 // Sets a label's text colour.
 void setLabelColour(QLabel* label, const QColor& colour);
+
+// Fills the widget's background with a colour.
+void fillBackground(QWidget* widget, const QColor& colour);
 
 // A label that keeps one line and cuts its text with an ellipsis at the end
 // when it is too narrow.

@@ -1,8 +1,8 @@
 #include "OvenquillApp/Views/Shared/ScrollingPage.h"
 
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
 
-#include <QPalette>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -18,10 +18,7 @@ ScrollingPage makeScrollingPage(QWidget* page, int spacing) {
     frame.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(frame.scroll);
     frame.content = new QWidget(frame.scroll);
-    frame.content->setAutoFillBackground(true);
-    QPalette palette = frame.content->palette();
-    palette.setColor(QPalette::Window, BrasswickBrand::workspaceBackground());
-    frame.content->setPalette(palette);
+    fillBackground(frame.content, BrasswickBrand::workspaceBackground());
     frame.scroll->setWidget(frame.content);
     frame.column = new QVBoxLayout(frame.content);
     frame.column->setContentsMargins(24, 24, 24, 24);

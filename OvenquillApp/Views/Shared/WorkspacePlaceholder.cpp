@@ -2,8 +2,8 @@
 
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
 
-#include <QPalette>
 #include <QVBoxLayout>
 
 namespace ovenquill {
@@ -11,10 +11,7 @@ namespace ovenquill {
 WorkspacePlaceholder::WorkspacePlaceholder(const QString& symbol, const QString& title, QWidget* parent)
     : QWidget(parent), title_(title) {
     setObjectName("workspace.placeholder");
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, BrasswickBrand::workspaceBackground());
-    setPalette(palette);
+    fillBackground(this, BrasswickBrand::workspaceBackground());
     auto* column = new QVBoxLayout(this);
     column->addStretch(1);
     column->addWidget(new ContentUnavailableView(symbol, title, message, this), 0, Qt::AlignHCenter);

@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Sheets/ImportRecipeSheet.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Shared/LibraryWidgets.h"
 #include "OvenquillApp/Views/Sheets/ProjectFolderChooser.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
@@ -28,8 +29,6 @@ namespace ovenquill {
 using sheets::ImportProjectDestination;
 
 namespace {
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 constexpr ImportRightsBasis allRightsBases[] = {ImportRightsBasis::ownedByUser, ImportRightsBasis::permissionOrLicence,
                                                 ImportRightsBasis::personalReferenceOnly};

@@ -81,10 +81,7 @@ void applySheetFieldStyle(QWidget* sheet) {
 
 QVBoxLayout* makeSheetColumn(QDialog* sheet, int spacing) {
     sheet->setWindowModality(Qt::WindowModal);
-    sheet->setAutoFillBackground(true);
-    QPalette palette = sheet->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    sheet->setPalette(palette);
+    fillBackground(sheet, Qt::white);
     applySheetFieldStyle(sheet);
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(24, 24, 24, 24);

@@ -2,6 +2,7 @@
 
 #include "OvenquillApp/Model/PackageLocation.h"
 #include "OvenquillApp/Model/RecipeStatus.h"
+#include "OvenquillApp/Platform/QtText.h"
 
 #include "OvenquillApp/Views/Library/RecipeLibraryCard.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
@@ -29,8 +30,6 @@ QString dashboardGreeting(int hour) {
 QString dashboardGreeting(const QDateTime& time) { return dashboardGreeting(time.toLocalTime().time().hour()); }
 
 namespace {
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Lower-cased and composed, so that case and the two ways of writing an
 // accented letter do not matter; accents themselves are kept.
@@ -193,10 +192,7 @@ DashboardWorkspace::DashboardWorkspace(StudioModel& model, const QString& search
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     content->setObjectName("dashboard.content");
-    content->setAutoFillBackground(true);
-    QPalette palette = content->palette();
-    palette.setColor(QPalette::Window, BrasswickBrand::workspaceBackground());
-    content->setPalette(palette);
+    fillBackground(content, BrasswickBrand::workspaceBackground());
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
@@ -244,8 +240,7 @@ DashboardWorkspace::DashboardWorkspace(StudioModel& model, const QString& search
     viewLibrary->setObjectName("dashboard.viewLibrary");
     connect(viewLibrary, &QAbstractButton::clicked, this, [this] {
         model_.library().refreshLibrary();
-        model_.navigation().setSelection(StudioModel::Workspace::recipe);
-        model_.navigation().setRecipeSection(StudioModel::RecipeSection::library);
+        model_.navigation().showRecipes(StudioModel::RecipeSection::library);
     });
     libraryLayout->addWidget(viewLibrary);
     column->addWidget(libraryRow_);

@@ -196,8 +196,7 @@ void BrasswickSidebar::paintEvent(QPaintEvent*) {
 void BrasswickSidebar::activate(Workspace workspace) {
     if (workspace == Workspace::recipe) {
         model_.library().refreshLibrary();
-        model_.navigation().setSelection(Workspace::recipe);
-        model_.navigation().setRecipeSection(StudioModel::RecipeSection::library);
+        model_.navigation().showRecipes(StudioModel::RecipeSection::library);
         return;
     }
     model_.navigation().setSelection(workspace);

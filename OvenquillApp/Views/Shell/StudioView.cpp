@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Shell/StudioView.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Overview/AnalyticsWorkspace.h"
 #include "OvenquillApp/Views/Overview/MediaLibraryWorkspace.h"
 #include "OvenquillApp/Capture/CaptureController.h"
@@ -42,8 +43,6 @@ namespace {
 
 constexpr const char* smokeTestFlag = "--capture-smoke-test";
 constexpr int smokeTestQuitDelayMilliseconds = 350;
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QString workspaceTitle(Workspace workspace) {
     auto title = enumString(workspace);

@@ -36,13 +36,6 @@ int sectionIndex(Section section) {
     return static_cast<int>(std::find(cases.begin(), cases.end(), section) - cases.begin());
 }
 
-void fillBackground(QWidget* widget, const QColor& colour) {
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-}
-
 QWidget* metricTile(const QString& title, int value, const QString& icon, const QColor& tint, QWidget* parent) {
     auto* tile = new RoundedBox(Qt::white, BrasswickBrand::border(), 10, parent);
     tile->setObjectName("hub.metric." + title);
@@ -285,8 +278,7 @@ QWidget* VideoStudioWorkspace::makeNoProjectPlaceholder() {
     library->setObjectName("hub.recipeLibrary");
     connect(library, &QAbstractButton::clicked, this, [this] {
         model_.library().refreshLibrary();
-        model_.navigation().setSelection(StudioModel::Workspace::recipe);
-        model_.navigation().setRecipeSection(StudioModel::RecipeSection::library);
+        model_.navigation().showRecipes(StudioModel::RecipeSection::library);
     });
     buttons->addWidget(library);
     auto* newRecipe =

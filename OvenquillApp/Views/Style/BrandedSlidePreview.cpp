@@ -1,5 +1,7 @@
 #include "OvenquillApp/Views/Style/BrandedSlidePreview.h"
 
+#include "OvenquillApp/Platform/QtText.h"
+
 #include "OvenquillCore/Json.h"
 
 #include <QPainter>
@@ -13,11 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 QString designText(const std::optional<BrandedSlideDesign>& design) {
     if (!design) return "no design";
-    return qtext(json::encode(*design, json::TextStyle{false, false}));
+    return qstr(json::encode(*design, json::TextStyle{false, false}));
 }
 
 }  // namespace
@@ -26,13 +26,13 @@ QString SlidePreviewRules::previewIdentity(const RenderPlan& plan, const VisualP
                                            VideoAspect aspect) {
     QStringList parts{
         kind == BrandedSlideKind::intro ? "intro" : "outro",
-        qtext(enumString(aspect)),
-        qtext(preset.id.str()),
-        qtext(preset.version.str()),
-        qtext(plan.introTitle.str()),
-        plan.introSubtitle ? qtext(plan.introSubtitle->str()) : QString(),
-        qtext(plan.outroTitle.str()),
-        plan.outroSubtitle ? qtext(plan.outroSubtitle->str()) : QString(),
+        qstr(enumString(aspect)),
+        qstr(preset.id.str()),
+        qstr(preset.version.str()),
+        qstr(plan.introTitle.str()),
+        plan.introSubtitle ? qstr(plan.introSubtitle->str()) : QString(),
+        qstr(plan.outroTitle.str()),
+        plan.outroSubtitle ? qstr(plan.outroSubtitle->str()) : QString(),
         designText(plan.introDesign),
         designText(plan.outroDesign),
     };

@@ -79,10 +79,7 @@ InstalledSlideFontPicker::InstalledSlideFontPicker(std::function<void(const QStr
     setObjectName("fontPicker");
     setWindowTitle("Choose an installed font");
     setFixedSize(520, 540);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
+    fillBackground(this, Qt::white);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);

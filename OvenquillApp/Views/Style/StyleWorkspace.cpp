@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Style/StyleWorkspace.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Shared/AdaptiveGridLayout.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -17,12 +18,6 @@
 #include <QVBoxLayout>
 
 namespace ovenquill {
-
-namespace {
-
-QString qstr(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 QString StyleRules::badge(const std::string& presetID, const std::set<std::string>& localPresetIDs) {
     if (!localPresetIDs.count(presetID)) return {};

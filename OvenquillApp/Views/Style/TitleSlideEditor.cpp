@@ -157,10 +157,7 @@ TitleSlideEditor::TitleSlideEditor(StudioModel& model, const VisualPreset& prese
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* fields = new QWidget(scroll);
-    fields->setAutoFillBackground(true);
-    QPalette palette = fields->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    fields->setPalette(palette);
+    fillBackground(fields, Qt::white);
     scroll->setWidget(fields);
     auto* stack = new QVBoxLayout(fields);
     stack->setContentsMargins(0, 0, 6, 0);

@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Style/TitleSlideGeneratorSheet.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
@@ -15,21 +16,12 @@
 
 namespace ovenquill {
 
-namespace {
-
-QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
-
 TitleSlideGeneratorSheet::TitleSlideGeneratorSheet(StudioModel& model, VideoAspect previewAspect, QWidget* parent)
     : QDialog(parent), model_(model), previewAspect_(previewAspect) {
     setObjectName("slideGenerator");
     setWindowTitle("Intro & Outro Slide Generator");
     setMinimumSize(1040, 720);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, BrasswickBrand::workspaceBackground());
-    setPalette(palette);
+    fillBackground(this, BrasswickBrand::workspaceBackground());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(16);
@@ -48,7 +40,7 @@ TitleSlideGeneratorSheet::TitleSlideGeneratorSheet(StudioModel& model, VideoAspe
     titles->addWidget(detail);
     header->addLayout(titles, 1);
     QStringList formats;
-    for (VideoAspect aspect : enumCases<VideoAspect>()) formats << qtext(displayName(aspect));
+    for (VideoAspect aspect : enumCases<VideoAspect>()) formats << qstr(displayName(aspect));
     picker_ = new SegmentedPicker("Preview format", formats, this);
     picker_->setObjectName("slideGenerator.format");
     picker_->setFixedWidth(360);
