@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <utility>
 
 namespace ovenquill {
 
@@ -75,6 +77,238 @@ private:
 }
 
 std::string countText(std::size_t i, std::size_t n) { return std::to_string(i + 1) + " of " + std::to_string(n); }
+
+std::string videoName(const RenderTarget& target) { return "video-" + std::string(fileSuffix(target.aspect)) + ".mp4"; }
+
+using Report = std::function<void(PublishingPackStage stage, double fraction, std::string message)>;
+
+// The steps of one export after its checks, each writing its files into the
+// staging folder and listing them for the manifest.
+class PackSteps {
+public:
+    PackSteps(const ProductionProject& project, const VisualPreset& preset, const RenderPlan& plan,
+              const fs::path& package, const fs::path& staging, Report report, std::stop_token stop,
+              const PublishingPackServices& services)
+        : project_(project),
+          preset_(preset),
+          plan_(plan),
+          package_(package),
+          staging_(staging),
+          report_(std::move(report)),
+          stop_(std::move(stop)),
+          services_(services),
+          writer_(staging, services) {}
+
+    PackWriter& writer() { return writer_; }
+
+    // The videos, in plan order: one at a time with a stand-in renderer, all
+    // formats together otherwise.
+    void renderVideos() {
+        if (services_.renderVideo) {
+            renderVideosOneByOne();
+        } else {
+            renderVideosTogether();
+        }
+    }
+
+    // The thumbnails, in plan order; the names of those made. The recipe's
+    // documents name them as its pictures when it has no web image.
+    std::vector<std::string> renderThumbnails() {
+        const std::size_t n = plan_.targets.size();
+        std::vector<std::string> thumbnails;
+        for (std::size_t i = 0; i < n; ++i) {
+            const RenderTarget& target = plan_.targets[i];
+            throwIfCancelled(stop_);
+            const std::string name = "thumbnail-" + std::string(fileSuffix(target.aspect)) + ".png";
+            report_(PublishingPackStage::renderingThumbnail,
+                    (static_cast<double>(i) * 0.14) / static_cast<double>(n) + 0.66,
+                    "Creating " + std::string(enumString(target.aspect)) + " thumbnail " + countText(i, n) + "…");
+            try {
+                writer_.before("thumbnail");
+                if (makeThumbnail(target, staging_ / name)) {
+                    writer_.record(name, ExportArtifactKind::thumbnail, "image/png", target.aspect);
+                    thumbnails.push_back(name);
+                }
+            } catch (const std::exception& error) {
+                rethrowPictureError(error, stop_, target.aspect, " thumbnail renderer: ");
+            }
+        }
+        return thumbnails;
+    }
+
+    // The recipe as JSON-LD and a web page, the captions, the SEO and
+    // production metadata and the social copy.
+    void writeDocuments(const std::vector<std::string>& thumbnails) {
+        report_(PublishingPackStage::writingDocuments, 0.82, "Writing captions, recipe and publishing metadata…");
+        const Recipe& recipe = project_.recipe;
+        writer_.writeDocument("recipe.jsonld", RecipeJSONLDEncoder::encode(recipe, std::nullopt, thumbnails),
+                              ExportArtifactKind::recipeJSONLD, "application/ld+json");
+        writer_.writeDocument("recipe.html", RecipeWebpageRenderer::render(recipe, std::nullopt, thumbnails),
+                              ExportArtifactKind::recipeHTML, "text/html");
+        const std::vector<CaptionCue> cues = CaptionRenderer::cues(plan_);
+        writer_.writeDocument("captions.srt", CaptionRenderer::srt(cues), ExportArtifactKind::subtitlesSRT,
+                              "application/x-subrip");
+        writer_.writeDocument("captions.vtt", CaptionRenderer::webVTT(cues), ExportArtifactKind::captionsWebVTT,
+                              "text/vtt");
+        writer_.writeDocument("seo-metadata.json", json::encode(SEOMetadata(recipe, thumbnails)),
+                              ExportArtifactKind::seoMetadata, "application/json");
+        ProductionMetadata metadata;
+        metadata.projectID = project_.identity.id;
+        metadata.recipeSlug = recipe.slug;
+        metadata.presetID = Text(preset_.id);
+        metadata.presetVersion = Text(preset_.version);
+        // Listed as SEO metadata: the manifest has no kind of its own for it.
+        writer_.writeDocument("production-metadata.json", json::encode(metadata), ExportArtifactKind::seoMetadata,
+                              "application/json");
+        writer_.writeDocument("social-copy.txt", PublishingDocuments::socialCopy(recipe),
+                              ExportArtifactKind::socialCopy, "text/plain");
+    }
+
+    // The licence records of the audible tracks with copies of their
+    // receipts, and the music credits; nothing when no track is heard.
+    void writeAudioLicenses() {
+        const std::vector<ProjectAudioTrack> audible = PublishingDocuments::audibleTracks(project_.audioTracks);
+        if (audible.empty()) return;
+        std::vector<AudioLicenseExportRecord> records;
+        for (const ProjectAudioTrack& track : audible) records.emplace_back(track, copyReceipt(track));
+        writer_.writeDocument("audio-licenses.json", json::encode(records), ExportArtifactKind::audioLicenses,
+                              "application/json");
+        const std::string credits = PublishingDocuments::musicCredits(records);
+        if (!credits.empty())
+            writer_.writeDocument("music-credits.txt", credits, ExportArtifactKind::musicCredits, "text/plain");
+    }
+
+    // "manifest.json", listing every file written before it.
+    ExportManifest writeManifest() {
+        throwIfCancelled(stop_);
+        report_(PublishingPackStage::verifyingFiles, 0.94, "Building the checksummed manifest…");
+        ExportManifest manifest;
+        manifest.formatVersion = ExportManifest::currentFormatVersion;
+        manifest.exportID = Uuid::random();
+        manifest.createdAt = Date::now();
+        manifest.projectID = project_.identity.id;
+        manifest.projectModifiedAt = project_.identity.modifiedAt;
+        manifest.recipeSlug = project_.recipe.slug;
+        manifest.presetID = Text(preset_.id);
+        manifest.presetVersion = Text(preset_.version);
+        manifest.files = writer_.files();
+        manifest.warnings = plan_.warnings;
+        manifest.warnings.emplace_back(ExportManifest::captionsWarning);
+        writer_.before("manifest.json");
+        writeFileAtomically(staging_ / "manifest.json", json::encode(manifest));
+        return manifest;
+    }
+
+private:
+    void reportVideo(std::size_t i) const {
+        const std::size_t n = plan_.targets.size();
+        const RenderTarget& target = plan_.targets[i];
+        report_(PublishingPackStage::renderingVideo, (static_cast<double>(i) * 0.56) / static_cast<double>(n) + 0.08,
+                "Rendering " + std::string(enumString(target.aspect)) + " " + lowered(displayName(target.aspect)) +
+                    " video " + countText(i, n) + "…");
+    }
+
+    void renderVideosOneByOne() {
+        for (std::size_t i = 0; i < plan_.targets.size(); ++i) {
+            const RenderTarget& target = plan_.targets[i];
+            throwIfCancelled(stop_);
+            reportVideo(i);
+            writer_.before("video");
+            try {
+                services_.renderVideo(plan_, target, preset_, package_, staging_ / videoName(target), stop_, {});
+            } catch (const std::exception& error) {
+                rethrowPictureError(error, stop_, target.aspect, " MP4 renderer: ");
+            }
+            writer_.record(videoName(target), ExportArtifactKind::video, "video/mp4", target.aspect);
+        }
+    }
+
+    // Each take is decoded once and every picture goes to each format's
+    // compositors and encoder. The report of the i-th video comes once i
+    // n-ths of all frames are done, so the reports keep their order and
+    // fractions and tell the truth.
+    void renderVideosTogether() {
+        const std::size_t n = plan_.targets.size();
+        throwIfCancelled(stop_);
+        reportVideo(0);
+        std::size_t reported = 1;
+        std::vector<fs::path> outputs;
+        for (const RenderTarget& target : plan_.targets) {
+            try {
+                writer_.before("video");
+            } catch (const std::exception& error) {
+                rethrowPictureError(error, stop_, target.aspect, " MP4 renderer: ");
+            }
+            outputs.push_back(staging_ / videoName(target));
+        }
+        RenderOptions options;
+        options.stop = stop_;
+        options.scenes = PresetOverlay::sceneHooks();
+        options.beforeEncodingFrame = services_.beforeEncodingFrame;
+        options.progress = [&](double share) {
+            while (reported < n && share * static_cast<double>(n) >= static_cast<double>(reported))
+                reportVideo(reported++);
+        };
+        try {
+            AspectVideoRenderer::renderAll(plan_, plan_.targets, preset_, package_, outputs, options);
+        } catch (const TargetRenderError& error) {
+            try {
+                std::rethrow_exception(error.cause());
+            } catch (const std::exception& cause) {
+                rethrowPictureError(cause, stop_, plan_.targets[error.target()].aspect, " MP4 renderer: ");
+            }
+        } catch (const std::exception& error) {
+            rethrowPictureError(error, stop_, plan_.targets.front().aspect, " MP4 renderer: ");
+        }
+        while (reported < n) reportVideo(reported++);
+        for (const RenderTarget& target : plan_.targets)
+            writer_.record(videoName(target), ExportArtifactKind::video, "video/mp4", target.aspect);
+    }
+
+    bool makeThumbnail(const RenderTarget& target, const fs::path& output) const {
+        const double w = static_cast<double>(target.width);
+        const double h = static_cast<double>(target.height);
+        return services_.makeThumbnail ? services_.makeThumbnail(project_, plan_, package_, output, w, h)
+                                       : PublishingPackExporter::makeThumbnail(project_, plan_, package_, output, w, h);
+    }
+
+    // Copies the track's licence receipt into "licenses/" and returns its
+    // path in the pack; nothing when the track has none or its file is gone.
+    std::optional<Text> copyReceipt(const ProjectAudioTrack& track) {
+        if (!track.licenseRecord || !track.licenseRecord->receiptRelativePath) return std::nullopt;
+        const std::string stored = track.licenseRecord->receiptRelativePath->str();
+        fs::path source;
+        try {
+            source = ProjectPackageStore::resolve(stored, package_);
+        } catch (const PackagePathError& error) {
+            throw std::runtime_error("The licence receipt of “" + track.displayName.str() + "” is refused: \"" +
+                                     stored + "\". " + error.what());
+        }
+        std::error_code ec;
+        const fs::file_status status = fs::status(source, ec);
+        if (!fs::exists(status)) return std::nullopt;
+        if (!fs::is_regular_file(status))
+            throw std::runtime_error("The licence receipt of “" + track.displayName.str() + "” is not a file: \"" +
+                                     stored + "\".");
+        const std::string copyName = track.id.toString() + "-" + source.filename().string();
+        const std::string relative = "licenses/" + copyName;
+        writer_.before("licenses");
+        fs::create_directories(staging_ / "licenses");
+        fs::copy_file(source, staging_ / relative);
+        writer_.record(relative, ExportArtifactKind::audioLicenseReceipt, exportMimeType(relative), std::nullopt);
+        return Text(relative);
+    }
+
+    const ProductionProject& project_;
+    const VisualPreset& preset_;
+    const RenderPlan& plan_;
+    const fs::path& package_;
+    const fs::path& staging_;
+    Report report_;
+    std::stop_token stop_;
+    const PublishingPackServices& services_;
+    PackWriter writer_;
+};
 
 }  // namespace
 
@@ -146,188 +380,20 @@ PublishingPackResult PublishingPackExporter::exportPack(const ProductionProject&
     ExportStagingFolder::removeAbandoned(parent);
     // Removed on every way out unless it was moved into place.
     const ExportStagingFolder staging(parent);
-    const fs::path& stagingPath = staging.path();
-    PackWriter writer(stagingPath, services);
 
-    const std::size_t n = plan.targets.size();
-
-    // Videos, in plan order.
-    auto videoName = [](const RenderTarget& target) {
-        return "video-" + std::string(fileSuffix(target.aspect)) + ".mp4";
-    };
-    auto reportVideo = [&](std::size_t i) {
-        const RenderTarget& target = plan.targets[i];
-        report(PublishingPackStage::renderingVideo, (static_cast<double>(i) * 0.56) / static_cast<double>(n) + 0.08,
-               "Rendering " + std::string(enumString(target.aspect)) + " " + lowered(displayName(target.aspect)) +
-                   " video " + countText(i, n) + "…");
-    };
-    if (services.renderVideo) {
-        // A stand-in renderer makes one video at a time.
-        for (std::size_t i = 0; i < n; ++i) {
-            const RenderTarget& target = plan.targets[i];
-            throwIfCancelled(stop);
-            reportVideo(i);
-            writer.before("video");
-            try {
-                services.renderVideo(plan, target, preset, package, stagingPath / videoName(target), stop, {});
-            } catch (const std::exception& error) {
-                rethrowPictureError(error, stop, target.aspect, " MP4 renderer: ");
-            }
-            writer.record(videoName(target), ExportArtifactKind::video, "video/mp4", target.aspect);
-        }
-    } else {
-        // All formats at once: each take is decoded once and every picture
-        // goes to each format's compositors and encoder. The report of the
-        // i-th video comes once i n-ths of all frames are done, so the
-        // reports keep their order and fractions and tell the truth.
-        throwIfCancelled(stop);
-        reportVideo(0);
-        std::size_t reported = 1;
-        std::vector<fs::path> outputs;
-        for (const RenderTarget& target : plan.targets) {
-            try {
-                writer.before("video");
-            } catch (const std::exception& error) {
-                rethrowPictureError(error, stop, target.aspect, " MP4 renderer: ");
-            }
-            outputs.push_back(stagingPath / videoName(target));
-        }
-        RenderOptions options;
-        options.stop = stop;
-        options.scenes = PresetOverlay::sceneHooks();
-        options.beforeEncodingFrame = services.beforeEncodingFrame;
-        options.progress = [&](double share) {
-            while (reported < n && share * static_cast<double>(n) >= static_cast<double>(reported))
-                reportVideo(reported++);
-        };
-        try {
-            AspectVideoRenderer::renderAll(plan, plan.targets, preset, package, outputs, options);
-        } catch (const TargetRenderError& error) {
-            try {
-                std::rethrow_exception(error.cause());
-            } catch (const std::exception& cause) {
-                rethrowPictureError(cause, stop, plan.targets[error.target()].aspect, " MP4 renderer: ");
-            }
-        } catch (const std::exception& error) {
-            rethrowPictureError(error, stop, plan.targets.front().aspect, " MP4 renderer: ");
-        }
-        while (reported < n) reportVideo(reported++);
-        for (const RenderTarget& target : plan.targets)
-            writer.record(videoName(target), ExportArtifactKind::video, "video/mp4", target.aspect);
-    }
-
-    // Thumbnails, in plan order. The recipe's documents name them as its
-    // pictures when it has no web image.
-    std::vector<std::string> thumbnails;
-    for (std::size_t i = 0; i < n; ++i) {
-        const RenderTarget& target = plan.targets[i];
-        throwIfCancelled(stop);
-        const std::string name = "thumbnail-" + std::string(fileSuffix(target.aspect)) + ".png";
-        report(PublishingPackStage::renderingThumbnail, (static_cast<double>(i) * 0.14) / static_cast<double>(n) + 0.66,
-               "Creating " + std::string(enumString(target.aspect)) + " thumbnail " + countText(i, n) + "…");
-        try {
-            writer.before("thumbnail");
-            const fs::path output = stagingPath / name;
-            const double w = static_cast<double>(target.width);
-            const double h = static_cast<double>(target.height);
-            const bool made = services.makeThumbnail ? services.makeThumbnail(project, plan, package, output, w, h)
-                                                     : makeThumbnail(project, plan, package, output, w, h);
-            if (made) {
-                writer.record(name, ExportArtifactKind::thumbnail, "image/png", target.aspect);
-                thumbnails.push_back(name);
-            }
-        } catch (const std::exception& error) {
-            rethrowPictureError(error, stop, target.aspect, " thumbnail renderer: ");
-        }
-    }
+    PackSteps steps{project, preset, plan, package, staging.path(), report, stop, services};
+    steps.renderVideos();
+    const std::vector<std::string> thumbnails = steps.renderThumbnails();
     throwIfCancelled(stop);
-
-    // Documents.
-    report(PublishingPackStage::writingDocuments, 0.82, "Writing captions, recipe and publishing metadata…");
-    const Recipe& recipe = project.recipe;
-    writer.writeDocument("recipe.jsonld", RecipeJSONLDEncoder::encode(recipe, std::nullopt, thumbnails),
-                         ExportArtifactKind::recipeJSONLD, "application/ld+json");
-    writer.writeDocument("recipe.html", RecipeWebpageRenderer::render(recipe, std::nullopt, thumbnails),
-                         ExportArtifactKind::recipeHTML, "text/html");
-    const std::vector<CaptionCue> cues = CaptionRenderer::cues(plan);
-    writer.writeDocument("captions.srt", CaptionRenderer::srt(cues), ExportArtifactKind::subtitlesSRT,
-                         "application/x-subrip");
-    writer.writeDocument("captions.vtt", CaptionRenderer::webVTT(cues), ExportArtifactKind::captionsWebVTT, "text/vtt");
-    writer.writeDocument("seo-metadata.json", json::encode(SEOMetadata(recipe, thumbnails)),
-                         ExportArtifactKind::seoMetadata, "application/json");
-    ProductionMetadata metadata;
-    metadata.projectID = project.identity.id;
-    metadata.recipeSlug = recipe.slug;
-    metadata.presetID = Text(preset.id);
-    metadata.presetVersion = Text(preset.version);
-    // Listed as SEO metadata: the manifest has no kind of its own for it.
-    writer.writeDocument("production-metadata.json", json::encode(metadata), ExportArtifactKind::seoMetadata,
-                         "application/json");
-    writer.writeDocument("social-copy.txt", PublishingDocuments::socialCopy(recipe), ExportArtifactKind::socialCopy,
-                         "text/plain");
-
-    const std::vector<ProjectAudioTrack> audible = PublishingDocuments::audibleTracks(project.audioTracks);
-    if (!audible.empty()) {
-        std::vector<AudioLicenseExportRecord> records;
-        for (const ProjectAudioTrack& track : audible) {
-            std::optional<Text> receiptPath;
-            if (track.licenseRecord && track.licenseRecord->receiptRelativePath) {
-                const std::string stored = track.licenseRecord->receiptRelativePath->str();
-                fs::path source;
-                try {
-                    source = ProjectPackageStore::resolve(stored, package);
-                } catch (const PackagePathError& error) {
-                    throw std::runtime_error("The licence receipt of “" + track.displayName.str() + "” is refused: \"" +
-                                             stored + "\". " + error.what());
-                }
-                std::error_code ec;
-                const fs::file_status status = fs::status(source, ec);
-                if (fs::exists(status)) {
-                    if (!fs::is_regular_file(status))
-                        throw std::runtime_error("The licence receipt of “" + track.displayName.str() +
-                                                 "” is not a file: \"" + stored + "\".");
-                    const std::string copyName = track.id.toString() + "-" + source.filename().string();
-                    const std::string relative = "licenses/" + copyName;
-                    writer.before("licenses");
-                    fs::create_directories(stagingPath / "licenses");
-                    fs::copy_file(source, stagingPath / relative);
-                    writer.record(relative, ExportArtifactKind::audioLicenseReceipt, exportMimeType(relative),
-                                  std::nullopt);
-                    receiptPath = Text(relative);
-                }
-            }
-            records.emplace_back(track, receiptPath);
-        }
-        writer.writeDocument("audio-licenses.json", json::encode(records), ExportArtifactKind::audioLicenses,
-                             "application/json");
-        const std::string credits = PublishingDocuments::musicCredits(records);
-        if (!credits.empty())
-            writer.writeDocument("music-credits.txt", credits, ExportArtifactKind::musicCredits, "text/plain");
-    }
-
-    // Manifest.
-    throwIfCancelled(stop);
-    report(PublishingPackStage::verifyingFiles, 0.94, "Building the checksummed manifest…");
-    ExportManifest manifest;
-    manifest.formatVersion = ExportManifest::currentFormatVersion;
-    manifest.exportID = Uuid::random();
-    manifest.createdAt = Date::now();
-    manifest.projectID = project.identity.id;
-    manifest.projectModifiedAt = project.identity.modifiedAt;
-    manifest.recipeSlug = recipe.slug;
-    manifest.presetID = Text(preset.id);
-    manifest.presetVersion = Text(preset.version);
-    manifest.files = writer.files();
-    manifest.warnings = plan.warnings;
-    manifest.warnings.emplace_back(ExportManifest::captionsWarning);
-    writer.before("manifest.json");
-    writeFileAtomically(stagingPath / "manifest.json", json::encode(manifest));
+    steps.writeDocuments(thumbnails);
+    steps.writeAudioLicenses();
+    ExportManifest manifest = steps.writeManifest();
 
     throwIfCancelled(stop);
     report(PublishingPackStage::finalizing, 0.98, "Finalizing the publishing pack…");
     throwIfCancelled(stop);
-    writer.before("move");
-    ProjectPackageStore::moveItemWithoutReplacing(stagingPath, destination);
+    steps.writer().before("move");
+    ProjectPackageStore::moveItemWithoutReplacing(staging.path(), destination);
     report(PublishingPackStage::finalizing, 1.0, "Publishing pack complete.");
 
     try {

@@ -175,13 +175,13 @@ std::vector<std::pair<double, double>> AspectVideoRenderer::audioKeptRanges(cons
     return ranges;
 }
 
-RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, const RenderTarget& target,
-                                                       const VisualPreset& preset, const fs::path& package,
-                                                       const RenderOptions& options) {
-    // Checks.
-    throwIfCancelled(options.stop);
+namespace {
+
+// Refuses what cannot be rendered at all: a plan without clips, a creator
+// layout that does not serve the format, a size the encoder cannot take.
+void checkRenderable(const RenderPlan& plan, const RenderTarget& target, const VisualPreset& preset,
+                     const PresetSceneHooks& hooks) {
     if (plan.clips.empty()) throw PublishingPackError::noSelectedClips();
-    const PresetSceneHooks& hooks = options.scenes;
     if (preset.creativeLayout && hooks.supports && !hooks.supports(*preset.creativeLayout, target.aspect))
         throw PublishingPackError::exportFailed(
             "This creator preset was designed for a different video format. Select its matching format before "
@@ -190,6 +190,163 @@ RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, c
         target.height > 8192)
         throw PublishingPackError::exportFailed("The video size " + std::to_string(target.width) + "×" +
                                                 std::to_string(target.height) + " cannot be encoded.");
+}
+
+// A clip's recording in the package, probed.
+struct ClipSource {
+    std::string relative;
+    fs::path file;
+    MediaInfo info;
+};
+
+ClipSource clipSource(const RenderClip& clip, const fs::path& package) {
+    ClipSource source;
+    source.relative = clip.relativeMediaPath.str();
+    const std::string& relative = source.relative;
+    source.file = resolveInPackage(relative, package, "The recording of the clip \"" + clip.title.str() + "\"");
+    std::error_code ec;
+    if (!fs::exists(source.file, ec)) throw PublishingPackError::missingMedia(relative);
+    try {
+        source.info = probeMedia(source.file, relative);
+    } catch (const MediaError& e) {
+        if (e.kind() == MediaError::Kind::notFound) throw PublishingPackError::missingMedia(relative);
+        if (e.kind() == MediaError::Kind::notMedia) throw PublishingPackError::missingVideoTrack(relative);
+        throw;
+    }
+    if (!source.info.video) throw PublishingPackError::missingVideoTrack(relative);
+    return source;
+}
+
+// Where a clip's footage goes and how it moves: the picture rectangle (the
+// clip's creator scene, else above the footer band) and the clip's camera
+// move over the `length` seconds from `cursor`.
+FootagePlacement placedFootage(const RenderClip& clip, const ClipSource& source, const RenderTarget& target,
+                               const QRectF& picture, const QSize& frame, double in, double cursor, double length) {
+    FootagePlacement footage;
+    // Both paths crop the footage to its picture area: footage that
+    // overflows it (aspect fill, zoom, rotation) never shows in the
+    // footer band or beside a creator scene's video rectangle.
+    footage.viewport = pixelRect(picture) & QRect(QPoint(0, 0), frame);
+    footage.file = source.file;
+    footage.displayName = source.relative;
+    footage.sourceStart = in;
+    footage.pixelAspect = source.info.video->pixelAspect;
+    const QTransform base = baseTransform(clip, target.aspect, *source.info.video, picture);
+    const ClipMotionStyle style = clip.motionStyle.value_or(ClipMotionStyle::none);
+    if (style == ClipMotionStyle::none) {
+        footage.layer.startTransform = base;
+    } else {
+        const double ps = progressValue(clip.motionStartProgress, 0.0);
+        const double pe = progressValue(clip.motionEndProgress, 1.0);
+        footage.layer.startTransform = base * motion(style, ps, picture);
+        footage.layer.endTransform = base * motion(style, pe, picture);
+        footage.layer.ramped = true;
+        footage.layer.rampStart = cursor;
+        footage.layer.rampDuration = length;
+    }
+    return footage;
+}
+
+// Dips of presets that dip to a colour, drawn without transitions: every
+// clip but a scrolling ingredients scene fades in and out.
+void addDips(FootagePlacement& footage, const RenderClip& clip, const VisualPreset& preset,
+             const PresetSceneHooks& hooks, double cursor, double length) {
+    const bool scrolls = clip.purpose == ShotPurpose::ingredients && preset.creativeLayout &&
+                         hooks.scrollsIngredients && hooks.scrollsIngredients(*preset.creativeLayout, clip);
+    if (scrolls || preset.transition != PresetTransition::dipToColour || !(length >= 0)) return;
+    const double presetDuration = std::isfinite(preset.transitionDuration) ? preset.transitionDuration : 0.0;
+    const double f = std::min(length * 0.5, std::max(presetDuration, 0.05));
+    if (f > 0) {
+        footage.layer.opacityRamps.push_back({cursor, f, 0.0, 1.0});
+        footage.layer.opacityRamps.push_back({cursor + length - f, f, 1.0, 0.0});
+    }
+}
+
+// The blend into the i-th clip where a shot begins, and the still its last
+// frame leaves where the next shot begins.
+void addTransition(FootagePlacement& footage, const RenderPlan& plan, const VisualPreset& preset, std::size_t i,
+                   double in, double out, double length) {
+    const RenderClip& clip = plan.clips[i];
+    const bool boundary = i >= 1 && plan.clips[i - 1].shotID != clip.shotID;
+    footage.style = FootageTransitions::resolved(clip.transitionStyle, plan, preset);
+    footage.transitionDuration = 0;
+    if (boundary && footage.style != VideoTransitionStyle::cut) {
+        const std::optional<double> chosen =
+            clip.transitionDuration ? clip.transitionDuration : plan.transitionDuration;
+        const double D = boundedDuration(chosen);
+        footage.transitionDuration = std::min({D, length / 2, clipLength(plan.clips[i - 1]) / 2});
+    }
+    footage.blendsFromStill = boundary;
+    footage.capturesStill = i + 1 < plan.clips.size() && plan.clips[i + 1].shotID != clip.shotID;
+    footage.stillTime = std::max(in, out - frameDuration);
+}
+
+// An added voice-over or music track placed on the timeline up to
+// `timelineEnd`, looped when it loops to fit, with its gain and fades;
+// nothing when it is silent or falls outside the timeline.
+std::optional<AudioMixTrack> addedTrack(const RenderAudioTrack& track, const fs::path& package, double timelineEnd) {
+    if (track.isMuted || !(track.volume > 0)) return std::nullopt;
+    const std::string relative = track.relativePath.str();
+    const fs::path file = resolveInPackage(relative, package, "An added audio file");
+    std::error_code ec;
+    if (!fs::exists(file, ec)) throw PublishingPackError::missingMedia(relative);
+    MediaInfo info;
+    try {
+        info = probeMedia(file, relative);
+    } catch (const MediaError& e) {
+        if (e.kind() == MediaError::Kind::notFound) throw PublishingPackError::missingMedia(relative);
+        if (e.kind() == MediaError::Kind::notMedia)
+            throw PublishingPackError::exportFailed("Added audio has no playable audio track: " + relative);
+        throw;
+    }
+    if (!info.audio) throw PublishingPackError::exportFailed("Added audio has no playable audio track: " + relative);
+    const double start = track.startTime.seconds();
+    if (!std::isfinite(start) || !(timelineEnd - start > 0) || !(info.duration > 0)) return std::nullopt;
+    const auto ranges = AspectVideoRenderer::audioKeptRanges(track, info.duration);
+    if (ranges.empty()) return std::nullopt;
+
+    AudioMixTrack mixTrack;
+    double keptTotal = 0;
+    for (const auto& [s, e] : ranges) keptTotal += e - s;
+    mixTrack.cacheSegments = track.loopToFit && keptTotal <= 120.0;
+    double position = start;
+    double placed = 0;
+    for (;;) {
+        double placedThisPass = 0;
+        for (const auto& [s, e] : ranges) {
+            if (!(position < timelineEnd)) continue;
+            const double piece = std::min(e - s, timelineEnd - position);
+            if (piece > 0) mixTrack.segments.push_back({file, relative, position, s, piece});
+            position += piece;
+            placed += piece;
+            placedThisPass += piece;
+        }
+        // A pass that places nothing ends the loop too.
+        if (!track.loopToFit || !(position < timelineEnd) || !(placedThisPass > 0)) break;
+    }
+    if (mixTrack.segments.empty()) return std::nullopt;
+
+    GainEnvelope envelope;
+    envelope.gain = static_cast<float>(std::min(track.volume, 1.0));
+    const double half = placed * 0.5;
+    envelope.start = start;
+    envelope.fadeIn = std::min(nonNegative(track.fadeInSeconds), half);
+    envelope.fadeOut = std::min(nonNegative(track.fadeOutSeconds), half);
+    envelope.fadeOutStart = on600(start + placed - envelope.fadeOut);
+    envelope.fadeIn = on600(envelope.fadeIn);
+    envelope.fadeOut = on600(envelope.fadeOut);
+    mixTrack.envelope = envelope;
+    return mixTrack;
+}
+
+}  // namespace
+
+RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, const RenderTarget& target,
+                                                       const VisualPreset& preset, const fs::path& package,
+                                                       const RenderOptions& options) {
+    throwIfCancelled(options.stop);
+    const PresetSceneHooks& hooks = options.scenes;
+    checkRenderable(plan, target, preset, hooks);
 
     RenderComposition result;
     VideoComposition& video = result.video;
@@ -209,86 +366,29 @@ RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, c
 
     for (std::size_t i = 0; i < plan.clips.size(); ++i) {
         const RenderClip& clip = plan.clips[i];
-        const std::string relative = clip.relativeMediaPath.str();
-        const fs::path file =
-            resolveInPackage(relative, package, "The recording of the clip \"" + clip.title.str() + "\"");
-        std::error_code ec;
-        if (!fs::exists(file, ec)) throw PublishingPackError::missingMedia(relative);
-        MediaInfo info;
-        try {
-            info = probeMedia(file, relative);
-        } catch (const MediaError& e) {
-            if (e.kind() == MediaError::Kind::notFound) throw PublishingPackError::missingMedia(relative);
-            if (e.kind() == MediaError::Kind::notMedia) throw PublishingPackError::missingVideoTrack(relative);
-            throw;
-        }
-        if (!info.video) throw PublishingPackError::missingVideoTrack(relative);
+        const ClipSource source = clipSource(clip, package);
 
         // A take has nothing before its start: a negative trim-in plays from 0.
         const double in = std::max(clip.trimIn.seconds(), 0.0);
         const double out = clip.trimOut.seconds();
         const double length = out - in;
-        if (!std::isfinite(in) || !std::isfinite(out) || (info.duration > 0 && out > info.duration + 0.5) || length < 0)
-            throw MediaError(relative, "the chosen part " + secondsText(in) + "–" + secondsText(out) +
-                                           " s lies outside the recording (" + secondsText(info.duration) + " s)");
+        const double duration = source.info.duration;
+        if (!std::isfinite(in) || !std::isfinite(out) || (duration > 0 && out > duration + 0.5) || length < 0)
+            throw MediaError(source.relative, "the chosen part " + secondsText(in) + "–" + secondsText(out) +
+                                                  " s lies outside the recording (" + secondsText(duration) + " s)");
 
-        if (info.audio) cameraSound.segments.push_back({file, relative, cursor, in, length});
+        if (source.info.audio) cameraSound.segments.push_back({source.file, source.relative, cursor, in, length});
 
-        // The picture rectangle: the clip's creator scene, else above the footer band.
         QRectF picture(0, 0, W, footerPicture);
         if (preset.creativeLayout && hooks.sceneVideoRect) {
             if (auto rect = hooks.sceneVideoRect(*preset.creativeLayout, clip, QSizeF(W, H))) picture = *rect;
         }
-
-        FootagePlacement footage;
-        // Both paths crop the footage to its picture area: footage that
-        // overflows it (aspect fill, zoom, rotation) never shows in the
-        // footer band or beside a creator scene's video rectangle.
-        footage.viewport = pixelRect(picture) & QRect(0, 0, video.width, video.height);
-        footage.file = file;
-        footage.displayName = relative;
-        footage.sourceStart = in;
-        footage.pixelAspect = info.video->pixelAspect;
-        const QTransform base = baseTransform(clip, target.aspect, *info.video, picture);
-        const ClipMotionStyle style = clip.motionStyle.value_or(ClipMotionStyle::none);
-        if (style == ClipMotionStyle::none) {
-            footage.layer.startTransform = base;
-        } else {
-            const double ps = progressValue(clip.motionStartProgress, 0.0);
-            const double pe = progressValue(clip.motionEndProgress, 1.0);
-            footage.layer.startTransform = base * motion(style, ps, picture);
-            footage.layer.endTransform = base * motion(style, pe, picture);
-            footage.layer.ramped = true;
-            footage.layer.rampStart = cursor;
-            footage.layer.rampDuration = length;
-        }
-
+        FootagePlacement footage =
+            placedFootage(clip, source, target, picture, QSize(video.width, video.height), in, cursor, length);
         if (!video.transitions) {
-            // Dips of presets that dip to a colour: every clip fades in and out.
-            const bool scrolls = clip.purpose == ShotPurpose::ingredients && preset.creativeLayout &&
-                                 hooks.scrollsIngredients && hooks.scrollsIngredients(*preset.creativeLayout, clip);
-            if (!scrolls && preset.transition == PresetTransition::dipToColour && length >= 0) {
-                const double presetDuration =
-                    std::isfinite(preset.transitionDuration) ? preset.transitionDuration : 0.0;
-                const double f = std::min(length * 0.5, std::max(presetDuration, 0.05));
-                if (f > 0) {
-                    footage.layer.opacityRamps.push_back({cursor, f, 0.0, 1.0});
-                    footage.layer.opacityRamps.push_back({cursor + length - f, f, 1.0, 0.0});
-                }
-            }
+            addDips(footage, clip, preset, hooks, cursor, length);
         } else {
-            const bool boundary = i >= 1 && plan.clips[i - 1].shotID != clip.shotID;
-            footage.style = FootageTransitions::resolved(clip.transitionStyle, plan, preset);
-            footage.transitionDuration = 0;
-            if (boundary && footage.style != VideoTransitionStyle::cut) {
-                const std::optional<double> chosen =
-                    clip.transitionDuration ? clip.transitionDuration : plan.transitionDuration;
-                const double D = boundedDuration(chosen);
-                footage.transitionDuration = std::min({D, length / 2, clipLength(plan.clips[i - 1]) / 2});
-            }
-            footage.blendsFromStill = boundary;
-            footage.capturesStill = i + 1 < plan.clips.size() && plan.clips[i + 1].shotID != clip.shotID;
-            footage.stillTime = std::max(in, out - frameDuration);
+            addTransition(footage, plan, preset, i, in, out, length);
         }
 
         video.pieces.push_back(VideoPiece{cursor, length, std::move(footage)});
@@ -309,62 +409,10 @@ RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, c
     if (!cameraSound.segments.empty()) result.sound.push_back(std::move(cameraSound));
 
     // Added voice-over and music.
-    const double timelineEnd = cursor;
     for (const RenderAudioTrack& track : plan.audioTracks) {
         if (track.isMuted || !(track.volume > 0)) continue;
         throwIfCancelled(options.stop);
-        const std::string relative = track.relativePath.str();
-        const fs::path file = resolveInPackage(relative, package, "An added audio file");
-        std::error_code ec;
-        if (!fs::exists(file, ec)) throw PublishingPackError::missingMedia(relative);
-        MediaInfo info;
-        try {
-            info = probeMedia(file, relative);
-        } catch (const MediaError& e) {
-            if (e.kind() == MediaError::Kind::notFound) throw PublishingPackError::missingMedia(relative);
-            if (e.kind() == MediaError::Kind::notMedia)
-                throw PublishingPackError::exportFailed("Added audio has no playable audio track: " + relative);
-            throw;
-        }
-        if (!info.audio)
-            throw PublishingPackError::exportFailed("Added audio has no playable audio track: " + relative);
-        const double start = track.startTime.seconds();
-        if (!std::isfinite(start) || !(timelineEnd - start > 0) || !(info.duration > 0)) continue;
-        const auto ranges = audioKeptRanges(track, info.duration);
-        if (ranges.empty()) continue;
-
-        AudioMixTrack mixTrack;
-        double keptTotal = 0;
-        for (const auto& [s, e] : ranges) keptTotal += e - s;
-        mixTrack.cacheSegments = track.loopToFit && keptTotal <= 120.0;
-        double position = start;
-        double placed = 0;
-        for (;;) {
-            double placedThisPass = 0;
-            for (const auto& [s, e] : ranges) {
-                if (!(position < timelineEnd)) continue;
-                const double piece = std::min(e - s, timelineEnd - position);
-                if (piece > 0) mixTrack.segments.push_back({file, relative, position, s, piece});
-                position += piece;
-                placed += piece;
-                placedThisPass += piece;
-            }
-            // A pass that places nothing ends the loop too.
-            if (!track.loopToFit || !(position < timelineEnd) || !(placedThisPass > 0)) break;
-        }
-        if (mixTrack.segments.empty()) continue;
-
-        GainEnvelope envelope;
-        envelope.gain = static_cast<float>(std::min(track.volume, 1.0));
-        const double half = placed * 0.5;
-        envelope.start = start;
-        envelope.fadeIn = std::min(nonNegative(track.fadeInSeconds), half);
-        envelope.fadeOut = std::min(nonNegative(track.fadeOutSeconds), half);
-        envelope.fadeOutStart = on600(start + placed - envelope.fadeOut);
-        envelope.fadeIn = on600(envelope.fadeIn);
-        envelope.fadeOut = on600(envelope.fadeOut);
-        mixTrack.envelope = envelope;
-        result.sound.push_back(std::move(mixTrack));
+        if (auto mixTrack = addedTrack(track, package, cursor)) result.sound.push_back(std::move(*mixTrack));
     }
     return result;
 }
