@@ -4,7 +4,9 @@
 #include "OvenquillApp/Views/Audio/AudioTime.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/ScrollingPage.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
+#include "OvenquillApp/Views/Shared/WorkspaceHeader.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,33 +29,18 @@ std::array<QString, 4> audioStudioMetricValues(const ProductionProject& project)
 
 AudioWorkspace::AudioWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("audio.workspace");
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("audio.scroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    content->setObjectName("audio.content");
-    fillBackground(content, BrasswickBrand::workspaceBackground());
-    scroll->setWidget(content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(18);
+    const ScrollingPage page = makeScrollingPage(this, 18);
+    page.scroll->setObjectName("audio.scroll");
+    page.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    page.content->setObjectName("audio.content");
+    QWidget* content = page.content;
+    QVBoxLayout* column = page.column;
 
     auto* titleRow = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    QFont title = systemFont(28, QFont::Bold);
-    titles->addWidget(makePlainLabel("Audio Studio", title, SystemColors::primaryText(), content));
-    auto* subtitle = makePlainLabel("Record narration, clean up speech and balance music against the picture edit.",
-                                    textStyleFont(TextStyle::body), SystemColors::secondaryText(), content);
-    subtitle->setWordWrap(true);
-    titles->addWidget(subtitle);
-    titleRow->addLayout(titles, 1);
+    titleRow->addWidget(
+        new PageHeading("Audio Studio", "Record narration, clean up speech and balance music against the picture edit.",
+                        4, PageHeading::Detail::wraps, content),
+        1);
     titleRow->addSpacing(12);
     auto* badge = new QHBoxLayout;
     badge->setSpacing(5);

@@ -9,7 +9,9 @@
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/ScrollingPage.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
+#include "OvenquillApp/Views/Shared/WorkspaceHeader.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,33 +86,18 @@ void reconcileCards(StudioModel& model, const std::vector<const RecipeLibraryEnt
 RecipeLibraryWorkspace::RecipeLibraryWorkspace(StudioModel& model, const QString& searchText, QWidget* parent)
     : QWidget(parent), model_(model), searchText_(searchText) {
     setObjectName("workspace.library");
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
+    const ScrollingPage page = makeScrollingPage(this, 18);
+    scroll_ = page.scroll;
     scroll_->setObjectName("library.scroll");
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll_);
-    auto* content = new QWidget(scroll_);
-    content->setObjectName("library.content");
-    fillBackground(content, BrasswickBrand::workspaceBackground());
-    scroll_->setWidget(content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(18);
+    page.content->setObjectName("library.content");
+    QWidget* content = page.content;
+    QVBoxLayout* column = page.column;
 
     // 1. Header.
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    titles->addWidget(
-        makePlainLabel("Recipe Library", systemFont(28, QFont::Bold), SystemColors::primaryText(), content));
-    titles->addWidget(makePlainLabel("Your local Brasswick Studio projects, all in one place.",
-                                     textStyleFont(TextStyle::body), SystemColors::secondaryText(), content));
-    header->addLayout(titles);
+    header->addWidget(new PageHeading("Recipe Library", "Your local Brasswick Studio projects, all in one place.", 4,
+                                      PageHeading::Detail::oneLine, content));
     header->addStretch(1);
     auto* open =
         new BrandButton("Open Project", "folder", BrandButton::Kind::bordered, SystemColors::primaryText(), content);

@@ -6,6 +6,7 @@
 #include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
+#include "OvenquillApp/Views/Shared/WorkspaceHeader.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,9 +75,8 @@ AnalyticsWorkspace::AnalyticsWorkspace(StudioModel& model, QWidget* parent) : QW
     auto* column = new QVBoxLayout(overview_);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(20);
-    column->addWidget(makePlainLabel("Analytics", systemFont(28, QFont::Bold), SystemColors::primaryText(), overview_));
-    column->addWidget(makePlainLabel("A local production overview for the open recipe.", textStyleFont(TextStyle::body),
-                                     SystemColors::secondaryText(), overview_));
+    column->addWidget(new PageHeading("Analytics", "A local production overview for the open recipe.", 20,
+                                      PageHeading::Detail::oneLine, overview_));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     auto specs = cardSpecs();

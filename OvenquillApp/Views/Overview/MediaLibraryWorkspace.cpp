@@ -8,6 +8,7 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/ScrollingPage.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
+#include "OvenquillApp/Views/Shared/WorkspaceHeader.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,13 +89,9 @@ MediaLibraryWorkspace::MediaLibraryWorkspace(StudioModel& model, QWidget* parent
     const ScrollingPage page = makeScrollingPage(this, 16);
     QWidget* content = page.content;
     QVBoxLayout* column = page.column;
-    column->addWidget(
-        makePlainLabel("Media Library", systemFont(28, QFont::Bold), SystemColors::primaryText(), content));
-    auto* subtitle =
-        makePlainLabel("Every recorded take remains linked to its shot and stored inside the local recipe project.",
-                       textStyleFont(TextStyle::body), SystemColors::secondaryText(), content);
-    subtitle->setWordWrap(true);
-    column->addWidget(subtitle);
+    column->addWidget(new PageHeading(
+        "Media Library", "Every recorded take remains linked to its shot and stored inside the local recipe project.",
+        16, PageHeading::Detail::wraps, content));
     listHost_ = new QVBoxLayout;
     listHost_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(listHost_);

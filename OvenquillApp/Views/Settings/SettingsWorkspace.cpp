@@ -8,6 +8,7 @@
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/ScrollingPage.h"
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 
 #include <QHBoxLayout>
@@ -147,17 +148,10 @@ void SettingsWorkspace::showSection() {
 
 GeneralSettings::GeneralSettings(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("settings.general");
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 0);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
-    auto* column = new QVBoxLayout(content);
+    const ScrollingPage page = makeScrollingPage(this, 20);
+    QWidget* content = page.content;
+    QVBoxLayout* column = page.column;
     column->setContentsMargins(24, 22, 24, 24);
-    column->setSpacing(20);
 
     // 1. The local-first note.
     auto* note = new FormGroup(QString(), content);

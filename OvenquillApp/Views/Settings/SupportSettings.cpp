@@ -6,7 +6,9 @@
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/ScrollingPage.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
+#include "OvenquillApp/Views/Shared/WorkspaceHeader.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -55,29 +57,14 @@ QUrl SupportSettings::supportMailURL() { return QUrl(QString("mailto:") + suppor
 SupportSettings::SupportSettings(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("settings.support");
     openLink_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("support.scroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* content = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 0);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    const ScrollingPage page = makeScrollingPage(this, 18);
+    page.scroll->setObjectName("support.scroll");
+    QWidget* content = page.content;
+    QVBoxLayout* column = page.column;
 
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(18);
-
-    // Heading.
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(5);
-    heading->addWidget(
-        makePlainLabel("Support & Diagnostics", systemFont(28, QFont::Bold), SystemColors::primaryText(), content));
-    heading->addWidget(makePlainLabel("Create a private local report for troubleshooting and release testing.",
-                                      textStyleFont(TextStyle::body), SystemColors::secondaryText(), content));
-    column->addLayout(heading);
+    column->addWidget(new PageHeading("Support & Diagnostics",
+                                      "Create a private local report for troubleshooting and release testing.", 5,
+                                      PageHeading::Detail::oneLine, content));
 
     // Summary cards.
     auto* cards = new QHBoxLayout;

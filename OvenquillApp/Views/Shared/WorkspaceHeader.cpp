@@ -26,4 +26,15 @@ WorkspaceHeader::WorkspaceHeader(const QString& eyebrow, const QString& title, c
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
+PageHeading::PageHeading(const QString& title, const QString& detail, int spacing, Detail wrapping, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    column->addWidget(makePlainLabel(title, systemFont(28, QFont::Bold), SystemColors::primaryText(), this));
+    auto* detailLabel = makePlainLabel(detail, textStyleFont(TextStyle::body), SystemColors::secondaryText(), this);
+    detailLabel->setWordWrap(wrapping == Detail::wraps);
+    column->addWidget(detailLabel);
+}
+
 }  // namespace ovenquill

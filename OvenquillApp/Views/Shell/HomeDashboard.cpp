@@ -9,6 +9,7 @@
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/EmptyDashboardCard.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/ScrollingPage.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
 #include <QHBoxLayout>
@@ -182,22 +183,11 @@ DashboardWorkspace::DashboardWorkspace(StudioModel& model, const QString& search
           return QDateTime::currentDateTime();
       }) {
     setObjectName("workspace.home");
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    content->setObjectName("dashboard.content");
-    fillBackground(content, BrasswickBrand::workspaceBackground());
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(22);
+    const ScrollingPage page = makeScrollingPage(this, 22);
+    page.content->setObjectName("dashboard.content");
+    page.scroll->viewport()->setAutoFillBackground(false);
+    QWidget* content = page.content;
+    QVBoxLayout* column = page.column;
 
     // 1. Header.
     auto* header = new QWidget(content);

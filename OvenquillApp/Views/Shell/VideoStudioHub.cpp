@@ -8,6 +8,7 @@
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/ScrollingPage.h"
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillApp/Views/Editor/EditWorkspace.h"
@@ -295,18 +296,11 @@ QWidget* VideoStudioWorkspace::makeNoProjectPlaceholder() {
 
 QWidget* VideoStudioWorkspace::makeOverview() {
     const ProductionProject& project = model_.session().project();
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName("hub.overview");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
-    fillBackground(content, BrasswickBrand::workspaceBackground());
-    scroll->setWidget(content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(20);
+    auto* overview = new QWidget;
+    overview->setObjectName("hub.overview");
+    const ScrollingPage page = makeScrollingPage(overview, 20);
+    QWidget* content = page.content;
+    QVBoxLayout* column = page.column;
 
     // 1. Title block.
     auto* titleBlock = new QVBoxLayout;
@@ -367,7 +361,7 @@ QWidget* VideoStudioWorkspace::makeOverview() {
     }
     column->addWidget(cards);
     column->addStretch(1);
-    return scroll;
+    return overview;
 }
 
 }  // namespace ovenquill
