@@ -391,8 +391,22 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
+    column->addLayout(buildHeader(content));
+    column->addWidget(buildEditorSplit(content));
+    column->addWidget(buildTimelineStrip(content));
+    column->addStretch(1);
+    setWidget(content);
+    connectTransports();
 
-    // Header.
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &EditWorkspace::projectChanged);
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, &EditWorkspace::projectChanged);
+    connect(&model_.presetCatalog(), &PresetCatalog::presetsChanged, this, &EditWorkspace::projectChanged);
+    connect(&model_, &StudioModel::isBusyChanged, this, &EditWorkspace::refresh);
+    projectChanged();
+}
+
+// The title, and the counts of timeline items and their length.
+QLayout* EditWorkspace::buildHeader(QWidget* content) {
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->addWidget(label("Video Editor", TextStyle::largeTitle, SystemColors::primaryText(), content, QFont::Bold));
@@ -411,15 +425,27 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     metric("film.stack", itemCount_, "editor.header.count");
     header->addSpacing(12);
     metric("timer", duration_, "editor.header.duration");
-    column->addLayout(header);
+    return header;
+}
 
-    // Editor split.
+// The stage with its transports beside the clip inspector (or the slide
+// panel while a slide is selected).
+QWidget* EditWorkspace::buildEditorSplit(QWidget* content) {
     auto* split = new RoundedBox(Qt::white, BrasswickBrand::border(), 12, content);
     split->setObjectName("editor.split");
     split->setMinimumHeight(560);
     auto* splitRow = new QHBoxLayout(split);
     splitRow->setContentsMargins(1, 1, 1, 1);
     splitRow->setSpacing(0);
+    splitRow->addWidget(buildStageColumn(split), 1);
+    splitRow->addWidget(new Divider(BrasswickBrand::border(), split));
+    splitRow->addWidget(buildInspectorColumn(split));
+    return split;
+}
+
+// The format picker, the stage, the slide row, the scrubber, the ingredient
+// cycle's transport and the source trim button.
+QWidget* EditWorkspace::buildStageColumn(QWidget* split) {
     auto* stageColumnWidget = new QWidget(split);
     stageColumnWidget->setMinimumWidth(500);
     auto* stageColumn = new QVBoxLayout(stageColumnWidget);
@@ -457,6 +483,7 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     slideRowEdit->setObjectName("editor.slideRow.edit");
     slideRow->addWidget(slideRowEdit);
     stageColumn->addWidget(slideRow_);
+    opensSlideGenerator(slideRowEdit);
     scrubber_ = new ClipScrubber(model_, stageColumnWidget);
     stageColumn->addWidget(scrubber_);
     cycle_ = new IngredientCycleTransport(stageColumnWidget);
@@ -464,8 +491,10 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     sourceTrim_ = symbolButton("Edit source trim", "scissors", stageColumnWidget);
     sourceTrim_->setObjectName("editor.sourceTrim");
     stageColumn->addWidget(sourceTrim_, 0, Qt::AlignLeft);
-    splitRow->addWidget(stageColumnWidget, 1);
-    splitRow->addWidget(new Divider(BrasswickBrand::border(), split));
+    return stageColumnWidget;
+}
+
+QWidget* EditWorkspace::buildInspectorColumn(QWidget* split) {
     auto* inspectorHost = new QWidget(split);
     inspectorHost->setFixedWidth(360);
     auto* inspectorColumn = new QVBoxLayout(inspectorHost);
@@ -485,12 +514,14 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     auto* slidePanelEdit = symbolButton(QString::fromUtf8("Edit Slide…"), "slider.horizontal.3", slidePanel_);
     slidePanelEdit->setObjectName("editor.slidePanel.edit");
     slidePanel->addWidget(slidePanelEdit, 0, Qt::AlignLeft);
+    opensSlideGenerator(slidePanelEdit);
     slidePanel->addStretch(1);
     inspectorColumn->addWidget(slidePanel_);
-    splitRow->addWidget(inspectorHost);
-    column->addWidget(split);
+    return inspectorHost;
+}
 
-    // Timeline strip.
+// The timeline's header (add a slot, the slides) over its clip cards.
+QWidget* EditWorkspace::buildTimelineStrip(QWidget* content) {
     auto* strip = new RoundedBox(Qt::white, BrasswickBrand::border(), 12, content);
     strip->setObjectName("editor.timeline");
     auto* stripColumn = new QVBoxLayout(strip);
@@ -512,6 +543,7 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     slides->setAccessibleName("Intro & Outro Slides");
     slides->setObjectName("editor.timeline.slides");
     stripHeader->addWidget(slides);
+    opensSlideGenerator(slides);
     stripHeader->addWidget(
         label("Select a clip to preview and trim", TextStyle::caption, SystemColors::secondaryText(), strip));
     stripColumn->addLayout(stripHeader);
@@ -528,11 +560,11 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     cardRow_->addStretch(1);
     cardScroll->setWidget(cards);
     stripColumn->addWidget(cardScroll);
-    column->addWidget(strip);
-    column->addStretch(1);
-    setWidget(content);
+    return strip;
+}
 
-    // The stage and its transports write the page's state.
+// The stage and its transports write the page's state.
+void EditWorkspace::connectTransports() {
     for (CroppedVideoPreview* player : {stage_->player(), stage_->creator()->player()}) {
         connect(player, &CroppedVideoPreview::playheadChanged, this, [this](double s) {
             if (!std::isfinite(s) || s == state_.playheadSeconds) return;
@@ -584,18 +616,14 @@ EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(
     };
     connect(sourceTrim_, &QPushButton::clicked, this,
             [this] { setState(EditWorkspaceEvents::sourceTrimToggled(*snapshot_, state_)); });
-    for (QPushButton* opener : {slideRowEdit, slidePanelEdit, slides})
-        connect(opener, &QPushButton::clicked, this, [this] {
-            EditWorkspaceState next = state_;
-            next.showingTitleSlideGenerator = true;
-            setState(next);
-        });
+}
 
-    connect(&model_.session(), &ProjectSession::projectChanged, this, &EditWorkspace::projectChanged);
-    connect(&model_.session(), &ProjectSession::projectURLChanged, this, &EditWorkspace::projectChanged);
-    connect(&model_.presetCatalog(), &PresetCatalog::presetsChanged, this, &EditWorkspace::projectChanged);
-    connect(&model_, &StudioModel::isBusyChanged, this, &EditWorkspace::refresh);
-    projectChanged();
+void EditWorkspace::opensSlideGenerator(QPushButton* opener) {
+    connect(opener, &QPushButton::clicked, this, [this] {
+        EditWorkspaceState next = state_;
+        next.showingTitleSlideGenerator = true;
+        setState(next);
+    });
 }
 
 EditWorkspace::~EditWorkspace() = default;

@@ -14,6 +14,7 @@
 class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QToolButton;
 
@@ -55,6 +56,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QLayout* buildHeader(QWidget* content);
+    QWidget* buildEditorSplit(QWidget* content);
+    QWidget* buildStageColumn(QWidget* split);
+    QWidget* buildInspectorColumn(QWidget* split);
+    QWidget* buildTimelineStrip(QWidget* content);
+    void connectTransports();
+    // Makes the button open the slide generator.
+    void opensSlideGenerator(QPushButton* opener);
     void projectChanged();
     void refresh();
     void refreshTimeline();

@@ -67,7 +67,26 @@ ExportWorkspace::ExportWorkspace(StudioModel& model, QWidget* parent) : QWidget(
                                           "publishing metadata and a checksummed manifest.",
                                           content));
 
-    // 2. Preflight.
+    column->addWidget(buildPreflight(content));
+    column->addWidget(buildFormats(content));
+    column->addWidget(buildPackContents(content));
+    column->addWidget(buildActions(content));
+    column->addStretch(1);
+
+    ExportActions& exporting = model_.exporting();
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &ExportWorkspace::refresh);
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, &ExportWorkspace::refresh);
+    connect(&model_.presetCatalog(), &PresetCatalog::presetsChanged, this, &ExportWorkspace::refresh);
+    connect(&model_, &StudioModel::isBusyChanged, this, &ExportWorkspace::refresh);
+    connect(&exporting, &ExportActions::isExportingChanged, this, &ExportWorkspace::refresh);
+    connect(&exporting, &ExportActions::lastExportURLChanged, this, &ExportWorkspace::refresh);
+    connect(&exporting, &ExportActions::exportProgressChanged, this, &ExportWorkspace::refreshProgress);
+    refresh();
+}
+
+// 2. Preflight: the clips, the rendering style, the output and the
+// readiness.
+QWidget* ExportWorkspace::buildPreflight(QWidget* content) {
     QVBoxLayout* preflightRows = nullptr;
     QWidget* preflight = makeSection("Preflight", content, preflightRows);
     selectedClips_ =
@@ -103,9 +122,11 @@ ExportWorkspace::ExportWorkspace(StudioModel& model, QWidget* parent) : QWidget(
     readiness_ = new ReadinessSummary(ReadinessReport{}, ExportRules::readyText, preflight);
     readiness_->setObjectName("export.readiness");
     preflightRows->addWidget(readiness_);
-    column->addWidget(preflight);
+    return preflight;
+}
 
-    // 3. Video formats.
+// 3. A switch per video format.
+QWidget* ExportWorkspace::buildFormats(QWidget* content) {
     QVBoxLayout* formatRows = nullptr;
     QWidget* formats = makeSection("Video formats", content, formatRows);
     for (VideoAspect aspect : enumCases<VideoAspect>()) {
@@ -133,9 +154,11 @@ ExportWorkspace::ExportWorkspace(StudioModel& model, QWidget* parent) : QWidget(
         textStyleFont(TextStyle::caption), SystemColors::secondaryText(), formats);
     keepOne->setWordWrap(true);
     formatRows->addWidget(keepOne);
-    column->addWidget(formats);
+    return formats;
+}
 
-    // 4. What the pack holds.
+// 4. What the pack holds.
+QWidget* ExportWorkspace::buildPackContents(QWidget* content) {
     QVBoxLayout* packRows = nullptr;
     QWidget* pack = makeSection("Publishing pack", content, packRows);
     const std::pair<const char*, const char*> items[] = {
@@ -146,13 +169,38 @@ ExportWorkspace::ExportWorkspace(StudioModel& model, QWidget* parent) : QWidget(
     };
     for (auto [text, symbol] : items)
         packRows->addWidget(symbolLabel(symbol, text, BrasswickBrand::orange(), textStyleFont(TextStyle::body), pack));
-    column->addWidget(pack);
+    return pack;
+}
 
-    // 5. The action area.
+// 5. The action area: the running export's progress over the buttons.
+QWidget* ExportWorkspace::buildActions(QWidget* content) {
     auto* actions = new RoundedBox(Qt::white, BrasswickBrand::border(), 10, content);
     auto* actionColumn = new QVBoxLayout(actions);
     actionColumn->setContentsMargins(16, 14, 16, 14);
     actionColumn->setSpacing(12);
+    actionColumn->addWidget(buildProgress(actions));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    render_ = new BrandButton("Render Publishing Pack…", "shippingbox.and.arrow.backward",
+                              BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), actions);
+    render_->setObjectName("export.render");
+    connect(render_, &QAbstractButton::clicked, this, [this] { model_.exporting().presentExportPanel(); });
+    buttons->addWidget(render_);
+    showLast_ =
+        new BrandButton("Show Last Export", "folder", BrandButton::Kind::bordered, BrasswickBrand::orange(), actions);
+    showLast_->setObjectName("export.showLast");
+    connect(showLast_, &QAbstractButton::clicked, this, [this] {
+        const auto& last = model_.exporting().lastExportURL();
+        if (last) model_.revealInFileManager(*last);
+    });
+    buttons->addWidget(showLast_);
+    buttons->addStretch(1);
+    actionColumn->addLayout(buttons);
+    return actions;
+}
+
+QWidget* ExportWorkspace::buildProgress(QWidget* actions) {
     progressBlock_ = new QWidget(actions);
     progressBlock_->setObjectName("export.progress");
     auto* progressColumn = new QVBoxLayout(progressBlock_);
@@ -184,37 +232,7 @@ ExportWorkspace::ExportWorkspace(StudioModel& model, QWidget* parent) : QWidget(
     cancel_->setContentColour(SystemColors::red());
     connect(cancel_, &QAbstractButton::clicked, this, [this] { model_.exporting().cancelExport(); });
     progressColumn->addWidget(cancel_, 0, Qt::AlignLeft);
-    actionColumn->addWidget(progressBlock_);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    render_ = new BrandButton("Render Publishing Pack…", "shippingbox.and.arrow.backward",
-                              BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), actions);
-    render_->setObjectName("export.render");
-    connect(render_, &QAbstractButton::clicked, this, [this] { model_.exporting().presentExportPanel(); });
-    buttons->addWidget(render_);
-    showLast_ =
-        new BrandButton("Show Last Export", "folder", BrandButton::Kind::bordered, BrasswickBrand::orange(), actions);
-    showLast_->setObjectName("export.showLast");
-    connect(showLast_, &QAbstractButton::clicked, this, [this] {
-        const auto& last = model_.exporting().lastExportURL();
-        if (last) model_.revealInFileManager(*last);
-    });
-    buttons->addWidget(showLast_);
-    buttons->addStretch(1);
-    actionColumn->addLayout(buttons);
-    column->addWidget(actions);
-    column->addStretch(1);
-
-    ExportActions& exporting = model_.exporting();
-    connect(&model_.session(), &ProjectSession::projectChanged, this, &ExportWorkspace::refresh);
-    connect(&model_.session(), &ProjectSession::projectURLChanged, this, &ExportWorkspace::refresh);
-    connect(&model_.presetCatalog(), &PresetCatalog::presetsChanged, this, &ExportWorkspace::refresh);
-    connect(&model_, &StudioModel::isBusyChanged, this, &ExportWorkspace::refresh);
-    connect(&exporting, &ExportActions::isExportingChanged, this, &ExportWorkspace::refresh);
-    connect(&exporting, &ExportActions::lastExportURLChanged, this, &ExportWorkspace::refresh);
-    connect(&exporting, &ExportActions::exportProgressChanged, this, &ExportWorkspace::refreshProgress);
-    refresh();
+    return progressBlock_;
 }
 
 QWidget* ExportWorkspace::makeSection(const QString& title, QWidget* parent, QVBoxLayout*& rowsOut) {

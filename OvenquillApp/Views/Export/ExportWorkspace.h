@@ -32,6 +32,11 @@ public:
     static constexpr const char* captionSource = "Shot-plan draft — review required";
 
 private:
+    QWidget* buildPreflight(QWidget* content);
+    QWidget* buildFormats(QWidget* content);
+    QWidget* buildPackContents(QWidget* content);
+    QWidget* buildActions(QWidget* content);
+    QWidget* buildProgress(QWidget* actions);
     QWidget* makeSection(const QString& title, QWidget* parent, QVBoxLayout*& rows);
     void refresh();
     void refreshPresets();

@@ -81,6 +81,92 @@ QWidget* readOnlySection(const QString& title, const QString& symbol, QWidget* c
 
 // --- Preview ---------------------------------------------------------------------
 
+namespace {
+
+// The card's artwork beside the summary, the read-only note and the
+// package's folder.
+QLayout* archivedOverview(StudioModel& model, const RecipeLibraryEntry& entry, QWidget* content) {
+    const Recipe& recipe = entry.project.recipe;
+    auto* overview = new QHBoxLayout;
+    overview->setSpacing(18);
+    auto* artwork = new RecipeCardArtwork(model, entry, content);
+    artwork->setFixedSize(230, 150);
+    artwork->setCornerRadius(12, true);
+    overview->addWidget(artwork, 0, Qt::AlignTop);
+    auto* facts = new QVBoxLayout;
+    facts->setSpacing(10);
+    auto* summary = wrappingLabel(library::archivedSummary(recipe), textStyleFont(TextStyle::body),
+                                  SystemColors::secondaryText(), content);
+    summary->setObjectName("library.archivedPreview.summary");
+    facts->addWidget(summary);
+    auto* lock = new QHBoxLayout;
+    lock->setSpacing(6);
+    auto* lockIcon = new SymbolView("lock.fill", SystemColors::primaryText(), 12, content);
+    lockIcon->setFixedSize(14, 14);
+    lock->addWidget(lockIcon);
+    lock->addWidget(makePlainLabel("Read-only while archived", textStyleFont(TextStyle::callout, QFont::DemiBold),
+                                   SystemColors::primaryText(), content));
+    lock->addStretch(1);
+    facts->addLayout(lock);
+    QFont mono = textStyleFont(TextStyle::caption);
+    mono.setFamily("monospace");
+    mono.setStyleHint(QFont::Monospace);
+    auto* path = wrappingLabel(library::containingFolderPath(entry.url), mono, SystemColors::secondaryText(), content);
+    path->setObjectName("library.archivedPreview.path");
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    facts->addWidget(path);
+    facts->addStretch(1);
+    overview->addLayout(facts, 1);
+    return overview;
+}
+
+QWidget* ingredientList(const Recipe& recipe) {
+    auto* ingredients = new QWidget;
+    auto* ingredientColumn = new QVBoxLayout(ingredients);
+    ingredientColumn->setContentsMargins(0, 0, 0, 0);
+    ingredientColumn->setSpacing(9);
+    if (recipe.ingredients.empty()) {
+        ingredientColumn->addWidget(makePlainLabel("No ingredients", textStyleFont(TextStyle::body),
+                                                   SystemColors::secondaryText(), ingredients));
+    }
+    for (const Ingredient& ingredient : recipe.ingredients) {
+        auto* line = wrappingLabel(qstr(ingredient.structuredDisplayText()), textStyleFont(TextStyle::body),
+                                   SystemColors::primaryText(), ingredients);
+        line->setObjectName("library.archivedPreview.ingredient");
+        ingredientColumn->addWidget(line);
+    }
+    return ingredients;
+}
+
+// The steps of every method section, numbered on from one.
+QWidget* methodList(const Recipe& recipe) {
+    auto* method = new QWidget;
+    auto* methodColumn = new QVBoxLayout(method);
+    methodColumn->setContentsMargins(0, 0, 0, 0);
+    methodColumn->setSpacing(9);
+    int number = 0;
+    for (const InstructionSection& section : recipe.instructionSections) {
+        for (const InstructionStep& step : section.steps) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(9);
+            row->addWidget(new StepNumber(++number, method), 0, Qt::AlignTop);
+            auto* text = wrappingLabel(qstr(step.text.str()), textStyleFont(TextStyle::body),
+                                       SystemColors::primaryText(), method);
+            text->setObjectName("library.archivedPreview.step");
+            text->setProperty("number", number);
+            row->addWidget(text, 1);
+            methodColumn->addLayout(row);
+        }
+    }
+    if (number == 0) {
+        methodColumn->addWidget(
+            makePlainLabel("No method steps", textStyleFont(TextStyle::body), SystemColors::secondaryText(), method));
+    }
+    return method;
+}
+
+}  // namespace
+
 ArchivedProjectPreview::ArchivedProjectPreview(StudioModel& model, const RecipeLibraryEntry& entry, QWidget* parent)
     : QDialog(parent) {
     setObjectName("library.archivedPreview");
@@ -131,77 +217,9 @@ ArchivedProjectPreview::ArchivedProjectPreview(StudioModel& model, const RecipeL
     body->setContentsMargins(22, 22, 22, 22);
     body->setSpacing(20);
 
-    auto* overview = new QHBoxLayout;
-    overview->setSpacing(18);
-    auto* artwork = new RecipeCardArtwork(model, entry, content);
-    artwork->setFixedSize(230, 150);
-    artwork->setCornerRadius(12, true);
-    overview->addWidget(artwork, 0, Qt::AlignTop);
-    auto* facts = new QVBoxLayout;
-    facts->setSpacing(10);
-    auto* summary = wrappingLabel(library::archivedSummary(recipe), textStyleFont(TextStyle::body),
-                                  SystemColors::secondaryText(), content);
-    summary->setObjectName("library.archivedPreview.summary");
-    facts->addWidget(summary);
-    auto* lock = new QHBoxLayout;
-    lock->setSpacing(6);
-    auto* lockIcon = new SymbolView("lock.fill", SystemColors::primaryText(), 12, content);
-    lockIcon->setFixedSize(14, 14);
-    lock->addWidget(lockIcon);
-    lock->addWidget(makePlainLabel("Read-only while archived", textStyleFont(TextStyle::callout, QFont::DemiBold),
-                                   SystemColors::primaryText(), content));
-    lock->addStretch(1);
-    facts->addLayout(lock);
-    QFont mono = textStyleFont(TextStyle::caption);
-    mono.setFamily("monospace");
-    mono.setStyleHint(QFont::Monospace);
-    auto* path = wrappingLabel(library::containingFolderPath(entry.url), mono, SystemColors::secondaryText(), content);
-    path->setObjectName("library.archivedPreview.path");
-    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    facts->addWidget(path);
-    facts->addStretch(1);
-    overview->addLayout(facts, 1);
-    body->addLayout(overview);
-
-    auto* ingredients = new QWidget;
-    auto* ingredientColumn = new QVBoxLayout(ingredients);
-    ingredientColumn->setContentsMargins(0, 0, 0, 0);
-    ingredientColumn->setSpacing(9);
-    if (recipe.ingredients.empty()) {
-        ingredientColumn->addWidget(makePlainLabel("No ingredients", textStyleFont(TextStyle::body),
-                                                   SystemColors::secondaryText(), ingredients));
-    }
-    for (const Ingredient& ingredient : recipe.ingredients) {
-        auto* line = wrappingLabel(qstr(ingredient.structuredDisplayText()), textStyleFont(TextStyle::body),
-                                   SystemColors::primaryText(), ingredients);
-        line->setObjectName("library.archivedPreview.ingredient");
-        ingredientColumn->addWidget(line);
-    }
-    body->addWidget(readOnlySection("Ingredients", "carrot.fill", ingredients, content));
-
-    auto* method = new QWidget;
-    auto* methodColumn = new QVBoxLayout(method);
-    methodColumn->setContentsMargins(0, 0, 0, 0);
-    methodColumn->setSpacing(9);
-    int number = 0;
-    for (const InstructionSection& section : recipe.instructionSections) {
-        for (const InstructionStep& step : section.steps) {
-            auto* row = new QHBoxLayout;
-            row->setSpacing(9);
-            row->addWidget(new StepNumber(++number, method), 0, Qt::AlignTop);
-            auto* text = wrappingLabel(qstr(step.text.str()), textStyleFont(TextStyle::body),
-                                       SystemColors::primaryText(), method);
-            text->setObjectName("library.archivedPreview.step");
-            text->setProperty("number", number);
-            row->addWidget(text, 1);
-            methodColumn->addLayout(row);
-        }
-    }
-    if (number == 0) {
-        methodColumn->addWidget(
-            makePlainLabel("No method steps", textStyleFont(TextStyle::body), SystemColors::secondaryText(), method));
-    }
-    body->addWidget(readOnlySection("Method", "list.number", method, content));
+    body->addLayout(archivedOverview(model, entry, content));
+    body->addWidget(readOnlySection("Ingredients", "carrot.fill", ingredientList(recipe), content));
+    body->addWidget(readOnlySection("Method", "list.number", methodList(recipe), content));
     body->addStretch(1);
     scroll->setWidget(content);
     column->addWidget(scroll, 1);

@@ -160,7 +160,40 @@ IngredientEditorSheet::IngredientEditorSheet(IngredientEditorRequest request,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Header.
+    column->addLayout(buildHeader());
+    column->addWidget(new Divider(BrasswickBrand::border(), this));
+
+    column->addWidget(buildForm(), 1);
+
+    // The message of a failed save.
+    auto* validationRow = new QHBoxLayout;
+    validationRow->setContentsMargins(24, 8, 24, 8);
+    validation_ = new InlineNotice(SystemColors::red(), this);
+    validation_->setObjectName("ingredientEditor.validation");
+    validationRow->addWidget(validation_);
+    column->addLayout(validationRow);
+
+    column->addWidget(buildFooter());
+
+    // Return saves (while the button is enabled); Escape cancels (QDialog).
+    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (primary_->isEnabled()) save();
+        });
+    }
+
+    {
+        QSignalBlocker a(toTaste_);
+        QSignalBlocker b(asNeeded_);
+        toTaste_->setChecked(draft_.toTaste);
+        asNeeded_->setChecked(draft_.asNeeded);
+    }
+    refreshControls();
+}
+
+// The symbol, the title and what the sheet is for.
+QLayout* IngredientEditorSheet::buildHeader() {
     auto* header = new QHBoxLayout;
     header->setContentsMargins(24, 24, 24, 24);
     header->setSpacing(14);
@@ -177,10 +210,11 @@ IngredientEditorSheet::IngredientEditorSheet(IngredientEditorRequest request,
     titles->addWidget(makePlainLabel("Write it as you would on a recipe or kitchen prep sheet.",
                                      textStyleFont(TextStyle::body), SystemColors::secondaryText(), this));
     header->addLayout(titles, 1);
-    column->addLayout(header);
-    column->addWidget(new Divider(BrasswickBrand::border(), this));
+    return header;
+}
 
-    // The form.
+// The scrolling form: the ingredient, its component and the amount guidance.
+QWidget* IngredientEditorSheet::buildForm() {
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -194,6 +228,16 @@ IngredientEditorSheet::IngredientEditorSheet(IngredientEditorRequest request,
     formColumn->setContentsMargins(22, 22, 22, 22);
     formColumn->setSpacing(18);
 
+    buildIngredientSection(formColumn, form);
+    buildComponentSection(formColumn, form);
+    buildGuidanceSection(formColumn, form);
+    formColumn->addStretch(1);
+    return scroll;
+}
+
+// The name, the amount and measure with the common measures, the variety
+// and the preparation.
+void IngredientEditorSheet::buildIngredientSection(QVBoxLayout* formColumn, QWidget* form) {
     QVBoxLayout* ingredient =
         kitchenSection(formColumn, "Ingredient", "What it is, how much you need and how it should be prepared.", form);
     addLineInput(ingredient, "ingredientEditor.name", "Ingredient", "e.g. red onion", true, &IngredientDraft::name)
@@ -205,7 +249,6 @@ IngredientEditorSheet::IngredientEditorSheet(IngredientEditorRequest request,
     unit_ = addLineInput(fieldColumn(unitBlock), "ingredientEditor.measure", "Measure", "e.g. g, tbsp, large", false,
                          &IngredientDraft::unit);
     ingredient->addWidget(new FieldPairRow(amountBlock, amount, unitBlock, unit_, form));
-
     auto* measures = new QVBoxLayout;
     measures->setSpacing(7);
     measures->addWidget(makePlainLabel("Common measures", textStyleFont(TextStyle::caption, QFont::DemiBold),
@@ -224,7 +267,6 @@ IngredientEditorSheet::IngredientEditorSheet(IngredientEditorRequest request,
     }
     measures->addWidget(measureGrid);
     ingredient->addLayout(measures);
-
     auto* varietyBlock = new QWidget(form);
     QLineEdit* variety = addLineInput(fieldColumn(varietyBlock), "ingredientEditor.variety", "Type or variety",
                                       "e.g. red, plum, extra virgin", false, &IngredientDraft::variety);
@@ -232,7 +274,10 @@ IngredientEditorSheet::IngredientEditorSheet(IngredientEditorRequest request,
     QLineEdit* prep = addLineInput(fieldColumn(prepBlock), "ingredientEditor.prep", "Prep",
                                    "e.g. finely diced, sifted, room temperature", false, &IngredientDraft::preparation);
     ingredient->addWidget(new FieldPairRow(varietyBlock, variety, prepBlock, prep, form));
+}
 
+// The component the ingredient belongs to and the chef's note.
+void IngredientEditorSheet::buildComponentSection(QVBoxLayout* formColumn, QWidget* form) {
     QVBoxLayout* component = kitchenSection(
         formColumn, "Component", "Group ingredients for a sauce, dough, filling, garnish or other component.", form);
     addLineInput(component, "ingredientEditor.group", "Component name", "e.g. Sauce, Filling, Garnish", false,
@@ -254,7 +299,10 @@ IngredientEditorSheet::IngredientEditorSheet(IngredientEditorRequest request,
         draft_.notes = text.toStdString();
     });
     component->addWidget(note);
+}
 
+// The "To taste" and "As needed" switches.
+void IngredientEditorSheet::buildGuidanceSection(QVBoxLayout* formColumn, QWidget* form) {
     QVBoxLayout* guidance =
         kitchenSection(formColumn, "Amount guidance", "Use these when a fixed amount would be misleading.", form);
     auto addSwitch = [&](const QString& name, const QString& title, const QString& detail) {
@@ -286,18 +334,10 @@ IngredientEditorSheet::IngredientEditorSheet(IngredientEditorRequest request,
         draft_.setAsNeeded(on);
         refreshControls();
     });
-    formColumn->addStretch(1);
-    column->addWidget(scroll, 1);
+}
 
-    // The message of a failed save.
-    auto* validationRow = new QHBoxLayout;
-    validationRow->setContentsMargins(24, 8, 24, 8);
-    validation_ = new InlineNotice(SystemColors::red(), this);
-    validation_->setObjectName("ingredientEditor.validation");
-    validationRow->addWidget(validation_);
-    column->addLayout(validationRow);
-
-    // Footer.
+// Cancel and the primary button.
+QWidget* IngredientEditorSheet::buildFooter() {
     auto* footer = new RoundedBox(Qt::white, Qt::transparent, 0, this);
     auto* footerColumn = new QVBoxLayout(footer);
     footerColumn->setContentsMargins(0, 0, 0, 0);
@@ -316,23 +356,7 @@ IngredientEditorSheet::IngredientEditorSheet(IngredientEditorRequest request,
     connect(primary_, &QAbstractButton::clicked, this, &IngredientEditorSheet::save);
     footerRow->addWidget(primary_);
     footerColumn->addLayout(footerRow);
-    column->addWidget(footer);
-
-    // Return saves (while the button is enabled); Escape cancels (QDialog).
-    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (primary_->isEnabled()) save();
-        });
-    }
-
-    {
-        QSignalBlocker a(toTaste_);
-        QSignalBlocker b(asNeeded_);
-        toTaste_->setChecked(draft_.toTaste);
-        asNeeded_->setChecked(draft_.asNeeded);
-    }
-    refreshControls();
+    return footer;
 }
 
 QLineEdit* IngredientEditorSheet::addLineInput(QVBoxLayout* into, const QString& objectName, const QString& label,

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QVBoxLayout;
@@ -42,6 +43,12 @@ public:
     void save();
 
 private:
+    QLayout* buildHeader();
+    QWidget* buildForm();
+    void buildIngredientSection(QVBoxLayout* formColumn, QWidget* form);
+    void buildComponentSection(QVBoxLayout* formColumn, QWidget* form);
+    void buildGuidanceSection(QVBoxLayout* formColumn, QWidget* form);
+    QWidget* buildFooter();
     QLineEdit* addLineInput(QVBoxLayout* into, const QString& objectName, const QString& label,
                             const QString& placeholder, bool required, std::string IngredientDraft::*field);
     void refreshControls();

@@ -55,7 +55,38 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent) : Re
     cardColumn->setContentsMargins(20, 20, 20, 20);
     cardColumn->setSpacing(16);
 
-    // 1. Title and description beside the photo.
+    cardColumn->addLayout(buildTitleAndPhoto(card));
+    cardColumn->addLayout(buildFacts(card));
+    cardColumn->addLayout(buildTimes(card));
+
+    // 4, 5. Keywords and author.
+    auto* keywords = new LabeledTextField("Dietary tags and keywords", "vegan, gluten-free, quick", card);
+    keywords->field()->setObjectName("details.keywords");
+    bind(
+        keywords->field(), [](const Recipe& r) { return qstr(DetailsFields::commaListText(r.keywords)); },
+        [](Recipe& r, const QString& t) { r.keywords = DetailsFields::storeCommaList(str(t)); });
+    cardColumn->addWidget(keywords);
+    auto* author = new LabeledTextField("Author", "Recipe creator", card);
+    author->field()->setObjectName("details.author");
+    bind(
+        author->field(), [](const Recipe& r) { return qstr(DetailsFields::optionalText(r.author)); },
+        [](Recipe& r, const QString& t) { r.author = DetailsFields::storeOptionalText(str(t)); });
+    cardColumn->addWidget(author);
+
+    cardColumn->addWidget(buildSourceBox(card));
+    cardColumn->addLayout(buildSlug(card));
+    column->addWidget(card);
+    column->addWidget(buildReviewBox(columnWidget));
+    column->addStretch(1);
+
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeDetailsStage::refreshSource);
+    connect(&model_.recipeImport(), &RecipeImport::importWarningsChanged, this, &RecipeDetailsStage::refreshWarnings);
+    refreshSource();
+    refreshWarnings();
+}
+
+// 1. Title and description beside the photo.
+QLayout* RecipeDetailsStage::buildTitleAndPhoto(QWidget* card) {
     auto* topRow = new QHBoxLayout;
     topRow->setSpacing(18);
     auto* left = new QVBoxLayout;
@@ -83,9 +114,11 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent) : Re
     left->addStretch(1);
     topRow->addLayout(left, 1);
     topRow->addWidget(new FeaturedImageEditor(model_, card), 0, Qt::AlignTop);
-    cardColumn->addLayout(topRow);
+    return topRow;
+}
 
-    // 2. Cuisine, type, servings.
+// 2. Cuisine, type, servings.
+QLayout* RecipeDetailsStage::buildFacts(QWidget* card) {
     auto* factsRow = new QHBoxLayout;
     factsRow->setSpacing(14);
     auto* cuisine = new LabeledTextField("Cuisine", "e.g. Indian", card);
@@ -100,9 +133,11 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent) : Re
         servings->field(), [](const Recipe& r) { return qstr(DetailsFields::optionalText(r.yield)); },
         [](Recipe& r, const QString& t) { r.yield = DetailsFields::storeOptionalText(str(t)); });
     for (auto* field : {cuisine, type, servings}) factsRow->addWidget(field, 1);
-    cardColumn->addLayout(factsRow);
+    return factsRow;
+}
 
-    // 3. Times, in whole minutes.
+// 3. Times, in whole minutes.
+QLayout* RecipeDetailsStage::buildTimes(QWidget* card) {
     auto* timesRow = new QHBoxLayout;
     timesRow->setSpacing(14);
     struct TimeField {
@@ -123,23 +158,11 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent) : Re
             [minutes](Recipe& r, const QString& text) { r.times.*minutes = DetailsFields::storeInteger(str(text)); });
         timesRow->addWidget(field, 1);
     }
-    cardColumn->addLayout(timesRow);
+    return timesRow;
+}
 
-    // 4, 5. Keywords and author.
-    auto* keywords = new LabeledTextField("Dietary tags and keywords", "vegan, gluten-free, quick", card);
-    keywords->field()->setObjectName("details.keywords");
-    bind(
-        keywords->field(), [](const Recipe& r) { return qstr(DetailsFields::commaListText(r.keywords)); },
-        [](Recipe& r, const QString& t) { r.keywords = DetailsFields::storeCommaList(str(t)); });
-    cardColumn->addWidget(keywords);
-    auto* author = new LabeledTextField("Author", "Recipe creator", card);
-    author->field()->setObjectName("details.author");
-    bind(
-        author->field(), [](const Recipe& r) { return qstr(DetailsFields::optionalText(r.author)); },
-        [](Recipe& r, const QString& t) { r.author = DetailsFields::storeOptionalText(str(t)); });
-    cardColumn->addWidget(author);
-
-    // 6. Source and rights of a webpage import.
+// 6. Source and rights of a webpage import.
+QWidget* RecipeDetailsStage::buildSourceBox(QWidget* card) {
     sourceBox_ = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 9, card);
     sourceBox_->setObjectName("details.source");
     auto* sourceColumn = new QVBoxLayout(sourceBox_);
@@ -184,9 +207,11 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent) : Re
     sourceColumn->addLayout(rightsRow);
     sourceColumn->addWidget(caption(
         "Personal-reference imports cannot be published until ownership or permission is confirmed.", sourceBox_));
-    cardColumn->addWidget(sourceBox_);
+    return sourceBox_;
+}
 
-    // 7. The slug.
+// 7. The slug.
+QLayout* RecipeDetailsStage::buildSlug(QWidget* card) {
     auto* slugRow = new QHBoxLayout;
     auto* slug = new LabeledTextField("URL slug", "recipe-name", card);
     slug->field()->setObjectName("details.slug");
@@ -198,11 +223,12 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent) : Re
     regenerate->setObjectName("details.regenerateSlug");
     connect(regenerate, &QAbstractButton::clicked, this, [this] { model_.recipeActions().regenerateSlug(); });
     slugRow->addWidget(regenerate, 0, Qt::AlignBottom);
-    cardColumn->addLayout(slugRow);
-    column->addWidget(card);
+    return slugRow;
+}
 
-    // The import review.
-    reviewBox_ = new RoundedBox(withOpacity(SystemColors::orange(), 0.07), Qt::transparent, 10, columnWidget);
+// The import review.
+QWidget* RecipeDetailsStage::buildReviewBox(QWidget* parent) {
+    reviewBox_ = new RoundedBox(withOpacity(SystemColors::orange(), 0.07), Qt::transparent, 10, parent);
     reviewBox_->setObjectName("details.review");
     auto* reviewColumn = new QVBoxLayout(reviewBox_);
     reviewColumn->setContentsMargins(16, 16, 16, 16);
@@ -212,13 +238,7 @@ RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent) : Re
     reviewRows_ = new QVBoxLayout;
     reviewRows_->setSpacing(8);
     reviewColumn->addLayout(reviewRows_);
-    column->addWidget(reviewBox_);
-    column->addStretch(1);
-
-    connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeDetailsStage::refreshSource);
-    connect(&model_.recipeImport(), &RecipeImport::importWarningsChanged, this, &RecipeDetailsStage::refreshWarnings);
-    refreshSource();
-    refreshWarnings();
+    return reviewBox_;
 }
 
 RecipeTextBinding* RecipeDetailsStage::bind(QLineEdit* field, RecipeTextBinding::Read read,

@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QLabel;
+class QLayout;
 class QVBoxLayout;
 
 namespace ovenquill {
@@ -26,6 +27,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QLayout* buildTitleAndPhoto(QWidget* card);
+    QLayout* buildFacts(QWidget* card);
+    QLayout* buildTimes(QWidget* card);
+    QWidget* buildSourceBox(QWidget* card);
+    QLayout* buildSlug(QWidget* card);
+    QWidget* buildReviewBox(QWidget* parent);
     // Binds a one-line field.
     RecipeTextBinding* bind(QLineEdit* field, RecipeTextBinding::Read read, RecipeTextBinding::Write write);
     // Binds a list field that shows its first element.

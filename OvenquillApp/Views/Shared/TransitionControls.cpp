@@ -204,6 +204,23 @@ TransitionStudio::TransitionStudio(StudioModel& model, std::optional<Uuid> shotI
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 20, 22, 20);
     column->setSpacing(14);
+    column->addLayout(buildHeader());
+
+    auto* body = new QHBoxLayout;
+    body->addWidget(buildControls());
+    body->addWidget(buildStage(), 1);
+    column->addLayout(body, 1);
+
+    debounce_ = new QTimer(this);
+    debounce_->setSingleShot(true);
+    debounce_->setInterval(250);
+    connect(debounce_, &QTimer::timeout, this, &TransitionStudio::makePreview);
+
+    connectControls();
+    schedule();
+}
+
+QLayout* TransitionStudio::buildHeader() {
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->addWidget(makePlainLabel("Transition Studio", textStyleFont(TextStyle::title2, QFont::Bold),
@@ -215,9 +232,11 @@ TransitionStudio::TransitionStudio(StudioModel& model, std::optional<Uuid> shotI
     doneButton->setObjectName("editor.transitionStudio.done");
     connect(doneButton, &QPushButton::clicked, this, &QDialog::accept);
     header->addWidget(doneButton, 0, Qt::AlignTop);
-    column->addLayout(header);
+    return header;
+}
 
-    auto* body = new QHBoxLayout;
+// The style, its length and the format, the notes, Replay and Apply.
+QWidget* TransitionStudio::buildControls() {
     auto* controls = new QWidget(this);
     controls->setFixedWidth(260);
     auto* side = new QVBoxLayout(controls);
@@ -262,9 +281,19 @@ TransitionStudio::TransitionStudio(StudioModel& model, std::optional<Uuid> shotI
                                   BrasswickBrand::orange(), controls);
     apply->setObjectName("editor.transitionStudio.apply");
     side->addWidget(apply);
+    connect(apply, &QPushButton::clicked, this, [this] {
+        if (shotID_)
+            model_.timeline().setShotTransition(*shotID_, style_, seconds_);
+        else
+            model_.timeline().setRecipeTransition(style_, seconds_);
+        accept();
+    });
     side->addStretch(1);
-    body->addWidget(controls);
+    return controls;
+}
 
+// The player over its transport, with the busy and failure texts.
+QWidget* TransitionStudio::buildStage() {
     auto* stage = new RoundedBox(Qt::black, Qt::transparent, 10, this);
     auto* stageLayout = new QVBoxLayout(stage);
     player_ = new CroppedVideoPreview(stage);
@@ -301,14 +330,12 @@ TransitionStudio::TransitionStudio(StudioModel& model, std::optional<Uuid> shotI
     error_->setWordWrap(true);
     error_->setAlignment(Qt::AlignCenter);
     stageLayout->addWidget(error_);
-    body->addWidget(stage, 1);
-    column->addLayout(body, 1);
+    return stage;
+}
 
-    debounce_ = new QTimer(this);
-    debounce_->setSingleShot(true);
-    debounce_->setInterval(250);
-    connect(debounce_, &QTimer::timeout, this, &TransitionStudio::makePreview);
-
+// A change of style, length or format makes a new preview; the transport
+// drives the player.
+void TransitionStudio::connectControls() {
     connect(picker_, &QComboBox::activated, this, [this](int i) {
         style_ = static_cast<VideoTransitionStyle>(picker_->itemData(i).toInt());
         schedule();
@@ -352,14 +379,6 @@ TransitionStudio::TransitionStudio(StudioModel& model, std::optional<Uuid> shotI
         playing_ = false;
         refreshControls();
     });
-    connect(apply, &QPushButton::clicked, this, [this] {
-        if (shotID_)
-            model_.timeline().setShotTransition(*shotID_, style_, seconds_);
-        else
-            model_.timeline().setRecipeTransition(style_, seconds_);
-        accept();
-    });
-    schedule();
 }
 
 TransitionStudio::~TransitionStudio() = default;  // the renderer stops and removes its folder

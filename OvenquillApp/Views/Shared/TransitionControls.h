@@ -22,6 +22,7 @@
 
 class QComboBox;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QTimer;
 
@@ -98,6 +99,10 @@ protected:
 private:
     void schedule();
     void makePreview();
+    QLayout* buildHeader();
+    QWidget* buildControls();
+    QWidget* buildStage();
+    void connectControls();
     void finish(quint64 generation, const std::filesystem::path& file, double duration, const QString& error);
     void refreshControls();
     // Hands the shown movie, the position and the playing flag to the player.

@@ -133,7 +133,60 @@ ImportRecipeSheet::ImportRecipeSheet(StudioModel& model, QWidget* parent) : QDia
                                       textStyleFont(TextStyle::title2, QFont::DemiBold),
                                       "Works with Marrowby and other sites that publish standard recipe data.", this));
 
-    // 2. Project.
+    column->addLayout(buildProjectSection(width));
+
+    column->addLayout(buildAddressSection());
+
+    // 4. Review.
+    reviewHost_ = new QVBoxLayout;
+    reviewHost_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(reviewHost_);
+
+    addSecondaryImport(column, width);
+
+    // 6. Buttons.
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new BrandButton("Cancel", QString(), BrandButton::Kind::bordered, SystemColors::primaryText(), this);
+    cancel->setObjectName("sheet.cancel");
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    mainHost_ = new QVBoxLayout;
+    mainHost_->setContentsMargins(0, 0, 0, 0);
+    buttons->addLayout(mainHost_);
+    column->addLayout(buttons);
+
+    connect(destinationPicker_, &SegmentedPicker::chosen, this,
+            [this](int index) { setDestination(sheets::allImportDestinations[static_cast<std::size_t>(index)]); });
+    connect(projectName_, &QLineEdit::textChanged, this, &ImportRecipeSheet::refresh);
+    connect(address_, &QLineEdit::textChanged, this, [this] {
+        // Another address: the draft under review no longer belongs to it.
+        if (webpageDraft_) {
+            webpageDraft_.reset();
+            rebuildReview();
+        }
+        refresh();
+    });
+    connect(address_, &QLineEdit::returnPressed, this, &ImportRecipeSheet::loadPreview);
+    connect(disclosure_, &QToolButton::toggled, this, [this](bool open) {
+        disclosure_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        secondary_->setVisible(open);
+    });
+    connect(pasted_, &QPlainTextEdit::textChanged, this, &ImportRecipeSheet::refresh);
+    connect(importPasted_, &QAbstractButton::clicked, this, &ImportRecipeSheet::importPasted);
+    connect(cancel, &QAbstractButton::clicked, this, &ImportRecipeSheet::finish);
+    connect(&model_, &StudioModel::isBusyChanged, this, &ImportRecipeSheet::refresh);
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, &ImportRecipeSheet::refresh);
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &ImportRecipeSheet::refresh);
+    connect(&model_.library(), &RecipeLibrary::projectsFolderURLChanged, this, &ImportRecipeSheet::refresh);
+
+    rebuildReview();
+    refresh();
+    address_->setFocus();
+}
+
+// 2. Where the recipe goes: a new project (named, in a folder) or the open
+// one, which it replaces.
+QLayout* ImportRecipeSheet::buildProjectSection(int width) {
     auto* project = new QVBoxLayout;
     project->setSpacing(10);
     auto* projectRow = new QHBoxLayout;
@@ -184,9 +237,12 @@ ImportRecipeSheet::ImportRecipeSheet(StudioModel& model, QWidget* parent) : QDia
     newColumn->addWidget(projectName_);
     newColumn->addWidget(new ProjectFolderChooser(model_, "Project folder", newProjectBox_));
     project->addWidget(newProjectBox_);
-    column->addLayout(project);
+    for (QWidget* sized : {static_cast<QWidget*>(currentProjectBox_), newProjectBox_}) sized->setFixedWidth(width);
+    return project;
+}
 
-    // 3. Address.
+// 3. The address, with the place the check's button goes.
+QLayout* ImportRecipeSheet::buildAddressSection() {
     QVBoxLayout* addressSection = makeSheetSection(QString::fromUtf8("2 \u00B7 Recipe URL"), this);
     auto* addressRow = new QHBoxLayout;
     addressRow->setSpacing(8);
@@ -198,14 +254,11 @@ ImportRecipeSheet::ImportRecipeSheet(StudioModel& model, QWidget* parent) : QDia
     checkHost_->setContentsMargins(0, 0, 0, 0);
     addressRow->addLayout(checkHost_);
     addressSection->addLayout(addressRow);
-    column->addLayout(addressSection);
+    return addressSection;
+}
 
-    // 4. Review.
-    reviewHost_ = new QVBoxLayout;
-    reviewHost_->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(reviewHost_);
-
-    // 5. Pasted text or a file.
+// 5. Pasted text or a file, behind a disclosure.
+void ImportRecipeSheet::addSecondaryImport(QVBoxLayout* column, int width) {
     disclosure_ = new QToolButton(this);
     disclosure_->setObjectName("sheet.import.disclosure");
     disclosure_->setText("Import pasted text or a local file instead");
@@ -235,6 +288,7 @@ ImportRecipeSheet::ImportRecipeSheet(StudioModel& model, QWidget* parent) : QDia
                                        SystemColors::primaryText(), secondary_);
     chooseFile->setObjectName("sheet.import.chooseFile");
     secondaryButtons->addWidget(chooseFile);
+    connect(chooseFile, &QAbstractButton::clicked, this, &ImportRecipeSheet::importFile);
     importPasted_ = new BrandButton("Import Pasted Recipe", QString(), BrandButton::Kind::bordered,
                                     SystemColors::primaryText(), secondary_);
     importPasted_->setObjectName("sheet.import.importPasted");
@@ -243,48 +297,6 @@ ImportRecipeSheet::ImportRecipeSheet(StudioModel& model, QWidget* parent) : QDia
     secondaryColumn->addLayout(secondaryButtons);
     secondary_->setVisible(false);
     column->addWidget(secondary_);
-
-    // 6. Buttons.
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new BrandButton("Cancel", QString(), BrandButton::Kind::bordered, SystemColors::primaryText(), this);
-    cancel->setObjectName("sheet.cancel");
-    buttons->addWidget(cancel);
-    buttons->addStretch(1);
-    mainHost_ = new QVBoxLayout;
-    mainHost_->setContentsMargins(0, 0, 0, 0);
-    buttons->addLayout(mainHost_);
-    column->addLayout(buttons);
-
-    for (QWidget* sized : {static_cast<QWidget*>(currentProjectBox_), newProjectBox_}) sized->setFixedWidth(width);
-
-    connect(destinationPicker_, &SegmentedPicker::chosen, this,
-            [this](int index) { setDestination(sheets::allImportDestinations[static_cast<std::size_t>(index)]); });
-    connect(projectName_, &QLineEdit::textChanged, this, &ImportRecipeSheet::refresh);
-    connect(address_, &QLineEdit::textChanged, this, [this] {
-        // Another address: the draft under review no longer belongs to it.
-        if (webpageDraft_) {
-            webpageDraft_.reset();
-            rebuildReview();
-        }
-        refresh();
-    });
-    connect(address_, &QLineEdit::returnPressed, this, &ImportRecipeSheet::loadPreview);
-    connect(disclosure_, &QToolButton::toggled, this, [this](bool open) {
-        disclosure_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        secondary_->setVisible(open);
-    });
-    connect(pasted_, &QPlainTextEdit::textChanged, this, &ImportRecipeSheet::refresh);
-    connect(chooseFile, &QAbstractButton::clicked, this, &ImportRecipeSheet::importFile);
-    connect(importPasted_, &QAbstractButton::clicked, this, &ImportRecipeSheet::importPasted);
-    connect(cancel, &QAbstractButton::clicked, this, &ImportRecipeSheet::finish);
-    connect(&model_, &StudioModel::isBusyChanged, this, &ImportRecipeSheet::refresh);
-    connect(&model_.session(), &ProjectSession::projectURLChanged, this, &ImportRecipeSheet::refresh);
-    connect(&model_.session(), &ProjectSession::projectChanged, this, &ImportRecipeSheet::refresh);
-    connect(&model_.library(), &RecipeLibrary::projectsFolderURLChanged, this, &ImportRecipeSheet::refresh);
-
-    rebuildReview();
-    refresh();
-    address_->setFocus();
 }
 
 ImportRecipeSheet::~ImportRecipeSheet() {

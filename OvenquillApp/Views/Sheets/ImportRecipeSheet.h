@@ -23,6 +23,7 @@
 class QAbstractButton;
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
@@ -55,6 +56,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QLayout* buildProjectSection(int width);
+    QLayout* buildAddressSection();
+    void addSecondaryImport(QVBoxLayout* column, int width);
     bool destinationIsReady() const;
     bool prepareDestination(const std::optional<QString>& suggestedName);
     void importWebpage();
