@@ -40,13 +40,15 @@ public:
     // Applies a listed preset to the project's style and saves.
     void selectPreset(std::string_view id);
 
+    // Lists the included presets and those installed in the local presets
+    // folder again (start-up and after an install).
+    void reloadPresets();
+
 signals:
     void presetsChanged();
     void localPresetIDsChanged();
 
 private:
-    friend class StudioModel;
-
     void setPresets(std::vector<VisualPreset> value) {
         assign(this, presets_, std::move(value), &PresetCatalog::presetsChanged);
     }
@@ -54,7 +56,6 @@ private:
         assign(this, localPresetIDs_, std::move(value), &PresetCatalog::localPresetIDsChanged);
     }
 
-    void reloadPresets();
     const std::filesystem::path& localPresetsFolderURL() const;
     // Makes the preset the project's style unless it already is; true when
     // the style changed.

@@ -104,6 +104,22 @@ public:
     // by openProject; acts only while that package is still open.
     void recoverInterruptedRecordings(const std::filesystem::path& url);
 
+    // What the other parts ask of the session when they replace or close
+    // the open project.
+    // Makes a project just written to the open package the open project and
+    // its saved baseline; no autosave follows.
+    void adoptSavedProject(ProductionProject saved);
+    // Writes pending changes of the open project before it is replaced.
+    // False when they could not be written (the error is shown).
+    bool flushBeforeSwitch();
+    // Drops the open project and shows the library. Pending changes are
+    // written first; false (and nothing changes) when that fails.
+    bool closeCurrentProjectToLibrary();
+    // Holds the autosave while a replacement of the project is written.
+    void stopAutosave() { autosaveDelay_->stop(); }
+    // Replaces the delay (tests); a pending autosave is dropped.
+    void setAutosaveDelay(std::unique_ptr<AutosaveDelay> delay);
+
     // What the session asks of the recipe library, wired by the model: is a
     // package archived, and which folder an open panel starts in.
     struct LibraryQueries {
@@ -134,9 +150,8 @@ signals:
     void recordingRecoveryNoticesChanged();
 
 private:
-    friend class StudioModel;
-    friend class RecipeLibrary;
-    friend class RecipeImport;
+    // Recovery notices are set by the filming part's recovery; the tests set
+    // the project and the notices directly.
     friend class FilmingActions;
     friend struct StudioModelTestAccess;
 
@@ -150,22 +165,9 @@ private:
         assign(this, recordingRecoveryNotices_, std::move(value), &ProjectSession::recordingRecoveryNoticesChanged);
     }
 
-    // Makes a project just written to the open package the open project and
-    // its saved baseline; no autosave follows.
-    void adoptSavedProject(ProductionProject saved);
-    // Writes pending changes of the open project before it is replaced.
-    // False when they could not be written (the error is shown).
-    bool flushBeforeSwitch();
-    // Drops the open project and shows the library. Pending changes are
-    // written first; false (and nothing changes) when that fails.
-    bool closeCurrentProjectToLibrary();
     // Shows a project that was just created, opened or imported.
     void showOpened(const ProductionProject& project, const std::filesystem::path& packageURL);
     void autosaveTimerFired();
-    // Holds the autosave while a replacement of the project is written.
-    void stopAutosave() { autosaveDelay_->stop(); }
-    // Replaces the delay (tests); a pending autosave is dropped.
-    void setAutosaveDelay(std::unique_ptr<AutosaveDelay> delay);
 
     ProductionProject project_;
     std::optional<std::filesystem::path> projectURL_;

@@ -59,14 +59,14 @@ public:
     // Applies a draft to the open package. True when the recipe was replaced.
     bool apply(const RecipeImportDraft& draft, std::string_view suggestedExtension);
 
+    // Forgets the last import's warnings (another project is shown).
+    void clearImportWarnings() { setImportWarnings({}); }
+
 signals:
     void importWarningsChanged();
     void importInProgressChanged();
 
 private:
-    friend class StudioModel;
-    friend class ProjectSession;
-
     void setImportWarnings(std::vector<ImportWarning> value) {
         assign(this, importWarnings_, std::move(value), &RecipeImport::importWarningsChanged);
     }

@@ -79,6 +79,16 @@ public:
     // disk is moved or deleted.
     void clearProjectsFolderPreference();
 
+    // What the model and the other parts ask of the library.
+    // The projects folder from the user defaults (start-up).
+    void restoreProjectsFolder();
+    // Puts the package first in the recent list, takes it off the hidden
+    // list and makes `project` its entry, first among the active ones. Reads
+    // no other package.
+    void rememberProject(const std::filesystem::path& url, const ProductionProject& project);
+    // Whether the package is on the archive list.
+    bool isArchived(const std::filesystem::path& url) const;
+
 signals:
     void projectsFolderURLChanged();
     void libraryEntriesChanged();
@@ -88,10 +98,6 @@ signals:
     void libraryRefreshed();
 
 private:
-    friend class StudioModel;
-    friend class ProjectSession;
-    friend class RecipeImport;
-
     // A path list of the user defaults; a damaged value reads as empty and
     // is reported in `skipped` when given.
     std::vector<std::string> pathList(std::string_view key, std::vector<LibrarySkippedItem>* skipped = nullptr) const;
@@ -110,14 +116,6 @@ private:
     void setLibrarySkippedItems(std::vector<LibrarySkippedItem> value) {
         assign(this, librarySkippedItems_, std::move(value), &RecipeLibrary::librarySkippedItemsChanged);
     }
-
-    // The projects folder from the user defaults (start-up).
-    void restoreProjectsFolder();
-    // Puts the package first in the recent list, takes it off the hidden
-    // list and makes `project` its entry, first among the active ones. Reads
-    // no other package.
-    void rememberProject(const std::filesystem::path& url, const ProductionProject& project);
-    bool isArchived(const std::filesystem::path& url) const;
 
     void saveArchiveRegistry(const ProjectArchiveRegistry& registry);
     ProjectArchiveRegistry readArchiveRegistry(std::vector<LibrarySkippedItem>* skipped = nullptr) const;

@@ -88,14 +88,14 @@ void StudioModel::wireParts() {
     connect(session_.get(), &ProjectSession::projectShown, this, [this](const std::optional<Uuid>& firstShotID) {
         navigation_->setSelectedFilmingShotID(firstShotID);
         navigation_->showRecipes(ShellNavigation::RecipeSection::editor);
-        recipeImport_->setImportWarnings({});
+        recipeImport_->clearImportWarnings();
     });
     connect(session_.get(), &ProjectSession::projectStored, this,
             [this](const fs::path& packageURL) { library_->rememberProject(packageURL, session_->project()); });
     connect(session_.get(), &ProjectSession::projectClosed, this, [this] {
         navigation_->setSelectedFilmingShotID(std::nullopt);
         navigation_->setShouldOpenRecordWorkspace(false);
-        recipeImport_->setImportWarnings({});
+        recipeImport_->clearImportWarnings();
         navigation_->showRecipes(ShellNavigation::RecipeSection::library);
     });
     connect(session_.get(), &ProjectSession::packageNeeded, this,
