@@ -34,4 +34,12 @@ inline bool waitForEvents(const std::function<bool()>& condition, int timeoutMil
     return true;
 }
 
+// Lets queued work run: deferred deletions and single-shot timers at 0.
+inline void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
 }  // namespace ovenquill::testing

@@ -15,10 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ExportActionsTest : public FilmingTest {
+class ExportActionsTest : public ExportTest {
 protected:
-    RoomyFileSystem roomy;
-    fs::path chosen;
     std::mutex mutex;
     std::condition_variable_any released;
     bool holdRender = false;
@@ -26,29 +24,14 @@ protected:
 
     void SetUp() override {
         FilmingTest::SetUp();
-        chosen = root.path() / "Exports";
-        fs::create_directories(chosen);
-        model->exportCheck().setFileSystem(&roomy);
-        PublishingPackServices services;
-        services.renderVideo = [this](const RenderPlan&, const RenderTarget& target, const VisualPreset&,
-                                      const fs::path&, const fs::path& output, std::stop_token stop,
-                                      const std::function<void(double)>&) {
+        useExportsFolder();
+        exporting().setServices(standInPackServices([this](std::stop_token stop) {
             ++renders;
             std::unique_lock lock(mutex);
             released.wait(lock, stop, [this] { return !holdRender; });
-            throwIfCancelled(stop);
-            writeFileAtomically(output, "video " + target.id());
-        };
-        services.makeThumbnail = [](const ProductionProject&, const RenderPlan&, const fs::path&, const fs::path&,
-                                    double, double) { return false; };
-        exporting().setServices(services);
+        }));
         // Two shots with takes whose files exist.
-        for (const char* title : {"Hook", "Finished Dish"}) {
-            const std::string path = std::string("media/originals/x/") + title + ".mov";
-            writeBytes(package / path, "movie");
-            Take take = addTake(shotTitled(title).id, 3, path);
-            timeline().selectTake(take);
-        }
+        addChosenTakes(3, false);
         model->session().mutateProject([](ProductionProject& p) {
             p.exportSettings.videoAspects = {VideoAspect::vertical9x16, VideoAspect::square1x1};
         });

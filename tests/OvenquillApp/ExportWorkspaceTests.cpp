@@ -30,33 +30,17 @@ protected:
 
     void SetUp() override {
         FilmingTest::SetUp();
-        chosen = root.path() / "Exports";
-        fs::create_directories(chosen);
-        model->exportCheck().setFileSystem(&roomy);
-        PublishingPackServices services;
-        services.renderVideo = [](const RenderPlan&, const RenderTarget& target, const VisualPreset&, const fs::path&,
-                                  const fs::path& output, std::stop_token stop, const std::function<void(double)>&) {
-            throwIfCancelled(stop);
-            writeFileAtomically(output, "video " + target.id());
-        };
-        services.makeThumbnail = [](const ProductionProject&, const RenderPlan&, const fs::path&, const fs::path&,
-                                    double, double) { return false; };
+        useExportsFolder();
+        PublishingPackServices services = standInPackServices();
         services.beforeStep = [this](std::string_view step) {
             if (step == vanishBefore) fs::remove_all(chosen);
         };
         model->exporting().setServices(services);
-        for (const char* title : {"Hook", "Finished Dish"}) {
-            const std::string path = std::string("media/originals/x/") + title + ".mov";
-            writeBytes(package / path, "movie");
-            Take take = addTake(shotTitled(title).id, 3, path);
-            timeline().selectTake(take);
-        }
+        addChosenTakes(3, false);
         ASSERT_TRUE(model->session().save(false));
         ASSERT_TRUE(model->exportCheck().exportReadiness().isReady())
             << ReadinessError(model->exportCheck().exportReadiness()).what();
-        window = std::make_unique<MainWindow>(*model);
-        window->resize(1280, 800);
-        window->show();
+        openWindow();
         model->navigation().setSelection(ShellNavigation::Workspace::publishing);
         settle();
     }

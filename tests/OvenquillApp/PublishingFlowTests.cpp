@@ -48,16 +48,9 @@ class PublishingFlowTest : public PublishingWindowTest {
 protected:
     void SetUp() override {
         FilmingTest::SetUp();
-        chosen = root.path() / "Exports";
-        fs::create_directories(chosen);
-        model->exportCheck().setFileSystem(&roomy);
+        useExportsFolder();
         // Two filmed shots, a second of footage each.
-        for (const char* title : {"Hook", "Finished Dish"}) {
-            const std::string path = std::string("media/originals/x/") + title + ".mov";
-            recordTestMovie(package / path, 30);
-            Take take = addTake(shotTitled(title).id, 1.0, path);
-            timeline().selectTake(take);
-        }
+        addChosenTakes(1.0, true);
         model->session().mutateProject([](ProductionProject& p) {
             p.exportSettings.videoAspects = {VideoAspect::vertical9x16};
             p.style.includeOutroSlide = false;
@@ -65,9 +58,7 @@ protected:
             p.style.outroDurationOverride = 1.0;
         });
         ASSERT_TRUE(model->session().save(false));
-        window = std::make_unique<MainWindow>(*model);
-        window->resize(1280, 800);
-        window->show();
+        openWindow();
         settle();
     }
     void clickButton(QAbstractButton* button) {

@@ -4,6 +4,7 @@
 // StudioModelTestSupport.h), drawn off screen, with helpers to find widgets by
 // object name and to write library packages straight to disk.
 
+#include "EventLoopWait.h"
 #include "OvenquillApp/StudioModelTestSupport.h"
 #include "OvenquillApp/Capture/GstCaptureBackend.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
@@ -46,12 +47,7 @@ public:
     StudioView& view() { return *window->studioView(); }
 
     // Lets queued work (deferred deletions, single-shot timers at 0) run.
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-    }
+    static void settle() { testing::settle(); }
 
     template <class T = QWidget>
     T* find(const QString& name) {
