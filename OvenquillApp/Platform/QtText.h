@@ -11,7 +11,9 @@ namespace ovenquill {
 
 // UTF-8 text as a QString. The overloads take a std::string, a Text (through
 // its std::string), a view or a C string.
-inline QString qstr(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+inline QString qstr(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 inline QString qstr(const std::string& text) { return qstr(std::string_view(text)); }
 inline QString qstr(const char* text) { return qstr(std::string_view(text)); }
 
