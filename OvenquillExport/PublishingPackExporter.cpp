@@ -170,6 +170,7 @@ public:
         const std::vector<ProjectAudioTrack> audible = PublishingDocuments::audibleTracks(project_.audioTracks);
         if (audible.empty()) return;
         std::vector<AudioLicenseExportRecord> records;
+        records.reserve(audible.size());
         for (const ProjectAudioTrack& track : audible) records.emplace_back(track, copyReceipt(track));
         writer_.writeDocument("audio-licenses.json", json::encode(records), ExportArtifactKind::audioLicenses,
                               "application/json");

@@ -227,7 +227,10 @@ TEST_F(SoundtrackImportTest, AnImportForAProjectThatWasClosedMeanwhileIsDropped)
     EXPECT_FALSE(outcome->added);
     EXPECT_TRUE(model->session().project().audioTracks.empty());
     EXPECT_TRUE(ProjectPackageStore::load(first).audioTracks.empty());
-    EXPECT_TRUE(audioFolderEntries(first).empty()) << "the copy made for the closed project is removed";
+    // The worker may still hold the copy when the dropped import is reported;
+    // its owner removes it once the worker lets go.
+    EXPECT_TRUE(waitUntil([&] { return audioFolderEntries(first).empty(); }, 30000))
+        << "the copy made for the closed project is removed";
     EXPECT_TRUE(fs::exists(source)) << "nothing was saved, so the source stays";
 }
 
