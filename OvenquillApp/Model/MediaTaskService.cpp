@@ -250,17 +250,19 @@ void MediaTaskService::work(std::stop_token stop) {
         }
         if (run->stop.stop_requested()) value.reset();
         run->work = nullptr;  // its inputs go with the worker's turn
-        {
-            std::lock_guard lock(mutex_);
-            --running_[lane];
-        }
-        wake_.notify_all();
+        // The result is posted before the slot is given back, so that no run
+        // another worker starts in that slot can hand its result over first.
         QMetaObject::invokeMethod(
             this,
             [this, id = run->id, key = run->key, value = std::move(value)]() mutable {
                 finished(id, key, std::move(value));
             },
             Qt::QueuedConnection);
+        {
+            std::lock_guard lock(mutex_);
+            --running_[lane];
+        }
+        wake_.notify_all();
     }
 }
 
