@@ -136,9 +136,10 @@ start_tidy() {
   rm -f "$tidy_log" "$tidy_status"
   set -m
   (
+    status=0
     JOBS="$TIDY_JOBS" stage "clang-tidy" nice -n 10 bash scripts/tidy.sh "$BUILD_DIR" "${TIDY_FOLDERS[@]}" \
-      >"$tidy_log" 2>&1
-    echo $? >"$tidy_status"
+      >"$tidy_log" 2>&1 || status=$?
+    echo "$status" >"$tidy_status"
   ) &
   tidy_pid=$!
   set +m
@@ -151,7 +152,7 @@ live_tests() {
 
 show_tidy() {
   cat "$tidy_log"
-  [ "$(cat "$tidy_status")" = "0" ]
+  [ -f "$tidy_status" ] && [ "$(cat "$tidy_status")" = "0" ]
 }
 
 live_tests_under_load() {
@@ -186,7 +187,7 @@ fuzzing() {
 # child are left out: a child of a process with threads may not start threads
 # under ThreadSanitizer.
 TSAN_SUITES=(OvenquillExportTests OvenquillAppTests)
-TSAN_FILTER_OvenquillExportTests='-ExportStagingFolderTest.*Killed*:PackExportCrashTest.*'
+TSAN_FILTER_OvenquillExportTests='-ExportStagingFolder.AnExportKilledPartWay*:PublishingPackValidation.*'
 TSAN_FILTER_OvenquillAppTests='*'
 
 tsan() {
