@@ -673,6 +673,7 @@ public:
             buildError_.reset();
             firstFrame_ = false;
             runtimeReported_ = false;
+            runtimeError_.reset();
         }
         GstBus* bus = gst_element_get_bus(pipeline);
         gst_bus_set_sync_handler(bus, &GstCaptureSession::busHandler, this, nullptr);
@@ -828,7 +829,19 @@ public:
         }
         gst_object_unref(sink);
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            // The pipeline failed before the take could join it (a camera
+            // lost as Record was pressed): no picture would ever reach the
+            // branch, so the take ends now with the session's reason. Checked
+            // under the lock that admits the branch, so an error either finds
+            // the branch and ends the take, or is seen here.
+            if (runtimeReported_) {
+                std::string reason = runtimeError_.value_or("The capture session is not running.");
+                lock.unlock();
+                gst_object_unref(gst_object_ref_sink(bin));
+                if (callbacks_.recordingFinished) callbacks_.recordingFinished(file, reason);
+                return;
+            }
             recBin_ = bin;
             recFile_ = file;
             recError_.reset();
@@ -1098,6 +1111,7 @@ private:
                 if (!buildError_) buildError_ = BuildError{text, error ? error->domain : 0, error ? error->code : 0};
             } else if (!fromRecording && !runtimeReported_) {
                 runtimeReported_ = true;
+                if (!text.empty()) runtimeError_ = text;
                 runtime = true;
             }
             if (recording && !recError_) recError_ = text.empty() ? std::string("The recording failed.") : text;
@@ -1189,6 +1203,7 @@ private:
     std::optional<BuildError> buildError_;
     bool firstFrame_ = false;
     bool runtimeReported_ = false;
+    std::optional<std::string> runtimeError_;  // the reason of the first runtime error
     bool photoWanted_ = false;
     GstSample* photoSample_ = nullptr;
 

@@ -19,6 +19,7 @@ extern "C" {
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -211,6 +212,46 @@ TEST_F(CaptureRecording, CameraLostDuringATakeEndsItAsFailedAndStopsTheSession) 
         std::find_if(controller->diagnostics().begin(), controller->diagnostics().end(),
                      [](const CaptureDiagnosticEvent& e) { return e.message == "Recording finished with an error."; }),
         controller->diagnostics().end());
+}
+
+TEST_F(CaptureRecording, ATakeAskedForAfterTheCameraFailedEndsAtOnceWithTheReason) {
+    // The camera is lost between the press of Record and the take joining
+    // the pipeline: the controller still thought the session live. The take
+    // must end with the camera's reason instead of waiting for pictures that
+    // never come.
+    SyntheticCamera flaky{"flaky-camera", "Flaky Camera", {{1280, 720, {{1, 30}}}}, "ball"};
+    catalog_->addCamera(flaky);
+    catalog_->setCameraFailsAfterFrames("flaky-camera", 10);
+    std::mutex mutex;
+    bool failed = false;
+    std::optional<std::optional<std::string>> finished;
+    CaptureSessionCallbacks callbacks;
+    callbacks.runtimeError = [&](const std::optional<std::string>&) {
+        std::lock_guard lock(mutex);
+        failed = true;
+    };
+    callbacks.recordingFinished = [&](const fs::path&, const std::optional<std::string>& error) {
+        std::lock_guard lock(mutex);
+        finished = error;
+    };
+    GstCaptureBackend backend(catalog_);
+    auto session = backend.makeSession(callbacks);
+    session->build(CaptureSessionRequest{"flaky-camera", std::nullopt, CaptureResolution::hd720, 30});
+    // A session with no page reading it reports the loss late (about 30 s
+    // here), so this wait is longer than the others.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return failed;
+        },
+        90000));
+    session->startRecording(path("take-late.mov"));
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return finished.has_value();
+    }));
+    EXPECT_EQ(*finished, std::optional<std::string>("The camera was disconnected."));
+    session->release();
 }
 
 TEST_F(CaptureRecording, PhotoIsAJpegAtTheCameraSize) {
