@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
-# Installs what the build needs, configures, builds everything and runs every test.
-# Then builds the non-GUI libraries (Core, Import, Presets) a second time with
-# clang, AddressSanitizer and UndefinedBehaviorSanitizer in a second build
-# folder, runs their test suites there, and runs each libFuzzer target of fuzz/
-# for a short fixed number of inputs from its seed corpus.
-# Exits non-zero on any failure.
+# Installs what the build needs and checks everything, in one build: clang with
+# AddressSanitizer and UndefinedBehaviorSanitizer builds every library, every
+# test suite and the libFuzzer targets of fuzz/ once, and every stage uses that
+# build. Stages, in order:
+#   install      the Debian and npm packages (scripts/install-deps.sh)
+#   format       the layout of every source (scripts/format.sh --check)
+#   build        the sanitizer build, with precompiled headers
+#   tests        every suite but the live capture tests, in parallel
+#   live tests   the live capture tests one at a time
+#   tidy         clang-tidy (scripts/tidy.sh) over every folder of ours; it
+#                starts after the build and runs beside the two test stages
+#                at a lower priority, on the processors they leave idle, and
+#                this stage waits for it and shows its findings
+#   fuzzing      each fuzz target for a short fixed number of inputs
+#   tsan         only with TSAN=1 (below)
+# Each stage prints its wall and CPU time when it ends. Exits non-zero on any
+# failure or finding.
 #
 # Settings (environment):
-#   BUILD_DIR       main build folder (build)
-#   SANITIZE_DIR    sanitizer and fuzzer build folder (build-san)
+#   BUILD_DIR       the build folder (build-san)
 #   JOBS            parallel jobs (all processors)
-#   SANITIZE=0      skip the sanitizer and fuzzing stages
+#   TIDY_JOBS       files clang-tidy checks side by side (JOBS - 2, at least 1)
+#   FUZZ_RUNS       inputs per fuzz target (10000); -1 runs until FUZZ_SECONDS
+#   FUZZ_SECONDS    time cap per fuzz target in seconds (60)
 #   LOAD=1          also run the live capture tests on a busy machine
 #                   (scripts/busy-machine.sh), three rounds, with the
 #                   recording-under-load checks
-#   FUZZ_RUNS       inputs per fuzz target (10000); -1 runs until FUZZ_SECONDS
-#   FUZZ_SECONDS    time cap per fuzz target in seconds (60)
+#   TSAN=1          also build the suites that start threads (App, Export) with
+#                   ThreadSanitizer in TSAN_DIR (build-tsan) and run them there;
+#                   run it before landing any change to threads
 #
 # Longer fuzzing on demand, for example an hour per target:
 #   FUZZ_RUNS=-1 FUZZ_SECONDS=3600 scripts/test.sh
@@ -26,57 +39,35 @@
 #   build-san/FuzzWebpage crash-<hash>
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root="$(pwd)"
 
-bash scripts/install-deps.sh
-
-BUILD_DIR="${BUILD_DIR:-build}"
-SANITIZE_DIR="${SANITIZE_DIR:-build-san}"
+BUILD_DIR="${BUILD_DIR:-build-san}"
+TSAN_DIR="${TSAN_DIR:-build-tsan}"
 JOBS="${JOBS:-$(nproc)}"
+TIDY_JOBS="${TIDY_JOBS:-$((JOBS > 3 ? JOBS - 2 : 1))}"
 FUZZ_RUNS="${FUZZ_RUNS:-10000}"
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+CLOCK_TICKS="$(getconf CLK_TCK)"
 
-stage() { echo "== $1 ($(date -u +%H:%M:%S))"; }
-
-stage "build"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVENQUILL_WERROR=ON
-cmake --build "$BUILD_DIR" -j "$JOBS"
-
-stage "tests"
-export QT_QPA_PLATFORM=offscreen
-# Recordings from the live synthetic camera and microphone are timed by the
-# devices' own clocks; they run on their own after the rest, so that a machine
-# busy with the parallel suites cannot starve their pipelines.
-LIVE_CAPTURE='^(CaptureRecording|CaptureKilledRecording|KilledRecordingRecovery|VoiceOverTest|VoiceOverSheet|FilmingViewTest|TakesUnderLoad)\.'
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600 -E "$LIVE_CAPTURE"
-ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -R "$LIVE_CAPTURE"
-
-if [ "${LOAD:-0}" = "1" ]; then
-  # The live tests on a busy machine, three rounds in a row, with the checks
-  # of takes recorded under load (which skip themselves otherwise).
-  for round in 1 2 3; do
-    stage "live capture under load, round $round"
-    OVENQUILL_LOAD_CHECKS=1 bash scripts/busy-machine.sh \
-      ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900 -R "$LIVE_CAPTURE"
-  done
-fi
-
-if [ "${SANITIZE:-1}" = "0" ]; then
-  exit 0
-fi
-
-# --- AddressSanitizer and UndefinedBehaviorSanitizer --------------------------
-SUITES=(OvenquillCoreTests OvenquillImportTests OvenquillPresetsTests)
-FUZZERS=()
-for source in fuzz/*.cpp; do FUZZERS+=("$(basename "$source" .cpp)"); done
-
-stage "sanitizer build"
-cmake -S . -B "$SANITIZE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVENQUILL_WERROR=ON \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DOVENQUILL_FUZZ=ON -DOVENQUILL_BUILD_BENCHMARKS=OFF
-cmake --build "$SANITIZE_DIR" -j "$JOBS" --target "${SUITES[@]}" "${FUZZERS[@]}"
-
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Runs one stage in a subshell and prints its wall and CPU time when it ends.
+# The CPU time is what the subshell's children used, user and system (fields
+# 16 and 17 of its /proc stat), so a stage waits for everything it starts.
+stage() {
+  local name="$1" started="$SECONDS"
+  shift
+  echo "== $name ($(date -u +%H:%M:%S))"
+  (
+    set +e
+    (set -e; "$@")
+    status=$?
+    read -r -a stat </proc/self/stat
+    cpu=$(( (stat[15] + stat[16]) / CLOCK_TICKS ))
+    read -r load _ </proc/loadavg
+    echo "== $name: $([ "$status" -eq 0 ] && echo passed || echo FAILED)," \
+      "wall $((SECONDS - started)) s, CPU $cpu s (load average $load)"
+    exit "$status"
+  )
+}
 
 # Runs the given commands in parallel; fails when any of them fails. Each
 # command's output is kept and shown only when it fails.
@@ -98,27 +89,139 @@ run_parallel() {
   return $failed
 }
 
-stage "sanitizer tests"
-# Each suite is split into shards so that the three use every processor.
-SHARDS=$(( (JOBS + ${#SUITES[@]} - 1) / ${#SUITES[@]} ))
-commands=()
-for suite in "${SUITES[@]}"; do
-  for ((shard = 0; shard < SHARDS; shard++)); do
-    commands+=("GTEST_TOTAL_SHARDS=$SHARDS GTEST_SHARD_INDEX=$shard $SANITIZE_DIR/$suite --gtest_brief=1")
-  done
-done
-run_parallel "${commands[@]}"
+export QT_QPA_PLATFORM=offscreen
+# Leaks are reported only at a program's end, where ours would show; what the
+# libraries keep for the life of the process is named in the suppressions.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-stage "fuzzing: $FUZZ_RUNS inputs per target, at most ${FUZZ_SECONDS}s"
-# Each target starts from a copy of its seed corpus, so that what it finds
-# never lands in the repository.
-commands=()
-for fuzzer in "${FUZZERS[@]}"; do
-  corpus="$SANITIZE_DIR/fuzz-corpus/$fuzzer"
-  rm -rf "$corpus"; mkdir -p "$corpus"
-  cp fuzz/corpus/"$fuzzer"/* "$corpus"/
-  commands+=("cd $SANITIZE_DIR && ./$fuzzer -runs=$FUZZ_RUNS -max_total_time=$FUZZ_SECONDS -max_len=65536 \
+# Recordings from the live synthetic camera and microphone are timed by the
+# devices' own clocks; they run on their own after the rest, so that a machine
+# busy with the parallel suites cannot starve their pipelines.
+LIVE_CAPTURE='^(CaptureRecording|CaptureKilledRecording|KilledRecordingRecovery|VoiceOverTest|VoiceOverSheet|FilmingViewTest|TakesUnderLoad)\.'
+
+FUZZERS=()
+for source in fuzz/*.cpp; do FUZZERS+=("$(basename "$source" .cpp)"); done
+
+# Every folder of our own code that the build compiles.
+TIDY_FOLDERS=(OvenquillCore OvenquillImport OvenquillPresets OvenquillExport OvenquillApp tests fuzz)
+
+# Line tables are all the sanitizers' reports need, and cost a fraction of
+# full debugging information to build and link.
+OPTIMISE="-O2 -gline-tables-only -DNDEBUG"
+
+build() {
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVENQUILL_WERROR=ON \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$OPTIMISE" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$OPTIMISE" \
+    -DOVENQUILL_FUZZ=ON -DOVENQUILL_PCH=ON -DOVENQUILL_BUILD_BENCHMARKS=OFF
+  cmake --build "$BUILD_DIR" -j "$JOBS"
+}
+
+parallel_tests() {
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 900 -E "$LIVE_CAPTURE"
+}
+
+tidy_log="$BUILD_DIR/tidy.log"
+tidy_status="$BUILD_DIR/tidy.status"
+
+# clang-tidy runs in the background, in a process group of its own so that a
+# stage that fails ends it too; its wall and CPU time go to its own log.
+tidy_pid=""
+stop_tidy() {
+  if [ -n "$tidy_pid" ]; then kill -- "-$tidy_pid" 2>/dev/null || true; fi
+}
+start_tidy() {
+  rm -f "$tidy_log" "$tidy_status"
+  set -m
+  (
+    status=0
+    JOBS="$TIDY_JOBS" stage "clang-tidy" nice -n 10 bash scripts/tidy.sh "$BUILD_DIR" "${TIDY_FOLDERS[@]}" \
+      >"$tidy_log" 2>&1 || status=$?
+    echo "$status" >"$tidy_status"
+  ) &
+  tidy_pid=$!
+  set +m
+  trap stop_tidy EXIT
+}
+
+live_tests() {
+  ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900 -R "$LIVE_CAPTURE"
+}
+
+show_tidy() {
+  cat "$tidy_log"
+  [ -f "$tidy_status" ] && [ "$(cat "$tidy_status")" = "0" ]
+}
+
+live_tests_under_load() {
+  # The live tests on a busy machine, three rounds in a row, with the checks
+  # of takes recorded under load (which skip themselves otherwise).
+  for round in 1 2 3; do
+    echo "round $round"
+    OVENQUILL_LOAD_CHECKS=1 bash scripts/busy-machine.sh \
+      ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900 -R "$LIVE_CAPTURE"
+  done
+}
+
+fuzzing() {
+  # Each target starts from a copy of its seed corpus, so that what it finds
+  # never lands in the repository.
+  local commands=() corpus
+  for fuzzer in "${FUZZERS[@]}"; do
+    corpus="$BUILD_DIR/fuzz-corpus/$fuzzer"
+    rm -rf "$corpus"; mkdir -p "$corpus"
+    cp fuzz/corpus/"$fuzzer"/* "$corpus"/
+    commands+=("cd $BUILD_DIR && ./$fuzzer -runs=$FUZZ_RUNS -max_total_time=$FUZZ_SECONDS -max_len=65536 \
 -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 fuzz-corpus/$fuzzer")
-done
-run_parallel "${commands[@]}"
-stage "done"
+  done
+  run_parallel "${commands[@]}"
+}
+
+# --- ThreadSanitizer ---------------------------------------------------------
+# The suites whose code starts threads: capture, playback, the studio model's
+# jobs and the export's render threads. Debian's Qt, GLib, GStreamer and
+# FFmpeg are not built for ThreadSanitizer, so their locks are invisible to it;
+# the suppressions name those libraries only. The Export tests that fork a
+# child are left out: a child of a process with threads may not start threads
+# under ThreadSanitizer.
+TSAN_SUITES=(OvenquillExportTests OvenquillAppTests)
+TSAN_FILTER_OvenquillExportTests='-ExportStagingFolder.AnExportKilledPartWay*:PublishingPackValidation.*'
+TSAN_FILTER_OvenquillAppTests='*'
+
+tsan() {
+  cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVENQUILL_WERROR=ON \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$OPTIMISE" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$OPTIMISE" \
+    -DOVENQUILL_TSAN=ON -DOVENQUILL_PCH=ON -DOVENQUILL_BUILD_BENCHMARKS=OFF
+  cmake --build "$TSAN_DIR" -j "$JOBS" --target "${TSAN_SUITES[@]}"
+  local commands=() filter shards=$(( (JOBS + 1) / 2 ))
+  for suite in "${TSAN_SUITES[@]}"; do
+    filter="TSAN_FILTER_$suite"
+    for ((shard = 0; shard < shards; shard++)); do
+      commands+=("GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
+TSAN_OPTIONS='halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizers/tsan.supp' \
+$TSAN_DIR/$suite --gtest_brief=1 --gtest_filter='${!filter}'")
+    done
+  done
+  run_parallel "${commands[@]}"
+}
+
+stage "install" bash scripts/install-deps.sh
+stage "format" bash scripts/format.sh --check
+stage "build" build
+start_tidy
+stage "tests" parallel_tests
+stage "live tests" live_tests
+wait "$tidy_pid" || true
+tidy_pid=""
+stage "tidy" show_tidy
+if [ "${LOAD:-0}" = "1" ]; then
+  stage "live tests under load" live_tests_under_load
+fi
+stage "fuzzing: $FUZZ_RUNS inputs per target, at most ${FUZZ_SECONDS}s" fuzzing
+if [ "${TSAN:-0}" = "1" ]; then
+  stage "tsan" tsan
+fi
+echo "== all stages passed ($(date -u +%H:%M:%S))"

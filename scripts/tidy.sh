@@ -13,7 +13,7 @@
 #
 # Settings (environment):
 #   CLANG_TIDY   the clang-tidy program (clang-tidy-14, else clang-tidy)
-#   JOBS         files checked side by side (3); a file takes about 15 s of CPU
+#   JOBS         files checked side by side (3); a file takes 5 to 15 s of CPU
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"

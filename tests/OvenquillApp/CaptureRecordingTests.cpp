@@ -299,8 +299,10 @@ TEST(CaptureKilledRecordingChild, RecordsUntilKilled) {
     waitUntil([&] { return done; });
     ASSERT_EQ(controller.state(), CaptureState::live);
     controller.startRecording(file, [](const CaptureResult<fs::path>&) {});
-    // 3 s on the take's own clock, then the parent is told to kill us.
-    waitUntil([&] { return controller.recordingSeconds() >= 3.0; }, 120000);
+    // 3 s of filming with at least 2 s of it in the file, then the parent is
+    // told to kill us: on a busy machine the encoder and the muxer may lag
+    // behind the camera, and only what reached the disk can be kept.
+    waitUntil([&] { return controller.recordingSeconds() >= 3.0 && probe(file).duration >= 2.0; }, 120000);
     ASSERT_TRUE(controller.recordingStartedAt().has_value());
     testing::announceRecorded(*controller.recordingStartedAt());
     waitUntil([] { return false; }, 60000);

@@ -361,7 +361,7 @@ TEST_F(SoundtrackImportTest, AnImportIntoAPackageDeletedBeforeOrDuringItFailsCle
 }
 
 TEST_F(SoundtrackImportTest, ATakesCameraSoundBecomesAVoiceOverNamedAfterTheShot) {
-    const Shot& hook = shotTitled("Hook");
+    Shot hook = shotTitled("Hook");  // a copy: the import's save replaces the plan
     std::string relative = "media/originals/step-001-hook/take-001.mov";
     writeMovieWithSound(package / relative);
     Take take = addTake(hook.id, 1, relative);
