@@ -7,8 +7,9 @@
 // file the user chose, or recovered after a recording was cut off. It owns the
 // studio's one capture controller and runs the take workflow on it (name the
 // file, write the recovery marker, start, stop, register, move on to the next
-// shot) and the device test of the capture settings page; the pages only call
-// these operations and show the controller's state.
+// shot), the camera each shot uses, the finished-dish photo and the device
+// test of the capture settings page; the pages only call these operations and
+// show the controller's state.
 //
 // Waiting work (probing, hashing, copying) runs as open-project jobs: a result
 // for a project that is no longer open is dropped, and any file the work made
@@ -210,6 +211,29 @@ public:
     // Ends the take being recorded; the outcome arrives as above.
     void stopTake();
 
+    // --- Cameras of the shots and the finished-dish photo ------------------
+
+    // The cook chose the camera for the shot: it becomes the shot's preferred
+    // camera (saved with the project) and the live one, switched once the
+    // event loop has run the work already queued. Nothing for a shot the
+    // plan does not hold.
+    void activateCamera(const Uuid& shotID, const std::string& cameraID);
+    // Goes back to the shot's preferred camera when it is connected and not
+    // the chosen one already: a live session switches to it (queued as
+    // above); otherwise it becomes the controller's choice for the next
+    // start.
+    void restorePreferredCamera(const Uuid& shotID);
+    // Saves the shot's zoom and straightening as they stand, once a change
+    // is finished (a slider let go, the framing sheet committed).
+    void commitShotCameraFraming(const Uuid& shotID);
+    // Takes one still of the live camera and stores it as the recipe's
+    // finished-dish photo, named after the camera's position (its role, else
+    // the camera's name). A refused or failed capture is reported; a photo
+    // that arrives after the project was closed or switched is stored
+    // nowhere. One at a time. `done` gets whether the photo was stored.
+    void captureFinishedDishPhoto(std::function<void(bool)> done = {});
+    bool isCapturingFinishedDishPhoto() const { return isCapturingPhoto_; }
+
     // The capture settings page's test recording: it runs until stopped,
     // and its clip lives in a private temporary folder until the next test
     // or the end of the tests.
@@ -236,10 +260,14 @@ signals:
     // A recovery run has ended, whatever it found.
     void recoveryFinished();
     void deviceTestChanged();
+    void finishedDishPhotoCaptureChanged();
 
 private:
     void setDeviceTest(DeviceTest value) {
         assign(this, deviceTest_, std::move(value), &FilmingActions::deviceTestChanged);
+    }
+    void setCapturingPhoto(bool capturing) {
+        assign(this, isCapturingPhoto_, capturing, &FilmingActions::finishedDishPhotoCaptureChanged);
     }
     // A recording of recordTake() has ended.
     void takeRecordingEnded(const Shot& shot, const ResolvedCaptureSettings& settings, const PendingRecording& marker,
@@ -249,6 +277,7 @@ private:
     std::shared_ptr<CaptureBackend> captureBackend_;
     std::unique_ptr<CaptureController> capture_;
     DeviceTest deviceTest_;
+    bool isCapturingPhoto_ = false;
     // Bumped by every test start and by the end of the tests, so that a
     // completion of an earlier test knows it is no longer shown.
     std::uint64_t deviceTestGeneration_ = 0;

@@ -1,7 +1,7 @@
 // The capture session of the studio and the workflow of a take on it: the
 // shot selection the filming pages share, recording a take from the press of
-// Record to its registration, and the device test of the capture settings
-// page.
+// Record to its registration, the camera each shot uses, the finished-dish
+// photo, and the device test of the capture settings page.
 
 #include "OvenquillApp/Model/FilmingActions.h"
 
@@ -11,7 +11,9 @@
 #include "OvenquillCore/ProjectPackageStore.h"
 #include "OvenquillCore/RecordingRecovery.h"
 
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -153,6 +155,104 @@ void FilmingActions::takeRecordingEnded(const Shot& shot, const ResolvedCaptureS
             selectNextShot();
         }
         if (done) done(registered);
+    });
+}
+
+// --- Cameras of the shots ----------------------------------------------------------
+
+namespace {
+
+// A camera switch queued behind the work the event loop already holds; it is
+// dropped when the controller is gone by then.
+const Shot* plannedShot(const ProductionProject& project, const Uuid& id) {
+    for (const Shot& shot : project.shotPlan.shots) {
+        if (shot.id == id) return &shot;
+    }
+    return nullptr;
+}
+
+void activateLater(CaptureController& controller, const std::string& cameraID) {
+    CaptureController* target = &controller;
+    QTimer::singleShot(0, target, [target, cameraID] { target->activateCamera(cameraID); });
+}
+
+}  // namespace
+
+void FilmingActions::activateCamera(const Uuid& shotID, const std::string& cameraID) {
+    if (!plannedShot(model_.session().project(), shotID)) return;
+    assignCamera(cameraID, shotID);
+    activateLater(capture(), cameraID);
+}
+
+void FilmingActions::restorePreferredCamera(const Uuid& shotID) {
+    const Shot* shot = plannedShot(model_.session().project(), shotID);
+    if (!shot || !shot->camera.preferredDeviceID) return;
+    std::string preferred = shot->camera.preferredDeviceID->str();
+    CaptureController& controller = capture();
+    const auto& cameras = controller.cameras();
+    if (std::none_of(cameras.begin(), cameras.end(), [&](const CaptureDeviceChoice& c) { return c.id == preferred; })) {
+        return;
+    }
+    if (controller.selectedCameraID() == preferred) return;
+    if (controller.state() == CaptureState::live) {
+        activateLater(controller, preferred);
+        return;
+    }
+    controller.selectCamera(preferred);
+}
+
+void FilmingActions::commitShotCameraFraming(const Uuid& shotID) {
+    const Shot* shot = plannedShot(model_.session().project(), shotID);
+    if (!shot) return;
+    double zoom = shot->camera.digitalZoomFactor.value_or(1.0);
+    double angle = shot->camera.rotationDegrees.value_or(0.0);
+    updateShotCameraFraming(shotID, zoom, angle, true);
+}
+
+// --- The finished-dish photo -------------------------------------------------------
+
+void FilmingActions::captureFinishedDishPhoto(std::function<void(bool)> done) {
+    if (isCapturingPhoto_) return;
+    CaptureController& controller = capture();
+    std::optional<std::string> description;
+    std::string role = controller.selectedCameraRole();
+    if (!role.empty()) {
+        description = role;
+    } else if (const auto& id = controller.selectedCameraID()) {
+        for (const auto& camera : controller.cameras()) {
+            if (camera.id == *id) {
+                description = camera.name;
+                break;
+            }
+        }
+    }
+    std::optional<OpenProjectToken> token = model_.session().openProjectToken();
+    setCapturingPhoto(true);
+    QPointer<FilmingActions> self(this);
+    controller.captureHeroPhoto([self, description, token, done](const CaptureResult<std::vector<uint8_t>>& result) {
+        if (!self) return;
+        StudioModel& model = self->model_;
+        self->setCapturingPhoto(false);
+        if (!result.ok()) {
+            model.fail(result.error ? result.error->description() : std::string("The camera did not return a photo."));
+            if (done) done(false);
+            return;
+        }
+        // The photo belongs to the recipe it was taken for.
+        if (token && !model.session().isStillOpen(*token)) {
+            model.showStatus("The finished dish photo was not stored: its recipe project is no longer open.");
+            if (done) done(false);
+            return;
+        }
+        const auto& bytes = *result.value;
+        const Recipe& recipe = model.session().project().recipe;
+        std::optional<std::string> previous;
+        if (recipe.featuredImage) previous = recipe.featuredImage->relativePath.str();
+        model.recipeActions().storeCapturedHeroPhoto(
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())), description);
+        const Recipe& after = model.session().project().recipe;
+        bool stored = after.featuredImage && (!previous || after.featuredImage->relativePath.str() != *previous);
+        if (done) done(stored);
     });
 }
 

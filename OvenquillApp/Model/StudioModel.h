@@ -48,7 +48,10 @@
 //                                     importing and recovering takes,
 //                                     recording failures; the capture
 //                                     controller, the shot selection's moves,
-//                                     recordTake and stopTake, the device test
+//                                     recordTake and stopTake, the shot's
+//                                     camera (activateCamera,
+//                                     restorePreferredCamera), the
+//                                     finished-dish photo, the device test
 //   timeline()       TimelineActions  timeline slots, clip trims, cuts,
 //                                     reframes and motion, take choice,
 //                                     transitions

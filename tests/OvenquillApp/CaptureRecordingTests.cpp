@@ -16,12 +16,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace ovenquill {
 namespace {
@@ -326,13 +323,15 @@ TEST_F(CaptureRecording, SmokeTestWithoutACameraFailsWithThePreviewMessage) {
 }
 
 // The child half of the SIGKILL test: records until told to stop by being
-// killed. Runs only when the parent test starts this binary for it.
+// killed. Runs only when the parent test starts this binary for it, and keeps
+// its settings in the folder the parent made (and removes after the kill).
 TEST(CaptureKilledRecordingChild, RecordsUntilKilled) {
-    const char* file = std::getenv("OVENQUILL_CAPTURE_CHILD_TAKE");
-    if (!file) GTEST_SKIP() << "run by CaptureKilledRecording only";
-    QTemporaryDir settings;
+    const char* file = std::getenv(testing::killedRecorderTakeVariable);
+    const char* folder = std::getenv(testing::killedRecorderFolderVariable);
+    if (!file || !folder) GTEST_SKIP() << "run by CaptureKilledRecording only";
     auto catalog = SyntheticDeviceCatalog::standard();
-    CaptureController controller(std::make_shared<GstCaptureBackend>(catalog), settings.filePath("settings.ini"));
+    CaptureController controller(std::make_shared<GstCaptureBackend>(catalog),
+                                 QString::fromStdString((fs::path(folder) / "settings.ini").string()));
     controller.setSelectedResolution(CaptureResolution::hd720);
     controller.selectMicrophone(std::string("synthetic-microphone-1"));
     waitUntil([&] { return controller.state() == CaptureState::idle; });
@@ -353,35 +352,10 @@ TEST(CaptureKilledRecordingChild, RecordsUntilKilled) {
 TEST(CaptureKilledRecording, TakeCutOffBySigkillStillOpensWithWhatWasRecorded) {
     QTemporaryDir folder;
     fs::path take = fs::path(folder.filePath("take-killed.mov").toStdString());
-    int output[2];
-    ASSERT_EQ(pipe(output), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(output[1], STDOUT_FILENO);
-        close(output[0]);
-        close(output[1]);
-        setenv("OVENQUILL_CAPTURE_CHILD_TAKE", take.c_str(), 1);
-        execl("/proc/self/exe", "OvenquillAppTests", "--gtest_filter=CaptureKilledRecordingChild.RecordsUntilKilled",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(output[1]);
-    std::string seen;
-    char buffer[256];
-    while (seen.find("RECORDED") == std::string::npos) {
-        ssize_t n = read(output[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        seen.append(buffer, static_cast<size_t>(n));
-    }
-    close(output[0]);
-    auto killedAt = std::chrono::steady_clock::now();
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    std::optional<std::chrono::steady_clock::time_point> firstPicture = testing::recordedFirstPicture(seen);
-    ASSERT_TRUE(firstPicture) << seen;
-    ASSERT_TRUE(WIFSIGNALED(status));
+    testing::KilledRecorderRun run = testing::recordUntilKilled(take);
+    ASSERT_TRUE(run.firstPicture) << run.output;
+    ASSERT_TRUE(run.killedBySignal);
+    EXPECT_FALSE(fs::exists(run.settingsFolder));
 
     ProbedMovie movie = probe(take);
     ASSERT_TRUE(movie.opened);
@@ -389,7 +363,7 @@ TEST(CaptureKilledRecording, TakeCutOffBySigkillStillOpensWithWhatWasRecorded) {
     // Written in fragments of a quarter second: what reached the disk before
     // the kill, never more than was filmed until then.
     EXPECT_GE(movie.duration, 2.0);
-    EXPECT_LE(movie.duration, testing::secondsBetween(*firstPicture, killedAt) + 0.3);
+    EXPECT_LE(movie.duration, testing::secondsBetween(*run.firstPicture, run.killedAt) + 0.3);
     // Sound and picture of what was kept end together.
     EXPECT_TRUE(movie.hasAudio);
     EXPECT_NEAR(movie.audioDuration, movie.videoDuration, 0.5);

@@ -209,7 +209,7 @@ TEST_F(FilmingViewTest, PlanSetUpRecordTakesAndTheFinishedDishPhoto) {
     // The finished-dish photo with the live camera.
     ASSERT_TRUE(button("record.photo")->isEnabled());
     click("record.photo");
-    ASSERT_TRUE(waitUntil([&] { return !record()->isCapturingPhoto(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->filming().isCapturingFinishedDishPhoto(); }));
     settle();
     EXPECT_EQ(model->statusMessage(), "Captured the finished dish photo with Synthetic Camera.");
 

@@ -8,11 +8,6 @@
 
 #include "OvenquillCore/FileIntegrity.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
 namespace ovenquill {
 namespace {
 
@@ -272,35 +267,10 @@ TEST_F(KilledRecordingRecovery, ATakeWhoseRecorderWasKilledIsRecoveredWhenThePac
     std::string garbled = "media/originals/step-001-hook/take-099.ovenquill-pending.json";
     writeBytes(package / garbled, "[]");
 
-    int output[2];
-    ASSERT_EQ(::pipe(output), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::dup2(output[1], STDOUT_FILENO);
-        ::close(output[0]);
-        ::close(output[1]);
-        ::setenv("OVENQUILL_CAPTURE_CHILD_TAKE", url.c_str(), 1);
-        ::execl("/proc/self/exe", "OvenquillAppTests", "--gtest_filter=CaptureKilledRecordingChild.RecordsUntilKilled",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(output[1]);
-    std::string seen;
-    char buffer[256];
-    while (seen.find("RECORDED") == std::string::npos) {
-        ssize_t n = ::read(output[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        seen.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(output[0]);
-    auto killedAt = std::chrono::steady_clock::now();
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    std::optional<std::chrono::steady_clock::time_point> firstPicture = testing::recordedFirstPicture(seen);
-    ASSERT_TRUE(firstPicture) << seen;
-    ASSERT_TRUE(WIFSIGNALED(status));
+    testing::KilledRecorderRun run = testing::recordUntilKilled(url);
+    ASSERT_TRUE(run.firstPicture) << run.output;
+    ASSERT_TRUE(run.killedBySignal);
+    EXPECT_FALSE(fs::exists(run.settingsFolder));
     ASSERT_TRUE(fs::exists(markerOf(marker)));
 
     reopen();
@@ -312,7 +282,7 @@ TEST_F(KilledRecordingRecovery, ATakeWhoseRecorderWasKilledIsRecoveredWhenThePac
     // Written in fragments: what reached the disk before the kill, at least
     // most of the 3 s the child waited for and never more than was filmed.
     EXPECT_GE(take.duration.seconds(), 2.0);
-    EXPECT_LE(take.duration.seconds(), testing::secondsBetween(*firstPicture, killedAt) + 0.3);
+    EXPECT_LE(take.duration.seconds(), testing::secondsBetween(*run.firstPicture, run.killedAt) + 0.3);
     EXPECT_EQ(take.sha256.str(), FileIntegrity::sha256(url));
     EXPECT_EQ(clipOf(hook.id)->selectedTakeID, take.id);
     EXPECT_EQ(clipOf(hook.id)->trimOut, take.duration);

@@ -330,6 +330,7 @@ const std::vector<SourcePattern> fileWritePatterns = {
     {"RecordingRecoveryStore", "the take's recovery marker is the filming part's (recordTake)"},
     {"startRecording(", "takes and device tests are started by the filming part"},
     {"stopRecording(", "takes and device tests are stopped by the filming part"},
+    {"captureHeroPhoto(", "the finished-dish photo is taken and stored by the filming part"},
 };
 
 std::vector<std::string> fileWrites(const std::string& line) {
@@ -367,6 +368,8 @@ TEST(SourceLayering, FindsTheFileWritesAViewWouldMake) {
         {"capture_.stopRecording();", 1},
         {"model_.filming().recordTake(shot->id);", 0},
         {"model_.filming().stopTake();", 0},
+        {"capture_.captureHeroPhoto([](const auto&) {});", 1},
+        {"model_.filming().captureFinishedDishPhoto();", 0},
         {"renderer_.discard(file);", 0},
         {"QFile::exists(file)", 0},
         {"painter.save();", 0},

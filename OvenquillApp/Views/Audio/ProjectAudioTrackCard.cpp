@@ -83,7 +83,48 @@ ProjectAudioTrackCard::ProjectAudioTrackCard(StudioModel& model, const ProjectAu
     waveform_->setObjectName("audio.track.waveform");
     column->addWidget(waveform_);
 
-    // Placement and level.
+    column->addLayout(buildPlacementRow());
+
+    // Trims and fades.
+    auto* trims = new QHBoxLayout;
+    trims->setSpacing(12);
+    trims->addWidget(editorSlider("Trim in", "audio.track.trimIn", &trimIn_, &trimInValue_), 1);
+    trims->addWidget(editorSlider("Trim out", "audio.track.trimOut", &trimOut_, &trimOutValue_), 1);
+    trims->addWidget(editorSlider("Fade in", "audio.track.fadeIn", &fadeIn_, &fadeInValue_), 1);
+    trims->addWidget(editorSlider("Fade out", "audio.track.fadeOut", &fadeOut_, &fadeOutValue_), 1);
+    connect(trimIn_, &AudioSlider::edited, this,
+            [this](double v) { model_.soundtrack().setAudioTrim(track_.id, v, std::nullopt); });
+    connect(trimOut_, &AudioSlider::edited, this,
+            [this](double v) { model_.soundtrack().setAudioTrim(track_.id, std::nullopt, v); });
+    connect(fadeIn_, &AudioSlider::edited, this,
+            [this](double v) { model_.soundtrack().setAudioFade(track_.id, v, std::nullopt); });
+    connect(fadeOut_, &AudioSlider::edited, this,
+            [this](double v) { model_.soundtrack().setAudioFade(track_.id, std::nullopt, v); });
+    column->addLayout(trims);
+
+    column->addLayout(buildCutRow());
+
+    // Rights line.
+    auto* licenceRow = new QHBoxLayout;
+    licenceRow->setSpacing(5);
+    licenceIcon_ = new SymbolView("exclamationmark.triangle.fill", SystemColors::orange(), 12, this);
+    licenceIcon_->setObjectName("audio.track.licenceIcon");
+    licenceIcon_->setFixedSize(14, 14);
+    licenceRow->addWidget(licenceIcon_);
+    licenceText_ =
+        makePlainLabel(QString(), textStyleFont(TextStyle::caption2, QFont::Medium), SystemColors::orange(), this);
+    licenceText_->setObjectName("audio.track.licenceText");
+    licenceRow->addWidget(licenceText_);
+    licenceRow->addStretch(1);
+    column->addLayout(licenceRow);
+
+    refresh();
+}
+
+ProjectAudioTrackCard::~ProjectAudioTrackCard() = default;
+
+// Where the track starts on the timeline, its level, mute and loop.
+QHBoxLayout* ProjectAudioTrackCard::buildPlacementRow() {
     auto* placement = new QHBoxLayout;
     placement->setSpacing(12);
     auto* startBlock = new QVBoxLayout;
@@ -123,26 +164,11 @@ ProjectAudioTrackCard::ProjectAudioTrackCard(StudioModel& model, const ProjectAu
     loop_->setFont(textStyleFont(TextStyle::caption2));
     connect(loop_, &QCheckBox::clicked, this, [this](bool on) { model_.soundtrack().setAudioLooping(track_.id, on); });
     placement->addWidget(loop_);
-    column->addLayout(placement);
+    return placement;
+}
 
-    // Trims and fades.
-    auto* trims = new QHBoxLayout;
-    trims->setSpacing(12);
-    trims->addWidget(editorSlider("Trim in", "audio.track.trimIn", &trimIn_, &trimInValue_), 1);
-    trims->addWidget(editorSlider("Trim out", "audio.track.trimOut", &trimOut_, &trimOutValue_), 1);
-    trims->addWidget(editorSlider("Fade in", "audio.track.fadeIn", &fadeIn_, &fadeInValue_), 1);
-    trims->addWidget(editorSlider("Fade out", "audio.track.fadeOut", &fadeOut_, &fadeOutValue_), 1);
-    connect(trimIn_, &AudioSlider::edited, this,
-            [this](double v) { model_.soundtrack().setAudioTrim(track_.id, v, std::nullopt); });
-    connect(trimOut_, &AudioSlider::edited, this,
-            [this](double v) { model_.soundtrack().setAudioTrim(track_.id, std::nullopt, v); });
-    connect(fadeIn_, &AudioSlider::edited, this,
-            [this](double v) { model_.soundtrack().setAudioFade(track_.id, v, std::nullopt); });
-    connect(fadeOut_, &AudioSlider::edited, this,
-            [this](double v) { model_.soundtrack().setAudioFade(track_.id, std::nullopt, v); });
-    column->addLayout(trims);
-
-    // Removed sections.
+// A section to remove, by start and end, and the sections removed so far.
+QHBoxLayout* ProjectAudioTrackCard::buildCutRow() {
     auto* cuts = new QHBoxLayout;
     cuts->setSpacing(8);
     cuts->addWidget(makePlainLabel("Remove section", textStyleFont(TextStyle::caption, QFont::DemiBold),
@@ -175,26 +201,8 @@ ProjectAudioTrackCard::ProjectAudioTrackCard(StudioModel& model, const ProjectAu
     cutButtons_->setSpacing(6);
     cuts->addLayout(cutButtons_);
     cuts->addStretch(1);
-    column->addLayout(cuts);
-
-    // Rights line.
-    auto* licenceRow = new QHBoxLayout;
-    licenceRow->setSpacing(5);
-    licenceIcon_ = new SymbolView("exclamationmark.triangle.fill", SystemColors::orange(), 12, this);
-    licenceIcon_->setObjectName("audio.track.licenceIcon");
-    licenceIcon_->setFixedSize(14, 14);
-    licenceRow->addWidget(licenceIcon_);
-    licenceText_ =
-        makePlainLabel(QString(), textStyleFont(TextStyle::caption2, QFont::Medium), SystemColors::orange(), this);
-    licenceText_->setObjectName("audio.track.licenceText");
-    licenceRow->addWidget(licenceText_);
-    licenceRow->addStretch(1);
-    column->addLayout(licenceRow);
-
-    refresh();
+    return cuts;
 }
-
-ProjectAudioTrackCard::~ProjectAudioTrackCard() = default;
 
 QWidget* ProjectAudioTrackCard::editorSlider(const QString& title, const char* name, AudioSlider** slider,
                                              QLabel** value) {

@@ -53,6 +53,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Steps of the constructor.
+    QHBoxLayout* buildPlacementRow();
+    QHBoxLayout* buildCutRow();
+
     void refresh();
     void rebuildCutButtons();
     void setPlaying(bool playing);

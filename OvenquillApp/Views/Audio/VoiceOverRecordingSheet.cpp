@@ -203,7 +203,45 @@ VoiceOverRecordingSheet::VoiceOverRecordingSheet(StudioModel& model, QWidget* pa
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(20);
 
-    // Header.
+    addHeader(column);
+
+    addChoosers(column);
+
+    column->addWidget(buildRecordingPanel(), 1);
+
+    column->addWidget(buildActions());
+
+    for (auto signal : {&VoiceOverRecorder::stateChanged, &VoiceOverRecorder::elapsedSecondsChanged,
+                        &VoiceOverRecorder::waveformChanged, &VoiceOverRecorder::errorMessageChanged,
+                        &VoiceOverRecorder::recordedURLChanged}) {
+        connect(recorder_, signal, this, &VoiceOverRecordingSheet::refresh);
+    }
+    connect(recorder_, &VoiceOverRecorder::microphonesChanged, this, &VoiceOverRecordingSheet::refreshMicrophones);
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &VoiceOverRecordingSheet::refreshShots);
+
+    poll_.setInterval(pollMilliseconds);
+    connect(&poll_, &QTimer::timeout, this, &VoiceOverRecordingSheet::poll);
+    poll_.start();
+
+    refreshShots();
+    refreshMicrophones();
+    refresh();
+
+    // Opening: the first planned shot, a fresh microphone list, its picture.
+    QTimer::singleShot(0, this, [this] {
+        if (closed_) return;
+        const auto& shots = model_.session().project().shotPlan.shots;
+        recorder_->refreshMicrophones();
+        if (!selectedShotID_ && !shots.empty()) {
+            selectShot(shots.front().id);
+        } else {
+            preparePicturePreview();
+        }
+    });
+}
+
+// The title, what the sheet does, and Close.
+void VoiceOverRecordingSheet::addHeader(QVBoxLayout* column) {
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
@@ -217,8 +255,10 @@ VoiceOverRecordingSheet::VoiceOverRecordingSheet(StudioModel& model, QWidget* pa
     connect(close_, &QAbstractButton::clicked, this, &VoiceOverRecordingSheet::reject);
     header->addWidget(close_, 0, Qt::AlignTop);
     column->addLayout(header);
+}
 
-    // Choosers.
+// The planned shot and the microphone to record with.
+void VoiceOverRecordingSheet::addChoosers(QVBoxLayout* column) {
     auto* choosers = new QHBoxLayout;
     choosers->setSpacing(12);
     auto* shotColumn = new QVBoxLayout;
@@ -255,8 +295,11 @@ VoiceOverRecordingSheet::VoiceOverRecordingSheet(StudioModel& model, QWidget* pa
     choosers->addWidget(refreshButton_, 0, Qt::AlignBottom);
     choosers->addStretch(1);
     column->addLayout(choosers);
+}
 
-    // Recording panel.
+// The picture of the shot with its transport, the input and the clock, the
+// timeline, the status line and the error.
+QWidget* VoiceOverRecordingSheet::buildRecordingPanel() {
     auto* panel = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 12, this);
     auto* panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(22, 22, 22, 22);
@@ -265,6 +308,25 @@ VoiceOverRecordingSheet::VoiceOverRecordingSheet(StudioModel& model, QWidget* pa
     picture_->setMinimumHeight(230);
     panelColumn->addWidget(picture_, 1);
 
+    panelColumn->addWidget(buildPictureTransport(panel));
+
+    panelColumn->addLayout(buildInputRow(panel));
+
+    timeline_ = new VoiceOverTimelineView(panel);
+    connect(timeline_, &VoiceOverTimelineView::seek, this, &VoiceOverRecordingSheet::seekPicture);
+    panelColumn->addWidget(timeline_);
+
+    status_ = makePlainLabel(QString(), textStyleFont(TextStyle::callout), SystemColors::secondaryText(), panel);
+    status_->setObjectName("voiceover.status");
+    panelColumn->addWidget(status_, 0, Qt::AlignHCenter);
+
+    panelColumn->addWidget(buildErrorBox(panel));
+    return panel;
+}
+
+// Back, play or pause, forward, the position and the camera sound switch
+// under the picture.
+QWidget* VoiceOverRecordingSheet::buildPictureTransport(QWidget* panel) {
     auto* transport = new RoundedBox(QColor(0, 0, 0, static_cast<int>(0.86 * 255)), Qt::transparent, 8, panel);
     transport->setObjectName("voiceover.transport");
     auto* bar = new QHBoxLayout(transport);
@@ -314,8 +376,11 @@ VoiceOverRecordingSheet::VoiceOverRecordingSheet(StudioModel& model, QWidget* pa
         if (engine_) engine_->setMuted(on);
     });
     bar->addWidget(mute_);
-    panelColumn->addWidget(transport);
+    return transport;
+}
 
+// The microphone in use and the recording clock.
+QHBoxLayout* VoiceOverRecordingSheet::buildInputRow(QWidget* panel) {
     auto* input = new QHBoxLayout;
     inputSymbol_ = new SymbolView("mic.fill", BrasswickBrand::orange(), 12, panel);
     inputSymbol_->setFixedSize(14, 14);
@@ -332,16 +397,10 @@ VoiceOverRecordingSheet::VoiceOverRecordingSheet(StudioModel& model, QWidget* pa
     mono.setFamily("monospace");
     timeText_->setFont(mono);
     input->addWidget(timeText_);
-    panelColumn->addLayout(input);
+    return input;
+}
 
-    timeline_ = new VoiceOverTimelineView(panel);
-    connect(timeline_, &VoiceOverTimelineView::seek, this, &VoiceOverRecordingSheet::seekPicture);
-    panelColumn->addWidget(timeline_);
-
-    status_ = makePlainLabel(QString(), textStyleFont(TextStyle::callout), SystemColors::secondaryText(), panel);
-    status_->setObjectName("voiceover.status");
-    panelColumn->addWidget(status_, 0, Qt::AlignHCenter);
-
+QWidget* VoiceOverRecordingSheet::buildErrorBox(QWidget* panel) {
     errorBox_ = new RoundedBox(withOpacity(SystemColors::red(), 0.07), Qt::transparent, 8, panel);
     errorBox_->setObjectName("voiceover.error");
     auto* errorRow = new QHBoxLayout(errorBox_);
@@ -353,10 +412,11 @@ VoiceOverRecordingSheet::VoiceOverRecordingSheet(StudioModel& model, QWidget* pa
     errorText_->setObjectName("voiceover.error.text");
     errorText_->setWordWrap(true);
     errorRow->addWidget(errorText_, 1);
-    panelColumn->addWidget(errorBox_);
-    column->addWidget(panel, 1);
+    return errorBox_;
+}
 
-    // Actions.
+// Start, stop, preview, discard and use.
+QWidget* VoiceOverRecordingSheet::buildActions() {
     actions_ = new QWidget(this);
     auto* actionRow = new QHBoxLayout(actions_);
     actionRow->setContentsMargins(0, 0, 0, 0);
@@ -396,35 +456,7 @@ VoiceOverRecordingSheet::VoiceOverRecordingSheet(StudioModel& model, QWidget* pa
     actionRow->addWidget(discardButton_);
     actionRow->addStretch(1);
     actionRow->addWidget(useButton_);
-    column->addWidget(actions_);
-
-    for (auto signal : {&VoiceOverRecorder::stateChanged, &VoiceOverRecorder::elapsedSecondsChanged,
-                        &VoiceOverRecorder::waveformChanged, &VoiceOverRecorder::errorMessageChanged,
-                        &VoiceOverRecorder::recordedURLChanged}) {
-        connect(recorder_, signal, this, &VoiceOverRecordingSheet::refresh);
-    }
-    connect(recorder_, &VoiceOverRecorder::microphonesChanged, this, &VoiceOverRecordingSheet::refreshMicrophones);
-    connect(&model_.session(), &ProjectSession::projectChanged, this, &VoiceOverRecordingSheet::refreshShots);
-
-    poll_.setInterval(pollMilliseconds);
-    connect(&poll_, &QTimer::timeout, this, &VoiceOverRecordingSheet::poll);
-    poll_.start();
-
-    refreshShots();
-    refreshMicrophones();
-    refresh();
-
-    // Opening: the first planned shot, a fresh microphone list, its picture.
-    QTimer::singleShot(0, this, [this] {
-        if (closed_) return;
-        const auto& shots = model_.session().project().shotPlan.shots;
-        recorder_->refreshMicrophones();
-        if (!selectedShotID_ && !shots.empty()) {
-            selectShot(shots.front().id);
-        } else {
-            preparePicturePreview();
-        }
-    });
+    return actions_;
 }
 
 VoiceOverRecordingSheet::~VoiceOverRecordingSheet() {

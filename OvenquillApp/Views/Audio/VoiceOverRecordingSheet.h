@@ -24,8 +24,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
+class QVBoxLayout;
 
 namespace ovenquill {
 
@@ -86,6 +88,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The steps that build the sheet, top to bottom.
+    void addHeader(QVBoxLayout* column);
+    void addChoosers(QVBoxLayout* column);
+    QWidget* buildRecordingPanel();
+    QWidget* buildPictureTransport(QWidget* panel);
+    QHBoxLayout* buildInputRow(QWidget* panel);
+    QWidget* buildErrorBox(QWidget* panel);
+    QWidget* buildActions();
+
     bool canClose() const;
     void refresh();
     void refreshShots();

@@ -236,9 +236,10 @@ RecordWorkspace::RecordWorkspace(StudioModel& model, std::function<void()> onBac
     connect(&model_.session(), &ProjectSession::projectURLChanged, this, refreshLater);
     connect(&model_.session(), &ProjectSession::recordingRecoveryNoticesChanged, this, refreshLater);
     connect(&model_, &StudioModel::isBusyChanged, this, [this] { refreshCameras(); });
+    connect(&model_.filming(), &FilmingActions::finishedDishPhotoCaptureChanged, this, [this] { refreshAudio(); });
     connect(&model_.navigation(), &ShellNavigation::selectedFilmingShotIDChanged, this, [this] {
         refresh();
-        restorePreferredCamera();
+        restoreShotCamera();
     });
     for (auto signal :
          {&CaptureController::devicesChanged, &CaptureController::selectionChanged, &CaptureController::stateChanged,
@@ -275,7 +276,7 @@ void RecordWorkspace::appeared() {
     const auto& shots = model_.session().project().shotPlan.shots;
     if (!navigation.selectedFilmingShotID() && !shots.empty()) navigation.setSelectedFilmingShotID(shots.front().id);
     capture_.refreshDevices();
-    restorePreferredCamera();
+    restoreShotCamera();
     refresh();
 }
 
@@ -286,8 +287,19 @@ QWidget* RecordWorkspace::buildControls() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
+    addHeaderAndNavigation(column, content);
+    addFramingBadge(column, content);
+    addFramingControls(column, content);
+    addCameraPositions(column, content);
+    addDeviceRow(column, content);
+    addCaptureStatus(column, content);
+    addTakesAndNotices(column, content);
+    column->addStretch(1);
+    return content;
+}
 
-    // 1. Header row.
+// The page's title with the way back to the plan, then the shot position and the moves between shots.
+void RecordWorkspace::addHeaderAndNavigation(QVBoxLayout* column, QWidget* content) {
     auto* headerRow = new QHBoxLayout;
     header_ = new WorkspaceHeader("3 \u00B7 Capture", QString(), QString(), content);
     header_->setObjectName("record.header");
@@ -303,7 +315,7 @@ QWidget* RecordWorkspace::buildControls() {
     }
     column->addLayout(headerRow);
 
-    // 2. Navigation.
+    // Navigation.
     auto* nav = new QHBoxLayout;
     nav->setContentsMargins(2, 0, 2, 0);
     nav->setSpacing(10);
@@ -330,8 +342,10 @@ QWidget* RecordWorkspace::buildControls() {
     connect(next_, &QAbstractButton::clicked, this, [this] { model_.filming().selectNextShot(); });
     nav->addWidget(next_);
     column->addLayout(nav);
+}
 
-    // 3. Framing description badge.
+// What the shot asks for: framing, orientation, sound and notes.
+void RecordWorkspace::addFramingBadge(QVBoxLayout* column, QWidget* content) {
     badge_ = new RoundedBox(withOpacity(BrasswickBrand::warmNeutral(), 0.7), Qt::transparent, 9, content);
     badge_->setObjectName("record.badge");
     auto* badgeRow = new QHBoxLayout(badge_);
@@ -357,8 +371,12 @@ QWidget* RecordWorkspace::buildControls() {
     badgeRow->addWidget(badgeNotes_, 1);
     badgeRow->addStretch(0);
     column->addWidget(badge_);
+}
 
-    // 4. Guide toggles.
+// The preview guides, then zoom and straightening of the shot's picture.
+void RecordWorkspace::addFramingControls(QVBoxLayout* column, QWidget* content) {
+    const QFont caption = textStyleFont(TextStyle::caption);
+    const QColor secondary = SystemColors::secondaryText();
     auto* guides = new QHBoxLayout;
     guides->setSpacing(10);
     toggles_ =
@@ -374,7 +392,7 @@ QWidget* RecordWorkspace::buildControls() {
     guides->addWidget(guideNote, 1);
     column->addLayout(guides);
 
-    // 5. Zoom and straighten.
+    // Zoom and straighten.
     auto* framing = new QHBoxLayout;
     framing->setSpacing(10);
     const QFont callout = textStyleFont(TextStyle::callout);
@@ -422,20 +440,24 @@ QWidget* RecordWorkspace::buildControls() {
         if (!shot) return;
         model_.filming().updateShotCameraFraming(shot->id, FilmingRules::zoomForSliderPosition(position), std::nullopt,
                                                  false);
-        if (!zoomSlider_->isSliderDown()) persistShotFraming();
+        if (!zoomSlider_->isSliderDown()) commitFraming();
     });
     connect(angleSlider_, &QSlider::valueChanged, this, [this](int position) {
         const Shot* shot = selectedShot();
         if (!shot) return;
         model_.filming().updateShotCameraFraming(shot->id, std::nullopt, FilmingRules::angleForSliderPosition(position),
                                                  false);
-        if (!angleSlider_->isSliderDown()) persistShotFraming();
+        if (!angleSlider_->isSliderDown()) commitFraming();
     });
-    connect(zoomSlider_, &QSlider::sliderReleased, this, &RecordWorkspace::persistShotFraming);
-    connect(angleSlider_, &QSlider::sliderReleased, this, &RecordWorkspace::persistShotFraming);
+    connect(zoomSlider_, &QSlider::sliderReleased, this, &RecordWorkspace::commitFraming);
+    connect(angleSlider_, &QSlider::sliderReleased, this, &RecordWorkspace::commitFraming);
     column->addLayout(framing);
+}
 
-    // 6. Camera positions.
+// The camera positions to choose from, or the offer to import a recording without one.
+void RecordWorkspace::addCameraPositions(QVBoxLayout* column, QWidget* content) {
+    const QFont caption = textStyleFont(TextStyle::caption);
+    const QColor secondary = SystemColors::secondaryText();
     auto* cameras = new QVBoxLayout;
     cameras->setSpacing(8);
     auto* cameraHeader = new QHBoxLayout;
@@ -492,8 +514,10 @@ QWidget* RecordWorkspace::buildControls() {
     cameraStrip_->setWidget(cameraContent);
     cameras->addWidget(cameraStrip_);
     column->addLayout(cameras);
+}
 
-    // 7. Audio and devices.
+// The microphone, the device buttons and the finished-dish photo.
+void RecordWorkspace::addDeviceRow(QVBoxLayout* column, QWidget* content) {
     auto* devices = new QHBoxLayout;
     devices->addWidget(makePlainLabel("Audio", textStyleFont(TextStyle::body), SystemColors::primaryText(), content));
     audio_ = new QComboBox(content);
@@ -524,11 +548,15 @@ QWidget* RecordWorkspace::buildControls() {
     photo_ = new BrandButton("Take Finished Dish Photo", "camera.shutter.button", BrandButton::Kind::bordered,
                              BrasswickBrand::orange(), content);
     photo_->setObjectName("record.photo");
-    connect(photo_, &QAbstractButton::clicked, this, &RecordWorkspace::captureHeroPhoto);
+    connect(photo_, &QAbstractButton::clicked, this, [this] { model_.filming().captureFinishedDishPhoto(); });
     devices->addWidget(photo_);
     column->addLayout(devices);
+}
 
-    // 8. Capture status.
+// The capture state, the access to the devices and the status line.
+void RecordWorkspace::addCaptureStatus(QVBoxLayout* column, QWidget* content) {
+    const QFont caption = textStyleFont(TextStyle::caption);
+    const QColor secondary = SystemColors::secondaryText();
     auto* status = new QHBoxLayout;
     status->setSpacing(18);
     status->addWidget(iconText("circle", stateLabel_, caption, secondary, content, &stateIcon_));
@@ -558,12 +586,16 @@ QWidget* RecordWorkspace::buildControls() {
     });
     status->addWidget(microphoneSettings_);
     column->addLayout(status);
+}
 
-    // 9. Readiness.
+// Readiness, the shot's takes, recovery notices, the capture error and the retake note.
+void RecordWorkspace::addTakesAndNotices(QVBoxLayout* column, QWidget* content) {
+    const QFont caption = textStyleFont(TextStyle::caption);
+    const QColor secondary = SystemColors::secondaryText();
     readiness_ = new CaptureReadinessCard("Project storage is ready for a new take.", content);
     column->addWidget(readiness_);
 
-    // 10. Takes for this step.
+    // Takes for this step.
     takes_ = new QWidget(content);
     takes_->setObjectName("record.takes");
     auto* takesColumn = new QVBoxLayout(takes_);
@@ -590,7 +622,7 @@ QWidget* RecordWorkspace::buildControls() {
     takesColumn->addWidget(takeStrip);
     column->addWidget(takes_);
 
-    // 11. Recovery notices.
+    // Recovery notices.
     notices_ = new QWidget(content);
     notices_->setObjectName("record.notices");
     noticeColumn_ = new QVBoxLayout(notices_);
@@ -598,18 +630,16 @@ QWidget* RecordWorkspace::buildControls() {
     noticeColumn_->setSpacing(8);
     column->addWidget(notices_);
 
-    // 12. Capture error.
+    // Capture error.
     captureError_ = makePlainLabel(QString(), caption, SystemColors::red(), content);
     captureError_->setObjectName("record.captureError");
     captureError_->setWordWrap(true);
     column->addWidget(captureError_);
 
-    // 13. Retake note.
+    // Retake note.
     column->addWidget(
         makePlainLabel("Retakes create new files. Existing takes and original media are never overwritten.", caption,
                        secondary, content));
-    column->addStretch(1);
-    return content;
 }
 
 QWidget* RecordWorkspace::buildTransport() {
@@ -905,7 +935,9 @@ void RecordWorkspace::refreshCameras() {
             makePlainLabel(qstr(camera.name), textStyleFont(TextStyle::caption2), SystemColors::secondaryText(), card));
         for (QWidget* child : card->findChildren<QWidget*>()) ButtonBox::passClicksThrough(child);
         std::string id = camera.id;
-        connect(card, &QAbstractButton::clicked, this, [this, id] { activate(id); });
+        connect(card, &QAbstractButton::clicked, this, [this, id] {
+            if (const Shot* shot = selectedShot()) model_.filming().activateCamera(shot->id, id);
+        });
         cameraRow_->addWidget(card);
     }
     cameraRow_->addStretch(1);
@@ -929,8 +961,9 @@ void RecordWorkspace::refreshAudio() {
         QSignalBlocker block(audio_);
         audio_->setCurrentIndex(index);
     }
-    photo_->setTitle(isCapturingPhoto_ ? QString::fromUtf8("Taking Photo\u2026") : QString("Take Finished Dish Photo"));
-    photo_->setEnabled(FilmingRules::photoEnabled(isCapturingPhoto_, capture_.state(), capture_.isRecording(),
+    bool capturingPhoto = model_.filming().isCapturingFinishedDishPhoto();
+    photo_->setTitle(capturingPhoto ? QString::fromUtf8("Taking Photo\u2026") : QString("Take Finished Dish Photo"));
+    photo_->setEnabled(FilmingRules::photoEnabled(capturingPhoto, capture_.state(), capture_.isRecording(),
                                                   model_.session().projectURL().has_value()));
 }
 
@@ -1090,73 +1123,12 @@ void RecordWorkspace::record() {
     if (const Shot* shot = selectedShot()) model_.filming().recordTake(shot->id);
 }
 
-void RecordWorkspace::persistShotFraming() {
-    const Shot* shot = selectedShot();
-    if (!shot) return;
-    model_.filming().updateShotCameraFraming(shot->id, FilmingRules::shownZoom(shot), FilmingRules::shownAngle(shot),
-                                             true);
+void RecordWorkspace::commitFraming() {
+    if (const Shot* shot = selectedShot()) model_.filming().commitShotCameraFraming(shot->id);
 }
 
-void RecordWorkspace::activate(const std::string& cameraID) {
-    const Shot* shot = selectedShot();
-    if (!shot) return;
-    model_.filming().assignCamera(cameraID, shot->id);
-    QPointer<CaptureController> capture(&capture_);
-    QTimer::singleShot(0, &capture_, [capture, cameraID] {
-        if (capture) capture->activateCamera(cameraID);
-    });
-}
-
-void RecordWorkspace::restorePreferredCamera() {
-    const Shot* shot = selectedShot();
-    if (!shot || !shot->camera.preferredDeviceID) return;
-    std::string preferred = shot->camera.preferredDeviceID->str();
-    const auto& cameras = capture_.cameras();
-    if (std::none_of(cameras.begin(), cameras.end(), [&](const CaptureDeviceChoice& c) { return c.id == preferred; })) {
-        return;
-    }
-    if (capture_.selectedCameraID() == preferred) return;
-    if (capture_.state() == CaptureState::live) {
-        QPointer<CaptureController> capture(&capture_);
-        QTimer::singleShot(0, &capture_, [capture, preferred] {
-            if (capture) capture->activateCamera(preferred);
-        });
-        return;
-    }
-    capture_.selectCamera(preferred);
-}
-
-void RecordWorkspace::captureHeroPhoto() {
-    if (isCapturingPhoto_) return;
-    isCapturingPhoto_ = true;
-    std::optional<std::string> description;
-    std::string role = capture_.selectedCameraRole();
-    if (!role.empty()) {
-        description = role;
-    } else if (const auto& id = capture_.selectedCameraID()) {
-        for (const auto& camera : capture_.cameras()) {
-            if (camera.id == *id) {
-                description = camera.name;
-                break;
-            }
-        }
-    }
-    refreshAudio();
-    QPointer<RecordWorkspace> self(this);
-    StudioModel* model = &model_;
-    capture_.captureHeroPhoto([self, model, description](const CaptureResult<std::vector<uint8_t>>& result) {
-        if (self) {
-            self->isCapturingPhoto_ = false;
-            self->refreshAudio();
-        }
-        if (!result.ok()) {
-            model->fail(result.error ? result.error->description() : std::string("The camera did not return a photo."));
-            return;
-        }
-        const auto& bytes = *result.value;
-        model->recipeActions().storeCapturedHeroPhoto(
-            QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())), description);
-    });
+void RecordWorkspace::restoreShotCamera() {
+    if (const Shot* shot = selectedShot()) model_.filming().restorePreferredCamera(shot->id);
 }
 
 void RecordWorkspace::openFramingMode() {
@@ -1181,7 +1153,7 @@ void RecordWorkspace::openFramingMode() {
         if (const Shot* shot = selectedShot())
             model_.filming().updateShotCameraFraming(shot->id, std::nullopt, degrees, false);
     };
-    bindings.onFramingCommitted = [this] { persistShotFraming(); };
+    bindings.onFramingCommitted = [this] { commitFraming(); };
     auto* sheet = new FramingModeView(capture_, title, description, std::move(bindings), window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     framingMode_ = sheet;

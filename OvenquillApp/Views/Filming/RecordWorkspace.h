@@ -81,13 +81,8 @@ public:
     // The page's operations. record() asks the filming part for a take of
     // the selected shot.
     void record();
-    void persistShotFraming();
-    void activate(const std::string& cameraID);
-    void restorePreferredCamera();
-    void captureHeroPhoto();
     void openFramingMode();
 
-    bool isCapturingPhoto() const { return isCapturingPhoto_; }
     FramingPreviewSurface* previewSurface() const { return surface_; }
     FramingModeView* framingMode() const { return framingMode_; }
     CaptureReadinessCard* readinessCard() const { return readiness_; }
@@ -100,6 +95,10 @@ protected:
 
 private:
     const Shot* selectedShot() const;
+    // The selected shot's framing is saved, and its preferred camera taken
+    // up again, by the filming part.
+    void commitFraming();
+    void restoreShotCamera();
     void layoutPreview();
     void placePreviewBox();
     void refreshShotList();
@@ -114,11 +113,18 @@ private:
     void refreshReadiness();
     QWidget* buildTransport();
     QWidget* buildControls();
+    // The steps of buildControls(), top to bottom.
+    void addHeaderAndNavigation(QVBoxLayout* column, QWidget* content);
+    void addFramingBadge(QVBoxLayout* column, QWidget* content);
+    void addFramingControls(QVBoxLayout* column, QWidget* content);
+    void addCameraPositions(QVBoxLayout* column, QWidget* content);
+    void addDeviceRow(QVBoxLayout* column, QWidget* content);
+    void addCaptureStatus(QVBoxLayout* column, QWidget* content);
+    void addTakesAndNotices(QVBoxLayout* column, QWidget* content);
 
     StudioModel& model_;
     CaptureController& capture_;
     std::function<void()> onBackToPlan_;
-    bool isCapturingPhoto_ = false;
     QPointer<FramingModeView> framingMode_;
 
     // Layout.

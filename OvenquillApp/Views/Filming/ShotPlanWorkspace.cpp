@@ -86,6 +86,12 @@ QImage loadReference(const std::filesystem::path& file, QSize size) {
     return image;
 }
 
+// The heading above a field of the setup panel.
+QLabel* fieldHeading(QWidget* parent, const QString& text) {
+    return makePlainLabel(text, textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::primaryText(),
+                          parent);
+}
+
 }  // namespace
 
 // --- Reference picture -----------------------------------------------------------------
@@ -280,7 +286,38 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(15);
 
-    // 1. Header.
+    column->addLayout(buildHeader(content));
+    column->addWidget(buildOrphanBox(content));
+    addNameAndPrompt(column, content);
+    addPickers(column, content);
+    addLengthAndNotes(column, content);
+
+    // The way to the camera and how the plan keeps in step with the recipe.
+    column->addWidget(new Divider(BrasswickBrand::border(), content));
+    if (onOpenCamera) {
+        auto* open = new BrandButton("Open Camera for This Shot", "video.fill", BrandButton::Kind::borderedProminent,
+                                     BrasswickBrand::orange(), content);
+        open->setObjectName("plan.setup.openCamera");
+        connect(open, &QAbstractButton::clicked, this, [onOpenCamera = std::move(onOpenCamera)] { onOpenCamera(); });
+        auto* openRow = new QHBoxLayout;
+        openRow->addStretch(1);
+        openRow->addWidget(open);
+        column->addLayout(openRow);
+    }
+    auto* sync = makePlainLabel(
+        "New method steps and linked prompts sync automatically when the recipe saves. "
+        "Recorded media is never deleted.",
+        textStyleFont(TextStyle::caption2), SystemColors::secondaryText(), content);
+    sync->setWordWrap(true);
+    column->addWidget(sync);
+    column->addStretch(1);
+
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &ModernShotSetupPanel::refresh);
+    refresh();
+}
+
+// The panel's title and the shot's number of takes.
+QHBoxLayout* ModernShotSetupPanel::buildHeader(QWidget* content) {
     auto* header = new QHBoxLayout;
     auto* headings = new QVBoxLayout;
     headings->setSpacing(2);
@@ -301,9 +338,11 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
             .arg(blue.blue())
             .arg(blue.alpha()));
     header->addWidget(takeCount_, 0, Qt::AlignTop);
-    column->addLayout(header);
+    return header;
+}
 
-    // 2. The removed-step box.
+// Shown when the method step the shot was made for is gone.
+QWidget* ModernShotSetupPanel::buildOrphanBox(QWidget* content) {
     orphanBox_ = new RoundedBox(withOpacity(SystemColors::orange(), 0.07), Qt::transparent, 9, content);
     orphanBox_->setObjectName("plan.setup.orphan");
     auto* orphanColumn = new QVBoxLayout(orphanBox_);
@@ -329,17 +368,14 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
     keep->setObjectName("plan.setup.keepCustom");
     connect(keep, &QAbstractButton::clicked, this, [this] { model_.filming().keepShotAsCustom(shotID_); });
     orphanColumn->addWidget(keep, 0, Qt::AlignLeft);
-    column->addWidget(orphanBox_);
+    return orphanBox_;
+}
 
-    auto fieldHeading = [&](const QString& text) {
-        return makePlainLabel(text, textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::primaryText(),
-                              content);
-    };
-
-    // 3. Shot name.
+void ModernShotSetupPanel::addNameAndPrompt(QVBoxLayout* column, QWidget* content) {
+    // Shot name.
     auto* nameBox = new QVBoxLayout;
     nameBox->setSpacing(5);
-    nameBox->addWidget(fieldHeading("Shot name"));
+    nameBox->addWidget(fieldHeading(content, "Shot name"));
     title_ = makeLineField("Shot name", content);
     title_->setObjectName("plan.setup.title");
     connect(title_, &QLineEdit::textEdited, this,
@@ -347,10 +383,10 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
     nameBox->addWidget(title_);
     column->addLayout(nameBox);
 
-    // 4. What to capture.
+    // What to capture.
     auto* promptBox = new QVBoxLayout;
     promptBox->setSpacing(5);
-    promptBox->addWidget(fieldHeading("What to capture"));
+    promptBox->addWidget(fieldHeading(content, "What to capture"));
     prompt_ = new GrowingTextEdit(3, 6, content);
     prompt_->setObjectName("plan.setup.prompt");
     prompt_->setPlaceholderText("Describe the action, texture or moment");
@@ -362,12 +398,14 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
     });
     promptBox->addWidget(prompt_);
     column->addLayout(promptBox);
+}
 
-    // 5 and 6. Pickers.
+// Framing and orientation side by side, then the sound.
+void ModernShotSetupPanel::addPickers(QVBoxLayout* column, QWidget* content) {
     auto picker = [&](const QString& title, QComboBox*& combo, const QString& name, auto cases) {
         auto* box = new QVBoxLayout;
         box->setSpacing(5);
-        box->addWidget(fieldHeading(title));
+        box->addWidget(fieldHeading(content, title));
         combo = new QComboBox(content);
         combo->setObjectName(name);
         combo->setAccessibleName(title);
@@ -395,12 +433,14 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
         AudioMode value = enumCases<AudioMode>().at(static_cast<std::size_t>(index));
         model_.filming().setShotAudioMode(shotID_, value);
     });
+}
 
-    // 7. Expected usable length.
+void ModernShotSetupPanel::addLengthAndNotes(QVBoxLayout* column, QWidget* content) {
+    // Expected usable length.
     auto* lengthBox = new QVBoxLayout;
     lengthBox->setSpacing(7);
     auto* lengthRow = new QHBoxLayout;
-    lengthRow->addWidget(fieldHeading("Expected usable length"));
+    lengthRow->addWidget(fieldHeading(content, "Expected usable length"));
     lengthRow->addStretch(1);
     QFont digits = textStyleFont(TextStyle::caption);
     length_ = makePlainLabel(QString(), digits, SystemColors::primaryText(), content);
@@ -416,10 +456,10 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
     lengthBox->addWidget(lengthSlider_);
     column->addLayout(lengthBox);
 
-    // 8. Filming notes.
+    // Filming notes.
     auto* notesBox = new QVBoxLayout;
     notesBox->setSpacing(5);
-    notesBox->addWidget(fieldHeading("Filming notes"));
+    notesBox->addWidget(fieldHeading(content, "Filming notes"));
     notes_ = new GrowingTextEdit(3, 6, content);
     notes_->setObjectName("plan.setup.notes");
     notes_->setPlaceholderText("Lighting, movement, props or plating notes");
@@ -432,29 +472,6 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
     });
     notesBox->addWidget(notes_);
     column->addLayout(notesBox);
-
-    // 9 to 11.
-    column->addWidget(new Divider(BrasswickBrand::border(), content));
-    if (onOpenCamera) {
-        auto* open = new BrandButton("Open Camera for This Shot", "video.fill", BrandButton::Kind::borderedProminent,
-                                     BrasswickBrand::orange(), content);
-        open->setObjectName("plan.setup.openCamera");
-        connect(open, &QAbstractButton::clicked, this, [onOpenCamera = std::move(onOpenCamera)] { onOpenCamera(); });
-        auto* openRow = new QHBoxLayout;
-        openRow->addStretch(1);
-        openRow->addWidget(open);
-        column->addLayout(openRow);
-    }
-    auto* sync = makePlainLabel(
-        "New method steps and linked prompts sync automatically when the recipe saves. "
-        "Recorded media is never deleted.",
-        textStyleFont(TextStyle::caption2), SystemColors::secondaryText(), content);
-    sync->setWordWrap(true);
-    column->addWidget(sync);
-    column->addStretch(1);
-
-    connect(&model_.session(), &ProjectSession::projectChanged, this, &ModernShotSetupPanel::refresh);
-    refresh();
 }
 
 const Shot* ModernShotSetupPanel::shot() const {

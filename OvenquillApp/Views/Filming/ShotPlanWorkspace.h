@@ -16,6 +16,7 @@
 #include <optional>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -93,6 +94,13 @@ public:
     void refresh();
 
 private:
+    // The steps that build the panel, top to bottom.
+    QHBoxLayout* buildHeader(QWidget* content);
+    QWidget* buildOrphanBox(QWidget* content);
+    void addNameAndPrompt(QVBoxLayout* column, QWidget* content);
+    void addPickers(QVBoxLayout* column, QWidget* content);
+    void addLengthAndNotes(QVBoxLayout* column, QWidget* content);
+
     const Shot* shot() const;
 
     StudioModel& model_;

@@ -58,6 +58,16 @@ private:
     QWidget* child_;
 };
 
+// A combo box with its label in front, the label naming it for assistive
+// technology too.
+void addLabelled(QVBoxLayout* layout, const QString& label, QComboBox* combo, QWidget* parent) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(makePlainLabel(label, textStyleFont(TextStyle::body), SystemColors::primaryText(), parent));
+    row->addWidget(combo, 1);
+    combo->setAccessibleName(label);
+    layout->addLayout(row);
+}
+
 }  // namespace
 
 // --- Level meter --------------------------------------------------------------------
@@ -185,7 +195,36 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(18);
 
-    // Header.
+    column->addLayout(buildHeader(content));
+
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(18);
+    columns->setAlignment(Qt::AlignTop);
+    columns->addLayout(buildPreviewColumn(content), 1);
+    columns->addWidget(buildSettingsColumn(content), 0, Qt::AlignTop);
+    column->addLayout(columns);
+
+    // Health and diagnostics.
+    column->addWidget(new CaptureHealthPanel(capture_, content));
+    column->addWidget(buildDiagnostics(content));
+    column->addStretch(1);
+
+    for (auto signal :
+         {&CaptureController::devicesChanged, &CaptureController::selectionChanged, &CaptureController::stateChanged,
+          &CaptureController::recordingChanged, &CaptureController::authorizationChanged,
+          &CaptureController::formatChanged, &CaptureController::preferencesChanged, &CaptureController::rolesChanged,
+          &CaptureController::diagnosticsChanged}) {
+        connect(&capture_, signal, this, &CaptureDeviceSettingsView::refresh);
+    }
+    // The meter follows every level report; nothing else is redrawn for it.
+    connect(&capture_, &CaptureController::audioLevelChanged, this,
+            [this] { meter_->setLevel(capture_.audioLevel()); });
+    connect(&model_.filming(), &FilmingActions::deviceTestChanged, this, &CaptureDeviceSettingsView::refresh);
+    refresh();
+}
+
+// The page title and what the page is for.
+QVBoxLayout* CaptureDeviceSettingsView::buildHeader(QWidget* content) {
     auto* header = new QVBoxLayout;
     header->setSpacing(5);
     header->addWidget(
@@ -195,13 +234,12 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget
                        textStyleFont(TextStyle::body), SystemColors::secondaryText(), content);
     intro->setWordWrap(true);
     header->addWidget(intro);
-    column->addLayout(header);
+    return header;
+}
 
-    auto* columns = new QHBoxLayout;
-    columns->setSpacing(18);
-    columns->setAlignment(Qt::AlignTop);
-
-    // Left column.
+// The live preview, the format it runs at, the mirror switch, the microphone
+// level and the test clip's playback.
+QVBoxLayout* CaptureDeviceSettingsView::buildPreviewColumn(QWidget* content) {
     auto* left = new QVBoxLayout;
     left->setSpacing(12);
     surface_ = new FramingPreviewSurface(capture_, nullptr);
@@ -253,9 +291,11 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget
     playback_ = new StableCapturePlayback(content);
     playback_->hide();
     left->addWidget(playback_);
-    columns->addLayout(left, 1);
+    return left;
+}
 
-    // Right column.
+// The device and format choices, the preview buttons and the test recording.
+QWidget* CaptureDeviceSettingsView::buildSettingsColumn(QWidget* content) {
     auto* rightBox = new QWidget(content);
     rightBox->setFixedWidth(350);
     auto* right = new QVBoxLayout(rightBox);
@@ -270,27 +310,29 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget
         return std::pair{box, layout};
     };
     auto [devicesBox, devices] = group("Devices");
-    auto labelled = [](QVBoxLayout* layout, const QString& label, QComboBox* combo, QWidget* parent) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(makePlainLabel(label, textStyleFont(TextStyle::body), SystemColors::primaryText(), parent));
-        row->addWidget(combo, 1);
-        combo->setAccessibleName(label);
-        layout->addLayout(row);
-    };
+    addDeviceChoices(devices, devicesBox);
+    auto [formatBox, formatLayout] = group("Capture Format");
+    addFormatChoices(formatLayout, formatBox);
+    addPreviewAndTestButtons(right, rightBox);
+    right->addStretch(1);
+    return rightBox;
+}
+
+void CaptureDeviceSettingsView::addDeviceChoices(QVBoxLayout* devices, QWidget* devicesBox) {
     camera_ = new QComboBox(devicesBox);
     camera_->setObjectName("capture.devices.camera");
     connect(camera_, &QComboBox::activated, this, [this](int index) {
         QString id = camera_->itemData(index).toString();
         if (!id.isEmpty()) capture_.selectCamera(id.toStdString());
     });
-    labelled(devices, "Camera", camera_, devicesBox);
+    addLabelled(devices, "Camera", camera_, devicesBox);
     microphone_ = new QComboBox(devicesBox);
     microphone_->setObjectName("capture.devices.microphone");
     connect(microphone_, &QComboBox::activated, this, [this](int index) {
         QString id = microphone_->itemData(index).toString();
         capture_.selectMicrophone(id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString()));
     });
-    labelled(devices, "Microphone", microphone_, devicesBox);
+    addLabelled(devices, "Microphone", microphone_, devicesBox);
     role_ = new QLineEdit(devicesBox);
     role_->setObjectName("capture.devices.role");
     role_->setPlaceholderText("Camera role, e.g. Overhead");
@@ -302,8 +344,9 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget
     refreshDevices->setObjectName("capture.devices.refresh");
     connect(refreshDevices, &QAbstractButton::clicked, this, [this] { capture_.refreshDevices(); });
     devices->addWidget(refreshDevices, 0, Qt::AlignLeft);
+}
 
-    auto [formatBox, formatLayout] = group("Capture Format");
+void CaptureDeviceSettingsView::addFormatChoices(QVBoxLayout* formatLayout, QWidget* formatBox) {
     resolution_ = new QComboBox(formatBox);
     resolution_->setObjectName("capture.devices.resolution");
     for (CaptureResolution r : allCaptureResolutions) {
@@ -316,7 +359,7 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget
         capture_.savePreferences();
         capture_.invalidateConfiguration();
     });
-    labelled(formatLayout, "Resolution", resolution_, formatBox);
+    addLabelled(formatLayout, "Resolution", resolution_, formatBox);
     frameRate_ = new QComboBox(formatBox);
     frameRate_->setObjectName("capture.devices.frameRate");
     connect(frameRate_, &QComboBox::activated, this, [this](int index) {
@@ -324,8 +367,10 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget
         capture_.savePreferences();
         capture_.invalidateConfiguration();
     });
-    labelled(formatLayout, "Frame rate", frameRate_, formatBox);
+    addLabelled(formatLayout, "Frame rate", frameRate_, formatBox);
+}
 
+void CaptureDeviceSettingsView::addPreviewAndTestButtons(QVBoxLayout* right, QWidget* rightBox) {
     auto* previewRow = new QHBoxLayout;
     start_ = new BrandButton("Start Preview", "video.fill", BrandButton::Kind::borderedProminent,
                              BrasswickBrand::orange(), rightBox);
@@ -360,12 +405,10 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget
     testMessageLabel_->setObjectName("capture.devices.testMessage");
     testMessageLabel_->setWordWrap(true);
     right->addWidget(testMessageLabel_);
-    right->addStretch(1);
-    columns->addWidget(rightBox, 0, Qt::AlignTop);
-    column->addLayout(columns);
+}
 
-    // Health and diagnostics.
-    column->addWidget(new CaptureHealthPanel(capture_, content));
+// The capture log, folded away until asked for.
+QWidget* CaptureDeviceSettingsView::buildDiagnostics(QWidget* content) {
     auto* diagnostics = new RoundedBox(Qt::white, BrasswickBrand::border(), 11, content);
     auto* diagnosticsColumn = new QVBoxLayout(diagnostics);
     diagnosticsColumn->setContentsMargins(14, 14, 14, 14);
@@ -388,21 +431,7 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget
     diagnosticsRows_->setSpacing(7);
     diagnosticsBody_->hide();
     diagnosticsColumn->addWidget(diagnosticsBody_);
-    column->addWidget(diagnostics);
-    column->addStretch(1);
-
-    for (auto signal :
-         {&CaptureController::devicesChanged, &CaptureController::selectionChanged, &CaptureController::stateChanged,
-          &CaptureController::recordingChanged, &CaptureController::authorizationChanged,
-          &CaptureController::formatChanged, &CaptureController::preferencesChanged, &CaptureController::rolesChanged,
-          &CaptureController::diagnosticsChanged}) {
-        connect(&capture_, signal, this, &CaptureDeviceSettingsView::refresh);
-    }
-    // The meter follows every level report; nothing else is redrawn for it.
-    connect(&capture_, &CaptureController::audioLevelChanged, this,
-            [this] { meter_->setLevel(capture_.audioLevel()); });
-    connect(&model_.filming(), &FilmingActions::deviceTestChanged, this, &CaptureDeviceSettingsView::refresh);
-    refresh();
+    return diagnostics;
 }
 
 // The test clips end with the page; a running test is stopped and the camera

@@ -95,6 +95,15 @@ public:
     QString testMessage() const;
 
 private:
+    // The steps that build the page, top to bottom.
+    QVBoxLayout* buildHeader(QWidget* content);
+    QVBoxLayout* buildPreviewColumn(QWidget* content);
+    QWidget* buildSettingsColumn(QWidget* content);
+    void addDeviceChoices(QVBoxLayout* devices, QWidget* devicesBox);
+    void addFormatChoices(QVBoxLayout* formatLayout, QWidget* formatBox);
+    void addPreviewAndTestButtons(QVBoxLayout* right, QWidget* rightBox);
+    QWidget* buildDiagnostics(QWidget* content);
+
     void refresh();
 
     StudioModel& model_;
