@@ -472,6 +472,7 @@ void RenderPipeline::runShared(const std::vector<RenderOutput>& outputs, std::ve
         settings.videoBitrate = outputs[o].videoBitrate;
         settings.audio = run.hasSound();
         settings.frameRate = VideoComposition::frameRate;
+        settings.encoderThreads = Mp4Encoder::threadsFor(outputs.size());
         try {
             encoders.push_back(std::make_unique<Mp4Encoder>(outputs[o].file, settings));
         } catch (...) {
