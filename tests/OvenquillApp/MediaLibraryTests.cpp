@@ -173,7 +173,13 @@ TEST_F(MediaLibraryPage, ShowsTakesInStoredOrderAndFollowsTheProject) {
     EXPECT_EQ(rows[1]->findChild<QWidget*>("media.take.preferred"), nullptr);
 
     screenshot("media-library");
-    QTest::mouseClick(rows[0]->findChild<QAbstractButton*>("media.take.showFile"), Qt::LeftButton);
+    // Any project change that lands after the settle (late on a busy machine)
+    // rebuilds the rows, so the button is looked up just before the click.
+    rows = find<QWidget>("workspace.media")->findChildren<QWidget*>("media.take");
+    ASSERT_EQ(rows.size(), 2);
+    auto* showFile = rows[0]->findChild<QAbstractButton*>("media.take.showFile");
+    ASSERT_NE(showFile, nullptr);
+    QTest::mouseClick(showFile, Qt::LeftButton);
     ASSERT_EQ(fileManager->revealed.size(), 1u);
     EXPECT_EQ(fileManager->revealed.back(), *model->session().projectURL() / "media/originals/take-001.mov");
 }
