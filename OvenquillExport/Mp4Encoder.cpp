@@ -125,6 +125,8 @@ void Mp4Encoder::openVideo() {
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(c->priv_data, "preset", x264Preset, 0);
     av_opt_set(c->priv_data, "profile", "high", 0);
+    av_opt_set_int(c->priv_data, "rc-lookahead", x264Lookahead, 0);
+    av_opt_set(c->priv_data, "x264-params", x264Params, 0);
     int result = avcodec_open2(c, encoder, nullptr);
     if (result < 0) throw EncodeError("The H.264 encoder refused the settings: " + errorText(result) + ".");
     videoStream_ = avformat_new_stream(output_.get(), nullptr);

@@ -56,6 +56,12 @@ public:
     static constexpr int audioChannels = 2;
     // The libx264 speed preset of every export.
     static constexpr const char* x264Preset = "veryfast";
+    // The frames the rate control looks ahead, and the frames the lookahead
+    // thread runs ahead of the encoding threads: each held frame costs about
+    // 6 MB at 1080x1920, and the preset's 10 and automatic sync (one per
+    // frame thread and B-frame) held far more than they gained.
+    static constexpr int x264Lookahead = 5;
+    static constexpr const char* x264Params = "sync-lookahead=1";
 
     // The frame threads for each of `encoders` encoders running side by
     // side: three quarters of the cores, shared, at least 2 each. Each frame
