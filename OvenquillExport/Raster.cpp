@@ -1,8 +1,11 @@
 #include "OvenquillExport/Raster.h"
 
 // The pixel loops below are written for the vectoriser, which the project's
-// default optimisation level runs only in its cheapest form.
+// default optimisation level runs only in its cheapest form. Clang vectorises
+// at -O2 already and knows no such pragma.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("O3")
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +17,16 @@
 #include <vector>
 
 // The hottest loops are also built for AVX2, chosen at run time where the
-// processor has it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// processor has it. Not under ThreadSanitizer: the clones' resolver runs while
+// the program is loaded, before the sanitizer's runtime is ready.
+#if defined(__SANITIZE_THREAD__)
+#define OVENQUILL_NO_CLONES 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OVENQUILL_NO_CLONES 1
+#endif
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(OVENQUILL_NO_CLONES)
 #define VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define VECTOR_CLONES
@@ -32,16 +43,6 @@ inline uint32_t byteMul(uint32_t x, uint32_t a) {  // a in 0…255
     t &= 0xff00ffu;
     x = ((x >> 8) & 0xff00ffu) * a;
     x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u);
-    x &= 0xff00ff00u;
-    return x | t;
-}
-
-// x × a + y × b with a + b = 256.
-inline uint32_t mix(uint32_t x, uint32_t a, uint32_t y, uint32_t b) {
-    uint32_t t = (x & 0xff00ffu) * a + (y & 0xff00ffu) * b;
-    t >>= 8;
-    t &= 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a + ((y >> 8) & 0xff00ffu) * b;
     x &= 0xff00ff00u;
     return x | t;
 }

@@ -24,8 +24,15 @@
 #include <vector>
 
 // GStreamer's own struct tag, declared here so that this header (which views
-// reach) needs no GStreamer header.
-typedef struct _GstElement GstElement;  // NOLINT(bugprone-reserved-identifier): the name is GStreamer's
+// reach) needs no GStreamer header. The reserved name is GStreamer's.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreserved-identifier"
+#endif
+typedef struct _GstElement GstElement;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 namespace ovenquill {
 

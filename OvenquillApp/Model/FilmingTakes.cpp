@@ -354,7 +354,7 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
                 throw TakeFileError(quoted(source) +
                                     " could not be copied into the project: " + error.code().message() + ".");
             }
-            auto imported = std::make_shared<ImportedTake>(ImportedCopy(temporary), measured);
+            auto imported = std::make_shared<ImportedTake>(ImportedTake{ImportedCopy(temporary), measured});
             imported->measured.durationSeconds = validatedRecordingDuration(temporary, source);
             throwIfCancelled(stop);
             return imported;

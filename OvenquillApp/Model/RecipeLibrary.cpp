@@ -261,7 +261,8 @@ void RecipeLibrary::finishRefresh(ScanResult result, uint64_t startedAt) {
         if (count > startedAt) newer.emplace_back(count, path);
     }
     std::sort(newer.begin(), newer.end());
-    for (const auto& [count, path] : newer) {
+    for (const auto& pair : newer) {
+        const std::string& path = pair.second;
         auto current = libraryCache_.find(path);
         if (current == libraryCache_.end()) continue;
         auto samePackage = [&](const RecipeLibraryEntry& entry) { return entry.id() == path; };
@@ -319,7 +320,9 @@ void RecipeLibrary::restartRunningRefresh() {
     if (scanJob_) refreshLibrary();
 }
 
-void RecipeLibrary::setLibraryPublished(bool published, const RecipeLibraryEntry& entry) {
+void RecipeLibrary::setLibraryPublished(bool published, const RecipeLibraryEntry& chosen) {
+    // A copy: the chosen entry may be one of the lists this call replaces.
+    const RecipeLibraryEntry entry = chosen;
     try {
         ExportCompletionStatus::setPublished(published, entry.project.identity.id, entry.url);
     } catch (const std::exception& error) {
@@ -344,7 +347,9 @@ void RecipeLibrary::setLibraryPublished(bool published, const RecipeLibraryEntry
                       (published ? " as published." : " as unpublished."));
 }
 
-void RecipeLibrary::archiveLibraryEntry(const RecipeLibraryEntry& entry) {
+void RecipeLibrary::archiveLibraryEntry(const RecipeLibraryEntry& chosen) {
+    // A copy: the chosen entry may be one of the lists this call replaces.
+    const RecipeLibraryEntry entry = chosen;
     bool isOpen = model_.session().isOpenPackage(entry.url);
     // Pending changes are written before the project leaves; when that
     // fails, the project stays open and nothing is archived.
@@ -369,7 +374,9 @@ void RecipeLibrary::archiveLibraryEntry(const RecipeLibraryEntry& entry) {
                       ". Its recipe, recordings and edits remain safely in place.");
 }
 
-void RecipeLibrary::restoreArchivedLibraryEntry(const RecipeLibraryEntry& entry) {
+void RecipeLibrary::restoreArchivedLibraryEntry(const RecipeLibraryEntry& chosen) {
+    // A copy: the chosen entry may be one of the lists this call replaces.
+    const RecipeLibraryEntry entry = chosen;
     ProjectArchiveRegistry registry = readArchiveRegistry();
     registry.restore(entry.url);
     saveArchiveRegistry(registry);
@@ -378,7 +385,9 @@ void RecipeLibrary::restoreArchivedLibraryEntry(const RecipeLibraryEntry& entry)
     model_.showStatus("Restored " + entry.project.recipe.title.str() + " to active projects.");
 }
 
-void RecipeLibrary::removeLibraryEntry(const RecipeLibraryEntry& entry) {
+void RecipeLibrary::removeLibraryEntry(const RecipeLibraryEntry& chosen) {
+    // A copy: the chosen entry may be one of the lists this call replaces.
+    const RecipeLibraryEntry entry = chosen;
     std::string path = standardizedFolder(entry.url).string();
     removeFromRecent(path);
     std::vector<std::string> hiddenList = pathList(StudioModel::hiddenProjectPathsKey);
@@ -393,7 +402,9 @@ void RecipeLibrary::removeLibraryEntry(const RecipeLibraryEntry& entry) {
                       " from the library. Its project files were not changed.");
 }
 
-void RecipeLibrary::moveLibraryEntryToTrash(const RecipeLibraryEntry& entry) {
+void RecipeLibrary::moveLibraryEntryToTrash(const RecipeLibraryEntry& chosen) {
+    // A copy: the chosen entry may be one of the lists this call replaces.
+    const RecipeLibraryEntry entry = chosen;
     bool isOpen = model_.session().isOpenPackage(entry.url);
     // The open project's pending changes go into the package first, so that
     // restoring it from the Trash brings them back.

@@ -201,7 +201,7 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
             // on the copy belongs to `copied`, which removes it unless it is
             // moved into place, whatever ends the import.
             FilmingActions::copyAndHash(source, temporary, stop, &progress);
-            auto copied = std::make_shared<CopiedAudio>(ImportedCopy(temporary), MediaTime());
+            auto copied = std::make_shared<CopiedAudio>(CopiedAudio{ImportedCopy(temporary), MediaTime()});
             // The copy is what the track will play: measure it, not the
             // source, which may have changed meanwhile.
             copied->duration = *at600(validatedAudioDuration(temporary));

@@ -130,7 +130,7 @@ TEST(AudioStudioRules, LicenceDraftChecksAndRecord) {
     d.licenseName = " CC BY 4.0 ";
     d.attributionText = "  Music by A. Cook\nvia Jamendo  ";
     d.receiptRelativePath = "media/audio/licenses/receipt.pdf";
-    AudioLicenseRecord r = licenseRecordFromDraft(d, Date(1000));
+    AudioLicenseRecord r = licenseRecordFromDraft(d, Date{1000});
     EXPECT_EQ(r.basis, AudioLicenseBasis::creativeCommonsAttribution);
     EXPECT_EQ(r.providerName.str(), "Jamendo");
     EXPECT_FALSE(r.sourceItemID);

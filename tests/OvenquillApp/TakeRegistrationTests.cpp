@@ -43,7 +43,10 @@ protected:
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(package / "media", ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (!it->is_directory()) out.push_back(fs::relative(it->path(), package).string());
+            // A cancelled job's worker may still remove its copy while this
+            // lists the folder: nothing here may look at a listed file again.
+            if (!it->is_directory(ec)) out.push_back(it->path().lexically_relative(package).string());
+            ec.clear();
         }
         std::sort(out.begin(), out.end());
         return out;

@@ -57,7 +57,8 @@ std::vector<icu::UnicodeString> characters(const icu::UnicodeString& text) {
     it->setText(text);
     int32_t start = it->first();
     for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
-        out.push_back(text.tempSubString(start, end - start));
+        // A copy, not an alias of text's buffer: callers pass temporaries.
+        out.emplace_back(text, start, end - start);
     }
     return out;
 }
