@@ -16,14 +16,6 @@ double clamp01(double x) {
     return std::min(x, 1.0);
 }
 
-// The image with its alpha multiplied by `amount`, through the colour matrix
-// whose alpha vector is (0, 0, 0, amount).
-QImage alpha(const QImage& image, double amount) {
-    QImage out = image.copy();
-    raster::applyColourMatrix(out, raster::ColourMatrix::alpha(amount));
-    return out;
-}
-
 QImage black(QSize size) {
     QImage out = raster::makeImage(size.width(), size.height());
     out.fill(0xff000000u);
@@ -87,15 +79,15 @@ QImage FootageTransitions::blend(const QImage& outgoing, const QImage& incoming,
         case VideoTransitionStyle::dipToBlack: {
             QImage out = black(size);
             if (p < 0.5)
-                raster::drawOver(out, alpha(outgoing, 1.0 - 2.0 * p), {0, 0}, 1.0, all);
+                raster::drawOver(out, outgoing, {0, 0}, 1.0 - 2.0 * p, all);
             else
-                raster::drawOver(out, alpha(incoming, 2.0 * p - 1.0), {0, 0}, 1.0, all);
+                raster::drawOver(out, incoming, {0, 0}, 2.0 * p - 1.0, all);
             return out;
         }
 
         case VideoTransitionStyle::softDissolve: {
             QImage out = outgoing.copy();
-            raster::drawOver(out, alpha(incoming, p), {0, 0}, 1.0, all);
+            raster::drawOver(out, incoming, {0, 0}, p, all);
             return out;
         }
 
@@ -123,7 +115,7 @@ QImage FootageTransitions::blend(const QImage& outgoing, const QImage& incoming,
             raster::drawTransformed(out, outgoing, scaledAboutCentre(size, outScale), 1.0, all);
             QImage in = transparent(size);
             raster::drawTransformed(in, incoming, scaledAboutCentre(size, inScale), 1.0, all);
-            raster::drawOver(out, alpha(in, inAlpha), {0, 0}, 1.0, all);
+            raster::drawOver(out, in, {0, 0}, inAlpha, all);
             return out;
         }
 
@@ -133,7 +125,7 @@ QImage FootageTransitions::blend(const QImage& outgoing, const QImage& incoming,
             QImage in = incoming.copy();
             raster::gaussianBlur(out, radius);
             raster::gaussianBlur(in, radius);
-            raster::drawOver(out, alpha(in, p), {0, 0}, 1.0, all);
+            raster::drawOver(out, in, {0, 0}, p, all);
             return out;
         }
     }

@@ -168,6 +168,15 @@ void FrameCompositor::compose(const VideoComposition& composition, const VideoPi
     if (composition.transitions && still && still->size() == viewport.size() && footage.transitionDuration > 0 &&
         footage.transitionDuration > elapsed) {
         raster::fill(canvas, canvas.rect(), opaqueBlack);
+        if (footage.style == VideoTransitionStyle::softDissolve) {
+            // The incoming footage over the still at the dissolve's progress,
+            // drawn straight into the frame: no whole pictures in between.
+            const double progress = elapsed / footage.transitionDuration;
+            raster::drawOver(canvas, *still, viewport.topLeft(), 1.0, viewport);
+            if (std::isfinite(progress) && progress > 0)
+                raster::drawTransformed(canvas, picture_, transform, std::min(progress, 1.0), viewport, true);
+            return;
+        }
         prepareImage(incoming_, viewport.size());
         raster::fill(incoming_, incoming_.rect(), 0u);
         raster::drawTransformed(incoming_, picture_,

@@ -16,6 +16,7 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace ovenquill {
 
@@ -41,6 +42,12 @@ fs::path makeTemporaryFile(const fs::path& destination) {
 }
 
 }  // namespace
+
+int Mp4Encoder::threadsFor(std::size_t encoders) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned share = cores * 3 / 4 / static_cast<unsigned>(std::max<std::size_t>(encoders, 1));
+    return static_cast<int>(std::clamp(share, 2u, 16u));
+}
 
 Mp4Encoder::Mp4Encoder(const fs::path& destination, const Mp4EncoderSettings& settings)
     : destination_(destination), settings_(settings) {
@@ -114,10 +121,12 @@ void Mp4Encoder::openVideo() {
     c->color_trc = AVCOL_TRC_BT709;
     c->colorspace = AVCOL_SPC_BT709;
     c->color_range = AVCOL_RANGE_MPEG;
-    c->thread_count = 0;
+    c->thread_count = settings_.encoderThreads > 0 ? settings_.encoderThreads : threadsFor(1);
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(c->priv_data, "preset", x264Preset, 0);
     av_opt_set(c->priv_data, "profile", "high", 0);
+    av_opt_set_int(c->priv_data, "rc-lookahead", x264Lookahead, 0);
+    av_opt_set(c->priv_data, "x264-params", x264Params, 0);
     int result = avcodec_open2(c, encoder, nullptr);
     if (result < 0) throw EncodeError("The H.264 encoder refused the settings: " + errorText(result) + ".");
     videoStream_ = avformat_new_stream(output_.get(), nullptr);

@@ -13,6 +13,7 @@
 
 #include <QImage>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -40,6 +41,9 @@ struct Mp4EncoderSettings {
     int64_t videoBitrate = 12'000'000;  // bits per second, bounded to the supported range
     bool audio = true;                  // write an AAC track
     int frameRate = 30;
+    // Frame threads of the H.264 encoder, each of which holds pictures of its
+    // own; 0 for Mp4Encoder::threadsFor(1).
+    int encoderThreads = 0;
 };
 
 // Bit rates outside this range are brought into it.
@@ -52,6 +56,19 @@ public:
     static constexpr int audioChannels = 2;
     // The libx264 speed preset of every export.
     static constexpr const char* x264Preset = "veryfast";
+    // The frames the rate control looks ahead, and the frames the lookahead
+    // thread runs ahead of the encoding threads: each held frame costs about
+    // 6 MB at 1080x1920, and the preset's 10 and automatic sync (one per
+    // frame thread and B-frame) held far more than they gained.
+    static constexpr int x264Lookahead = 5;
+    static constexpr const char* x264Params = "sync-lookahead=1";
+
+    // The frame threads for each of `encoders` encoders running side by
+    // side: three quarters of the cores, shared, at least 2 each. Each frame
+    // thread holds pictures of its own (tens of MB at 1080p); the encoder's
+    // own choice (one and a half per core for every encoder) multiplies the
+    // memory side by side and gains little speed.
+    static int threadsFor(std::size_t encoders);
 
     // Creates the temporary file and starts both encoders. Throws
     // EncoderUnavailableError when an encoder is missing, EncodeError when the

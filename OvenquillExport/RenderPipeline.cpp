@@ -36,9 +36,10 @@ struct Composed {
     AudioBlock audio;
 };
 
-// Decoding threads of each movie reader: enough for 1080p and 4K footage,
-// leaving the cores to composing and encoding.
-constexpr int decoderThreads = 4;
+// Decoding threads of each movie reader: enough to keep ahead of the encoder
+// with 1080p footage, leaving the cores to composing and encoding (each
+// thread holds decoded pictures of its own).
+constexpr int decoderThreads = 2;
 
 FramePtr makeYuvFrame(int width, int height) {
     FramePtr frame = makeFrame();
@@ -472,6 +473,7 @@ void RenderPipeline::runShared(const std::vector<RenderOutput>& outputs, std::ve
         settings.videoBitrate = outputs[o].videoBitrate;
         settings.audio = run.hasSound();
         settings.frameRate = VideoComposition::frameRate;
+        settings.encoderThreads = Mp4Encoder::threadsFor(outputs.size());
         try {
             encoders.push_back(std::make_unique<Mp4Encoder>(outputs[o].file, settings));
         } catch (...) {

@@ -1,9 +1,11 @@
 // The whole publishing pack of a 60 s project in all four formats (videos
 // with the included preset "Editorial Light" drawn, thumbnails, documents,
 // hashes and the manifest), against rendering the 9:16 video alone in the
-// same run. Prints both times and their ratio (aim: at most 2.5), and the CPU
-// time of all threads of each: the pack renders its formats side by side, so
-// its time depends on the cores other programs leave idle.
+// same run. Prints both times and their ratio (aim: at most 2.5), the CPU
+// time of all threads of each (the pack renders its formats side by side, so
+// its time depends on the cores other programs leave idle), and the peak
+// resident memory of each (aim for the pack: at most 1 GiB), each case run
+// in a child process of its own so that its peak is its own.
 //
 // The media (three 20 s 1080p takes with sound) are made with the ffmpeg
 // command line before any timer starts, in a temporary folder removed at the
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,20 +39,25 @@ namespace {
 
 using namespace ovenquill;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 fs::path folder;
 bool keepMedia = false;
-double oneAspectSeconds = 0;
-double wholePackSeconds = 0;
-double oneAspectCpu = 0;  // user + system seconds of all threads
-double wholePackCpu = 0;
+bench::CaseResult oneAspect;  // wall and CPU seconds (all threads), peak MiB
+bench::CaseResult wholePack;
+int appArgc = 1;
+char appName[] = "PublishingPackBench";
+char* appArgv[] = {appName, nullptr};
 
-double cpuTime() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    return s(usage.ru_utime) + s(usage.ru_stime);
+// Runs one case in a child process with a GUI application of its own
+// (preset text needs one; no display is needed).
+bench::CaseResult measure(benchmark::State& state, const std::function<void(bench::CaseClock&)>& work) {
+    const bench::CaseResult result = bench::runInChild([&](bench::CaseClock& clock) {
+        QGuiApplication app(appArgc, appArgv);
+        work(clock);
+    });
+    state.SetIterationTime(result.wall);
+    state.counters["peak MiB"] = result.peakMiB;
+    return result;
 }
 
 using bench::runCommand;
@@ -137,47 +145,46 @@ const VisualPreset& preset() {
     return p;
 }
 
-double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 void BM_OneAspect(benchmark::State& state) {
     makeMedia();
-    ProductionProject p = project();
-    const RenderPlan plan = RenderPlanner::makePlan(p, preset());
     const fs::path output = folder / "one-aspect.mp4";
     for (auto _ : state) {
-        RenderOptions options;
-        options.scenes = PresetOverlay::sceneHooks();
-        const auto start = Clock::now();
-        const double cpu = cpuTime();
-        AspectVideoRenderer::render(plan, plan.targets.front(), preset(), folder, output, options);
-        oneAspectSeconds = since(start);
-        oneAspectCpu = cpuTime() - cpu;
-        state.SetIterationTime(oneAspectSeconds);
+        oneAspect = measure(state, [&](bench::CaseClock& clock) {
+            ProductionProject p = project();
+            const RenderPlan plan = RenderPlanner::makePlan(p, preset());
+            RenderOptions options;
+            options.scenes = PresetOverlay::sceneHooks();
+            clock.start();
+            AspectVideoRenderer::render(plan, plan.targets.front(), preset(), folder, output, options);
+        });
     }
     fs::remove(output);
 }
 
 void BM_WholePack(benchmark::State& state) {
     makeMedia();
-    const ProductionProject p = project();
     const fs::path destination = folder / "out" / "lemon-tart-publishing-pack";
     for (auto _ : state) {
         fs::remove_all(destination);
-        const auto start = Clock::now();
-        const double cpu = cpuTime();
-        PublishingPackExporter::exportPack(p, preset(), folder, destination);
-        wholePackSeconds = since(start);
-        wholePackCpu = cpuTime() - cpu;
-        state.SetIterationTime(wholePackSeconds);
+        wholePack = measure(state, [&](bench::CaseClock& clock) {
+            const ProductionProject p = project();
+            preset();
+            clock.start();
+            PublishingPackExporter::exportPack(p, preset(), folder, destination);
+        });
     }
     fs::remove_all(folder / "out");
     fs::remove_all(folder / "exports");
     fs::remove(folder / ".brasswick-publication.json");
-    if (oneAspectSeconds > 0) {
+    std::printf("load average (1 min) at the end: %.1f\n", bench::loadAverage());
+    if (oneAspect.wall > 0) {
         std::printf("whole pack (4 formats) %.1f s, one 9:16 video %.1f s: ratio %.2f (aim: at most 2.5)\n",
-                    wholePackSeconds, oneAspectSeconds, wholePackSeconds / oneAspectSeconds);
-        std::printf("CPU time of all threads: whole pack %.1f s, one 9:16 video %.1f s\n", wholePackCpu, oneAspectCpu);
+                    wholePack.wall, oneAspect.wall, wholePack.wall / oneAspect.wall);
+        std::printf("CPU time of all threads: whole pack %.1f s, one 9:16 video %.1f s\n", wholePack.cpu,
+                    oneAspect.cpu);
     }
+    std::printf("peak memory: whole pack %.0f MiB (aim: at most 1024), one 9:16 video %.0f MiB\n", wholePack.peakMiB,
+                oneAspect.peakMiB);
 }
 
 BENCHMARK(BM_OneAspect)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
@@ -186,9 +193,8 @@ BENCHMARK(BM_WholePack)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime(
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Preset text needs a GUI application; no display is needed.
+    // Each case makes its own GUI application in its own process; no display is needed.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,8 +3,12 @@
 // sound) with AspectVideoRenderer and, in the same run, has the ffmpeg command
 // line do the same job with the same encoder settings (the command is printed).
 // Also encodes the same number of already-composed frames alone. Prints each
-// wall-clock and CPU time and the ratios ours / ffmpeg (aim: at most 0.7) and
-// ours / encoding alone (aim: at most 1.3), and the peak memory after each run.
+// wall-clock and CPU time, the peak resident memory of each case, and the
+// ratios ours / ffmpeg (aim: at most 0.7) and ours / encoding alone (aim: at
+// most 1.05 wall); the render's peak aims at 400 MiB at most.
+//
+// Every case of ours runs in a child process of its own, so that its peak
+// memory is its own (the peak of the ffmpeg command is that of its process).
 //
 // The media (three 25 s takes and a music file) are made with ffmpeg before
 // any timer starts. They go into a temporary folder that is removed at the
@@ -16,9 +20,9 @@
 // footage only and once with the preset drawn into the video; the ratio of
 // the two is printed (aim: at most 1.15).
 //
-// "RenderBenchmark --benchmark_filter=TenMinutes" also renders a 10-minute
-// video and prints the peak memory before and after it, which should barely
-// move.
+// "RenderBenchmark --benchmark_filter=Ours|TenMinutes" also renders a
+// 10-minute video and prints its peak memory against the 60 s render's (aim:
+// within 10 %).
 
 #include "OvenquillExport/Mp4Encoder.h"
 #include "OvenquillExport/PresetOverlay.h"
@@ -40,7 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -60,6 +64,26 @@ constexpr int64_t bitrate = 12'000'000;
 fs::path folder;
 std::map<std::string, double> seconds;     // wall clock
 std::map<std::string, double> cpuSeconds;  // user + system, all threads
+std::map<std::string, double> peakMiB;     // peak resident memory of the case's process
+int appArgc = 1;
+char appName[] = "RenderBenchmark";
+char* appArgv[] = {appName, nullptr};
+
+// Runs one case of ours in a child process with a GUI application of its
+// own (preset text needs one; no display is needed), and keeps its figures
+// under `name`.
+void measure(benchmark::State& state, const std::string& name, const std::function<void(bench::CaseClock&)>& work) {
+    const bench::CaseResult result = bench::runInChild([&](bench::CaseClock& clock) {
+        QGuiApplication app(appArgc, appArgv);
+        clock.start();
+        work(clock);
+    });
+    seconds[name] = result.wall;
+    cpuSeconds[name] = result.cpu;
+    peakMiB[name] = result.peakMiB;
+    state.SetIterationTime(result.wall);
+    state.counters["peak MiB"] = result.peakMiB;
+}
 
 double cpuTime(int who) {
     rusage usage{};
@@ -90,14 +114,6 @@ std::string commandLine(const std::vector<std::string>& args) {
 }
 
 using bench::runCommand;
-
-long peakMemoryKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
 
 // Three 25 s 1080p takes with sound, and a 30 s music file.
 bool keepMedia = false;
@@ -206,14 +222,7 @@ void renderOurs(int repeat, const std::string& name) {
 
 void BM_Ours(benchmark::State& state) {
     makeMedia();
-    for (auto _ : state) {
-        const double cpu = cpuTime(RUSAGE_SELF);
-        auto start = Clock::now();
-        renderOurs(1, "ours.mp4");
-        seconds["ours"] = std::chrono::duration<double>(Clock::now() - start).count();
-        cpuSeconds["ours"] = cpuTime(RUSAGE_SELF) - cpu;
-    }
-    state.counters["peak MiB"] = static_cast<double>(peakMemoryKiB()) / 1024;
+    for (auto _ : state) measure(state, "ours", [](bench::CaseClock&) { renderOurs(1, "ours.mp4"); });
 }
 
 // The same edit as one ffmpeg filter graph, with the encoder settings of Mp4Encoder.
@@ -261,6 +270,12 @@ void BM_Ffmpeg(benchmark::State& state) {
                                               Mp4Encoder::x264Preset,
                                               "-profile:v",
                                               "high",
+                                              "-threads",
+                                              std::to_string(Mp4Encoder::threadsFor(1)),
+                                              "-rc-lookahead",
+                                              std::to_string(Mp4Encoder::x264Lookahead),
+                                              "-x264-params",
+                                              Mp4Encoder::x264Params,
                                               "-b:v",
                                               std::to_string(bitrate),
                                               "-maxrate",
@@ -294,16 +309,24 @@ void BM_Ffmpeg(benchmark::State& state) {
     for (auto _ : state) {
         const double cpu = cpuTime(RUSAGE_CHILDREN);
         auto start = Clock::now();
-        runCommand(command);
+        const bench::CommandTimes times = runCommand(command);
         seconds["ffmpeg"] = std::chrono::duration<double>(Clock::now() - start).count();
         cpuSeconds["ffmpeg"] = cpuTime(RUSAGE_CHILDREN) - cpu;
+        peakMiB["ffmpeg"] = times.peakMiB;
+        state.SetIterationTime(seconds["ffmpeg"]);
     }
 }
 
 // 1800 frames already decoded and composed (180 distinct ones from the three
 // clips, cycled) through the same encoder, with the same sound.
+void encodeOnly(bench::CaseClock& clock);
+
 void BM_EncodeOnly(benchmark::State& state) {
     makeMedia();
+    for (auto _ : state) measure(state, "encode", encodeOnly);
+}
+
+void encodeOnly(bench::CaseClock& clock) {
     // 60 frames of each clip of the edit, placed as the render places them.
     std::vector<ffmpeg::FramePtr> frames;
     {
@@ -330,9 +353,8 @@ void BM_EncodeOnly(benchmark::State& state) {
         }
     }
     std::vector<float> tone(1600 * 2);
-    for (auto _ : state) {
-        const double cpu = cpuTime(RUSAGE_SELF);
-        auto start = Clock::now();
+    clock.start();
+    {
         Mp4Encoder encoder(folder / "encode-only.mp4", {.width = width, .height = height, .videoBitrate = bitrate});
         for (int k = 0; k < 1800; ++k) {
             ffmpeg::FramePtr frame = ffmpeg::makeFrame();
@@ -344,8 +366,6 @@ void BM_EncodeOnly(benchmark::State& state) {
             encoder.writeAudio(tone.data(), 1600);
         }
         encoder.finish();
-        seconds["encode"] = std::chrono::duration<double>(Clock::now() - start).count();
-        cpuSeconds["encode"] = cpuTime(RUSAGE_SELF) - cpu;
     }
 }
 
@@ -379,51 +399,33 @@ void renderWithPreset(bool overlay, const std::string& name) {
 
 void BM_PresetFootageOnly(benchmark::State& state) {
     makeMedia();
-    for (auto _ : state) {
-        const double cpu = cpuTime(RUSAGE_SELF);
-        auto start = Clock::now();
-        renderWithPreset(false, "preset-footage.mp4");
-        seconds["preset footage"] = std::chrono::duration<double>(Clock::now() - start).count();
-        cpuSeconds["preset footage"] = cpuTime(RUSAGE_SELF) - cpu;
-    }
+    for (auto _ : state)
+        measure(state, "preset footage", [](bench::CaseClock&) { renderWithPreset(false, "preset-footage.mp4"); });
 }
 
 void BM_PresetOverlay(benchmark::State& state) {
     makeMedia();
-    for (auto _ : state) {
-        const double cpu = cpuTime(RUSAGE_SELF);
-        auto start = Clock::now();
-        renderWithPreset(true, "preset-overlay.mp4");
-        seconds["preset overlay"] = std::chrono::duration<double>(Clock::now() - start).count();
-        cpuSeconds["preset overlay"] = cpuTime(RUSAGE_SELF) - cpu;
-    }
+    for (auto _ : state)
+        measure(state, "preset overlay", [](bench::CaseClock&) { renderWithPreset(true, "preset-overlay.mp4"); });
 }
 
 void BM_TenMinutes(benchmark::State& state) {
     makeMedia();
-    for (auto _ : state) {
-        long before = peakMemoryKiB();
-        auto start = Clock::now();
-        renderOurs(10, "ten-minutes.mp4");
-        seconds["ten minutes"] = std::chrono::duration<double>(Clock::now() - start).count();
-        std::printf("peak memory before the 10-minute render: %.0f MiB, after: %.0f MiB\n", before / 1024.0,
-                    peakMemoryKiB() / 1024.0);
-    }
+    for (auto _ : state) measure(state, "ten minutes", [](bench::CaseClock&) { renderOurs(10, "ten-minutes.mp4"); });
 }
 
-BENCHMARK(BM_Ours)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_Ffmpeg)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_EncodeOnly)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_PresetFootageOnly)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_PresetOverlay)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_TenMinutes)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Ours)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+BENCHMARK(BM_Ffmpeg)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+BENCHMARK(BM_EncodeOnly)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+BENCHMARK(BM_PresetFootageOnly)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+BENCHMARK(BM_PresetOverlay)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+BENCHMARK(BM_TenMinutes)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Preset text needs a GUI application; no display is needed.
+    // Each case makes its own GUI application in its own process; no display is needed.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     // Without a filter, everything but the long memory run.
     std::vector<char*> args(argv, argv + argc);
     bool filtered = false;
@@ -435,15 +437,23 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("load average (1 min) at the end: %.1f\n", bench::loadAverage());
     for (const auto& [name, s] : seconds)
-        std::printf("%-12s %6.2f s wall, %6.2f s CPU\n", name.c_str(), s, cpuSeconds[name]);
+        std::printf("%-15s %6.2f s wall, %6.2f s CPU, peak %5.0f MiB\n", name.c_str(), s, cpuSeconds[name],
+                    peakMiB[name]);
     auto ratio = [](const char* what, const char* a, const char* b, const char* aim) {
         if (!seconds.count(a) || !seconds.count(b)) return;
         std::printf("%-22s %.2f wall, %.2f CPU (aim: at most %s)\n", what, seconds[a] / seconds[b],
                     cpuSeconds[a] / cpuSeconds[b], aim);
     };
     ratio("ours / ffmpeg:", "ours", "ffmpeg", "0.7");
-    ratio("ours / encoding alone:", "ours", "encode", "1.3");
+    ratio("ours / encoding alone:", "ours", "encode", "1.05 wall");
+    if (peakMiB.count("ours"))
+        std::printf("%-22s %.0f MiB (aim: at most 400)\n", "peak of the render:", peakMiB["ours"]);
+    if (peakMiB.count("ours") && peakMiB.count("ten minutes"))
+        std::printf("%-22s %.0f MiB, %+.1f %% of the 60 s render's (aim: within 10 %%)\n",
+                    "peak of 10 minutes:", peakMiB["ten minutes"],
+                    (peakMiB["ten minutes"] / peakMiB["ours"] - 1) * 100);
     ratio("preset overlay / footage:", "preset overlay", "preset footage", "1.15");
     std::error_code ec;
     if (!folder.empty() && !keepMedia) fs::remove_all(folder, ec);

@@ -1,0 +1,93 @@
+// A soft dissolve is drawn straight into the frame: the incoming footage over
+// the still of the previous shot at the dissolve's progress. It must give the
+// frame that blending the still with the footage's own picture gives.
+
+#include "OvenquillExport/FootageTransitions.h"
+#include "OvenquillExport/FrameCompositor.h"
+#include "OvenquillExport/Mp4Encoder.h"
+#include "OvenquillExport/Raster.h"
+
+#include <gtest/gtest.h>
+
+namespace ovenquill {
+namespace {
+
+constexpr int width = 270;
+constexpr int height = 480;
+const QRect viewport(0, 0, 270, 400);  // a footer band below
+
+// Decoded-looking footage of the picture area's size: a smooth colour ramp,
+// BT.709 limited-range 4:2:0.
+ffmpeg::FramePtr rampFootage() {
+    QImage image(viewport.width(), viewport.height(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(60 + 150 * x / image.width(), 40 + 180 * y / image.height(), 150));
+    ffmpeg::FramePtr frame = ffmpeg::makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = image.width();
+    frame->height = image.height();
+    EXPECT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+    YuvConverter().convert(image, frame.get());
+    frame->colorspace = AVCOL_SPC_BT709;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    return frame;
+}
+
+// One clip that dissolves in from the still over its first second.
+VideoComposition dissolvingClip() {
+    VideoComposition composition;
+    composition.width = width;
+    composition.height = height;
+    composition.duration = 2;
+    composition.transitions = true;
+    VideoPiece piece;
+    piece.duration = 2;
+    FootagePlacement placement;
+    placement.file = "take.mov";
+    placement.viewport = viewport;
+    placement.style = VideoTransitionStyle::softDissolve;
+    placement.transitionDuration = 1.0;
+    placement.blendsFromStill = true;
+    piece.footage = placement;
+    composition.pieces.push_back(piece);
+    return composition;
+}
+
+TEST(FootageDissolve, DrawsTheBlendOfTheStillAndTheFootage) {
+    const VideoComposition composition = dissolvingClip();
+    const VideoPiece* piece = &composition.pieces[0];
+    const ffmpeg::FramePtr footage = rampFootage();
+    FrameCompositor compositor;
+    // The footage's own picture, once the dissolve is over.
+    QImage after;
+    compositor.compose(composition, piece, 1.5, footage.get(), nullptr, after);
+    const QImage incoming = after.copy(viewport);
+
+    // An opaque still, and one whose left part the previous footage left clear.
+    QImage opaque = raster::makeImage(viewport.width(), viewport.height());
+    opaque.fill(qRgb(200, 30, 40));
+    QImage partly = opaque.copy();
+    raster::fill(partly, QRect(0, 0, viewport.width() / 3, viewport.height()), 0u);
+    for (const auto& [name, still] : {std::pair{"opaque still", opaque}, std::pair{"partly clear still", partly}}) {
+        for (double progress : {0.0, 0.1, 0.5, 0.97}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(progress));
+            QImage expected = raster::makeImage(width, height);
+            expected.fill(qRgb(0, 0, 0));
+            raster::drawOver(expected,
+                             FootageTransitions::blend(still, incoming, VideoTransitionStyle::softDissolve, progress),
+                             viewport.topLeft(), 1.0, viewport);
+            QImage frame;
+            compositor.compose(composition, piece, progress, footage.get(), &still, frame);
+            ASSERT_EQ(frame.size(), expected.size());
+            int differing = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (frame.pixel(x, y) != expected.pixel(x, y)) ++differing;
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ovenquill
