@@ -207,7 +207,7 @@ public:
     // is handled, and one whose file could not be closed is recovered at
     // once. `done` gets whether a take was registered; it is not called when
     // nothing started.
-    void recordTake(const Uuid& shotID, std::function<void(bool)> done = {});
+    void recordTake(const Uuid& shotID, const std::function<void(bool)>& done = {});
     // Ends the take being recorded; the outcome arrives as above.
     void stopTake();
 
@@ -231,7 +231,7 @@ public:
     // the camera's name). A refused or failed capture is reported; a photo
     // that arrives after the project was closed or switched is stored
     // nowhere. One at a time. `done` gets whether the photo was stored.
-    void captureFinishedDishPhoto(std::function<void(bool)> done = {});
+    void captureFinishedDishPhoto(const std::function<void(bool)>& done = {});
     bool isCapturingFinishedDishPhoto() const { return isCapturingPhoto_; }
 
     // The capture settings page's test recording: it runs until stopped,

@@ -98,7 +98,7 @@ void FilmingActions::selectNextShot() {
 
 // --- Recording a take --------------------------------------------------------------
 
-void FilmingActions::recordTake(const Uuid& shotID, std::function<void(bool)> done) {
+void FilmingActions::recordTake(const Uuid& shotID, const std::function<void(bool)>& done) {
     CaptureController& controller = capture();
     // One take at a time: while a take starts, runs or finishes no new file
     // is named, so the running take's file and marker are never reused.
@@ -211,7 +211,7 @@ void FilmingActions::commitShotCameraFraming(const Uuid& shotID) {
 
 // --- The finished-dish photo -------------------------------------------------------
 
-void FilmingActions::captureFinishedDishPhoto(std::function<void(bool)> done) {
+void FilmingActions::captureFinishedDishPhoto(const std::function<void(bool)>& done) {
     if (isCapturingPhoto_) return;
     CaptureController& controller = capture();
     std::optional<std::string> description;
