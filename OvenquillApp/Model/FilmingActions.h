@@ -148,7 +148,7 @@ public:
     // wrote go through the recovery of interrupted recordings at once, and
     // the error says what happened. `done` runs when the recovery has ended.
     void recoverCutOffRecording(const PendingRecording& pendingRecording, const std::string& errorDescription,
-                                std::function<void()> done = {});
+                                const std::function<void()>& done = {});
 
     // Asks for a movie file and imports it as a take of the shot.
     void presentTakeImportPanel(const Shot& shot);

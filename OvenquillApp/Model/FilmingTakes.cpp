@@ -246,7 +246,7 @@ void FilmingActions::handleRecordingFailure(const PendingRecording& pendingRecor
 }
 
 void FilmingActions::recoverCutOffRecording(const PendingRecording& pendingRecording,
-                                            const std::string& errorDescription, std::function<void()> done) {
+                                            const std::string& errorDescription, const std::function<void()>& done) {
     const std::optional<fs::path>& package = model_.session().projectURL();
     if (!package) {
         handleRecordingFailure(pendingRecording, errorDescription);

@@ -363,7 +363,7 @@ void RecipeLibrary::archiveLibraryEntry(const RecipeLibraryEntry& chosen) {
     removeFromHidden(path);
     if (isOpen) model_.session().closeCurrentProjectToLibrary();
     std::optional<RecipeLibraryEntry> current = takeOut(path);
-    RecipeLibraryEntry archivedEntry = current ? std::move(*current) : entry;
+    RecipeLibraryEntry archivedEntry = current ? *current : entry;
     archivedEntry.url = fs::path(path);
     std::vector<RecipeLibraryEntry> archived = archivedLibraryEntries_;
     archived.push_back(std::move(archivedEntry));

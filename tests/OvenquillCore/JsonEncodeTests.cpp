@@ -181,8 +181,9 @@ TEST(JsonEncode, TextsAreEscapedAsTheLibraryEscapesThem) {
         "Crème brûlée",
         "200 °C",
         "emoji \xF0\x9F\x98\x80 and \xEF\xBF\xBF and \xF4\x8F\xBF\xBF",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): split to end the \xBF escape
         "\xEF\xBB\xBF"
-        "byte order mark",  // NOLINT(bugprone-suspicious-missing-comma): split to end the \xBF escape
+        "byte order mark",
         "\xE2\x80\x93 en dash",
         std::string(600, 'x'),
     };
@@ -201,8 +202,9 @@ TEST(JsonEncode, InvalidUtf8FailsWithOurOwnMessage) {
         "\xED\xA0\x80",      // surrogate
         "\xF4\x90\x80\x80",  // above U+10FFFF
         "\xFF",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): split to end the \x80 escape
         "a\x80"
-        "b",             // NOLINT(bugprone-suspicious-missing-comma): split to end the \x80 escape
+        "b",
         "\xF0\x9F\x98",  // cut short
     };
     const std::string expected = "The data could not be written because a text is not valid UTF-8.";

@@ -61,14 +61,14 @@ int AdaptiveGridLayout::arrange(const QRect& rect, bool apply) const {
     }
     for (int start = 0; start < visible.size(); start += columns) {
         int rowHeight = 0;
-        for (int i = start; i < std::min<int>(start + columns, visible.size()); ++i) {
+        for (int i = start; i < std::min<int>(start + columns, static_cast<int>(visible.size())); ++i) {
             auto* item = visible.at(i);
             int w = static_cast<int>(columnWidth);
             int h = item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height();
             rowHeight = std::max({rowHeight, h, item->minimumSize().height()});
         }
         if (apply) {
-            for (int i = start; i < std::min<int>(start + columns, visible.size()); ++i) {
+            for (int i = start; i < std::min<int>(start + columns, static_cast<int>(visible.size())); ++i) {
                 int column = i - start;
                 int x = area.x() + static_cast<int>(column * (columnWidth + columnSpacing_));
                 visible.at(i)->setGeometry(QRect(x, y, static_cast<int>(columnWidth), rowHeight));
