@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace ovenquill {
 
@@ -71,6 +72,30 @@ void fillYuvOutside(AVFrame* frame, int left, int top, int right, int bottom) {
 
 // The nearest even number.
 int nearestEven(double x) { return static_cast<int>(std::lround(x / 2.0)) * 2; }
+
+// Mixes the 4:2:0 picture `still` (the area's size) into the area of
+// `frame` (even edges): each sample becomes the frame's with `weight` / 256
+// and the still's with the rest.
+void mixIntoArea(AVFrame* frame, const QRect& area, const AVFrame& still, int weight) {
+    const unsigned keep = static_cast<unsigned>(std::clamp(weight, 0, 256));
+    const unsigned rest = 256u - keep;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int shift = plane == 0 ? 0 : 1;
+        const int w = area.width() >> shift;
+        const int h = area.height() >> shift;
+        for (int y = 0; y < h; ++y) {
+            uint8_t* out = frame->data[plane] +
+                           static_cast<std::ptrdiff_t>((area.top() >> shift) + y) * frame->linesize[plane] +
+                           (area.left() >> shift);
+            const uint8_t* in = still.data[plane] + static_cast<std::ptrdiff_t>(y) * still.linesize[plane];
+            if (keep == 0) {
+                std::memcpy(out, in, static_cast<std::size_t>(w));
+                continue;
+            }
+            for (int x = 0; x < w; ++x) out[x] = static_cast<uint8_t>((out[x] * keep + in[x] * rest + 128u) >> 8);
+        }
+    }
+}
 
 }  // namespace
 
@@ -208,6 +233,7 @@ bool FrameOverlay::patches(double, VideoAspect, double, std::vector<OverlayPatch
 std::optional<FrameCompositor::DirectScale> FrameCompositor::planDirect(const VideoComposition& composition,
                                                                         const VideoPiece* piece, double seconds,
                                                                         const AVFrame* source, const QImage* still,
+                                                                        const AVFrame* stillPlanes,
                                                                         const AVFrame* frame) {
     if (!frame || frame->format != AV_PIX_FMT_YUV420P || frame->width != composition.width ||
         frame->height != composition.height || ((frame->width | frame->height) & 1) != 0) {
@@ -226,8 +252,19 @@ std::optional<FrameCompositor::DirectScale> FrameCompositor::planDirect(const Vi
         return std::nullopt;
     }
     const double elapsed = seconds - piece->start;
+    std::optional<int> dissolveWeight;
     if (composition.transitions && still && footage.transitionDuration > 0 && footage.transitionDuration > elapsed) {
-        return std::nullopt;
+        // Only a soft dissolve from a still of the area's size (as the image
+        // path blends it) is mixed in the planes.
+        if (footage.style != VideoTransitionStyle::softDissolve || still->size() != viewport.size() || !stillPlanes ||
+            stillPlanes->format != AV_PIX_FMT_YUV420P || stillPlanes->width != viewport.width() ||
+            stillPlanes->height != viewport.height()) {
+            return std::nullopt;
+        }
+        const double progress = elapsed / footage.transitionDuration;
+        dissolveWeight = std::isfinite(progress) && progress > 0
+                             ? static_cast<int>(std::lround(std::min(progress, 1.0) * 256.0))
+                             : 0;
     }
     if (!composition.transitions && footage.layer.opacityAt(seconds) < 1.0) return std::nullopt;
     const QTransform placement = QTransform::fromScale(footage.pixelAspect, 1.0) * footage.layer.transformAt(seconds);
@@ -241,6 +278,7 @@ std::optional<FrameCompositor::DirectScale> FrameCompositor::planDirect(const Vi
     const QRectF wanted = placement.inverted().mapRect(QRectF(viewport));
     DirectScale scale;
     scale.viewport = viewport;
+    scale.dissolveWeight = dissolveWeight;
     scale.x0 = std::clamp(nearestEven(wanted.left()), 0, source->width & ~1);
     scale.x1 = std::clamp(nearestEven(wanted.right()), 0, source->width & ~1);
     scale.y0 = std::clamp(nearestEven(wanted.top()), 0, source->height & ~1);
@@ -256,13 +294,14 @@ std::optional<FrameCompositor::DirectScale> FrameCompositor::planDirect(const Vi
 
 bool FrameCompositor::composeDirect(const VideoComposition& composition, const VideoPiece* piece, double seconds,
                                     const AVFrame* source, const QImage* still, AVFrame* frame) {
-    return composeDirect(composition, piece, seconds, source, still, nullptr, VideoAspect::vertical9x16, frame);
+    return composeDirect(composition, piece, seconds, source, still, nullptr, nullptr, VideoAspect::vertical9x16,
+                         frame);
 }
 
 bool FrameCompositor::composeDirect(const VideoComposition& composition, const VideoPiece* piece, double seconds,
-                                    const AVFrame* source, const QImage* still, const FrameOverlay* overlay,
-                                    VideoAspect aspect, AVFrame* frame) {
-    const std::optional<DirectScale> scale = planDirect(composition, piece, seconds, source, still, frame);
+                                    const AVFrame* source, const QImage* still, const AVFrame* stillPlanes,
+                                    const FrameOverlay* overlay, VideoAspect aspect, AVFrame* frame) {
+    const std::optional<DirectScale> scale = planDirect(composition, piece, seconds, source, still, stillPlanes, frame);
     if (!scale) return false;
     // Beyond half the frame, blending the overlay into the planes saves
     // little over converting the whole painted picture.
@@ -290,6 +329,7 @@ bool FrameCompositor::composeDirect(const VideoComposition& composition, const V
             patches_.clear();
             return false;
         }
+        if (scale->dissolveWeight) mixIntoArea(frame, viewport, *stillPlanes, *scale->dissolveWeight);
         fillYuvOutside(frame, viewport.left(), viewport.top(), viewport.right() + 1, viewport.bottom() + 1);
     } else {
         fillYuvOutside(frame, 0, 0, 0, 0);
@@ -313,6 +353,27 @@ QImage FrameCompositor::captureStill(const FootagePlacement& footage, const AVFr
         convert(source, placement, viewport) * QTransform::fromTranslate(-viewport.left(), -viewport.top());
     raster::drawTransformed(still, picture_, transform, 1.0, still.rect(), true);
     return still;
+}
+
+ffmpeg::FramePtr FrameCompositor::stillPlanes(const QImage& still) {
+    if (still.isNull() || ((still.width() | still.height()) & 1) != 0) return nullptr;
+    ffmpeg::FramePtr planes = ffmpeg::makeFrame();
+    planes->format = AV_PIX_FMT_YUV420P;
+    planes->width = still.width();
+    planes->height = still.height();
+    if (av_frame_get_buffer(planes.get(), 0) < 0) throw std::bad_alloc();
+    // Premultiplied colours are the still over black.
+    const QImage premultiplied = still.format() == QImage::Format_ARGB32_Premultiplied
+                                     ? still
+                                     : still.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    raster::toYuv420(premultiplied, {planes->data[0], planes->data[1], planes->data[2]},
+                     {planes->linesize[0], planes->linesize[1], planes->linesize[2]});
+    return planes;
+}
+
+void FrameCompositor::releaseScratch() {
+    picture_ = QImage();
+    incoming_ = QImage();
 }
 
 QImage FrameCompositor::refitStill(const QImage& still, QSize from, QSize to) {

@@ -166,9 +166,27 @@ public:
     // block's mean). Returns false, leaving `frame` as it was, also when the
     // overlay cannot give its pictures or they would cover more than half the
     // frame (full-screen slides): the image path is then as fast.
+    //
+    // `stillPlanes` (null for none) is `still` in the encoder's format, as
+    // stillPlanes() makes it. With it, a soft dissolve from the still is
+    // drawn here too: the footage scaled into the frame, then mixed with the
+    // still's planes at the dissolve's progress, which is the image path's
+    // blend of the same pictures taken after the colour conversion instead
+    // of before it (within a few levels, as plain footage drawn here is).
+    // Other blends need the image path.
     bool composeDirect(const VideoComposition& composition, const VideoPiece* piece, double seconds,
-                       const AVFrame* source, const QImage* still, const FrameOverlay* overlay, VideoAspect aspect,
-                       AVFrame* frame);
+                       const AVFrame* source, const QImage* still, const AVFrame* stillPlanes,
+                       const FrameOverlay* overlay, VideoAspect aspect, AVFrame* frame);
+
+    // A transition's still in the encoder's format (4:2:0, BT.709 limited
+    // range, black where the still is clear), for composeDirect; nothing
+    // when its sides are not even.
+    static ffmpeg::FramePtr stillPlanes(const QImage& still);
+
+    // Lets go of the pictures kept between frames (the converted footage):
+    // a compositor used now and then need not hold a whole picture between
+    // uses. The next frame makes them again.
+    void releaseScratch();
 
     // The still of a clip's last frame: `source` drawn with the clip's final
     // transform, cropped to its viewport (an image of the viewport's size).
@@ -189,9 +207,12 @@ private:
     struct DirectScale {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         QRect viewport;
+        // During a soft dissolve: the footage's share of each pixel, of 256.
+        std::optional<int> dissolveWeight;
     };
     std::optional<DirectScale> planDirect(const VideoComposition& composition, const VideoPiece* piece, double seconds,
-                                          const AVFrame* source, const QImage* still, const AVFrame* frame);
+                                          const AVFrame* source, const QImage* still, const AVFrame* stillPlanes,
+                                          const AVFrame* frame);
 
     bool scalesWhileConverting_ = false;
     FrameConverter converter_;

@@ -26,9 +26,10 @@ struct Job {
     int64_t index = 0;
     double time = 0;
     const VideoPiece* piece = nullptr;
-    SharedFrame source;                   // shared by every output
-    std::shared_ptr<const QImage> still;  // this output's fitted still
-    AudioBlock audio;                     // shared by every output
+    SharedFrame source;                          // shared by every output
+    std::shared_ptr<const QImage> still;         // this output's fitted still
+    std::shared_ptr<const AVFrame> stillPlanes;  // the same in the encoder's format, when it has one
+    AudioBlock audio;                            // shared by every output
 };
 
 struct Composed {
@@ -162,6 +163,7 @@ struct StillState {
     std::shared_ptr<const QImage> still;
     QSize viewport;
     std::shared_ptr<const QImage> fitted;
+    std::shared_ptr<const AVFrame> fittedPlanes;
     const VideoPiece* fittedFor = nullptr;
 };
 
@@ -279,8 +281,11 @@ private:
             const FootagePlacement& footage = *lanes_[o]->composition.pieces[piece].footage;
             StillState& state = stills_[o];
             state.still = std::make_shared<const QImage>(state.compositor.captureStill(footage, *frame));
+            // Stills are taken once a shot: the converted footage is not kept until the next.
+            state.compositor.releaseScratch();
             state.viewport = footage.viewport.size();
             state.fitted.reset();
+            state.fittedPlanes.reset();
             state.fittedFor = nullptr;
         }
     }
@@ -327,9 +332,15 @@ private:
                         if (state.fittedFor != job.piece) {
                             state.fitted = std::make_shared<const QImage>(
                                 FrameCompositor::refitStill(*state.still, state.viewport, footage.viewport.size()));
+                            // A dissolve is mixed in the encoder's planes
+                            // from these, with no whole image per frame.
+                            state.fittedPlanes.reset();
+                            if (footage.style == VideoTransitionStyle::softDissolve)
+                                state.fittedPlanes = FrameCompositor::stillPlanes(*state.fitted);
                             state.fittedFor = job.piece;
                         }
                         job.still = state.fitted;
+                        job.stillPlanes = state.fittedPlanes;
                     }
                 }
                 lane.push(std::move(job));
@@ -350,9 +361,10 @@ private:
             //    the planes), skips the picture in between.
             FramePtr frame = lane.spareFrame();
             if (compositor.composeDirect(lane.composition, job.piece, job.time, job.source.get(), job.still.get(),
-                                         output.overlay, output.aspect, frame.get())) {
+                                         job.stillPlanes.get(), output.overlay, output.aspect, frame.get())) {
                 job.source.reset();
                 job.still.reset();
+                job.stillPlanes.reset();
                 lane.finish(job.index, Composed{std::move(frame), std::move(job.audio)});
                 continue;
             }
@@ -362,6 +374,7 @@ private:
             compositor.compose(lane.composition, job.piece, job.time, job.source.get(), job.still.get(), canvas);
             job.source.reset();
             job.still.reset();
+            job.stillPlanes.reset();
             // 2. The hand-off: what goes over the footage (titles, captions,
             //    slides) is painted into that same picture, while it is still
             //    RGBA. This is the one place where a whole output frame exists

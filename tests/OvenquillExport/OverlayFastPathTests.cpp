@@ -123,7 +123,7 @@ Frames render(const FrameOverlay& overlay, double t) {
     FrameCompositor compositor;
     Frames frames{yuvFrame(), yuvFrame(), yuvFrame()};
     EXPECT_TRUE(compositor.composeDirect(composition, piece, t, footage.get(), nullptr, frames.plain.get()));
-    EXPECT_TRUE(compositor.composeDirect(composition, piece, t, footage.get(), nullptr, &overlay,
+    EXPECT_TRUE(compositor.composeDirect(composition, piece, t, footage.get(), nullptr, nullptr, &overlay,
                                          VideoAspect::vertical9x16, frames.direct.get()));
     QImage canvas;
     compositor.compose(composition, piece, t, footage.get(), nullptr, canvas);
@@ -206,15 +206,15 @@ TEST(OverlayFastPath, FullScreenSlidesAndOtherOverlaysTakeTheImagePath) {
         ffmpeg::FramePtr frame = yuvFrame();
         std::memset(frame->data[0], 77, static_cast<std::size_t>(frame->linesize[0]) * height);
         FrameCompositor compositor;
-        EXPECT_FALSE(compositor.composeDirect(composition, &composition.pieces[0], 0.5, footage.get(), nullptr, overlay,
-                                              VideoAspect::vertical9x16, frame.get()));
+        EXPECT_FALSE(compositor.composeDirect(composition, &composition.pieces[0], 0.5, footage.get(), nullptr, nullptr,
+                                              overlay, VideoAspect::vertical9x16, frame.get()));
         EXPECT_EQ(frame->data[0][0], 77);
     }
     // Once the slide has faded away, nothing is left to draw.
     ffmpeg::FramePtr frame = yuvFrame();
     FrameCompositor compositor;
-    EXPECT_TRUE(compositor.composeDirect(composition, &composition.pieces[0], 2.5, nullptr, nullptr, &movingSlide,
-                                         VideoAspect::vertical9x16, frame.get()));
+    EXPECT_TRUE(compositor.composeDirect(composition, &composition.pieces[0], 2.5, nullptr, nullptr, nullptr,
+                                         &movingSlide, VideoAspect::vertical9x16, frame.get()));
 }
 
 TEST(OverlayFastPath, MovingLayersAreDrawnWithinTheirExtent) {
