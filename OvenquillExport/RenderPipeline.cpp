@@ -53,11 +53,15 @@ FramePtr makeYuvFrame(int width, int height) {
 
 // The frames of one output between the decoder and its encoder: the jobs
 // waiting for a compositor, the composed frames waiting for the encoder, and
-// the spare picture buffers. Frames in flight are bounded.
+// the spare picture buffers. Frames in flight are bounded: one for each
+// compositor, one the encoder works on and one ready for it. Composing is
+// far quicker than encoding, so more ready frames would not keep the encoder
+// any busier; each frame in flight holds an output picture and keeps a
+// decoded one from the decoder's reuse.
 class Lane {
 public:
     Lane(const RenderOutput& output, int workers)
-        : output(output), composition(*output.composition), maxInFlight(static_cast<int64_t>(workers) * 2 + 2) {}
+        : output(output), composition(*output.composition), maxInFlight(static_cast<int64_t>(workers) + 2) {}
 
     const RenderOutput& output;
     const VideoComposition& composition;

@@ -7,6 +7,10 @@
 
 #include <QMetaObject>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <chrono>
 #include <mutex>
 
@@ -122,6 +126,12 @@ void ExportActions::startExport(const fs::path& chosenFolder) {
     model_.showStatus(renderingStatus(project.exportSettings.videoAspects.size()));
     setExportProgress(PublishingPackProgress(PublishingPackStage::preparing, 0, "Starting export…"));
 
+#if defined(__GLIBC__)
+    // The export's peak comes on top of what the process holds: memory the
+    // pages closed on the way here freed (the editor's player and pictures)
+    // goes back to the system first, rather than stay with the allocator.
+    malloc_trim(0);
+#endif
     auto* job = new StudioJob("Exporting the publishing pack…", &model_);
     job_ = job;
     model_.trackJob(job, JobScope::application);
