@@ -189,11 +189,18 @@ fuzzing() {
 # threads under ThreadSanitizer. The live capture tests (LIVE_CAPTURE) run
 # after the shards, one at a time in a process of their own: their devices'
 # clocks need a machine the shards do not load, and the killed-recording tests
-# start the suite again as their child, which must not inherit a shard.
+# start the suite again as their child, which must not inherit a shard. The
+# App tests that run a program through QProcess (the desktop file validators,
+# the private D-Bus daemon, the structured-data check) are left out as well:
+# Qt starts the child with clone(), which clang 14's ThreadSanitizer runtime
+# cannot follow (it stops with "CHECK failed: ... thr->slot"); they start no
+# threads of ours.
 TSAN_SUITES=(OvenquillExportTests OvenquillAppTests)
 TSAN_LIVE="$(sed -e 's/^\^(//' -e 's/)\\\.$//' -e 's/|/.*:/g' <<<"$LIVE_CAPTURE").*"
+TSAN_QPROCESS='ShellDesktopEntry.*:SingleInstance.ALaterLaunch*:SingleInstance.TheNameIsFreeAgain*'
+TSAN_QPROCESS+=':TypedRecipePackTest.ThePackHasTheEditorsLengthPassesTheRecipeCheck*'
 TSAN_FILTER_OvenquillExportTests='-ExportStagingFolder.AnExportKilledPartWay*:PublishingPackValidation.*'
-TSAN_FILTER_OvenquillAppTests="*-$TSAN_LIVE"
+TSAN_FILTER_OvenquillAppTests="*-$TSAN_LIVE:$TSAN_QPROCESS"
 
 tsan() {
   cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVENQUILL_WERROR=ON \
