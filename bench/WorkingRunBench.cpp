@@ -207,9 +207,8 @@ double residentMiB() {
 }
 
 void report(const char* step, StudioModel& model) {
-    std::printf("%-34s resident %5.0f MiB, peak so far %5.0f MiB, media cache %.1f of %.0f MiB\n", step,
-                residentMiB(), bench::peakResidentMiB(),
-                static_cast<double>(model.media().cachedBytes()) / (1024.0 * 1024.0),
+    std::printf("%-34s resident %5.0f MiB, peak so far %5.0f MiB, media cache %.1f of %.0f MiB\n", step, residentMiB(),
+                bench::peakResidentMiB(), static_cast<double>(model.media().cachedBytes()) / (1024.0 * 1024.0),
                 static_cast<double>(model.media().byteBudget()) / (1024.0 * 1024.0));
     std::fflush(stdout);
 }
@@ -257,8 +256,8 @@ void workingRun(const fs::path& package) {
     timeline.finishReframe();
     timeline.setMotionStyle(step2, ClipMotionStyle::gentlePushIn);
     timeline.setShotTransition(step1, VideoTransitionStyle::softDissolve, 0.5);
-    for (VideoAspect aspect : {VideoAspect::vertical9x16, VideoAspect::portrait4x5, VideoAspect::square1x1,
-                               VideoAspect::landscape16x9})
+    for (VideoAspect aspect :
+         {VideoAspect::vertical9x16, VideoAspect::portrait4x5, VideoAspect::square1x1, VideoAspect::landscape16x9})
         model.exporting().setExportAspect(aspect, true);
     if (!model.session().flushAutosave()) throw std::runtime_error("the edits were not saved");
     report("edited:", model);
