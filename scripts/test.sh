@@ -198,12 +198,24 @@ fuzzing() {
 # The suites whose code starts threads: capture, playback, the studio model's
 # jobs and the export's render threads. Debian's Qt, GLib, GStreamer and
 # FFmpeg are not built for ThreadSanitizer, so their locks are invisible to it;
-# the suppressions name those libraries only. The Export tests that fork a
-# child are left out: a child of a process with threads may not start threads
-# under ThreadSanitizer.
+# the suppressions name those libraries, and the few functions of their
+# headers whose hand-overs pass through those locks. The Export tests that
+# fork a child are left out: a child of a process with threads may not start
+# threads under ThreadSanitizer. The live capture tests (LIVE_CAPTURE) run
+# after the shards, one at a time in a process of their own: their devices'
+# clocks need a machine the shards do not load, and the killed-recording tests
+# start the suite again as their child, which must not inherit a shard. The
+# App tests that run a program through QProcess (the desktop file validators,
+# the private D-Bus daemon, the structured-data check) are left out as well:
+# Qt starts the child with clone(), which clang 14's ThreadSanitizer runtime
+# cannot follow (it stops with "CHECK failed: ... thr->slot"); they start no
+# threads of ours.
 TSAN_SUITES=(OvenquillExportTests OvenquillAppTests)
+TSAN_LIVE="$(sed -e 's/^\^(//' -e 's/)\\\.$//' -e 's/|/.*:/g' <<<"$LIVE_CAPTURE").*"
+TSAN_QPROCESS='ShellDesktopEntry.*:SingleInstance.ALaterLaunch*:SingleInstance.TheNameIsFreeAgain*'
+TSAN_QPROCESS+=':TypedRecipePackTest.ThePackHasTheEditorsLengthPassesTheRecipeCheck*'
 TSAN_FILTER_OvenquillExportTests='-ExportStagingFolder.AnExportKilledPartWay*:PublishingPackValidation.*'
-TSAN_FILTER_OvenquillAppTests='*'
+TSAN_FILTER_OvenquillAppTests="*-$TSAN_LIVE:$TSAN_QPROCESS"
 
 tsan() {
   cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVENQUILL_WERROR=ON \
@@ -212,15 +224,17 @@ tsan() {
     -DOVENQUILL_TSAN=ON -DOVENQUILL_PCH=ON -DOVENQUILL_BUILD_BENCHMARKS=OFF
   cmake --build "$TSAN_DIR" -j "$JOBS" --target "${TSAN_SUITES[@]}"
   local commands=() filter shards=$(( (JOBS + 1) / 2 ))
+  local options="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizers/tsan.supp"
   for suite in "${TSAN_SUITES[@]}"; do
     filter="TSAN_FILTER_$suite"
     for ((shard = 0; shard < shards; shard++)); do
-      commands+=("GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
-TSAN_OPTIONS='halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizers/tsan.supp' \
+      commands+=("GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard TSAN_OPTIONS='$options' \
 $TSAN_DIR/$suite --gtest_brief=1 --gtest_filter='${!filter}'")
     done
   done
   run_parallel "${commands[@]}"
+  echo "live capture tests: $TSAN_LIVE"
+  TSAN_OPTIONS="$options" "$TSAN_DIR/OvenquillAppTests" --gtest_brief=1 --gtest_filter="$TSAN_LIVE"
 }
 
 stage "install" bash scripts/install-deps.sh

@@ -272,11 +272,11 @@ TEST_F(CaptureControllerTest, MicrophoneRefusedGoesLiveWithoutAudioAndForgetsIt)
     EXPECT_EQ(controller->statusMessage(), "Live preview ready with no audio.");
     EXPECT_EQ(controller->errorMessage(), "Microphone access was not granted. Capture is configured with no audio.");
     EXPECT_FALSE(stored(CaptureController::preferredMicrophoneKey).isValid());
-    EXPECT_EQ(backend_->script->lastRequest->microphoneID, std::nullopt);
+    EXPECT_EQ(backend_->locked()->lastRequest->microphoneID, std::nullopt);
 }
 
 TEST_F(CaptureControllerTest, LiveSessionReportsItsFormatAndSavesThePreferences) {
-    backend_->script->format = {1280, 720, 1001.0 * 30 / 1001.0 - 0.03, false};
+    backend_->locked()->format = {1280, 720, 1001.0 * 30 / 1001.0 - 0.03, false};
     auto controller = makeLive(true);
     EXPECT_EQ(controller->statusMessage(), "Camera and microphone are live.");
     EXPECT_EQ(controller->detectedResolution(), "1280 \u00D7 720");
@@ -285,12 +285,12 @@ TEST_F(CaptureControllerTest, LiveSessionReportsItsFormatAndSavesThePreferences)
     EXPECT_EQ(stored(CaptureController::preferredCameraKey).toString(), "cam-a");
     EXPECT_EQ(stored(CaptureController::preferredMicrophoneKey).toString(), "mic-a");
     EXPECT_EQ(stored(CaptureController::preferredResolutionKey).toString(), "1080p");
-    ASSERT_TRUE(backend_->script->lastRequest);
-    EXPECT_EQ(backend_->script->lastRequest->cameraID, "cam-a");
-    EXPECT_EQ(backend_->script->lastRequest->frameRate, 30);
+    ASSERT_TRUE(backend_->locked()->lastRequest);
+    EXPECT_EQ(backend_->locked()->lastRequest->cameraID, "cam-a");
+    EXPECT_EQ(backend_->locked()->lastRequest->frameRate, 30);
 
     // Configuring again while live rebuilds it.
-    backend_->script->format = {1920, 1080, 25, false};
+    backend_->locked()->format = {1920, 1080, 25, false};
     configure(*controller);
     EXPECT_EQ(controller->state(), CaptureState::live);
     EXPECT_EQ(controller->detectedFrameRate(), "25 fps");
@@ -311,8 +311,8 @@ TEST_F(CaptureControllerTest, BuildFailuresSetTheStateByKind) {
         {std::nullopt, "Device or resource busy.", CaptureState::error, "Device or resource busy."},
     };
     for (const Case& c : cases) {
-        backend_->script->buildCaptureError = c.captureError;
-        backend_->script->buildError = c.otherError;
+        backend_->locked()->buildCaptureError = c.captureError;
+        backend_->locked()->buildError = c.otherError;
         auto controller = make();
         configure(*controller);
         EXPECT_EQ(controller->state(), c.state) << c.message;
@@ -341,7 +341,7 @@ TEST_F(CaptureControllerTest, ConfigureWhileStoppingReturnsAtOnce) {
 
 TEST_F(CaptureControllerTest, StopsAreIgnoredDuringATake) {
     auto controller = makeLive();
-    backend_->script->finishOnStop = false;
+    backend_->locked()->finishOnStop = false;
     EXPECT_FALSE(startTake(*controller));
     ASSERT_TRUE(controller->isRecording());
     controller->stopSession();
@@ -368,7 +368,7 @@ TEST_F(CaptureControllerTest, SwitchingCameras) {
     EXPECT_EQ(controller->statusMessage(), "Camera position switched; microphone remains live.");
     EXPECT_EQ(stored(CaptureController::preferredCameraKey).toString(), "cam-b");
 
-    backend_->script->swapError = "The camera is busy.";
+    backend_->locked()->swapError = "The camera is busy.";
     done = false;
     controller->activateCamera(std::string("cam-a"), [&] { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }));
@@ -379,7 +379,7 @@ TEST_F(CaptureControllerTest, SwitchingCameras) {
     EXPECT_FALSE(controller->isSwitchingCamera());
 
     // During a take the switch is refused.
-    backend_->script->finishOnStop = false;
+    backend_->locked()->finishOnStop = false;
     startTake(*controller);
     controller->activateCamera(std::string("cam-a"));
     EXPECT_EQ(controller->errorMessage(), "Finish the current take before switching cameras.");
@@ -392,7 +392,7 @@ TEST_F(CaptureControllerTest, SwitchingWhileNotLiveChoosesAndConfigures) {
     controller->activateCamera(std::string("cam-b"), [&] { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(controller->state(), CaptureState::live);
-    EXPECT_EQ(backend_->script->lastRequest->cameraID, "cam-b");
+    EXPECT_EQ(backend_->locked()->lastRequest->cameraID, "cam-b");
 
     // While a start is under way the choice is not changed behind it.
     controller->stopSession();
@@ -403,7 +403,7 @@ TEST_F(CaptureControllerTest, SwitchingWhileNotLiveChoosesAndConfigures) {
     settle(*controller);
     waitUntil([&] { return controller->state() == CaptureState::live; });
     EXPECT_EQ(controller->selectedCameraID(), "cam-b");
-    EXPECT_EQ(backend_->script->lastRequest->cameraID, "cam-b");
+    EXPECT_EQ(backend_->locked()->lastRequest->cameraID, "cam-b");
 }
 
 TEST_F(CaptureControllerTest, InterruptionsAndRuntimeErrors) {
@@ -478,7 +478,7 @@ TEST_F(CaptureControllerTest, TakeRefusalsInOrder) {
         EXPECT_FALSE(controller->isRecording());
     }
     configure(*controller);
-    backend_->script->finishOnStop = false;
+    backend_->locked()->finishOnStop = false;
     EXPECT_FALSE(startTake(*controller, "/tmp/take-1.mov"));
     EXPECT_TRUE(waitUntil([&] { return controller->statusMessage() == "Recording\u2026"; }))
         << controller->statusMessage();
@@ -496,7 +496,7 @@ TEST_F(CaptureControllerTest, TakeRefusalsInOrder) {
 // take whose file could not be closed ends as cut off, not as lost.
 TEST_F(CaptureControllerTest, TheTakeStartsAtItsFirstPictureAndACutOffTakeSaysSo) {
     auto controller = makeLive();
-    backend_->script->pictureOnStart = false;
+    backend_->locked()->pictureOnStart = false;
     std::optional<CaptureResult<fs::path>> result;
     controller->startRecording("/tmp/take-1.mov", [&](const CaptureResult<fs::path>& r) { result = r; });
     EXPECT_TRUE(controller->isRecording());
@@ -517,7 +517,7 @@ TEST_F(CaptureControllerTest, TheTakeStartsAtItsFirstPictureAndACutOffTakeSaysSo
     ASSERT_TRUE(waitUntil([&] { return delivered; }));
     EXPECT_EQ(*controller->recordingStartedAt(), started);
 
-    backend_->script->cutOffOnStop = true;
+    backend_->locked()->cutOffOnStop = true;
     controller->stopRecording();
     double shown = controller->recordingSeconds();
     EXPECT_GE(shown, 2.0);
@@ -534,7 +534,7 @@ TEST_F(CaptureControllerTest, TheTakeStartsAtItsFirstPictureAndACutOffTakeSaysSo
 TEST_F(CaptureControllerTest, CameraLostDuringATakeLeavesTheTakeAndRefusesTheNext) {
     backend_->cameraList.pop_back();
     auto controller = makeLive();
-    backend_->script->finishOnStop = false;
+    backend_->locked()->finishOnStop = false;
     std::optional<CaptureResult<fs::path>> first;
     controller->startRecording("/tmp/take-1.mov", [&](const CaptureResult<fs::path>& r) { first = r; });
     backend_->cameraList.clear();
@@ -545,7 +545,7 @@ TEST_F(CaptureControllerTest, CameraLostDuringATakeLeavesTheTakeAndRefusesTheNex
     EXPECT_TRUE(controller->isRecording());
     EXPECT_EQ(controller->state(), CaptureState::live);
 
-    backend_->script->finishOnStop = true;
+    backend_->locked()->finishOnStop = true;
     controller->stopRecording();
     ASSERT_TRUE(waitUntil([&] { return first.has_value(); }));
     EXPECT_TRUE(first->ok());
@@ -571,7 +571,7 @@ TEST_F(CaptureControllerTest, FinishedTakesReportTheFileOrTheError) {
     EXPECT_FALSE(controller->isRecording());
     EXPECT_EQ(controller->currentURL(), std::nullopt);
 
-    backend_->script->finishError = "No space left on device.";
+    backend_->locked()->finishError = "No space left on device.";
     result.reset();
     controller->startRecording("/tmp/take-2.mov", [&](const CaptureResult<fs::path>& r) { result = r; });
     controller->stopRecording();
@@ -598,7 +598,7 @@ TEST_F(CaptureControllerTest, ResolvedSettings) {
     EXPECT_EQ(empty.framesPerSecond, 30.0);
 
     SetUp();
-    backend_->script->format = {1280, 720, 25, false};
+    backend_->locked()->format = {1280, 720, 25, false};
     auto controller = makeLive(true);
     controller->setSelectedCameraRole("Overhead");
     ResolvedCaptureSettings live = controller->resolvedSettings();
@@ -625,14 +625,14 @@ TEST_F(CaptureControllerTest, PhotoRefusalsAndFailures) {
     EXPECT_EQ(photo->error->kind(), CaptureError::Kind::notConfigured);
 
     configure(*controller);
-    backend_->script->finishOnStop = false;
+    backend_->locked()->finishOnStop = false;
     startTake(*controller);
     take();
     EXPECT_EQ(photo->error->description(), "Finish the current take before capturing a finished dish photo.");
     controller.reset();
 
     backend_->script = std::make_shared<testing::FakeCaptureSession::Script>();
-    backend_->script->photo.clear();
+    backend_->locked()->photo.clear();
     controller = make();
     configure(*controller);
     take();

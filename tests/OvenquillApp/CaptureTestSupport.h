@@ -143,6 +143,16 @@ public:
         return std::make_unique<FakeCaptureSession>(script);
     }
 
+    // The script under its lock for one statement: the session's thread reads
+    // and changes it under that lock, and what it wrote reaches the test
+    // through the event loop, an order that ThreadSanitizer cannot see.
+    struct LockedScript {
+        std::unique_lock<std::mutex> lock;
+        FakeCaptureSession::Script* script;
+        FakeCaptureSession::Script* operator->() const { return script; }
+    };
+    LockedScript locked() { return {std::unique_lock(script->mutex), script.get()}; }
+
     std::vector<std::string> calls() {
         std::lock_guard lock(script->mutex);
         return script->calls;

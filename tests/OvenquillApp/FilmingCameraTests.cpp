@@ -174,7 +174,7 @@ TEST_F(FilmingCameraTest, AFinishedFramingChangeIsSavedAsItStands) {
 
 TEST_F(FilmingCameraTest, TheFinishedDishPhotoIsStoredAndNamedAfterTheCameraPosition) {
     std::string jpeg = encodedPicture("jpeg");
-    backend->script->photo.assign(jpeg.begin(), jpeg.end());
+    backend->locked()->photo.assign(jpeg.begin(), jpeg.end());
     goLive();
     struct Case {
         std::string role;
@@ -214,14 +214,14 @@ TEST_F(FilmingCameraTest, ARefusedOrFailedPhotoIsReportedAndStoresNothing) {
 
     // The camera fails to deliver.
     goLive();
-    backend->script->photoError = "the sensor is busy";
+    backend->locked()->photoError = "the sensor is busy";
     EXPECT_EQ(takePhoto(), false);
     ASSERT_TRUE(model->errorMessage().has_value());
     EXPECT_NE(model->errorMessage()->find("the sensor is busy"), std::string::npos) << *model->errorMessage();
     EXPECT_FALSE(filming().isCapturingFinishedDishPhoto());
 
     // The camera returns bytes that are no picture.
-    backend->script->photoError.reset();
+    backend->locked()->photoError.reset();
     model->showError(std::nullopt);
     EXPECT_EQ(takePhoto(), false);
     EXPECT_TRUE(model->errorMessage().has_value());

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -27,7 +28,13 @@ inline int runCrashingChild(const std::filesystem::path& folder) {
     std::string program = "/proc/self/exe";
     std::vector<char*> arguments{program.data(), filter.data(), alsoDisabled.data(), nullptr};
     std::vector<std::string> environment;
-    for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
+    for (char** variable = environ; *variable; ++variable) {
+        // The child runs its one test whichever shard of the suite this
+        // process runs.
+        std::string_view entry(*variable);
+        if (entry.starts_with("GTEST_SHARD_INDEX=") || entry.starts_with("GTEST_TOTAL_SHARDS=")) continue;
+        environment.emplace_back(entry);
+    }
     environment.push_back(std::string(crashChildFolderVariable) + "=" + folder.string());
     std::vector<char*> environmentPointers;
     environmentPointers.reserve(environment.size() + 1);
