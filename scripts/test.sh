@@ -32,6 +32,7 @@
 #   TSAN=1          also build the suites that start threads (App, Export) with
 #                   ThreadSanitizer in TSAN_DIR (build-tsan) and run them there;
 #                   run it before landing any change to threads
+#   TSAN_SHARD_SECONDS  time cap of each ThreadSanitizer shard (1800)
 #
 # Longer fuzzing on demand, for example an hour per target:
 #   FUZZ_RUNS=-1 FUZZ_SECONDS=3600 scripts/test.sh
@@ -217,11 +218,12 @@ TSAN_QPROCESS+=':TypedRecipePackTest.ThePackHasTheEditorsLengthPassesTheRecipeCh
 TSAN_FILTER_OvenquillExportTests='-ExportStagingFolder.AnExportKilledPartWay*:PublishingPackValidation.*'
 TSAN_FILTER_OvenquillAppTests="*-$TSAN_LIVE:$TSAN_QPROCESS"
 
+# A shard that hangs (a deadlock the sanitizer cannot break) fails the stage
+# after this many seconds instead of holding it for ever.
+TSAN_SHARD_SECONDS="${TSAN_SHARD_SECONDS:-1800}"
+
 tsan() {
-  cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVENQUILL_WERROR=ON \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$OPTIMISE" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$OPTIMISE" \
-    -DOVENQUILL_TSAN=ON -DOVENQUILL_PCH=ON -DOVENQUILL_BUILD_BENCHMARKS=OFF
+  configure_clang "$TSAN_DIR" -DOVENQUILL_TSAN=ON
   cmake --build "$TSAN_DIR" -j "$JOBS" --target "${TSAN_SUITES[@]}"
   local commands=() filter shards=$(( (JOBS + 1) / 2 ))
   local options="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizers/tsan.supp"
@@ -229,12 +231,12 @@ tsan() {
     filter="TSAN_FILTER_$suite"
     for ((shard = 0; shard < shards; shard++)); do
       commands+=("GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard TSAN_OPTIONS='$options' \
-$TSAN_DIR/$suite --gtest_brief=1 --gtest_filter='${!filter}'")
+timeout -k 10 $TSAN_SHARD_SECONDS $TSAN_DIR/$suite --gtest_brief=1 --gtest_filter='${!filter}'")
     done
   done
   run_parallel "${commands[@]}"
   echo "live capture tests: $TSAN_LIVE"
-  TSAN_OPTIONS="$options" "$TSAN_DIR/OvenquillAppTests" --gtest_brief=1 --gtest_filter="$TSAN_LIVE"
+  TSAN_OPTIONS="$options" timeout -k 10 "$TSAN_SHARD_SECONDS" "$TSAN_DIR/OvenquillAppTests" --gtest_brief=1 --gtest_filter="$TSAN_LIVE"
 }
 
 stage "install" bash scripts/install-deps.sh
