@@ -8,10 +8,11 @@
 #   build        the sanitizer build, with precompiled headers
 #   tests        every suite but the live capture tests, in parallel
 #   live tests   the live capture tests one at a time
-#   tidy         clang-tidy (scripts/tidy.sh) over every folder of ours; it
-#                starts after the build and runs beside the two test stages
-#                at a lower priority, on the processors they leave idle, and
-#                this stage waits for it and shows its findings
+#   tidy         clang-tidy (scripts/tidy.sh) over the five libraries (with
+#                TIDY=all also over the suites and fuzz targets); it starts
+#                after the build and runs beside the two test stages at a
+#                lower priority, on the processors they leave idle, and this
+#                stage waits for it and shows its findings
 #   fuzzing      each fuzz target for a short fixed number of inputs
 #   tsan         only with TSAN=1 (below)
 # Each stage prints its wall and CPU time when it ends. Exits non-zero on any
@@ -26,9 +27,12 @@
 #   LOAD=1          also run the live capture tests on a busy machine
 #                   (scripts/busy-machine.sh), three rounds, with the
 #                   recording-under-load checks
+#   TIDY=all        clang-tidy also over tests/ and fuzz/ (some 35 CPU-minutes
+#                   more; run it before landing changes to the suites)
 #   TSAN=1          also build the suites that start threads (App, Export) with
 #                   ThreadSanitizer in TSAN_DIR (build-tsan) and run them there;
 #                   run it before landing any change to threads
+#   TSAN_SHARD_SECONDS  time cap of each ThreadSanitizer shard (1800)
 #
 # Longer fuzzing on demand, for example an hour per target:
 #   FUZZ_RUNS=-1 FUZZ_SECONDS=3600 scripts/test.sh
@@ -104,18 +108,30 @@ LIVE_CAPTURE='^(CaptureRecording|CaptureKilledRecording|KilledRecordingRecovery|
 FUZZERS=()
 for source in fuzz/*.cpp; do FUZZERS+=("$(basename "$source" .cpp)"); done
 
-# Every folder of our own code that the build compiles.
-TIDY_FOLDERS=(OvenquillCore OvenquillImport OvenquillPresets OvenquillExport OvenquillApp tests fuzz)
+# The libraries, and with TIDY=all every other folder of our own code that the
+# build compiles. A file costs clang-tidy about 12 CPU-seconds, most of it in
+# walking the standard and Qt headers, so the whole tree would cost CI more
+# than its build.
+TIDY_FOLDERS=(OvenquillCore OvenquillImport OvenquillPresets OvenquillExport OvenquillApp)
+if [ "${TIDY:-}" = "all" ]; then TIDY_FOLDERS+=(tests fuzz); fi
 
 # Line tables are all the sanitizers' reports need, and cost a fraction of
 # full debugging information to build and link.
 OPTIMISE="-O2 -gline-tables-only -DNDEBUG"
 
-build() {
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVENQUILL_WERROR=ON \
+# Configures a clang build with precompiled headers and no benchmarks in the
+# given folder; the remaining arguments choose its sanitizers.
+configure_clang() {
+  local folder="$1"
+  shift
+  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVENQUILL_WERROR=ON \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="$OPTIMISE" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$OPTIMISE" \
-    -DOVENQUILL_FUZZ=ON -DOVENQUILL_PCH=ON -DOVENQUILL_BUILD_BENCHMARKS=OFF
+    -DOVENQUILL_PCH=ON -DOVENQUILL_BUILD_BENCHMARKS=OFF "$@"
+}
+
+build() {
+  configure_clang "$BUILD_DIR" -DOVENQUILL_FUZZ=ON
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 
@@ -202,11 +218,12 @@ TSAN_QPROCESS+=':TypedRecipePackTest.ThePackHasTheEditorsLengthPassesTheRecipeCh
 TSAN_FILTER_OvenquillExportTests='-ExportStagingFolder.AnExportKilledPartWay*:PublishingPackValidation.*'
 TSAN_FILTER_OvenquillAppTests="*-$TSAN_LIVE:$TSAN_QPROCESS"
 
+# A shard that hangs (a deadlock the sanitizer cannot break) fails the stage
+# after this many seconds instead of holding it for ever.
+TSAN_SHARD_SECONDS="${TSAN_SHARD_SECONDS:-1800}"
+
 tsan() {
-  cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVENQUILL_WERROR=ON \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$OPTIMISE" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$OPTIMISE" \
-    -DOVENQUILL_TSAN=ON -DOVENQUILL_PCH=ON -DOVENQUILL_BUILD_BENCHMARKS=OFF
+  configure_clang "$TSAN_DIR" -DOVENQUILL_TSAN=ON
   cmake --build "$TSAN_DIR" -j "$JOBS" --target "${TSAN_SUITES[@]}"
   local commands=() filter shards=$(( (JOBS + 1) / 2 ))
   local options="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizers/tsan.supp"
@@ -214,12 +231,12 @@ tsan() {
     filter="TSAN_FILTER_$suite"
     for ((shard = 0; shard < shards; shard++)); do
       commands+=("GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard TSAN_OPTIONS='$options' \
-$TSAN_DIR/$suite --gtest_brief=1 --gtest_filter='${!filter}'")
+timeout -k 10 $TSAN_SHARD_SECONDS $TSAN_DIR/$suite --gtest_brief=1 --gtest_filter='${!filter}'")
     done
   done
   run_parallel "${commands[@]}"
   echo "live capture tests: $TSAN_LIVE"
-  TSAN_OPTIONS="$options" "$TSAN_DIR/OvenquillAppTests" --gtest_brief=1 --gtest_filter="$TSAN_LIVE"
+  TSAN_OPTIONS="$options" timeout -k 10 "$TSAN_SHARD_SECONDS" "$TSAN_DIR/OvenquillAppTests" --gtest_brief=1 --gtest_filter="$TSAN_LIVE"
 }
 
 stage "install" bash scripts/install-deps.sh

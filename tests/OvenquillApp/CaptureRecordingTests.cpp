@@ -7,6 +7,7 @@
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Capture/GstCaptureBackend.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -222,26 +223,34 @@ TEST_F(CaptureRecording, ATakeAskedForAfterTheCameraFailedEndsAtOnceWithTheReaso
     std::mutex mutex;
     bool failed = false;
     std::optional<std::optional<std::string>> finished;
+    // The session calls back on its own threads; each call also wakes the
+    // test's event loop, where the waits below look at what it set.
+    auto wakeWait = [] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    };
     CaptureSessionCallbacks callbacks;
     callbacks.runtimeError = [&](const std::optional<std::string>&) {
-        std::lock_guard lock(mutex);
-        failed = true;
+        {
+            std::lock_guard lock(mutex);
+            failed = true;
+        }
+        wakeWait();
     };
     callbacks.recordingFinished = [&](const fs::path&, const std::optional<std::string>& error) {
-        std::lock_guard lock(mutex);
-        finished = error;
+        {
+            std::lock_guard lock(mutex);
+            finished = error;
+        }
+        wakeWait();
     };
     GstCaptureBackend backend(catalog_);
     auto session = backend.makeSession(callbacks);
     session->build(CaptureSessionRequest{"flaky-camera", std::nullopt, CaptureResolution::hd720, 30});
-    // A session with no page reading it reports the loss late (about 30 s
-    // here), so this wait is longer than the others.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            std::lock_guard lock(mutex);
-            return failed;
-        },
-        90000));
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return failed;
+    }));
     session->startRecording(path("take-late.mov"));
     ASSERT_TRUE(waitUntil([&] {
         std::lock_guard lock(mutex);

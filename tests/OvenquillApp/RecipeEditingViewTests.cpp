@@ -50,6 +50,8 @@ protected:
 
 TEST_F(RecipeEditingTest, FocusAndCaretStayWhileTheAutosaveWritesAndCardsMove) {
     openEditor();
+    // The autosave writes when the test says, however long the typing takes.
+    ManualAutosaveDelay::install(*model);
     seedMethod();
     goTo(Stage::method);
     std::vector<MethodStepCard*> cards = method()->cards();

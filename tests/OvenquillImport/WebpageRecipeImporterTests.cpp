@@ -185,16 +185,20 @@ TEST(WebpageRecipeImporter, PassesOnTransportFailures) {
                      LoopbackHttpServer::Reply{302, {{"Location", "/loop" + std::to_string(i + 1)}}, ""});
     }
 
+    // Only the stalled page waits on the short timeout: the redirect chain,
+    // which a busy machine can take longer than that to follow, must end on
+    // its count.
     HttpSession quick;
     quick.timeout = 300ms;
     struct Case {
         std::string path;
         HttpFetchError::Kind kind;
+        HttpSession session;
     };
-    for (const Case& c :
-         {Case{"/slow", HttpFetchError::Kind::timedOut}, Case{"/loop0", HttpFetchError::Kind::tooManyRedirects}}) {
+    for (const Case& c : {Case{"/slow", HttpFetchError::Kind::timedOut, quick},
+                          Case{"/loop0", HttpFetchError::Kind::tooManyRedirects, HttpSession{}}}) {
         try {
-            WebpageRecipeImporter::fetch(*Url::parse(server.url(c.path)), quick);
+            WebpageRecipeImporter::fetch(*Url::parse(server.url(c.path)), c.session);
             ADD_FAILURE() << c.path;
         } catch (const HttpFetchError& e) {
             EXPECT_EQ(e.kind(), c.kind) << c.path;
