@@ -212,6 +212,8 @@ TEST_F(DashboardTest, CountsStagesAndShowsThreeProjectsToContinue) {
     writeProject("d.ovenquill", "Date Squares");
     click("sidebar.row.video");
     click("sidebar.row.home");  // shown again: the library is reloaded
+    waitForLibrary(*model);
+    settle();
     EXPECT_EQ(counts()[0], 4);
     EXPECT_EQ(cardTitles().size(), 3);
     ASSERT_TRUE(libraryRowShown());

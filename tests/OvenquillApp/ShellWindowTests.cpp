@@ -171,6 +171,7 @@ TEST_F(ShellTest, RecipesRowReloadsTheLibraryAndShowsItsLibraryPage) {
     EXPECT_TRUE(model->library().libraryEntries().empty() ||
                 titles(model->library().libraryEntries()) != std::vector<std::string>{"Late Arrival"});
     click("sidebar.row.recipe");
+    waitForLibrary(*model);  // the reload reads the folder on the media service
     EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
     EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
     EXPECT_EQ(titles(model->library().libraryEntries()), std::vector<std::string>{"Late Arrival"});
