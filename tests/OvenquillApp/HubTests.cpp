@@ -105,6 +105,7 @@ TEST_F(HubTest, PlaceholderButtonsLeadToTheLibraryAndTheNewRecipeSheet) {
     model->navigation().setRecipeSection(RecipeSection::editor);
     writeProject("fresh.ovenquill", "Fresh Arrival");
     click("hub.recipeLibrary");
+    waitForLibrary(*model);  // the reload reads the folder on the media service
     EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
     EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
     EXPECT_EQ(titles(model->library().libraryEntries()), std::vector<std::string>{"Fresh Arrival"});
