@@ -7,6 +7,7 @@
 #include "OvenquillExport/FrameCompositor.h"
 #include "OvenquillExport/Mp4Encoder.h"
 #include "OvenquillExport/Raster.h"
+#include "OvenquillExport/support/TestMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -20,23 +21,8 @@ constexpr int width = 270;
 constexpr int height = 480;
 const QRect viewport(0, 0, 270, 400);  // a footer band below
 
-// Decoded-looking footage of the picture area's size: a smooth colour ramp,
-// BT.709 limited-range 4:2:0.
-ffmpeg::FramePtr rampFootage() {
-    QImage image(viewport.width(), viewport.height(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(60 + 150 * x / image.width(), 40 + 180 * y / image.height(), 150));
-    ffmpeg::FramePtr frame = ffmpeg::makeFrame();
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = image.width();
-    frame->height = image.height();
-    EXPECT_GE(av_frame_get_buffer(frame.get(), 0), 0);
-    YuvConverter().convert(image, frame.get());
-    frame->colorspace = AVCOL_SPC_BT709;
-    frame->color_range = AVCOL_RANGE_MPEG;
-    return frame;
-}
+// Decoded-looking footage of the picture area's size.
+ffmpeg::FramePtr rampFootage() { return testing::smoothRampFootage(viewport.width(), viewport.height()); }
 
 // One clip that dissolves in from the still over its first second.
 VideoComposition dissolvingClip() {

@@ -6,6 +6,7 @@
 #include "OvenquillExport/PresetFonts.h"
 #include "OvenquillExport/PresetOverlay.h"
 #include "OvenquillExport/support/OverlayFixtures.h"
+#include "OvenquillExport/support/TestMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -35,23 +36,8 @@ ffmpeg::FramePtr yuvFrame() {
     return frame;
 }
 
-// Decoded-looking footage of the picture area's size: a smooth colour ramp,
-// BT.709 limited-range 4:2:0.
-ffmpeg::FramePtr rampFootage() {
-    QImage image(viewport.width(), viewport.height(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(60 + 150 * x / image.width(), 40 + 180 * y / image.height(), 150));
-    ffmpeg::FramePtr frame = ffmpeg::makeFrame();
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = image.width();
-    frame->height = image.height();
-    EXPECT_GE(av_frame_get_buffer(frame.get(), 0), 0);
-    YuvConverter().convert(image, frame.get());
-    frame->colorspace = AVCOL_SPC_BT709;
-    frame->color_range = AVCOL_RANGE_MPEG;
-    return frame;
-}
+// Decoded-looking footage of the picture area's size.
+ffmpeg::FramePtr rampFootage() { return smoothRampFootage(viewport.width(), viewport.height()); }
 
 VideoComposition plainClip() {
     VideoComposition composition;

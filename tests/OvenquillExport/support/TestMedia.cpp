@@ -372,4 +372,19 @@ double audioLevel(const fs::path& file, double from, double to) {
     return samples.empty() ? 0.0 : std::sqrt(sum / samples.size());
 }
 
+ffmpeg::FramePtr smoothRampFootage(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(60 + 150 * x / width, 40 + 180 * y / height, 150));
+    ffmpeg::FramePtr frame = ffmpeg::makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::runtime_error("no memory for a test frame");
+    YuvConverter().convert(image, frame.get());
+    frame->colorspace = AVCOL_SPC_BT709;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    return frame;
+}
+
 }  // namespace ovenquill::testing

@@ -2,6 +2,8 @@
 
 // Small media files made at test time, and probes of rendered files.
 
+#include "OvenquillExport/FFmpegSupport.h"
+
 #include <QColor>
 #include <QImage>
 
@@ -109,5 +111,9 @@ std::string describe(QColor c);
 
 // Root mean square level of the sound between two times (both channels).
 double audioLevel(const fs::path& file, double from, double to);
+
+// Decoded-looking footage of width × height: a smooth colour ramp, BT.709
+// limited-range 4:2:0.
+ffmpeg::FramePtr smoothRampFootage(int width, int height);
 
 }  // namespace ovenquill::testing
