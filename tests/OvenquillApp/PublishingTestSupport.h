@@ -7,6 +7,7 @@
 #include "FilmingTestSupport.h"
 
 #include "EventLoopWait.h"
+#include "FindShown.h"
 #include "OvenquillApp/Views/Shell/MainWindow.h"
 #include "OvenquillCore/AtomicFile.h"
 #include "OvenquillCore/Cancellation.h"
@@ -108,7 +109,7 @@ protected:
 
     template <class T = QWidget>
     T* find(const QString& name) {
-        return window->findChild<T*>(name);
+        return testing::findShown<T>(*window, name);
     }
 };
 

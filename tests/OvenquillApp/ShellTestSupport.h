@@ -5,6 +5,7 @@
 // object name and to write library packages straight to disk.
 
 #include "EventLoopWait.h"
+#include "FindShown.h"
 #include "OvenquillApp/StudioModelTestSupport.h"
 #include "OvenquillApp/Capture/GstCaptureBackend.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
@@ -51,7 +52,7 @@ public:
 
     template <class T = QWidget>
     T* find(const QString& name) {
-        return window->findChild<T*>(name);
+        return testing::findShown<T>(*window, name);
     }
 
     // Clicks a button (any ButtonBox or QAbstractButton) by object name.
