@@ -3,11 +3,15 @@
 #include "OvenquillExport/CancellationError.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <future>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace ovenquill {
@@ -42,6 +46,12 @@ struct Composed {
 // thread holds decoded pictures of its own).
 constexpr int decoderThreads = 2;
 
+// How far ahead of its clip the next movie is opened and decoded up to the
+// clip's first frame, on a thread of its own: opening a 1080p movie and
+// decoding from its key frame to a trim point 3 s in took about a second,
+// which the encoder otherwise spent waiting at the cut.
+constexpr double prerollSeconds = 6.0;
+
 FramePtr makeYuvFrame(int width, int height) {
     FramePtr frame = makeFrame();
     frame->format = AV_PIX_FMT_YUV420P;
@@ -54,18 +64,21 @@ FramePtr makeYuvFrame(int width, int height) {
 // The frames of one output between the decoder and its encoder: the jobs
 // waiting for a compositor, the composed frames waiting for the encoder, and
 // the spare picture buffers. Frames in flight are bounded: one for each
-// compositor, one the encoder works on and one ready for it, and a frame
-// more per compositor: frames finish out of order and take uneven times (a
-// dissolve, a still), and with no slack the encoder waits on the slowest
-// (a 60 s 9:16 render took 1.29 times encoding alone with one frame per
-// compositor, 1.15 with two, for 13 MiB). Outputs side by side are fed in
-// step by the one decoder, which the same slack lets go on while one encoder
-// takes longer over a frame. Each frame in flight holds an output picture and
-// keeps a decoded one from the decoder's reuse.
+// compositor, one the encoder works on and one ready for it. Outputs side by
+// side are fed in step by the one decoder, so there each compositor has a
+// frame more, which lets the decoder go on while one encoder takes longer
+// over a frame. (For one output the encoder's waits were the cuts, where the
+// next movie was opened, not frames finishing out of order: with the next
+// movie opened ahead, a 60 s 9:16 render took 1.01-1.06 times encoding alone
+// with one frame per compositor and 1.05-1.15 with two, which cost 12 MiB.)
+// Each frame in flight holds an output picture and keeps a decoded one from
+// the decoder's reuse.
 class Lane {
 public:
-    Lane(const RenderOutput& output, int workers)
-        : output(output), composition(*output.composition), maxInFlight(static_cast<int64_t>(workers) * 2 + 2) {}
+    Lane(const RenderOutput& output, int workers, std::size_t outputs)
+        : output(output),
+          composition(*output.composition),
+          maxInFlight(static_cast<int64_t>(workers) * (outputs > 1 ? 2 : 1) + 2) {}
 
     const RenderOutput& output;
     const VideoComposition& composition;
@@ -181,7 +194,8 @@ public:
     Run(const std::vector<RenderOutput>& outputs, std::vector<AudioMixTrack> sound, const SharedRenderOptions& options,
         int workers)
         : options_(options), mixer_(std::move(sound)), stills_(outputs.size()) {
-        for (const RenderOutput& output : outputs) lanes_.push_back(std::make_unique<Lane>(output, workers));
+        for (const RenderOutput& output : outputs)
+            lanes_.push_back(std::make_unique<Lane>(output, workers, outputs.size()));
         frames_ = lanes_.front()->composition.frameCount();
     }
 
@@ -285,6 +299,13 @@ private:
         ensureReader(*shared.footage);
         SharedFrame frame = reader_->frameAt(shared.footage->stillTime);
         if (!frame) throw MediaError(shared.footage->displayName, "it holds no picture to show");
+        // The reader opened ahead for the next clip takes over: this one's
+        // decoded pictures go before the still is made.
+        if (next_.valid() && preparedFor_ == piece + 1) {
+            reader_.reset();
+            readerFile_.clear();
+            malloc_trim(0);
+        }
         for (std::size_t o = 0; o < lanes_.size(); ++o) {
             const FootagePlacement& footage = *lanes_[o]->composition.pieces[piece].footage;
             StillState& state = stills_[o];
@@ -298,10 +319,61 @@ private:
         }
     }
 
+    // The first piece after `current` that shows footage, or none.
+    std::optional<std::size_t> nextFootage(std::size_t current) const {
+        const auto& pieces = lanes_.front()->composition.pieces;
+        for (std::size_t j = current + 1; j < pieces.size(); ++j)
+            if (pieces[j].footage) return j;
+        return std::nullopt;
+    }
+
+    // Starts opening the reader of the next clip once it is near, unless the
+    // reader in hand simply reads on into it.
+    void prepareNext(std::size_t current, double time) {
+        if (next_.valid()) return;
+        const auto& pieces = lanes_.front()->composition.pieces;
+        std::optional<std::size_t> j = nextFootage(current);
+        if (!j || *j == preparedFor_ || pieces[*j].start - time > prerollSeconds) return;
+        const VideoPiece& piece = pieces[*j];
+        const FootagePlacement& footage = *piece.footage;
+        if (current < pieces.size() && pieces[current].footage) {
+            const FootagePlacement& now = *pieces[current].footage;
+            const double readOn = now.sourceStart + (piece.start - pieces[current].start);
+            if (now.file == footage.file && std::abs(readOn - footage.sourceStart) < 0.5 / VideoComposition::frameRate)
+                return;
+        }
+        preparedFor_ = *j;
+        next_ = std::async(std::launch::async,
+                           [file = footage.file, name = footage.displayName, start = footage.sourceStart] {
+                               auto reader = std::make_unique<VideoFrameReader>(file, name, decoderThreads);
+                               reader->frameAt(start);
+                               return reader;
+                           });
+    }
+
+    // The reader for piece `current`: the one opened ahead for it, or the
+    // one in hand, or a new one.
+    void readerFor(std::size_t current, const FootagePlacement& footage) {
+        if (next_.valid() && preparedFor_ == current) {
+            const bool dropped = reader_ != nullptr;
+            reader_.reset();
+            // The freed pictures lie between the live ones: hand them back
+            // to the system rather than keep them beside the next reader's.
+            if (dropped) malloc_trim(0);
+            reader_ = next_.get();
+            readerFile_ = footage.file;
+            return;
+        }
+        // Opened for a piece too short to be shown in any frame.
+        if (next_.valid() && preparedFor_ < current) next_ = {};
+        ensureReader(footage);
+    }
+
     void decodeFrames() {
         auto token = stopAll_.get_token();
         const VideoComposition& first = lanes_.front()->composition;
         std::size_t passed = 0;
+        std::size_t entered = first.pieces.size();
         for (int64_t k = 0; k < frames_; ++k) {
             for (auto& lane : lanes_)
                 if (!lane->reserve(token)) return;
@@ -313,6 +385,10 @@ private:
             SharedFrame source;
             if (piece && piece->footage) {
                 const FootagePlacement& footage = *piece->footage;
+                if (current != entered) {
+                    readerFor(current, footage);
+                    entered = current;
+                }
                 ensureReader(footage);
                 source = reader_->frameAt(footage.sourceStart + (time - piece->start));
                 if (!source) throw MediaError(footage.displayName, "it holds no picture to show");
@@ -353,6 +429,7 @@ private:
                 }
                 lane.push(std::move(job));
             }
+            prepareNext(current, time);
         }
     }
 
@@ -410,6 +487,8 @@ private:
     // Decoding thread only.
     std::unique_ptr<VideoFrameReader> reader_;
     fs::path readerFile_;
+    std::future<std::unique_ptr<VideoFrameReader>> next_;  // the next clip's, being opened
+    std::size_t preparedFor_ = SIZE_MAX;                   // the piece it is for
     std::vector<StillState> stills_;
 };
 
