@@ -301,11 +301,7 @@ private:
         if (!frame) throw MediaError(shared.footage->displayName, "it holds no picture to show");
         // The reader opened ahead for the next clip takes over: this one's
         // decoded pictures go before the still is made.
-        if (next_.valid() && preparedFor_ == piece + 1) {
-            reader_.reset();
-            readerFile_.clear();
-            malloc_trim(0);
-        }
+        if (next_.valid() && preparedFor_ == piece + 1) dropReader();
         for (std::size_t o = 0; o < lanes_.size(); ++o) {
             const FootagePlacement& footage = *lanes_[o]->composition.pieces[piece].footage;
             StillState& state = stills_[o];
@@ -351,22 +347,25 @@ private:
                            });
     }
 
-    // The reader for piece `current`: the one opened ahead for it, or the
-    // one in hand, or a new one.
-    void readerFor(std::size_t current, const FootagePlacement& footage) {
-        if (next_.valid() && preparedFor_ == current) {
-            const bool dropped = reader_ != nullptr;
-            reader_.reset();
-            // The freed pictures lie between the live ones: hand them back
-            // to the system rather than keep them beside the next reader's.
-            if (dropped) malloc_trim(0);
+    // Lets the reader in hand go. Its freed pictures lie between live ones:
+    // they are handed back to the system rather than kept beside the next
+    // reader's.
+    void dropReader() {
+        reader_.reset();
+        readerFile_.clear();
+        malloc_trim(0);
+    }
+
+    // On entering piece `current`: the reader opened ahead for it takes over.
+    void takePreparedReader(std::size_t current, const FootagePlacement& footage) {
+        if (!next_.valid()) return;
+        if (preparedFor_ == current) {
+            if (reader_) dropReader();
             reader_ = next_.get();
             readerFile_ = footage.file;
-            return;
+        } else if (preparedFor_ < current) {
+            next_ = {};  // opened for a piece too short to be shown in any frame
         }
-        // Opened for a piece too short to be shown in any frame.
-        if (next_.valid() && preparedFor_ < current) next_ = {};
-        ensureReader(footage);
     }
 
     void decodeFrames() {
@@ -386,7 +385,7 @@ private:
             if (piece && piece->footage) {
                 const FootagePlacement& footage = *piece->footage;
                 if (current != entered) {
-                    readerFor(current, footage);
+                    takePreparedReader(current, footage);
                     entered = current;
                 }
                 ensureReader(footage);

@@ -48,7 +48,7 @@ QWidget* symbolLine(QLabel*& label, const QString& symbol, QWidget* parent) {
 
 namespace {
 
-// The inspector is 360 points wide; its content has 18 points of margin on
+// The inspector is 360 pixels wide; its content has 18 pixels of margin on
 // each side.
 constexpr int inspectorWidth = 360;
 constexpr int contentWidth = inspectorWidth - 36;
