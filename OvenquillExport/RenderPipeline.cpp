@@ -197,6 +197,8 @@ public:
         for (const RenderOutput& output : outputs)
             lanes_.push_back(std::make_unique<Lane>(output, workers, outputs.size()));
         frames_ = lanes_.front()->composition.frameCount();
+        // The first clip's movie opens while the encoders do.
+        prepareNext(SIZE_MAX, 0);
     }
 
     bool hasSound() const { return mixer_.hasSound(); }
@@ -315,7 +317,8 @@ private:
         }
     }
 
-    // The first piece after `current` that shows footage, or none.
+    // The first piece after `current` that shows footage (from the first
+    // when `current` is SIZE_MAX), or none.
     std::optional<std::size_t> nextFootage(std::size_t current) const {
         const auto& pieces = lanes_.front()->composition.pieces;
         for (std::size_t j = current + 1; j < pieces.size(); ++j)

@@ -178,11 +178,23 @@ struct PreviewPlaybackEngine::Worker {
         uint64_t revision = 0;  // 0: nobody waits for it
     };
 
+    // A frame composed ahead of its time.
+    struct Composed {
+        int64_t index = 0;  // the frame's number on the player's time
+        double t = 0;
+        QImage image;  // null for sound alone
+        double source = 0;
+    };
+    // Frames composed ahead of the clock while playing: enough to ride out
+    // a composition or a wake-up that comes late on a busy machine.
+    static constexpr std::size_t aheadFrames = 4;
+
     explicit Worker(PreviewPlaybackEngine* owner) : owner(owner) {
         // The preview is drawn at the size it is shown: pictures are scaled
         // down while they are converted.
         compositor.setScalesWhileConverting(true);
         thread = std::thread([this] { run(); });
+        presenter = std::thread([this] { present(); });
     }
     ~Worker() {
         {
@@ -190,6 +202,7 @@ struct PreviewPlaybackEngine::Worker {
             stopping = true;
         }
         wake.notify_all();
+        presenter.join();
         thread.join();
     }
 
@@ -198,13 +211,23 @@ struct PreviewPlaybackEngine::Worker {
         if (!playing) return anchor;
         return std::min(anchor + secondsBetween(anchorTime, now), media ? media->duration : 0.0);
     }
+    // Frames composed for the old state are thrown away, and a composition
+    // under way is not kept.
     void interrupt() {
         ++serial;
-        nextFrameKnown = false;
+        ahead.clear();
+        composedEnd = false;
+        composeKnown = false;
+        shownKnown = false;
+    }
+    Clock::time_point dueTime(double t) const {
+        return anchorTime + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t - anchor));
     }
 
     void run();
-    void playStep(std::unique_lock<std::mutex>& lock);
+    void composeAhead(std::unique_lock<std::mutex>& lock);
+    void present();
+    void showDue(std::unique_lock<std::mutex>& lock);
     void feedSound(const std::shared_ptr<Media>& media, double until);
     bool render(const Media& media, double t, const PlayerFraming& framing, QSize output, QImage& out, double& source);
 
@@ -230,9 +253,13 @@ struct PreviewPlaybackEngine::Worker {
     double anchor = 0;  // the player's time at anchorTime
     std::shared_ptr<PlaybackClock> clock = std::make_shared<MonotonicClock>();
     Clock::time_point anchorTime = clock->now();
-    uint64_t serial = 0;  // raised by every play, pause, seek and installation
-    bool nextFrameKnown = false;
-    int64_t nextFrame = 0;
+    uint64_t serial = 0;  // raised by every play, pause, seek, installation and framing
+    std::deque<Composed> ahead;
+    bool composedEnd = false;  // the last frame is in `ahead`
+    bool composeKnown = false;
+    int64_t composeNext = 0;
+    bool shownKnown = false;
+    int64_t lastShown = 0;
     int presented = 0;
     int dropped = 0;
 
@@ -240,14 +267,17 @@ struct PreviewPlaybackEngine::Worker {
     int64_t soundCursor = 0;  // next sample to feed, on the player's time
     SoundFeed feed;
 
-    std::thread thread;  // last: starts once everything above exists
+    // Composes (and opens, seeks, feeds the sound); the presenter hands
+    // composed frames to the GUI when they are due.
+    std::thread thread;  // these last: they start once everything above exists
+    std::thread presenter;
 
     // Worker-thread only.
     FrameCompositor compositor;
     // Frames are composed into the first of these that nobody else holds any
-    // more (the frame shown and one on its way to the GUI hold the others),
-    // so playing allocates no picture per frame.
-    std::array<QImage, 3> canvases;
+    // more (the frames ahead, the frame shown and one on its way to the GUI
+    // hold the others), so playing allocates no picture per frame.
+    std::array<QImage, aheadFrames + 3> canvases;
     QImage& freeCanvas();
 };
 
@@ -404,8 +434,8 @@ void PreviewPlaybackEngine::Worker::run() {
                     owner, [o = owner, r] { emit o->seekCompleted(r, false); }, Qt::QueuedConnection);
             continue;
         }
-        if (playing && media) {
-            playStep(lock);
+        if (playing && media && !composedEnd && ahead.size() < aheadFrames) {
+            composeAhead(lock);
             continue;
         }
         redraw = false;
@@ -413,29 +443,30 @@ void PreviewPlaybackEngine::Worker::run() {
     }
 }
 
-void PreviewPlaybackEngine::Worker::playStep(std::unique_lock<std::mutex>& lock) {
+void PreviewPlaybackEngine::Worker::composeAhead(std::unique_lock<std::mutex>& lock) {
     const std::shared_ptr<Media> m = media;
     const double fps = m->frameRate;
     const double duration = m->duration;
     const uint64_t mark = serial;
     const uint64_t revision = installedRevision;
     const double now = position(clock->now());
-    if (!nextFrameKnown) {
-        nextFrame = static_cast<int64_t>(std::floor(now * fps + 1e-6)) + 1;
-        nextFrameKnown = true;
-    }
-    const double t = std::min(static_cast<double>(nextFrame) / fps, duration);
+    // Never a frame the clock has already left behind: it would only be
+    // skipped when its turn came.
+    const int64_t current = static_cast<int64_t>(std::floor(now * fps + 1e-6));
+    composeNext = composeKnown ? std::max(composeNext, current) : current + 1;
+    composeKnown = true;
+    const int64_t index = composeNext;
+    const double t = std::min(static_cast<double>(index) / fps, duration);
     const PlayerFraming f = framing;
     const QSize out = output;
     const bool sound = soundOn;
     lock.unlock();
 
-    QImage image;
-    double source = 0;
+    Composed frame{index, t, {}, 0};
     QString failure;
     try {
         if (sound) feedSound(m, now + soundAhead);
-        if (m->video) render(*m, t, f, out, image, source);
+        if (m->video) render(*m, t, f, out, frame.image, frame.source);
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
@@ -450,27 +481,52 @@ void PreviewPlaybackEngine::Worker::playStep(std::unique_lock<std::mutex>& lock)
             owner, [o = owner, revision, failure] { emit o->playbackFailed(revision, failure); }, Qt::QueuedConnection);
         return;
     }
-    const auto due =
-        anchorTime + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t - anchor));
-    while (!stopping && mark == serial && !seek && !open && clock->now() < due) clock->waitUntil(wake, lock, due);
-    if (mark != serial || stopping) return;
-    if (seek || open) {
-        // Handled first; this frame is shown after them only if still due.
-        return;
+    ahead.push_back(std::move(frame));
+    composeNext = index + 1;
+    composedEnd = t >= duration;
+    wake.notify_all();
+}
+
+void PreviewPlaybackEngine::Worker::present() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        if (!playing || !media || ahead.empty()) {
+            wake.wait(lock);
+            continue;
+        }
+        const auto due = dueTime(ahead.front().t);
+        if (clock->now() < due) {
+            // Woken early by anything that changes the state: looked at again.
+            clock->waitUntil(wake, lock, due);
+            continue;
+        }
+        showDue(lock);
     }
-    const double shown = position(clock->now());
-    const int64_t current = static_cast<int64_t>(std::floor(shown * fps + 1e-6));
-    if (t < duration && current > nextFrame) {
-        if (m->video) dropped += static_cast<int>(current - nextFrame);
-        nextFrame = current;
-    }
-    ++nextFrame;
+}
+
+void PreviewPlaybackEngine::Worker::showDue(std::unique_lock<std::mutex>&) {
+    const std::shared_ptr<Media> m = media;
+    const uint64_t revision = installedRevision;
+    const double duration = m->duration;
+    const int64_t current = static_cast<int64_t>(std::floor(position(clock->now()) * m->frameRate + 1e-6));
+    // The newest frame that is due is shown; any before it came too late.
+    while (ahead.size() > 1 && ahead[1].index <= current) ahead.pop_front();
+    Composed frame = std::move(ahead.front());
+    ahead.pop_front();
+    wake.notify_all();  // room for the next composition
     if (m->video) {
+        if (shownKnown && frame.index > lastShown + 1) dropped += static_cast<int>(frame.index - lastShown - 1);
+        lastShown = frame.index;
+        shownKnown = true;
         ++presented;
         QMetaObject::invokeMethod(
-            owner, [o = owner, image, t, source] { o->deliverFrame(image, t, source); }, Qt::QueuedConnection);
+            owner,
+            [o = owner, image = std::move(frame.image), t = frame.t, source = frame.source] {
+                o->deliverFrame(image, t, source);
+            },
+            Qt::QueuedConnection);
     }
-    if (t >= duration) {
+    if (frame.t >= duration) {
         anchor = duration;
         playing = false;
         interrupt();
@@ -601,6 +657,8 @@ void PreviewPlaybackEngine::applyComposition(uint64_t compositionRevision) {
         std::lock_guard lock(worker_->mutex);
         worker_->framing = pendingFraming_.sanitised();
         worker_->redraw = true;
+        // Frames composed ahead in the old framing are not shown.
+        if (worker_->playing) worker_->interrupt();
     }
     worker_->wake.notify_all();
 }
@@ -678,6 +736,7 @@ void PreviewPlaybackEngine::setOutputSize(QSize size) {
         if (worker_->output == size) return;
         worker_->output = size;
         worker_->redraw = !worker_->playing;
+        if (worker_->playing) worker_->interrupt();
     }
     worker_->wake.notify_all();
 }

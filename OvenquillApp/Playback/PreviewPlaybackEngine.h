@@ -5,8 +5,9 @@
 // frames it (the same framing transform, motion ramp and compositor), with its
 // sound; or, when asked to, a file of sound alone.
 //
-// Decoding and composing run on a worker thread of the engine; results come
-// back to the GUI thread as signals. The clock is the wall clock (monotonic),
+// Decoding and composing run on a worker thread of the engine, a few frames
+// ahead of the clock while playing; a second thread hands each composed frame
+// over when it is due, and results come back to the GUI thread as signals. The clock is the wall clock (monotonic),
 // anchored at each play and seek; the sound is fed to the default audio
 // output when there is one and the file has sound, and is simply not played
 // otherwise (a machine without an audio device still plays the picture).
