@@ -245,6 +245,11 @@ stage "build" build
 start_tidy
 stage "tests" parallel_tests
 stage "live tests" live_tests
+# clang-tidy is niced only so that it leaves the test stages their share; once
+# they are done it has the machine's share of a normal process, which on a busy
+# machine is what lets it finish at all. Raising a priority needs root, so
+# elsewhere it stays niced.
+renice -n 0 -g "$tidy_pid" >/dev/null 2>&1 || true
 wait "$tidy_pid" || true
 tidy_pid=""
 stage "tidy" show_tidy
