@@ -198,7 +198,7 @@ public:
             lanes_.push_back(std::make_unique<Lane>(output, workers, outputs.size()));
         frames_ = lanes_.front()->composition.frameCount();
         // The first clip's movie opens while the encoders do.
-        prepareNext(SIZE_MAX, 0);
+        prepareNext(beforeTheFirstPiece, 0);
     }
 
     bool hasSound() const { return mixer_.hasSound(); }
@@ -317,11 +317,14 @@ private:
         }
     }
 
-    // The first piece after `current` that shows footage (from the first
-    // when `current` is SIZE_MAX), or none.
+    // Stands for `current` before any piece has started.
+    static constexpr std::size_t beforeTheFirstPiece = SIZE_MAX;
+
+    // The first piece after `current` that shows footage, or none.
     std::optional<std::size_t> nextFootage(std::size_t current) const {
         const auto& pieces = lanes_.front()->composition.pieces;
-        for (std::size_t j = current + 1; j < pieces.size(); ++j)
+        const std::size_t first = current == beforeTheFirstPiece ? 0 : current + 1;
+        for (std::size_t j = first; j < pieces.size(); ++j)
             if (pieces[j].footage) return j;
         return std::nullopt;
     }

@@ -7,6 +7,12 @@
 // ratios ours / ffmpeg (aim: at most 0.7) and ours / encoding alone (aim: at
 // most 1.05 wall); the render's peak aims at 400 MiB at most.
 //
+// The same render varies by a tenth from one run to the next on a shared
+// machine, more than the aims allow for. So these three cases run in rounds
+// (OVENQUILL_BENCH_ROUNDS, 3 unless set), one of each after the other; each
+// ratio is the median of the rounds' ratios, with every round's printed, and
+// each time the median of its runs; a peak is the highest of its runs.
+//
 // Every case of ours runs in a child process of its own, so that its peak
 // memory is its own (the peak of the ffmpeg command is that of its process).
 //
@@ -39,6 +45,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -62,9 +69,19 @@ constexpr int height = 1920;
 constexpr int64_t bitrate = 12'000'000;
 
 fs::path folder;
-std::map<std::string, double> seconds;     // wall clock
-std::map<std::string, double> cpuSeconds;  // user + system, all threads
-std::map<std::string, double> peakMiB;     // peak resident memory of the case's process
+// Each case's figures, one per run.
+std::map<std::string, std::vector<double>> seconds;     // wall clock
+std::map<std::string, std::vector<double>> cpuSeconds;  // user + system, all threads
+std::map<std::string, std::vector<double>> peakMiB;     // peak resident memory of the case's process
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double highest(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 int appArgc = 1;
 char appName[] = "RenderBenchmark";
 char* appArgv[] = {appName, nullptr};
@@ -78,9 +95,9 @@ void measure(benchmark::State& state, const std::string& name, const std::functi
         clock.start();
         work(clock);
     });
-    seconds[name] = result.wall;
-    cpuSeconds[name] = result.cpu;
-    peakMiB[name] = result.peakMiB;
+    seconds[name].push_back(result.wall);
+    cpuSeconds[name].push_back(result.cpu);
+    peakMiB[name].push_back(result.peakMiB);
     state.SetIterationTime(result.wall);
     state.counters["peak MiB"] = result.peakMiB;
 }
@@ -305,15 +322,18 @@ void BM_Ffmpeg(benchmark::State& state) {
                                               "-movflags",
                                               "+faststart",
                                               (folder / "ffmpeg.mp4").string()};
-    std::printf("ffmpeg command of the same job:\n%s\n", commandLine(command).c_str());
+    static bool printed = false;
+    if (!printed) std::printf("ffmpeg command of the same job:\n%s\n", commandLine(command).c_str());
+    printed = true;
     for (auto _ : state) {
         const double cpu = cpuTime(RUSAGE_CHILDREN);
         auto start = Clock::now();
         const bench::CommandTimes times = runCommand(command);
-        seconds["ffmpeg"] = std::chrono::duration<double>(Clock::now() - start).count();
-        cpuSeconds["ffmpeg"] = cpuTime(RUSAGE_CHILDREN) - cpu;
-        peakMiB["ffmpeg"] = times.peakMiB;
-        state.SetIterationTime(seconds["ffmpeg"]);
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        seconds["ffmpeg"].push_back(wall);
+        cpuSeconds["ffmpeg"].push_back(cpuTime(RUSAGE_CHILDREN) - cpu);
+        peakMiB["ffmpeg"].push_back(times.peakMiB);
+        state.SetIterationTime(wall);
     }
 }
 
@@ -414,9 +434,6 @@ void BM_TenMinutes(benchmark::State& state) {
     for (auto _ : state) measure(state, "ten minutes", [](bench::CaseClock&) { renderOurs(10, "ten-minutes.mp4"); });
 }
 
-BENCHMARK(BM_Ours)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
-BENCHMARK(BM_Ffmpeg)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
-BENCHMARK(BM_EncodeOnly)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 BENCHMARK(BM_PresetFootageOnly)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 BENCHMARK(BM_PresetOverlay)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 BENCHMARK(BM_TenMinutes)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
@@ -433,27 +450,55 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]).rfind("--benchmark_filter", 0) == 0) filtered = true;
     std::string defaultFilter = "--benchmark_filter=^BM_(Ours|Ffmpeg|EncodeOnly|PresetFootageOnly|PresetOverlay)/";
     if (!filtered) args.push_back(defaultFilter.data());
+    int rounds = 3;
+    if (const char* r = std::getenv("OVENQUILL_BENCH_ROUNDS")) rounds = std::clamp(std::atoi(r), 1, 20);
+    for (int round = 1; round <= rounds; ++round) {
+        const std::string suffix = "/round:" + std::to_string(round);
+        using Case = std::pair<const char*, void (*)(benchmark::State&)>;
+        for (const Case& c :
+             {Case{"BM_Ours", BM_Ours}, Case{"BM_Ffmpeg", BM_Ffmpeg}, Case{"BM_EncodeOnly", BM_EncodeOnly}})
+            benchmark::RegisterBenchmark((c.first + suffix).c_str(), c.second)
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond)
+                ->UseManualTime();
+    }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("load average (1 min) at the end: %.1f\n", bench::loadAverage());
     for (const auto& [name, s] : seconds)
-        std::printf("%-15s %6.2f s wall, %6.2f s CPU, peak %5.0f MiB\n", name.c_str(), s, cpuSeconds[name],
-                    peakMiB[name]);
+        std::printf("%-15s %6.2f s wall, %6.2f s CPU, peak %5.0f MiB (%zu run%s)\n", name.c_str(), median(s),
+                    median(cpuSeconds[name]), highest(peakMiB[name]), s.size(), s.size() == 1 ? "" : "s");
+    // Round by round where both cases ran as often; else the medians.
     auto ratio = [](const char* what, const char* a, const char* b, const char* aim) {
         if (!seconds.count(a) || !seconds.count(b)) return;
-        std::printf("%-22s %.2f wall, %.2f CPU (aim: at most %s)\n", what, seconds[a] / seconds[b],
-                    cpuSeconds[a] / cpuSeconds[b], aim);
+        const std::vector<double>&aw = seconds[a], &bw = seconds[b], &ac = cpuSeconds[a], &bc = cpuSeconds[b];
+        if (aw.size() != bw.size() || aw.size() == 1) {
+            std::printf("%-22s %.2f wall, %.2f CPU (aim: at most %s)\n", what, median(aw) / median(bw),
+                        median(ac) / median(bc), aim);
+            return;
+        }
+        std::vector<double> walls, cpus;
+        std::string rounds;
+        for (std::size_t i = 0; i < aw.size(); ++i) {
+            walls.push_back(aw[i] / bw[i]);
+            cpus.push_back(ac[i] / bc[i]);
+            char one[16];
+            std::snprintf(one, sizeof one, "%s%.2f", i == 0 ? "" : " ", walls.back());
+            rounds += one;
+        }
+        std::printf("%-22s %.2f wall, %.2f CPU (aim: at most %s); wall by round: %s\n", what, median(walls),
+                    median(cpus), aim, rounds.c_str());
     };
     ratio("ours / ffmpeg:", "ours", "ffmpeg", "0.7");
     ratio("ours / encoding alone:", "ours", "encode", "1.05 wall");
     if (peakMiB.count("ours"))
-        std::printf("%-22s %.0f MiB (aim: at most 400)\n", "peak of the render:", peakMiB["ours"]);
+        std::printf("%-22s %.0f MiB (aim: at most 400)\n", "peak of the render:", highest(peakMiB["ours"]));
     if (peakMiB.count("ours") && peakMiB.count("ten minutes"))
         std::printf("%-22s %.0f MiB, %+.1f %% of the 60 s render's (aim: within 10 %%)\n",
-                    "peak of 10 minutes:", peakMiB["ten minutes"],
-                    (peakMiB["ten minutes"] / peakMiB["ours"] - 1) * 100);
+                    "peak of 10 minutes:", highest(peakMiB["ten minutes"]),
+                    (highest(peakMiB["ten minutes"]) / highest(peakMiB["ours"]) - 1) * 100);
     ratio("preset overlay / footage:", "preset overlay", "preset footage", "1.15");
     std::error_code ec;
     if (!folder.empty() && !keepMedia) fs::remove_all(folder, ec);

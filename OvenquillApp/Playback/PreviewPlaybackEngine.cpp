@@ -1,5 +1,7 @@
 #include "OvenquillApp/Playback/PreviewPlaybackEngine.h"
 
+#include "OvenquillApp/Platform/ShortTurns.h"
+
 #include "OvenquillExport/FrameCompositor.h"
 #include "OvenquillExport/MediaDecoder.h"
 #include "OvenquillExport/PreviewCompositions.h"
@@ -219,6 +221,7 @@ struct PreviewPlaybackEngine::Worker {
         composedEnd = false;
         composeKnown = false;
         shownKnown = false;
+        endOnItsWay = false;
     }
     Clock::time_point dueTime(double t) const {
         return anchorTime + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t - anchor));
@@ -262,6 +265,10 @@ struct PreviewPlaybackEngine::Worker {
     int64_t lastShown = 0;
     int presented = 0;
     int dropped = 0;
+    // The last frame is on its way to the GUI, with the end behind it: the
+    // clock is already at the end, but until the frame is there, nothing
+    // reports that time.
+    bool endOnItsWay = false;
 
     bool soundOn = false;
     int64_t soundCursor = 0;  // next sample to feed, on the player's time
@@ -362,6 +369,9 @@ void PreviewPlaybackEngine::Worker::feedSound(const std::shared_ptr<Media>& m, d
 }
 
 void PreviewPlaybackEngine::Worker::run() {
+    // Frames are composed in short bursts against the clock; the decoder's
+    // threads, started from here, inherit the request.
+    askForShortTurns();
     std::unique_lock lock(mutex);
     while (!stopping) {
         if (open) {
@@ -488,6 +498,7 @@ void PreviewPlaybackEngine::Worker::composeAhead(std::unique_lock<std::mutex>& l
 }
 
 void PreviewPlaybackEngine::Worker::present() {
+    askForShortTurns();
     std::unique_lock lock(mutex);
     while (!stopping) {
         if (!playing || !media || ahead.empty()) {
@@ -530,9 +541,14 @@ void PreviewPlaybackEngine::Worker::showDue(std::unique_lock<std::mutex>&) {
         anchor = duration;
         playing = false;
         interrupt();
+        endOnItsWay = true;
         QMetaObject::invokeMethod(
             owner,
             [o = owner, revision] {
+                {
+                    std::lock_guard lock(o->worker_->mutex);
+                    o->worker_->endOnItsWay = false;
+                }
                 o->stopSound();
                 o->report();  // the end, reported once more now that the clock stopped
                 o->reports_.stop();
@@ -763,6 +779,8 @@ void PreviewPlaybackEngine::report() {
     uint64_t revision = 0;
     {
         std::lock_guard lock(worker_->mutex);
+        // The end is reported once the last frame is shown.
+        if (worker_->endOnItsWay) return;
         revision = worker_->installedRevision;
     }
     emit timeReport(revision, currentTime());
