@@ -16,6 +16,11 @@ double GainEnvelope::at(double t) const {
 
 namespace {
 
+// How long before its span a file is opened: opening and positioning a
+// camera take's sound takes a twentieth of a second quiet, and some times
+// that beside a render's encoder.
+constexpr int64_t openAheadSamples = int64_t{AudioMixer::sampleRate} * 2;
+
 int64_t toSamples(double seconds) {
     if (!std::isfinite(seconds)) return 0;
     return std::llround(seconds * AudioMixer::sampleRate);
@@ -50,6 +55,8 @@ AudioMixer::AudioMixer(std::vector<AudioMixTrack> tracks) {
         state.track = std::move(track);
         tracks_.push_back(std::move(state));
     }
+    // The first files open while whoever made the mixer gets ready.
+    for (auto& state : tracks_) openAhead(state, 0);
 }
 
 AudioMixer::~AudioMixer() = default;
@@ -67,22 +74,22 @@ void AudioMixer::readSpan(TrackState& state, const Placed& span, int64_t from, i
         if (state.openFile != span.file) {
             state.reader.reset();
             state.openFile = SIZE_MAX;
-            state.reader = std::make_unique<AudioSampleReader>(state.files[span.file], state.names[span.file]);
+            if (state.ahead.valid() && state.aheadFile == span.file) {
+                state.aheadFile = SIZE_MAX;
+                Opened opened = state.ahead.get();  // rethrows what opening it threw
+                state.reader = std::move(opened.reader);
+                if (state.track.cacheSegments)
+                    state.cache.emplace(std::make_pair(span.file, state.aheadSource), std::move(opened.samples));
+            } else {
+                state.reader = std::make_unique<AudioSampleReader>(state.files[span.file], state.names[span.file]);
+            }
             state.openFile = span.file;
         }
         if (state.track.cacheSegments) {
             const auto key = std::make_pair(span.file, span.source);
             auto found = state.cache.find(key);
-            if (found == state.cache.end()) {
-                const int64_t length = state.cacheLength[key];
-                std::vector<float> samples(static_cast<std::size_t>(length) * channels);
-                constexpr int block = 1 << 16;
-                for (int64_t done = 0; done < length; done += block) {
-                    int n = static_cast<int>(std::min<int64_t>(block, length - done));
-                    state.reader->read(span.source + done, n, samples.data() + done * channels);
-                }
-                found = state.cache.emplace(key, std::move(samples)).first;
-            }
+            if (found == state.cache.end())
+                found = state.cache.emplace(key, readWhole(*state.reader, span.source, state.cacheLength[key])).first;
             const int64_t offset = from - span.source;
             std::copy_n(found->second.data() + offset * channels, static_cast<std::size_t>(count) * channels, out);
             return;
@@ -131,8 +138,47 @@ void AudioMixer::mix(int64_t position, int count, float* out) {
             state.reader.reset();
             state.openFile = SIZE_MAX;
         }
+        openAhead(state, end);
     }
     for (std::size_t k = 0; k < total; ++k) out[k] = std::clamp(out[k], -1.0f, 1.0f);
+}
+
+void AudioMixer::openAhead(TrackState& state, int64_t until) {
+    if (state.ahead.valid()) return;
+    for (std::size_t i = state.first; i < state.placed.size(); ++i) {
+        const Placed& span = state.placed[i];
+        if (span.start < until) continue;  // under way: its file is open
+        if (span.start - until > openAheadSamples) return;
+        if (span.file == state.openFile || state.failed[span.file]) return;
+        if (state.track.cacheSegments && state.cache.count({span.file, span.source})) return;
+        state.aheadFile = span.file;
+        state.aheadSource = span.source;
+        // Zero for a track that does not keep its spans.
+        const int64_t keep = state.track.cacheSegments ? state.cacheLength[{span.file, span.source}] : 0;
+        state.ahead = std::async(std::launch::async, [file = state.files[span.file], name = state.names[span.file],
+                                                      from = span.source, keep] {
+            Opened opened;
+            opened.reader = std::make_unique<AudioSampleReader>(file, name);
+            if (keep > 0) {
+                opened.samples = readWhole(*opened.reader, from, keep);
+            } else {
+                float first[channels];
+                opened.reader->read(from, 1, first);
+            }
+            return opened;
+        });
+        return;
+    }
+}
+
+std::vector<float> AudioMixer::readWhole(AudioSampleReader& reader, int64_t source, int64_t length) {
+    std::vector<float> samples(static_cast<std::size_t>(length) * channels);
+    constexpr int block = 1 << 16;
+    for (int64_t done = 0; done < length; done += block) {
+        const int n = static_cast<int>(std::min<int64_t>(block, length - done));
+        reader.read(source + done, n, samples.data() + done * channels);
+    }
+    return samples;
 }
 
 }  // namespace ovenquill

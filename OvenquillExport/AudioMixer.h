@@ -3,12 +3,15 @@
 // The soundtrack mix of a render, pulled block by block as the video is
 // written: every track is a list of spans of audio files laid on the
 // timeline, with an optional volume envelope; the mix is their sum at 48 kHz
-// stereo, clipped to full scale.
+// stereo, clipped to full scale. The file of a track's next span is opened
+// and positioned ahead, on a thread of its own, so that a cut does not wait
+// for it.
 
 #include "OvenquillExport/MediaDecoder.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -74,6 +77,10 @@ private:
         int64_t end = 0;
         int64_t source = 0;  // file sample at `start`
     };
+    struct Opened {
+        std::unique_ptr<AudioSampleReader> reader;
+        std::vector<float> samples;
+    };
     struct TrackState {
         AudioMixTrack track;
         std::vector<std::filesystem::path> files;
@@ -82,12 +89,19 @@ private:
         std::size_t first = 0;  // placed spans before this one are over
         std::size_t openFile = SIZE_MAX;
         std::unique_ptr<AudioSampleReader> reader;
+        // The reader of `aheadFile`, being opened and positioned for a span
+        // to come (and, for a track that keeps its spans, that span's samples).
+        std::future<Opened> ahead;
+        std::size_t aheadFile = SIZE_MAX;
+        int64_t aheadSource = 0;
         std::vector<bool> failed;  // per file
         std::map<std::pair<std::size_t, int64_t>, std::vector<float>> cache;
         std::map<std::pair<std::size_t, int64_t>, int64_t> cacheLength;
     };
 
     void readSpan(TrackState& state, const Placed& span, int64_t from, int count, float* out);
+    static void openAhead(TrackState& state, int64_t until);
+    static std::vector<float> readWhole(AudioSampleReader& reader, int64_t source, int64_t length);
 
     std::vector<TrackState> tracks_;
     std::vector<float> scratch_;

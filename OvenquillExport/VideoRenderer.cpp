@@ -10,8 +10,12 @@
 #include "OvenquillPresets/PresetValidation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <map>
+#include <thread>
 
 namespace ovenquill {
 
@@ -199,7 +203,72 @@ struct ClipSource {
     MediaInfo info;
 };
 
-ClipSource clipSource(const RenderClip& clip, const fs::path& package) {
+// Probing a movie opens it and decodes its first pictures, about a twentieth
+// of a second for a 1080p take: the distinct recordings of a plan are probed
+// side by side, a few at a time, and each result (or error) waits for the
+// first clip that asks for it.
+class RecordingProbes {
+public:
+    RecordingProbes(const RenderPlan& plan, const fs::path& package) {
+        for (const RenderClip& clip : plan.clips) {
+            std::string relative = clip.relativeMediaPath.str();
+            if (index_.count(relative)) continue;
+            fs::path file;
+            try {
+                file = resolveInPackage(relative, package, "A recording");
+            } catch (...) {
+                continue;  // reported in its clip's turn
+            }
+            index_[relative] = probes_.size();
+            probes_.push_back(std::make_unique<Probe>(Probe{std::move(file), std::move(relative), {}, {}}));
+        }
+        for (auto& probe : probes_) probe->result = probe->promise.get_future().share();
+        const std::size_t workers = std::min<std::size_t>(probes_.size(), 4);
+        for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    }
+    ~RecordingProbes() {
+        stopping_ = true;
+        for (auto& t : threads_) t.join();
+    }
+    RecordingProbes(const RecordingProbes&) = delete;
+    RecordingProbes& operator=(const RecordingProbes&) = delete;
+
+    // What `file` holds; throws MediaError as probeMedia does.
+    MediaInfo info(const fs::path& file, const std::string& relative) {
+        auto found = index_.find(relative);
+        if (found == index_.end() || probes_[found->second]->file != file) return probeMedia(file, relative);
+        return probes_[found->second]->result.get();
+    }
+
+private:
+    struct Probe {
+        fs::path file;
+        std::string relative;
+        std::promise<MediaInfo> promise;
+        std::shared_future<MediaInfo> result;
+    };
+
+    void work() {
+        for (;;) {
+            const std::size_t i = next_++;
+            if (i >= probes_.size() || stopping_) return;
+            Probe& probe = *probes_[i];
+            try {
+                probe.promise.set_value(probeMedia(probe.file, probe.relative));
+            } catch (...) {
+                probe.promise.set_exception(std::current_exception());
+            }
+        }
+    }
+
+    std::map<std::string, std::size_t> index_;
+    std::vector<std::unique_ptr<Probe>> probes_;
+    std::atomic<std::size_t> next_ = 0;
+    std::atomic<bool> stopping_ = false;
+    std::vector<std::thread> threads_;  // last: they start once everything above exists
+};
+
+ClipSource clipSource(const RenderClip& clip, const fs::path& package, RecordingProbes& probes) {
     ClipSource source;
     source.relative = clip.relativeMediaPath.str();
     const std::string& relative = source.relative;
@@ -207,7 +276,7 @@ ClipSource clipSource(const RenderClip& clip, const fs::path& package) {
     std::error_code ec;
     if (!fs::exists(source.file, ec)) throw PublishingPackError::missingMedia(relative);
     try {
-        source.info = probeMedia(source.file, relative);
+        source.info = probes.info(source.file, relative);
     } catch (const MediaError& e) {
         if (e.kind() == MediaError::Kind::notFound) throw PublishingPackError::missingMedia(relative);
         if (e.kind() == MediaError::Kind::notMedia) throw PublishingPackError::missingVideoTrack(relative);
@@ -364,9 +433,10 @@ RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, c
     AudioMixTrack cameraSound;
     cameraSound.silentOnError = true;
 
+    RecordingProbes probes(plan, package);
     for (std::size_t i = 0; i < plan.clips.size(); ++i) {
         const RenderClip& clip = plan.clips[i];
-        const ClipSource source = clipSource(clip, package);
+        const ClipSource source = clipSource(clip, package, probes);
 
         // A take has nothing before its start: a negative trim-in plays from 0.
         const double in = std::max(clip.trimIn.seconds(), 0.0);

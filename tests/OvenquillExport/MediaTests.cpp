@@ -1,4 +1,5 @@
 #include "OvenquillExport/MediaDecoder.h"
+#include "OvenquillExport/AudioMixer.h"
 #include "OvenquillExport/CancellationError.h"
 #include "OvenquillExport/FrameCompositor.h"
 #include "OvenquillExport/Mp4Encoder.h"
@@ -172,6 +173,54 @@ TEST(AudioSampleReader, DecodesToStereo48kAtTheRightPositions) {
     for (int i = 560; i < 960; ++i) after = std::max(after, double(std::abs(block[2 * i])));
     EXPECT_LT(before, 0.01);
     EXPECT_GT(after, 0.2);
+}
+
+TEST(AudioMixer, EverySpanPlaysItsOwnFileFromItsOwnPointAcrossCuts) {
+    TemporaryFolder folder;
+    // Two files, silent for their first second and a tone after it.
+    for (const auto& [name, amplitude] : {std::pair{"loud.wav", 0.6}, std::pair{"soft.wav", 0.2}}) {
+        TestAudio audio;
+        audio.seconds = 3.0;
+        audio.muxer = "wav";
+        audio.amplitude = amplitude;
+        audio.envelope = [](double t) { return t < 1.0 ? 0.0 : 1.0; };
+        writeAudio(folder / name, audio);
+    }
+    const double loud = 0.6 / std::sqrt(2.0), soft = 0.2 / std::sqrt(2.0);
+    // Half-second spans back to back: the file changes at every cut, and
+    // each span starts at its own point of its file.
+    struct Span {
+        const char* file;
+        double source;
+        double level;
+    } spans[] = {{"loud.wav", 1.2, loud}, {"soft.wav", 1.5, soft}, {"loud.wav", 0.2, 0.0},
+                 {"soft.wav", 2.0, soft}, {"gone.wav", 0.0, 0.0},  {"loud.wav", 1.0, loud}};
+    AudioMixTrack camera;
+    camera.silentOnError = true;
+    for (std::size_t i = 0; i < std::size(spans); ++i)
+        camera.segments.push_back({folder / spans[i].file, spans[i].file, 0.5 * i, spans[i].source, 0.5});
+    { AudioMixer dropped({camera}); }  // let go while its first file is still opening
+
+    AudioMixer mixer({camera});
+    std::vector<float> mix(2 * 48000 * 3);
+    for (int at = 0; at < 48000 * 3; at += 1600) mixer.mix(at, 1600, mix.data() + 2 * at);
+    for (std::size_t i = 0; i < std::size(spans); ++i) {
+        // The middle of the span, away from the cuts.
+        const std::size_t from = 2 * (24000 * i + 4800), to = 2 * (24000 * i + 19200);
+        double sum = 0;
+        for (std::size_t k = from; k < to; ++k) sum += double(mix[k]) * mix[k];
+        EXPECT_NEAR(std::sqrt(sum / double(to - from)), spans[i].level, 0.02) << "span " << i;
+    }
+
+    // A file that cannot be read fails a track that does not tolerate it at
+    // its own span, not before.
+    AudioMixTrack strict;
+    strict.segments = {{folder / "loud.wav", "loud.wav", 0.0, 1.2, 1.0},
+                       {folder / "gone.wav", "gone.wav", 1.0, 0.0, 1.0}};
+    AudioMixer failing({strict});
+    std::vector<float> block(2 * 1600);
+    for (int k = 0; k < 30; ++k) ASSERT_NO_THROW(failing.mix(k * 1600, 1600, block.data())) << k;
+    EXPECT_THROW(failing.mix(30 * 1600, 1600, block.data()), MediaError);
 }
 
 TEST(Mp4Encoder, WritesH264AndAacWithTheIndexFirst) {
