@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,15 @@ inline CommandTimes runCommand(std::vector<std::string> args) {
     times.cpu = s(usage.ru_utime) + s(usage.ru_stime);
     times.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return times;
+}
+
+// The middle of `v` (the mean of the two middle values for an even count);
+// 0 for none.
+inline double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // The peak resident memory of this process so far, in MiB.

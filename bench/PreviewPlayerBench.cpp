@@ -28,8 +28,6 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -53,17 +51,7 @@ bench::CommandTimes run(std::vector<std::string> args) { return bench::runComman
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-double cpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    return s(usage.ru_utime) + s(usage.ru_stime);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
 
 std::vector<double> seekTimes() {
     std::mt19937 random(7);
@@ -170,12 +158,12 @@ PlayerFraming wideFraming() {
 void playback(benchmark::State& state, const char* name, const PlayerFraming& framing, QSize view) {
     for (auto _ : state) {
         Player player(framing, view);
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = bench::cpuSecondsOfSelf();
         const auto start = Clock::now();
         player.engine.play();
         waitFor([&] { return !player.engine.isPlaying(); });
         const double wall = seconds(start);
-        const double cpu = cpuSeconds() - cpuBefore;
+        const double cpu = bench::cpuSecondsOfSelf() - cpuBefore;
         const bench::CommandTimes decode =
             run({"ffmpeg", "-v", "error", "-nostdin", "-threads", "4", "-i", take.string(), "-f", "null", "-"});
         const int shown = player.engine.presentedFrames();

@@ -74,12 +74,7 @@ std::map<std::string, std::vector<double>> seconds;     // wall clock
 std::map<std::string, std::vector<double>> cpuSeconds;  // user + system, all threads
 std::map<std::string, std::vector<double>> peakMiB;     // peak resident memory of the case's process
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::median;
 
 double highest(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 int appArgc = 1;

@@ -218,11 +218,13 @@ struct PreviewPlaybackEngine::Worker {
     void interrupt() {
         ++serial;
         ahead.clear();
-        composedEnd = false;
         composeKnown = false;
         shownKnown = false;
         endOnItsWay = false;
     }
+    // The last frame is composed and waits in `ahead` (once it is shown,
+    // playing stops and `ahead` is cleared).
+    bool endComposed() const { return media && !ahead.empty() && ahead.back().t >= media->duration; }
     Clock::time_point dueTime(double t) const {
         return anchorTime + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t - anchor));
     }
@@ -258,7 +260,6 @@ struct PreviewPlaybackEngine::Worker {
     Clock::time_point anchorTime = clock->now();
     uint64_t serial = 0;  // raised by every play, pause, seek, installation and framing
     std::deque<Composed> ahead;
-    bool composedEnd = false;  // the last frame is in `ahead`
     bool composeKnown = false;
     int64_t composeNext = 0;
     bool shownKnown = false;
@@ -444,7 +445,7 @@ void PreviewPlaybackEngine::Worker::run() {
                     owner, [o = owner, r] { emit o->seekCompleted(r, false); }, Qt::QueuedConnection);
             continue;
         }
-        if (playing && media && !composedEnd && ahead.size() < aheadFrames) {
+        if (playing && media && !endComposed() && ahead.size() < aheadFrames) {
             composeAhead(lock);
             continue;
         }
@@ -493,7 +494,6 @@ void PreviewPlaybackEngine::Worker::composeAhead(std::unique_lock<std::mutex>& l
     }
     ahead.push_back(std::move(frame));
     composeNext = index + 1;
-    composedEnd = t >= duration;
     wake.notify_all();
 }
 
