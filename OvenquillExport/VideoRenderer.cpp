@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <future>
 #include <map>
+#include <system_error>
 #include <thread>
 
 namespace ovenquill {
@@ -224,7 +225,11 @@ public:
         }
         for (auto& probe : probes_) probe->result = probe->promise.get_future().share();
         const std::size_t workers = std::min<std::size_t>(probes_.size(), 4);
-        for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+        try {
+            for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads probe them all; with none, each clip probes its own.
+        }
     }
     ~RecordingProbes() {
         stopping_ = true;
@@ -236,7 +241,8 @@ public:
     // What `file` holds; throws MediaError as probeMedia does.
     MediaInfo info(const fs::path& file, const std::string& relative) {
         auto found = index_.find(relative);
-        if (found == index_.end() || probes_[found->second]->file != file) return probeMedia(file, relative);
+        if (threads_.empty() || found == index_.end() || probes_[found->second]->file != file)
+            return probeMedia(file, relative);
         return probes_[found->second]->result.get();
     }
 
