@@ -75,7 +75,6 @@ void AudioMixer::readSpan(TrackState& state, const Placed& span, int64_t from, i
             state.reader.reset();
             state.openFile = SIZE_MAX;
             if (state.ahead.valid() && state.aheadFile == span.file) {
-                state.aheadFile = SIZE_MAX;
                 Opened opened = state.ahead.get();  // rethrows what opening it threw
                 state.reader = std::move(opened.reader);
                 if (state.track.cacheSegments)

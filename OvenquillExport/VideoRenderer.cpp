@@ -241,8 +241,7 @@ public:
     // What `file` holds; throws MediaError as probeMedia does.
     MediaInfo info(const fs::path& file, const std::string& relative) {
         auto found = index_.find(relative);
-        if (threads_.empty() || found == index_.end() || probes_[found->second]->file != file)
-            return probeMedia(file, relative);
+        if (threads_.empty() || found == index_.end()) return probeMedia(file, relative);
         return probes_[found->second]->result.get();
     }
 

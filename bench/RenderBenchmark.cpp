@@ -42,11 +42,9 @@
 
 #include <QGuiApplication>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +60,6 @@ namespace {
 
 using namespace ovenquill;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int width = 1080;
 constexpr int height = 1920;
@@ -95,13 +92,6 @@ void measure(benchmark::State& state, const std::string& name, const std::functi
     peakMiB[name].push_back(result.peakMiB);
     state.SetIterationTime(result.wall);
     state.counters["peak MiB"] = result.peakMiB;
-}
-
-double cpuTime(int who) {
-    rusage usage{};
-    ::getrusage(who, &usage);
-    auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    return s(usage.ru_utime) + s(usage.ru_stime);
 }
 
 // The command as it would be typed into a shell.
@@ -321,14 +311,11 @@ void BM_Ffmpeg(benchmark::State& state) {
     if (!printed) std::printf("ffmpeg command of the same job:\n%s\n", commandLine(command).c_str());
     printed = true;
     for (auto _ : state) {
-        const double cpu = cpuTime(RUSAGE_CHILDREN);
-        auto start = Clock::now();
         const bench::CommandTimes times = runCommand(command);
-        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        seconds["ffmpeg"].push_back(wall);
-        cpuSeconds["ffmpeg"].push_back(cpuTime(RUSAGE_CHILDREN) - cpu);
+        seconds["ffmpeg"].push_back(times.wall);
+        cpuSeconds["ffmpeg"].push_back(times.cpu);
         peakMiB["ffmpeg"].push_back(times.peakMiB);
-        state.SetIterationTime(wall);
+        state.SetIterationTime(times.wall);
     }
 }
 
