@@ -46,11 +46,19 @@ struct Composed {
 // thread holds decoded pictures of its own).
 constexpr int decoderThreads = 2;
 
-// How far ahead of its clip the next movie is opened and decoded up to the
-// clip's first frame, on a thread of its own: opening a 1080p movie and
-// decoding from its key frame to a trim point 3 s in took about a second,
-// which the encoder otherwise spent waiting at the cut.
-constexpr double prerollSeconds = 6.0;
+// The next movie is opened and decoded up to its clip's first frame, on a
+// thread of its own, RenderPipeline::prerollSeconds ahead of the clip:
+// opening a 1080p movie and decoding from its key frame to a trim point 3 s
+// in took about a second, which the encoder otherwise spent waiting at the
+// cut.
+std::future<std::unique_ptr<VideoFrameReader>> openReader(const FootagePlacement& footage) {
+    return std::async(std::launch::async,
+                      [file = footage.file, name = footage.displayName, start = footage.sourceStart] {
+                          auto reader = std::make_unique<VideoFrameReader>(file, name, decoderThreads);
+                          reader->frameAt(start);
+                          return reader;
+                      });
+}
 
 FramePtr makeYuvFrame(int width, int height) {
     FramePtr frame = makeFrame();
@@ -197,7 +205,9 @@ public:
         for (const RenderOutput& output : outputs)
             lanes_.push_back(std::make_unique<Lane>(output, workers, outputs.size()));
         frames_ = lanes_.front()->composition.frameCount();
-        // The first clip's movie opens while the encoders do.
+        // The first clip's movie opens while the encoders do, unless it is
+        // already opening.
+        if (options.firstReader) adoptFirst(*options.firstReader);
         prepareNext(beforeTheFirstPiece, 0);
     }
 
@@ -335,7 +345,7 @@ private:
         if (next_.valid()) return;
         const auto& pieces = lanes_.front()->composition.pieces;
         std::optional<std::size_t> j = nextFootage(current);
-        if (!j || *j == preparedFor_ || pieces[*j].start - time > prerollSeconds) return;
+        if (!j || *j == preparedFor_ || pieces[*j].start - time > RenderPipeline::prerollSeconds) return;
         const VideoPiece& piece = pieces[*j];
         const FootagePlacement& footage = *piece.footage;
         if (current < pieces.size() && pieces[current].footage) {
@@ -345,12 +355,19 @@ private:
                 return;
         }
         preparedFor_ = *j;
-        next_ = std::async(std::launch::async,
-                           [file = footage.file, name = footage.displayName, start = footage.sourceStart] {
-                               auto reader = std::make_unique<VideoFrameReader>(file, name, decoderThreads);
-                               reader->frameAt(start);
-                               return reader;
-                           });
+        next_ = openReader(footage);
+    }
+
+    // Takes `opening` as the reader opened ahead for the first footage, when
+    // that is what it opens.
+    void adoptFirst(OpeningReader& opening) {
+        const auto& pieces = lanes_.front()->composition.pieces;
+        std::optional<std::size_t> j = nextFootage(beforeTheFirstPiece);
+        if (!j || !opening.reader.valid() || pieces[*j].start > RenderPipeline::prerollSeconds) return;
+        const FootagePlacement& footage = *pieces[*j].footage;
+        if (footage.file != opening.file || footage.sourceStart != opening.start) return;
+        preparedFor_ = *j;
+        next_ = std::move(opening.reader);
     }
 
     // Lets the reader in hand go. Its freed pictures lie between live ones:
@@ -556,6 +573,14 @@ bool RenderPipeline::decodesAlike(const VideoComposition& a, const VideoComposit
     return true;
 }
 
+std::shared_ptr<OpeningReader> RenderPipeline::openAhead(const FootagePlacement& footage) {
+    auto opening = std::make_shared<OpeningReader>();
+    opening->file = footage.file;
+    opening->start = footage.sourceStart;
+    opening->reader = openReader(footage);
+    return opening;
+}
+
 void RenderPipeline::runShared(const std::vector<RenderOutput>& outputs, std::vector<AudioMixTrack> sound,
                                const SharedRenderOptions& options) {
     throwIfCancelled(options.stop);
@@ -638,6 +663,7 @@ void RenderPipeline::run(const VideoComposition& composition, std::vector<AudioM
     shared.composeThreads = options.composeThreads;
     if (options.beforeEncodingFrame)
         shared.beforeEncodingFrame = [&options](std::size_t, int64_t frame) { options.beforeEncodingFrame(frame); };
+    shared.firstReader = options.firstReader;
     try {
         runShared({one}, std::move(sound), shared);
     } catch (const OutputRenderError& e) {

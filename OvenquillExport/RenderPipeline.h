@@ -17,16 +17,29 @@
 
 #include "OvenquillExport/AudioMixer.h"
 #include "OvenquillExport/FrameCompositor.h"
+#include "OvenquillExport/MediaDecoder.h"
 #include "OvenquillExport/Mp4Encoder.h"
 
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <stop_token>
 #include <vector>
 
 namespace ovenquill {
+
+// The reader of a composition's first footage, opened and decoded up to its
+// first frame on a thread of its own before the render starts (while the
+// rest of the composition is still being worked out). A render whose first
+// footage is not `file` from `start` lets it go and opens its own.
+struct OpeningReader {
+    std::filesystem::path file;
+    double start = 0;
+    std::future<std::unique_ptr<VideoFrameReader>> reader;
+};
 
 struct RenderPipelineOptions {
     std::stop_token stop;
@@ -40,6 +53,7 @@ struct RenderPipelineOptions {
     // Called on the encoding thread before each frame is encoded; a throw
     // fails the render there. For tests.
     std::function<void(int64_t frame)> beforeEncodingFrame;
+    std::shared_ptr<OpeningReader> firstReader;  // from openAhead, or none
 };
 
 // One output of a shared render.
@@ -60,6 +74,7 @@ struct SharedRenderOptions {
     // Called on an output's encoding thread before each of its frames is
     // encoded (output index, frame index); a throw fails that output. For tests.
     std::function<void(std::size_t output, int64_t frame)> beforeEncodingFrame;
+    std::shared_ptr<OpeningReader> firstReader;  // from openAhead, or none
 };
 
 // A shared render failed in one output. The decoding and mixing that all
@@ -103,6 +118,15 @@ public:
     // frames: the same pieces at the same times, showing the same spans of
     // the same files, and the same stills for their transitions.
     static bool decodesAlike(const VideoComposition& a, const VideoComposition& b);
+
+    // How long before its piece starts a movie is opened: footage that starts
+    // later than this into a render is opened by the render itself.
+    static constexpr double prerollSeconds = 6.0;
+
+    // Starts opening the reader of `footage` and decoding it up to its first
+    // frame, on a thread of its own, for a render's `firstReader`. An error
+    // opening it is thrown where the render reaches the footage.
+    static std::shared_ptr<OpeningReader> openAhead(const FootagePlacement& footage);
 };
 
 }  // namespace ovenquill

@@ -17,6 +17,7 @@
 #include <map>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace ovenquill {
 
@@ -413,11 +414,12 @@ std::optional<AudioMixTrack> addedTrack(const RenderAudioTrack& track, const fs:
     return mixTrack;
 }
 
-}  // namespace
-
-RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, const RenderTarget& target,
-                                                       const VisualPreset& preset, const fs::path& package,
-                                                       const RenderOptions& options) {
+// The composition of one target, as makeComposition makes it. With `first`,
+// the first clip's movie starts opening as soon as its placement is known,
+// while the other recordings are still being probed.
+RenderComposition composeTarget(const RenderPlan& plan, const RenderTarget& target, const VisualPreset& preset,
+                                const fs::path& package, const RenderOptions& options,
+                                std::shared_ptr<OpeningReader>* first) {
     throwIfCancelled(options.stop);
     const PresetSceneHooks& hooks = options.scenes;
     checkRenderable(plan, target, preset, hooks);
@@ -466,6 +468,7 @@ RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, c
             addTransition(footage, plan, preset, i, in, out, length);
         }
 
+        if (first && !*first && cursor <= RenderPipeline::prerollSeconds) *first = RenderPipeline::openAhead(footage);
         video.pieces.push_back(VideoPiece{cursor, length, std::move(footage)});
         cursor += length;
     }
@@ -476,7 +479,7 @@ RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, c
         cursor += outro;
     }
     video.duration = cursor;
-    if (!(cursor <= maximumDurationSeconds))
+    if (!(cursor <= AspectVideoRenderer::maximumDurationSeconds))
         throw PublishingPackError::exportFailed(
             "The video would last longer than 24 hours. Check the trims and the "
             "slide times of the project.");
@@ -490,6 +493,14 @@ RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, c
         if (auto mixTrack = addedTrack(track, package, cursor)) result.sound.push_back(std::move(*mixTrack));
     }
     return result;
+}
+
+}  // namespace
+
+RenderComposition AspectVideoRenderer::makeComposition(const RenderPlan& plan, const RenderTarget& target,
+                                                       const VisualPreset& preset, const fs::path& package,
+                                                       const RenderOptions& options) {
+    return composeTarget(plan, target, preset, package, options, nullptr);
 }
 
 namespace {
@@ -525,7 +536,8 @@ TargetRenderError targetError(std::size_t target, const std::exception_ptr& erro
 
 void AspectVideoRenderer::render(const RenderPlan& plan, const RenderTarget& target, const VisualPreset& preset,
                                  const fs::path& package, const fs::path& output, const RenderOptions& options) {
-    RenderComposition composition = makeComposition(plan, target, preset, package, options);
+    std::shared_ptr<OpeningReader> first;
+    RenderComposition composition = composeTarget(plan, target, preset, package, options, &first);
 
     std::unique_ptr<FrameOverlay> overlay;
     if (options.scenes.makeOverlay) overlay = options.scenes.makeOverlay(plan, target, preset, package);
@@ -537,6 +549,7 @@ void AspectVideoRenderer::render(const RenderPlan& plan, const RenderTarget& tar
     pipeline.aspect = target.aspect;
     pipeline.videoBitrate = target.bitrate;
     pipeline.composeThreads = options.composeThreads;
+    pipeline.firstReader = std::move(first);
     if (options.beforeEncodingFrame)
         pipeline.beforeEncodingFrame = [&](int64_t frame) { options.beforeEncodingFrame(target.aspect, frame); };
     try {
@@ -557,11 +570,15 @@ void AspectVideoRenderer::renderAll(const RenderPlan& plan, const std::vector<Re
     throwIfCancelled(options.stop);
 
     // Every target's checks and placements before any frame is drawn.
+    // The first target is in the first pass: its first movie opens while
+    // the compositions are made.
+    std::shared_ptr<OpeningReader> first;
     std::vector<RenderComposition> compositions;
     std::vector<std::unique_ptr<FrameOverlay>> overlays;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         try {
-            compositions.push_back(makeComposition(plan, targets[i], preset, package, options));
+            compositions.push_back(
+                composeTarget(plan, targets[i], preset, package, options, i == 0 ? &first : nullptr));
             overlays.push_back(
                 options.scenes.makeOverlay ? options.scenes.makeOverlay(plan, targets[i], preset, package) : nullptr);
         } catch (const CancellationError&) {
@@ -603,6 +620,7 @@ void AspectVideoRenderer::renderAll(const RenderPlan& plan, const std::vector<Re
         SharedRenderOptions shared;
         shared.stop = options.stop;
         shared.composeThreads = options.composeThreads;
+        shared.firstReader = std::exchange(first, nullptr);
         if (options.progress) {
             shared.progress = [&](double share) {
                 options.progress((static_cast<double>(done) + share * static_cast<double>(passFrames)) /

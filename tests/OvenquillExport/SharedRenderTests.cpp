@@ -277,6 +277,44 @@ TEST(SharedRender, CompositionsThatReadOtherFootageAreRenderedApart) {
     EXPECT_FALSE(fs::exists(package / "x.mp4"));
 }
 
+// The first movie of a render may be opened before the render starts; the
+// render takes it only when it opens the footage the composition shows first
+// from the point it starts at, and otherwise opens its own.
+TEST(SharedRender, AMovieOpenedAheadIsShownOnlyWhenItIsTheFirstFootage) {
+    TemporaryFolder package;
+    const std::string a = writeCounterTake(package.path(), "a.mov", 60);
+    // Another movie, whose frames are coloured as a's thirty frames later.
+    TestMovie other;
+    other.frames = 60;
+    other.paint = [](QImage& image, int n) { image.fill(counterColour(n + 30)); };
+    const fs::path b = package / "media/takes/b.mov";
+    writeMovie(b, other);
+    const double half = frame / 2;
+    RenderPlan plan = makePlan({makeClip(Uuid::random(), a, 0.5 + half, 1.0 + half)});
+    plan.introDurationSeconds = 0.2;
+    RenderOptions fullFrame;
+    fullFrame.scenes = fullFrameScenes();
+    const RenderComposition composition = AspectVideoRenderer::makeComposition(
+        plan, smallTargets().front(), fullFramePreset(), package.path(), fullFrame);
+    const FootagePlacement& shown = *composition.video.pieces.at(1).footage;
+
+    for (const fs::path& opened : {shown.file, b}) {
+        SCOPED_TRACE(opened.filename().string());
+        FootagePlacement ahead = shown;
+        ahead.file = opened;
+        RenderPipelineOptions options;
+        options.firstReader = RenderPipeline::openAhead(ahead);
+        const fs::path out = package / "out.mp4";
+        RenderPipeline::run(composition.video, {}, out, options);
+        // Frame 15 of the take shows at the clip's first frame, 16 at its second.
+        const std::vector<QImage> pictures = framesAt(out, {0.2 + half, 0.2 + frame + half});
+        for (int k = 0; k < 2; ++k) {
+            const QColor got = averageColour(pictures[k], pictures[k].width() / 2, pictures[k].height() / 2, 3);
+            EXPECT_TRUE(near(got, counterColour(15 + k), 20)) << describe(got) << " for frame " << 15 + k;
+        }
+    }
+}
+
 // --- The publishing pack with the real renderer -------------------------------
 
 namespace {
