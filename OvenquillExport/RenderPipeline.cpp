@@ -363,7 +363,7 @@ private:
     void adoptFirst(OpeningReader& opening) {
         const auto& pieces = lanes_.front()->composition.pieces;
         std::optional<std::size_t> j = nextFootage(beforeTheFirstPiece);
-        if (!j || !opening.reader.valid() || pieces[*j].start > RenderPipeline::prerollSeconds) return;
+        if (!j || !opening.reader.valid()) return;
         const FootagePlacement& footage = *pieces[*j].footage;
         if (footage.file != opening.file || footage.sourceStart != opening.start) return;
         preparedFor_ = *j;
