@@ -162,6 +162,20 @@ TEST_F(HubTest, OverviewCountsTheProjectAndItsCardsOpenSections) {
     EXPECT_TRUE(picker()->segment(2)->isChecked());
 }
 
+TEST_F(HubTest, AnAutosaveRebuildsTheOverviewWithItsCardsShownAtOnce) {
+    start();
+    createOpenProject("Shakshuka");
+    showHub();
+    // The save that follows an edit rebuilds the overview; a click that comes
+    // before the event loop runs again still finds its cards on screen.
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.title = "Green Shakshuka"; });
+    ASSERT_TRUE(model->session().flushAutosave());
+    auto* card = find<QAbstractButton>("hub.card.Edit");
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(page()->objectName(), "hub.overview");
+}
+
 TEST_F(HubTest, ThePickerKeepsItsPlaceAndWidthWhateverIsChosen) {
     start();
     createOpenProject("Ramen");

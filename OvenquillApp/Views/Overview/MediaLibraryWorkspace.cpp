@@ -131,6 +131,7 @@ void MediaLibraryWorkspace::rebuild() {
         list_ = box;
     }
     listHost_->addWidget(list_);
+    list_->show();  // at once, not on the layout's next pass: a save rebuilds the list at any time
 }
 
 }  // namespace ovenquill

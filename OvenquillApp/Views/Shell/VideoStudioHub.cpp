@@ -249,6 +249,10 @@ void VideoStudioWorkspace::rebuildPage() {
         page_->setProperty("section", sectionTitle(section_));
     }
     pageLayout_->addWidget(page_);
+    // A layout shows a new child only on the next pass of the event loop; the
+    // page that replaces one just hidden is shown at once, so there is never a
+    // moment without one (a save rebuilds the overview at any time).
+    page_->show();
 }
 
 QWidget* VideoStudioWorkspace::makeFilmingPage(Section section) {
