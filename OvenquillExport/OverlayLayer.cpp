@@ -314,10 +314,16 @@ void OverlayLayer::paint(QPainter& p, double t, double parentOpacity) const {
     }
     if (!shape.isEmpty()) {
         p.setRenderHint(QPainter::Antialiasing);
-        if (shapeFill.alpha() > 0) p.fillPath(shape, shapeFill);
+        // Drawing a path fills a cache inside its shared data on first use,
+        // unguarded. Layers are drawn by several threads at once, so each
+        // draws a path of its own rather than the shared one.
+        QPainterPath own;
+        own.addPath(shape);
+        own.setFillRule(shape.fillRule());
+        if (shapeFill.alpha() > 0) p.fillPath(own, shapeFill);
         if (shapeStroke.alpha() > 0 && lineWidth > 0) {
             QPen pen(shapeStroke, lineWidth);
-            p.strokePath(shape, pen);
+            p.strokePath(own, pen);
         }
     }
     for (const auto& sub : sublayers) sub->paint(p, t, o);

@@ -12,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QPainterPath>
+
+#include <barrier>
 #include <cmath>
+#include <thread>
 
 namespace ovenquill {
 namespace {
@@ -484,6 +489,42 @@ TEST(SplashSlides, StillPictures) {
     ASSERT_TRUE(opening);
     EXPECT_EQ(QColor(opening->pixel(2, 2)), Renderer::color(creator.creativeLayout->scenes[0].background));
     EXPECT_FALSE(SplashSlides::slidePreviewImage(plan, creator, BrandedSlideKind::intro, QSizeF(NAN, 2), std::nullopt));
+}
+
+// The layers of an overlay are drawn by every composing thread at once, each
+// into its own frame. Shapes drawn for the first time by several threads
+// together come out whole in each, and (under the sanitizers) nothing is lost
+// or freed twice.
+TEST(OverlayLayerDrawing, ShapesDrawnByManyThreadsAtOnce) {
+    constexpr int threads = 4;
+    constexpr int layers = 2000;
+    std::vector<LayerPtr> shapes;
+    for (int i = 0; i < layers; ++i) {
+        auto layer = OverlayLayer::make(QRectF(0, 0, 40, 40));
+        layer->shape.addRoundedRect(QRectF(4, 4, 32, 32), 6 + i % 5, 6);
+        layer->shapeFill = Qt::red;
+        layer->shapeStroke = Qt::white;
+        layer->lineWidth = 2;
+        shapes.push_back(layer);
+    }
+    std::barrier together(threads);
+    std::vector<int> wrong(threads, 0);
+    std::vector<std::thread> drawing;
+    for (int k = 0; k < threads; ++k) {
+        drawing.emplace_back([&, k] {
+            QImage frame(40, 40, QImage::Format_ARGB32_Premultiplied);
+            for (const LayerPtr& layer : shapes) {
+                frame.fill(Qt::transparent);
+                together.arrive_and_wait();  // each shape's first drawing is by all threads together
+                QPainter p(&frame);
+                layer->paint(p, 0);
+                p.end();
+                if (qRed(frame.pixel(20, 20)) < 250 || qAlpha(frame.pixel(1, 1)) != 0) ++wrong[k];
+            }
+        });
+    }
+    for (auto& t : drawing) t.join();
+    EXPECT_EQ(wrong, std::vector<int>(threads, 0));
 }
 
 }  // namespace
