@@ -10,9 +10,11 @@
 //   9:16 (zoomed and straightened, with a push-in) into a 540 × 960 view, and
 //   framed for 16:9 into the editor's 579 × 259 preview box. Each prints the
 //   frames shown and dropped (goal: 0 dropped on a quiet machine, at most 2 %
-//   on a busy one) and the process's CPU time for the run next to what the
-//   ffmpeg command needs to decode the whole take (its wall-clock time and
-//   its CPU time), with the ratios (goal: CPU at most 3 × ffmpeg's decode).
+//   on a busy one), how long after Play the first new frame showed (the
+//   player prerolls a few frames before its clock starts), and the process's
+//   CPU time for the run next to what the ffmpeg command needs to decode the
+//   whole take (its wall-clock time and its CPU time), with the ratios (goal:
+//   CPU at most 3 × ffmpeg's decode).
 //
 // The take is made with the ffmpeg command before any timer starts, in a
 // temporary folder removed at the end.
@@ -160,6 +162,10 @@ void playback(benchmark::State& state, const char* name, const PlayerFraming& fr
         Player player(framing, view);
         const double cpuBefore = bench::cpuSecondsOfSelf();
         const auto start = Clock::now();
+        double firstFrame = -1;
+        QObject::connect(&player.engine, &PreviewPlaybackEngine::frameReady, [&](double, double) {
+            if (firstFrame < 0) firstFrame = seconds(start);
+        });
         player.engine.play();
         waitFor([&] { return !player.engine.isPlaying(); });
         const double wall = seconds(start);
@@ -172,6 +178,7 @@ void playback(benchmark::State& state, const char* name, const PlayerFraming& fr
         state.counters["shown"] = shown;
         state.counters["dropped"] = dropped;
         state.counters["dropped %"] = droppedShare;
+        state.counters["first frame ms"] = firstFrame * 1000;
         state.counters["cpu s"] = cpu;
         state.counters["ffmpeg decode s"] = decode.wall;
         state.counters["ffmpeg decode cpu s"] = decode.cpu;
@@ -179,10 +186,11 @@ void playback(benchmark::State& state, const char* name, const PlayerFraming& fr
         state.counters["cpu/ffmpeg cpu"] = cpu / decode.cpu;
         std::printf(
             "playback %s into %d x %d: %d frames shown, %d dropped (%.1f %%; goal: 0 quiet, at most 2 %% "
-            "busy) in %.2f s of %.0f s; CPU %.2f s; ffmpeg decodes the take in %.2f s (CPU %.2f s): "
+            "busy) in %.2f s of %.0f s, the first after %.0f ms; CPU %.2f s; ffmpeg decodes the take in %.2f s (CPU "
+            "%.2f s): "
             "ours / ffmpeg's time %.2f, ours / ffmpeg's CPU %.2f (goal: at most 3)\n",
-            name, view.width(), view.height(), shown, dropped, droppedShare, wall, takeSeconds, cpu, decode.wall,
-            decode.cpu, cpu / decode.wall, cpu / decode.cpu);
+            name, view.width(), view.height(), shown, dropped, droppedShare, wall, takeSeconds, firstFrame * 1000, cpu,
+            decode.wall, decode.cpu, cpu / decode.wall, cpu / decode.cpu);
     }
 }
 

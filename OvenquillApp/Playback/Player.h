@@ -13,7 +13,9 @@
 // and seek.
 //
 // A player keeps its own clock (monotonic), anchored at each play and seek;
-// its sound follows that clock and is simply not played where there is no
+// a play, and a jump while playing, start that clock once the first frames
+// ahead are ready (unless the player is told not to preroll). Its sound
+// follows that clock and is simply not played where there is no
 // audio output, so a machine without an audio device still plays the picture
 // and keeps the time of a file of sound alone.
 
@@ -62,6 +64,12 @@ public:
     // The largest size frames are composed at (device pixels); the render
     // size when empty.
     virtual void setOutputSize(QSize size) = 0;
+    // Whether a play, or a seek while playing, holds the clock (and the
+    // sound) until the first frames ahead of a picture are composed, so that
+    // on a busy machine playback starts a moment later instead of with a
+    // stutter. On by default; off for a picture that has to keep time with
+    // something started beside it.
+    virtual void setPrerolls(bool prerolls) = 0;
     // Playback on another clock than the monotonic one; set before loading.
     virtual void setClock(std::shared_ptr<PlaybackClock> clock) = 0;
     // Sound off (the picture plays on).

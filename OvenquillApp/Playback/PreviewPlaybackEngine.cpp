@@ -134,7 +134,8 @@ std::shared_ptr<Media> openMedia(const fs::path& file, const PreviewRanges& rang
 }
 
 // Sound handed from the worker to the audio device: whatever is not there yet
-// plays as silence.
+// plays as silence, and so does everything while the feed is held (while the
+// picture prerolls, its sound waits with it).
 class SoundFeed final : public QIODevice {
 public:
     void push(const float* samples, std::size_t count) {
@@ -145,6 +146,10 @@ public:
         std::lock_guard lock(mutex_);
         buffer_.clear();
     }
+    void hold(bool held) {
+        std::lock_guard lock(mutex_);
+        held_ = held;
+    }
     bool isSequential() const override { return true; }
 
 protected:
@@ -152,7 +157,7 @@ protected:
         const std::size_t wanted = static_cast<std::size_t>(maxSize) / sizeof(float);
         auto* out = reinterpret_cast<float*>(data);
         std::lock_guard lock(mutex_);
-        const std::size_t n = std::min(wanted, buffer_.size());
+        const std::size_t n = held_ ? 0 : std::min(wanted, buffer_.size());
         std::copy_n(buffer_.begin(), n, out);
         buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(n));
         std::fill(out + n, out + wanted, 0.0f);
@@ -163,6 +168,7 @@ protected:
 private:
     std::mutex mutex_;
     std::deque<float> buffer_;
+    bool held_ = false;
 };
 
 QString errorText(const std::exception& e) { return QString::fromStdString(e.what()); }
@@ -210,7 +216,7 @@ struct PreviewPlaybackEngine::Worker {
 
     // Under the lock.
     double position(Clock::time_point now) const {
-        if (!playing) return anchor;
+        if (!playing || prerolling) return anchor;
         return std::min(anchor + secondsBetween(anchorTime, now), media ? media->duration : 0.0);
     }
     // Frames composed for the old state are thrown away, and a composition
@@ -224,6 +230,9 @@ struct PreviewPlaybackEngine::Worker {
     }
     // The last frame is composed and waits in `ahead` (once it is shown,
     // playing stops and `ahead` is cleared).
+    // Sound alone is fed ahead and has no frames to stutter: its clock starts
+    // at once.
+    bool prerollsPicture() const { return prerolls && media && media->video; }
     bool endComposed() const { return media && !ahead.empty() && ahead.back().t >= media->duration; }
     Clock::time_point dueTime(double t) const {
         return anchorTime + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t - anchor));
@@ -255,6 +264,11 @@ struct PreviewPlaybackEngine::Worker {
     QSize output;
 
     bool playing = false;
+    // Playing, with the clock held at `anchor` until the frames ahead are
+    // composed: a start (or a jump while playing) on a busy machine begins a
+    // moment later instead of with a stutter of frames that came too late.
+    bool prerolling = false;
+    bool prerolls = true;
     double anchor = 0;  // the player's time at anchorTime
     std::shared_ptr<PlaybackClock> clock = std::make_shared<MonotonicClock>();
     Clock::time_point anchorTime = clock->now();
@@ -501,7 +515,21 @@ void PreviewPlaybackEngine::Worker::present() {
     askForShortTurns();
     std::unique_lock lock(mutex);
     while (!stopping) {
-        if (!playing || !media || ahead.empty()) {
+        if (!playing || !media) {
+            wake.wait(lock);
+            continue;
+        }
+        if (prerolling) {
+            if (ahead.size() < aheadFrames && !endComposed()) {
+                wake.wait(lock);
+                continue;
+            }
+            // The clock starts from the held time now.
+            prerolling = false;
+            anchorTime = clock->now();
+            feed.hold(false);
+        }
+        if (ahead.empty()) {
             wake.wait(lock);
             continue;
         }
@@ -695,6 +723,9 @@ void PreviewPlaybackEngine::seek(uint64_t seekRevision, double seconds) {
         w.seek = Worker::SeekRequest{seekRevision};
         w.feed.clear();
         w.soundCursor = static_cast<int64_t>(w.anchor * sampleRate);
+        // A jump while playing goes on once the new place's frames are ready.
+        w.prerolling = w.playing && w.prerollsPicture();
+        w.feed.hold(w.prerolling);
     }
     worker_->wake.notify_all();
 }
@@ -708,9 +739,11 @@ void PreviewPlaybackEngine::play() {
         if (!w.media || w.playing) return;
         if (w.anchor >= w.media->duration) return;  // at the end: a seek has to come first
         w.playing = true;
+        w.prerolling = w.prerollsPicture();
         w.anchorTime = w.clock->now();
         w.interrupt();
         w.feed.clear();
+        w.feed.hold(w.prerolling);
         w.soundCursor = static_cast<int64_t>(w.anchor * sampleRate);
     }
     worker_->wake.notify_all();
@@ -725,6 +758,7 @@ void PreviewPlaybackEngine::pause() {
         if (!w.playing) return;
         w.anchor = w.position(w.clock->now());
         w.playing = false;
+        w.prerolling = false;
         w.interrupt();
         // A frame late behind the clock may still be showing: the paused
         // time's frame replaces it.
@@ -738,6 +772,11 @@ void PreviewPlaybackEngine::pause() {
 void PreviewPlaybackEngine::stopTimeReports() {
     reporting_ = false;
     reports_.stop();
+}
+
+void PreviewPlaybackEngine::setPrerolls(bool prerolls) {
+    std::lock_guard lock(worker_->mutex);
+    worker_->prerolls = prerolls;
 }
 
 void PreviewPlaybackEngine::setClock(std::shared_ptr<PlaybackClock> clock) {

@@ -52,6 +52,7 @@ public:
     bool hasPicture() const override;
     QSizeF pictureSize() const override;
     void setOutputSize(QSize size) override;
+    void setPrerolls(bool prerolls) override;
     void setClock(std::shared_ptr<PlaybackClock> clock) override;
     void setMuted(bool muted) override;
     bool isMuted() const override { return muted_; }

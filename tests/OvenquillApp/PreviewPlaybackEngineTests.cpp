@@ -154,6 +154,31 @@ TEST(PreviewPlaybackEngine, PlayingKeptRangesSkipsTheOmittedSpanAndStopsOnceAtTh
     EXPECT_LT(frames[0][0].toDouble(), 0.1);
 }
 
+// Play holds the clock until the frames ahead are composed; with fewer frames
+// than that left before the end, it still starts, and ends once.
+TEST(PreviewPlaybackEngine, PlayingTheLastFewFramesStartsAndEnds) {
+    TemporaryFolder folder;
+    Page page(counterMovie(folder));
+    page.preview.player().setClock(std::make_shared<SteppedClock>());
+    page.inputs.ranges = std::vector<ClipPreviewRange>{{0, 1.0}};
+    for (double from : {0.9, 0.97}) {
+        SCOPED_TRACE(from);
+        ASSERT_TRUE(page.seekTo(from));
+        std::vector<double> sources;
+        auto shown = QObject::connect(&page.preview, &CroppedVideoPreview::frameShown,
+                                      [&](double, double source) { sources.push_back(source); });
+        QSignalSpy ended(&page.preview, &CroppedVideoPreview::playbackEnded);
+        page.inputs.playing = true;
+        page.preview.update(page.inputs);
+        ASSERT_TRUE(ended.wait(10000));
+        QObject::disconnect(shown);
+        EXPECT_EQ(ended.size(), 1);
+        ASSERT_FALSE(sources.empty());
+        EXPECT_NEAR(sources.back(), 1.0, 0.04);
+        EXPECT_EQ(frameNumber(page.preview.currentFrame()), 29);
+    }
+}
+
 TEST(PreviewPlaybackEngine, TheFramedPictureIsTheExportsFrame) {
     TemporaryFolder folder;
     TestMovie movie;

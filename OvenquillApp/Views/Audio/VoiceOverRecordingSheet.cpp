@@ -550,6 +550,8 @@ void VoiceOverRecordingSheet::preparePicturePreview() {
         kept.reserve(ranges.size());
         for (const auto& [from, to] : ranges) kept.push_back({from.seconds(), to.seconds()});
         engine_ = Player::create(this);
+        // The picture keeps time with the recording started just before it.
+        engine_->setPrerolls(false);
         engine_->setMuted(muteCameraSound_);
         engine_->setOutputSize(QSize(1280, 720));
         Player* engine = engine_;
