@@ -228,11 +228,11 @@ struct PreviewPlaybackEngine::Worker {
         shownKnown = false;
         endOnItsWay = false;
     }
-    // The last frame is composed and waits in `ahead` (once it is shown,
-    // playing stops and `ahead` is cleared).
     // Sound alone is fed ahead and has no frames to stutter: its clock starts
     // at once.
     bool prerollsPicture() const { return prerolls && media && media->video; }
+    // The last frame is composed and waits in `ahead` (once it is shown,
+    // playing stops and `ahead` is cleared).
     bool endComposed() const { return media && !ahead.empty() && ahead.back().t >= media->duration; }
     Clock::time_point dueTime(double t) const {
         return anchorTime + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t - anchor));
