@@ -179,6 +179,9 @@ TEST_F(PublishingFlowTest, FromStyleToAVerifiedPack) {
     EXPECT_FALSE(find<QAbstractButton>("export.render")->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return !model->exporting().isExporting(); }, 180000));
     settle();
+    // Read now: the message gives way after a few seconds, and the checks
+    // of the pack below take longer than that on a busy machine.
+    const std::string finishedStatus = model->statusMessage();
     ASSERT_FALSE(model->errorMessage()) << *model->errorMessage();
     EXPECT_TRUE(progressShownWhileRunning);
     ASSERT_GE(fractions.size(), 3u);
@@ -218,7 +221,7 @@ TEST_F(PublishingFlowTest, FromStyleToAVerifiedPack) {
     EXPECT_EQ(std::count_if(manifest.files.begin(), manifest.files.end(),
                             [](const ExportedFile& f) { return f.kind == ExportArtifactKind::video; }),
               2);
-    EXPECT_EQ(model->statusMessage(),
+    EXPECT_EQ(finishedStatus,
               "Publishing pack exported with " + std::to_string(manifest.files.size()) + " verified files.");
 
     // 4. A second export, cancelled halfway: nothing of it stays.
