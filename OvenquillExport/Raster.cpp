@@ -424,12 +424,9 @@ VECTOR_CLONES void drawTurned(QImage& target, const QImage& source, const QTrans
                              dvFixed, samples + insideFrom, insideTo - insideFrom);
         }
 #endif
-        if (insideTo > insideFrom) {
-            sample(0, insideFrom);
-            sample(insideTo, count);
-        } else {
-            sample(0, count);
-        }
+        // The rest of the row (all of it where nothing was gathered).
+        sample(0, insideFrom);
+        sample(insideTo, count);
         if (direct) continue;
         for (int i = 0; i < count; ++i) {
             uint32_t p = mixed[static_cast<std::size_t>(i)];
