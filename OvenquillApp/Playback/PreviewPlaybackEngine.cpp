@@ -231,6 +231,11 @@ struct PreviewPlaybackEngine::Worker {
     // Sound alone is fed ahead and has no frames to stutter: its clock starts
     // at once.
     bool prerollsPicture() const { return prerolls && media && media->video; }
+    // The sound is held with the clock, so that both start together.
+    void setPrerolling(bool held) {
+        prerolling = held;
+        feed.hold(held);
+    }
     // The last frame is composed and waits in `ahead` (once it is shown,
     // playing stops and `ahead` is cleared).
     bool endComposed() const { return media && !ahead.empty() && ahead.back().t >= media->duration; }
@@ -525,9 +530,8 @@ void PreviewPlaybackEngine::Worker::present() {
                 continue;
             }
             // The clock starts from the held time now.
-            prerolling = false;
+            setPrerolling(false);
             anchorTime = clock->now();
-            feed.hold(false);
         }
         if (ahead.empty()) {
             wake.wait(lock);
@@ -724,8 +728,7 @@ void PreviewPlaybackEngine::seek(uint64_t seekRevision, double seconds) {
         w.feed.clear();
         w.soundCursor = static_cast<int64_t>(w.anchor * sampleRate);
         // A jump while playing goes on once the new place's frames are ready.
-        w.prerolling = w.playing && w.prerollsPicture();
-        w.feed.hold(w.prerolling);
+        w.setPrerolling(w.playing && w.prerollsPicture());
     }
     worker_->wake.notify_all();
 }
@@ -739,11 +742,10 @@ void PreviewPlaybackEngine::play() {
         if (!w.media || w.playing) return;
         if (w.anchor >= w.media->duration) return;  // at the end: a seek has to come first
         w.playing = true;
-        w.prerolling = w.prerollsPicture();
         w.anchorTime = w.clock->now();
         w.interrupt();
         w.feed.clear();
-        w.feed.hold(w.prerolling);
+        w.setPrerolling(w.prerollsPicture());
         w.soundCursor = static_cast<int64_t>(w.anchor * sampleRate);
     }
     worker_->wake.notify_all();
