@@ -5,6 +5,8 @@
 # build. Stages, in order:
 #   install      the Debian and npm packages (scripts/install-deps.sh)
 #   format       the layout of every source (scripts/format.sh --check)
+#   map          every path and name ARCHITECTURE.md gives still exists
+#                (scripts/check-architecture.sh)
 #   build        the sanitizer build, with precompiled headers
 #   tests        every suite but the live capture tests, in parallel
 #   live tests   the live capture tests one at a time
@@ -241,6 +243,7 @@ timeout -k 10 $TSAN_SHARD_SECONDS $TSAN_DIR/$suite --gtest_brief=1 --gtest_filte
 
 stage "install" bash scripts/install-deps.sh
 stage "format" bash scripts/format.sh --check
+stage "map" bash scripts/check-architecture.sh
 stage "build" build
 start_tidy
 stage "tests" parallel_tests

@@ -115,30 +115,8 @@
 //   tables: the model's beside its parts (SlideRules.h), the views' beside
 //   the views that show them.
 //
-// Beside the model, each folder of the application holds one kind of code
-// and includes only the folders below it (a source test checks):
-//
-//   Model/        this model, its parts, StudioJob, the media-task service
-//                 and the model's pure rules.
-//   Capture/      the camera and microphone: CaptureController over the
-//                 CaptureBackend interface, its GStreamer backends and the
-//                 voice-over recorder. The filming part owns the controller.
-//   Playback/     the one player (Player.h; FilePlayback plays a whole file
-//                 on it): views make their players there and include no
-//                 decoder of their own.
-//   Platform/     what the desktop gives: panels, the clipboard, the file
-//                 manager, image codecs, the single instance, and text
-//                 between the libraries and Qt (QtText.h).
-//   Support/      the application's identity and the crash reporter.
-//   Views/Shared  widgets, symbols and page frames more than one area uses
-//                 (ScrollingPage, WorkspaceHeader, PageHeading, RoundedBox
-//                 and ButtonBox on one BoxFace); it never includes an area.
-//   Views/<Area>  one folder per workspace or sheet family (Shell, Library,
-//                 Recipes, Filming, Editor, Audio, Style, Export, Overview,
-//                 Settings, Sheets). An area includes Views/Shared, the
-//                 folders below the views and the areas whose pages it
-//                 shows (Shell all of them; Recipes, Editor and Settings a
-//                 few), never round a circle.
+// The folders around the model, and what each may include: ARCHITECTURE.md
+// at the root of the repository.
 //
 // Fields: a part's setter stores a new value and emits the field's change
 // signal only when the value differs; setters only the model uses are
