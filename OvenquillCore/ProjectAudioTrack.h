@@ -69,6 +69,16 @@ struct AudioLicenseRecord {
     // Every field, once, for reading, writing and hashing (Json.h).
     template <class Self, class Visit>
     static void fields(Self& self, Visit& visit) {
+        termsFields(self, visit);
+        visit("receiptRelativePath", self.receiptRelativePath);
+        visit("recordedAt", self.recordedAt);
+    }
+
+    // The fields that say what the rights are and where they come from: all
+    // but the receipt's place and the time of the record, which a copy of the
+    // record elsewhere (the publishing pack's) names in its own way.
+    template <class Self, class Visit>
+    static void termsFields(Self& self, Visit& visit) {
         visit("basis", self.basis);
         visit("providerName", self.providerName);
         visit("sourceItemID", self.sourceItemID);
@@ -76,8 +86,6 @@ struct AudioLicenseRecord {
         visit("licenseName", self.licenseName);
         visit("licenseURL", self.licenseURL);
         visit("attributionText", self.attributionText);
-        visit("receiptRelativePath", self.receiptRelativePath);
-        visit("recordedAt", self.recordedAt);
     }
 
     friend bool operator==(const AudioLicenseRecord&, const AudioLicenseRecord&) = default;

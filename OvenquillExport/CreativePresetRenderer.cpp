@@ -1,5 +1,6 @@
 #include "OvenquillExport/CreativePresetRenderer.h"
 
+#include "OvenquillCore/Finite.h"
 #include "OvenquillExport/BaseCaptionLayout.h"
 #include "OvenquillExport/PresetAssets.h"
 #include "OvenquillExport/PresetFonts.h"
@@ -27,8 +28,6 @@ namespace {
 constexpr double maximumListHeight = 16384;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-double finite(double v, double fallback = 0) { return std::isfinite(v) ? v : fallback; }
 
 void replaceAll(std::string& text, const std::string& token, const std::string& value) {
     if (token.empty()) return;

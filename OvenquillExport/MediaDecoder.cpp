@@ -168,6 +168,39 @@ bool readPacket(AVFormatContext* input, AVPacket* packet, int stream, const std:
     }
 }
 
+// Receives the decoder's next frame into `frame`, reading the packets of
+// `stream` it asks for and flushing it at the end of the file. False once it
+// has given its last frame (`drained` is then set). A damaged packet is
+// skipped: the decoder recovers at the next key frame. `what` names the track
+// in errors ("video", "audio"); `onPacket` sees each packet before it is sent.
+template <class OnPacket>
+bool receiveFrame(AVCodecContext* codec, AVFormatContext* input, AVPacket* packet, AVFrame* frame, int stream,
+                  const std::string& name, const char* what, bool& flushing, bool& drained, OnPacket&& onPacket) {
+    const auto failure = [&](int result) {
+        return MediaError(name, std::string("its ") + what + " cannot be decoded (" + errorText(result) + ")");
+    };
+    while (!drained) {
+        int result = avcodec_receive_frame(codec, frame);
+        if (result == 0) return true;
+        // After the flush packet a decoder that wants input has nothing more.
+        if (result == AVERROR_EOF || (result == AVERROR(EAGAIN) && flushing)) {
+            drained = true;
+            break;
+        }
+        if (result != AVERROR(EAGAIN)) throw failure(result);
+        if (readPacket(input, packet, stream, name)) {
+            onPacket(*packet);
+            result = avcodec_send_packet(codec, packet);
+            av_packet_unref(packet);
+            if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_INVALIDDATA) throw failure(result);
+        } else {
+            flushing = true;
+            avcodec_send_packet(codec, nullptr);
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 MediaInfo probeMedia(const fs::path& file, const std::string& displayName) {
@@ -206,48 +239,27 @@ VideoFrameReader::VideoFrameReader(const fs::path& file, std::string displayName
 VideoFrameReader::~VideoFrameReader() = default;
 
 bool VideoFrameReader::decodeNext(Decoded& out) {
-    while (!drained_) {
-        int result = avcodec_receive_frame(codec_.get(), scratch_.get());
-        if (result == 0) {
-            if (scratch_->width > maxPictureSide || scratch_->height > maxPictureSide || scratch_->width <= 0 ||
-                scratch_->height <= 0 || static_cast<int64_t>(scratch_->width) * scratch_->height > maxPicturePixels) {
-                av_frame_unref(scratch_.get());
-                throw MediaError(name_, "its picture size is not supported");
-            }
-            int64_t ts = scratch_->best_effort_timestamp;
-            double t = ts == AV_NOPTS_VALUE ? lastTime_ + (info_.frameRate > 0 ? 1.0 / info_.frameRate : 1.0 / 30.0)
-                                            : seconds(ts, timeBase_);
-            lastTime_ = t;
-            out.frame = share(scratch_.get());
-            out.time = t;
-            av_frame_unref(scratch_.get());
-            return true;
-        }
-        if (result == AVERROR_EOF) {
-            drained_ = true;
-            break;
-        }
-        if (result != AVERROR(EAGAIN))
-            throw MediaError(name_, "its video cannot be decoded (" + errorText(result) + ")");
-        if (flushing_) {
-            // The decoder wants input after the flush packet: nothing more.
-            drained_ = true;
-            break;
-        }
-        if (readPacket(input_.get(), packet_.get(), stream_, name_)) {
-            if (skipTarget_ >= 0) chooseSkip(*packet_);
-            result = avcodec_send_packet(codec_.get(), packet_.get());
-            av_packet_unref(packet_.get());
-            // A damaged packet is skipped; the decoder recovers at the next key frame.
-            if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_INVALIDDATA)
-                throw MediaError(name_, "its video cannot be decoded (" + errorText(result) + ")");
-        } else {
-            flushing_ = true;
-            avcodec_send_packet(codec_.get(), nullptr);
-        }
+    const auto chooseSkipFor = [this](const AVPacket& packet) {
+        if (skipTarget_ >= 0) chooseSkip(packet);
+    };
+    if (!receiveFrame(codec_.get(), input_.get(), packet_.get(), scratch_.get(), stream_, name_, "video", flushing_,
+                      drained_, chooseSkipFor)) {
+        out = {};
+        return false;
     }
-    out = {};
-    return false;
+    if (scratch_->width > maxPictureSide || scratch_->height > maxPictureSide || scratch_->width <= 0 ||
+        scratch_->height <= 0 || static_cast<int64_t>(scratch_->width) * scratch_->height > maxPicturePixels) {
+        av_frame_unref(scratch_.get());
+        throw MediaError(name_, "its picture size is not supported");
+    }
+    int64_t ts = scratch_->best_effort_timestamp;
+    double t = ts == AV_NOPTS_VALUE ? lastTime_ + (info_.frameRate > 0 ? 1.0 / info_.frameRate : 1.0 / 30.0)
+                                    : seconds(ts, timeBase_);
+    lastTime_ = t;
+    out.frame = share(scratch_.get());
+    out.time = t;
+    av_frame_unref(scratch_.get());
+    return true;
 }
 
 bool VideoFrameReader::keyFrameBetween(double from, double to) const {
@@ -377,46 +389,25 @@ void AudioSampleReader::resetResampler() {
 }
 
 bool AudioSampleReader::decodeMore() {
-    while (!ended_) {
-        int result = avcodec_receive_frame(codec_.get(), frame_.get());
-        if (result == 0) {
-            if (!positioned_) {
-                int64_t ts = frame_->best_effort_timestamp;
-                bufferStart_ = ts == AV_NOPTS_VALUE ? 0 : std::llround(seconds(ts, timeBase_) * sampleRate);
-                buffer_.clear();
-                positioned_ = true;
-            }
-            int capacity = swr_get_out_samples(resampler_.get(), frame_->nb_samples);
-            if (capacity < 0) capacity = 0;
-            std::size_t offset = buffer_.size();
-            buffer_.resize(offset + static_cast<std::size_t>(capacity) * channels);
-            uint8_t* out[1] = {reinterpret_cast<uint8_t*>(buffer_.data() + offset)};
-            int made = swr_convert(resampler_.get(), out, capacity, const_cast<const uint8_t**>(frame_->extended_data),
-                                   frame_->nb_samples);
-            av_frame_unref(frame_.get());
-            if (made < 0) throw MediaError(name_, "its audio cannot be converted");
-            buffer_.resize(offset + static_cast<std::size_t>(made) * channels);
-            return true;
+    if (receiveFrame(codec_.get(), input_.get(), packet_.get(), frame_.get(), stream_, name_, "audio", flushing_,
+                     ended_, [](const AVPacket&) {})) {
+        if (!positioned_) {
+            int64_t ts = frame_->best_effort_timestamp;
+            bufferStart_ = ts == AV_NOPTS_VALUE ? 0 : std::llround(seconds(ts, timeBase_) * sampleRate);
+            buffer_.clear();
+            positioned_ = true;
         }
-        if (result == AVERROR_EOF) {
-            ended_ = true;
-            break;
-        }
-        if (result != AVERROR(EAGAIN))
-            throw MediaError(name_, "its audio cannot be decoded (" + errorText(result) + ")");
-        if (flushing_) {
-            ended_ = true;
-            break;
-        }
-        if (readPacket(input_.get(), packet_.get(), stream_, name_)) {
-            result = avcodec_send_packet(codec_.get(), packet_.get());
-            av_packet_unref(packet_.get());
-            if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_INVALIDDATA)
-                throw MediaError(name_, "its audio cannot be decoded (" + errorText(result) + ")");
-        } else {
-            flushing_ = true;
-            avcodec_send_packet(codec_.get(), nullptr);
-        }
+        int capacity = swr_get_out_samples(resampler_.get(), frame_->nb_samples);
+        if (capacity < 0) capacity = 0;
+        std::size_t offset = buffer_.size();
+        buffer_.resize(offset + static_cast<std::size_t>(capacity) * channels);
+        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(buffer_.data() + offset)};
+        int made = swr_convert(resampler_.get(), out, capacity, const_cast<const uint8_t**>(frame_->extended_data),
+                               frame_->nb_samples);
+        av_frame_unref(frame_.get());
+        if (made < 0) throw MediaError(name_, "its audio cannot be converted");
+        buffer_.resize(offset + static_cast<std::size_t>(made) * channels);
+        return true;
     }
     // Whatever the resampler still holds.
     if (positioned_) {

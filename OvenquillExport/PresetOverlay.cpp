@@ -1,5 +1,6 @@
 #include "OvenquillExport/PresetOverlay.h"
 
+#include "OvenquillCore/Finite.h"
 #include "OvenquillExport/BaseCaptionLayout.h"
 #include "OvenquillExport/PresetAssets.h"
 #include "OvenquillExport/PresetFonts.h"
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double finite(double v, double fallback = 0) { return std::isfinite(v) ? v : fallback; }
 double nonNegative(double v) { return std::isfinite(v) && v > 0 ? v : 0.0; }
 double on600(double seconds) { return std::round(seconds * 600.0) / 600.0; }
 

@@ -1,5 +1,7 @@
 #include "OvenquillExport/PublishingPackDocuments.h"
 
+#include "OvenquillExport/RecipePublishing.h"
+
 #include "OvenquillCore/Slugifier.h"
 
 #include <algorithm>
@@ -116,25 +118,8 @@ std::string CaptionRenderer::srtText(std::string_view text) {
 }
 
 std::string CaptionRenderer::webVTTText(std::string_view text) {
-    const std::string lines = needsCleaning(text) ? joined(captionLines(text)) : std::string(text);
-    std::string out;
-    out.reserve(lines.size());
-    for (char c : lines) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return RecipeWebpageRenderer::escapeHTML(needsCleaning(text) ? joined(captionLines(text)) : std::string(text),
+                                             false);
 }
 
 std::string CaptionRenderer::srt(const std::vector<CaptionCue>& cues) {
@@ -168,26 +153,21 @@ AudioLicenseExportRecord::AudioLicenseExportRecord(const ProjectAudioTrack& trac
       role(track.role),
       sourceAudioPath(track.relativePath),
       receiptPath(std::move(exportedReceiptPath)) {
-    if (const auto& record = track.licenseRecord) {
-        basis = record->basis;
-        providerName = record->providerName;
-        sourceItemID = record->sourceItemID;
-        sourcePageURL = record->sourcePageURL;
-        licenseName = record->licenseName;
-        licenseURL = record->licenseURL;
-        attributionText = record->attributionText;
-        recordedAt = record->recordedAt;
+    if (track.licenseRecord) {
+        licence = *track.licenseRecord;
     } else {
-        basis = AudioLicenseBasis::unknown;
-        providerName = Text("Not recorded");
-        licenseName = Text("Licence details not recorded");
-        recordedAt = Date{distantPastSeconds};
+        licence.basis = AudioLicenseBasis::unknown;
+        licence.providerName = Text("Not recorded");
+        licence.licenseName = Text("Licence details not recorded");
+        licence.recordedAt = Date{distantPastSeconds};
     }
 }
 
 std::string AudioLicenseExportRecord::creditLine() const {
-    if (attributionText && !attributionText->str().empty()) return withLineFeeds(attributionText->str());
-    return withLineFeeds(title.str() + " \u2014 " + providerName.str() + " \u2014 " + licenseName.str());
+    const auto& attribution = licence.attributionText;
+    if (attribution && !attribution->str().empty()) return withLineFeeds(attribution->str());
+    return withLineFeeds(title.str() + " \u2014 " + licence.providerName.str() + " \u2014 " +
+                         licence.licenseName.str());
 }
 
 // --- Social copy and credits -----------------------------------------------------

@@ -97,15 +97,10 @@ struct AudioLicenseExportRecord {
     Text title;
     ProjectAudioRole role = ProjectAudioRole::voiceOver;
     Text sourceAudioPath;
-    AudioLicenseBasis basis = AudioLicenseBasis::unknown;
-    Text providerName;
-    std::optional<Text> sourceItemID;
-    std::optional<Url> sourcePageURL;
-    Text licenseName;
-    std::optional<Url> licenseURL;
-    std::optional<Text> attributionText;
+    // The track's record as the cook gave it; its package-relative receipt
+    // path is not written: `receiptPath` names the copy in the pack.
+    AudioLicenseRecord licence;
     std::optional<Text> receiptPath;
-    Date recordedAt;
 
     AudioLicenseExportRecord() = default;
     // From the track and the pack-relative path of its copied receipt. A
@@ -123,15 +118,9 @@ struct AudioLicenseExportRecord {
         visit("title", self.title);
         visit("role", self.role);
         visit("sourceAudioPath", self.sourceAudioPath);
-        visit("basis", self.basis);
-        visit("providerName", self.providerName);
-        visit("sourceItemID", self.sourceItemID);
-        visit("sourcePageURL", self.sourcePageURL);
-        visit("licenseName", self.licenseName);
-        visit("licenseURL", self.licenseURL);
-        visit("attributionText", self.attributionText);
+        AudioLicenseRecord::termsFields(self.licence, visit);
         visit("receiptPath", self.receiptPath);
-        visit("recordedAt", self.recordedAt);
+        visit("recordedAt", self.licence.recordedAt);
     }
     friend bool operator==(const AudioLicenseExportRecord&, const AudioLicenseExportRecord&) = default;
 };

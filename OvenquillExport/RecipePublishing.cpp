@@ -113,7 +113,7 @@ std::string RecipeJSONLDEncoder::encode(const Recipe& recipe, const std::optiona
 
 // --- Web page -------------------------------------------------------------------
 
-std::string RecipeWebpageRenderer::escapeHTML(std::string_view text) {
+std::string RecipeWebpageRenderer::escapeHTML(std::string_view text, bool quotes) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -128,10 +128,10 @@ std::string RecipeWebpageRenderer::escapeHTML(std::string_view text) {
                 out += "&gt;";
                 break;
             case '"':
-                out += "&quot;";
+                out += quotes ? "&quot;" : "\"";
                 break;
             case '\'':
-                out += "&#39;";
+                out += quotes ? "&#39;" : "'";
                 break;
             default:
                 out += c;

@@ -72,8 +72,10 @@ public:
     static std::string render(const Recipe& recipe, const std::optional<Url>& canonicalURL = std::nullopt,
                               const std::vector<std::string>& packImages = {});
 
-    // "&", "<", ">", '"' and "'" replaced by their entities, "&" first.
-    static std::string escapeHTML(std::string_view text);
+    // "&", "<", ">", '"' and "'" replaced by their entities, "&" first; with
+    // `quotes` false only "&", "<" and ">" (text outside any attribute, as a
+    // WebVTT cue holds it).
+    static std::string escapeHTML(std::string_view text, bool quotes = true);
 };
 
 // The search and sharing details of the recipe page.

@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Editor/CaptionPreview.h"
 
+#include "OvenquillCore/Finite.h"
 #include "OvenquillApp/Views/Editor/RenderedImageView.h"
 #include "OvenquillExport/BaseCaptionLayout.h"
 #include "OvenquillCore/Json.h"
@@ -13,8 +14,6 @@
 namespace ovenquill {
 
 namespace {
-
-double finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
 // The texts of the band: the plan's, with the shot's first clip.
 CreativePresetRenderer::Content captionContent(const RenderPlan& plan, const Shot& shot) {

@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Editor/CreatorPagePreview.h"
 
+#include "OvenquillCore/Finite.h"
 #include "OvenquillApp/Playback/CroppedVideoPreview.h"
 #include "OvenquillApp/Views/Editor/EditWorkspaceModel.h"
 #include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
@@ -14,8 +15,6 @@
 namespace ovenquill {
 
 namespace {
-
-double finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
 SceneRole roleOf(const Shot& shot) {
     return shot.purpose == ShotPurpose::ingredients ? SceneRole::ingredients : SceneRole::method;

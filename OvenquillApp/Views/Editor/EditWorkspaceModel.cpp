@@ -1,5 +1,7 @@
 #include "OvenquillApp/Views/Editor/EditWorkspaceModel.h"
 
+#include "OvenquillApp/Platform/QtText.h"
+#include "OvenquillCore/Finite.h"
 #include "OvenquillCore/Json.h"
 #include "OvenquillExport/CreativePresetRenderer.h"
 #include "OvenquillExport/RenderPlanner.h"
@@ -21,8 +23,6 @@ namespace ovenquill {
 namespace {
 
 double clipSeconds(const RenderClip& c) { return c.trimOut.seconds() - c.trimIn.seconds(); }
-
-double finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
 // printf's own formatting (rounding included), as the texts are specified.
 template <class... Values>
@@ -271,19 +271,7 @@ double previewMaximumWidth(VideoAspect aspect) {
     return 920;
 }
 
-QString aspectWord(VideoAspect aspect) {
-    switch (aspect) {
-        case VideoAspect::vertical9x16:
-            return "Vertical";
-        case VideoAspect::portrait4x5:
-            return "Portrait";
-        case VideoAspect::square1x1:
-            return "Square";
-        case VideoAspect::landscape16x9:
-            return "Landscape";
-    }
-    return {};
-}
+QString aspectWord(VideoAspect aspect) { return qstr(displayName(aspect)); }
 
 QString aspectSegment(VideoAspect aspect) { return aspectWord(aspect) + QString::fromUtf8(" · ") + aspectRaw(aspect); }
 

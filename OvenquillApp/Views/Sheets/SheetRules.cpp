@@ -1,5 +1,7 @@
 #include "OvenquillApp/Views/Sheets/SheetRules.h"
 
+#include "OvenquillApp/Platform/QtText.h"
+
 #include "OvenquillCore/ProjectPackageStore.h"
 #include "OvenquillCore/Text.h"
 
@@ -28,15 +30,9 @@ QString title(ImportProjectDestination destination) {
 }
 
 QString rightsBasisLabel(ImportRightsBasis basis) {
-    switch (basis) {
-        case ImportRightsBasis::ownedByUser:
-            return "I own this recipe and its media";
-        case ImportRightsBasis::permissionOrLicence:
-            return "I have permission or a licence";
-        case ImportRightsBasis::personalReferenceOnly:
-            return "Personal reference only";
-    }
-    return "Personal reference only";
+    // A value outside the enumeration reads as the most cautious choice.
+    const std::string_view name = displayName(basis);
+    return name.empty() ? QString("Personal reference only") : qstr(name);
 }
 
 bool importsIntoCurrentProject(ImportProjectDestination destination, bool hasOpenProject) {
