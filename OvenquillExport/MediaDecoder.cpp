@@ -153,6 +153,16 @@ CodecContextPtr openDecoder(const AVStream* stream, const std::string& name, con
     return codec;
 }
 
+// The first audio track of `input`, the only one read from then on. Throws
+// when there is none.
+int soundStream(AVFormatContext* input, const std::string& name) {
+    const int found = firstStream(input, AVMEDIA_TYPE_AUDIO);
+    if (found < 0) throw MediaError(name, "it has no audio track", MediaError::Kind::noTrack);
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        if (static_cast<int>(i) != found) input->streams[i]->discard = AVDISCARD_ALL;
+    return found;
+}
+
 // Reads the next packet of `stream`; false at the end of the file. Throws on a
 // read error, which is how a file cut short shows itself.
 bool readPacket(AVFormatContext* input, AVPacket* packet, int stream, const std::string& name) {
@@ -352,11 +362,8 @@ SharedFrame VideoFrameReader::frameAt(double t) {
 
 AudioSampleReader::AudioSampleReader(const fs::path& file, std::string displayName) : name_(std::move(displayName)) {
     input_ = openInput(file, name_);
-    stream_ = firstStream(input_.get(), AVMEDIA_TYPE_AUDIO);
-    if (stream_ < 0) throw MediaError(name_, "it has no audio track", MediaError::Kind::noTrack);
+    stream_ = soundStream(input_.get(), name_);
     AVStream* stream = input_->streams[stream_];
-    for (unsigned i = 0; i < input_->nb_streams; ++i)
-        if (static_cast<int>(i) != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
     info_ = audioInfo(input_.get(), stream);
     timeBase_ = stream->time_base;
     codec_ = openDecoder(stream, name_, "audio", 1);
@@ -473,12 +480,8 @@ void AudioSampleReader::read(int64_t start, int count, float* out) {
 
 AudioBufferReader::AudioBufferReader(const fs::path& file, std::string displayName) : name_(std::move(displayName)) {
     input_ = openInput(file, name_);
-    stream_ = firstStream(input_.get(), AVMEDIA_TYPE_AUDIO);
-    if (stream_ < 0) throw MediaError(name_, "it has no audio track", MediaError::Kind::noTrack);
+    stream_ = soundStream(input_.get(), name_);
     AVStream* stream = input_->streams[stream_];
-    // Only the sound is read.
-    for (unsigned i = 0; i < input_->nb_streams; ++i)
-        if (static_cast<int>(i) != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
     info_ = audioInfo(input_.get(), stream);
     codec_ = openDecoder(stream, name_, "audio", 1);
     packet_ = makePacket();
