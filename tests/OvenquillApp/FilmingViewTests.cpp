@@ -806,3 +806,53 @@ TEST_F(FilmingViewTest, WithoutACameraTheShotTakesAnImportedRecording) {
 }
 
 }  // namespace
+
+namespace {
+
+// How many pixels of a part of the window are light: the framing button's
+// white title over the black cover of a preview that is not live.
+int lightPixels(const QImage& image, const QRect& area) {
+    int light = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.rect().contains(x, y) && qGray(image.pixel(x, y)) > 170) ++light;
+        }
+    }
+    return light;
+}
+
+// The button over the preview is drawn from the first showing of the page
+// on, not only after a resize, and in front of the cover.
+TEST_F(FilmingViewTest, TheFramingButtonIsDrawnWhenTheRecordPageFirstOpens) {
+    openProjectWithSteps();
+    model->filming().syncShotPlanWithRecipe();
+    showSection(Section::record);
+    ASSERT_NE(record(), nullptr);
+    settle();
+    BrandButton* framing = button("record.framingMode");
+    ASSERT_NE(framing, nullptr);
+    ASSERT_TRUE(framing->isVisible());
+    QWidget* surface = record()->previewSurface();
+    QWidget* overlay = surface->findChild<QWidget*>("framing.overlay");
+    ASSERT_NE(overlay, nullptr);
+    const QObjectList& stack = surface->children();
+    EXPECT_GT(stack.indexOf(framing), stack.indexOf(overlay)) << "the button lies in front of the cover";
+    QImage picture = window->grab().toImage();
+    QRect area(framing->mapTo(window.get(), QPoint(0, 0)), framing->size());
+    EXPECT_GT(lightPixels(picture, area), 20) << "the button's title is drawn";
+
+    // The same for the state badge over the Capture Devices page's preview.
+    model->navigation().setSettingsSection(StudioModel::SettingsSection::captureDevices);
+    model->navigation().setSelection(StudioModel::Workspace::settings);
+    settle();
+    auto* badge = window->findChild<QWidget*>("capture.badge");
+    ASSERT_NE(badge, nullptr);
+    QWidget* devicesSurface = badge->parentWidget();
+    QWidget* devicesOverlay = devicesSurface->findChild<QWidget*>("framing.overlay");
+    ASSERT_NE(devicesOverlay, nullptr);
+    EXPECT_GT(devicesSurface->children().indexOf(badge), devicesSurface->children().indexOf(devicesOverlay));
+    picture = window->grab().toImage();
+    EXPECT_GT(lightPixels(picture, QRect(badge->mapTo(window.get(), QPoint(0, 0)), badge->size())), 20);
+}
+
+}  // namespace

@@ -245,9 +245,12 @@ void FramingPreviewSurface::refresh() {
 
 void FramingPreviewSurface::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // The overlay lies over the picture from its making on; raising it here
+    // would also put it over the widgets a page lays on the surface (the
+    // framing button, the state badge), whose first resize comes only when
+    // the page is first shown, after the page has placed them.
     preview_->setGeometry(rect());
     overlay_->setGeometry(rect());
-    overlay_->raise();
 }
 
 // --- Framing mode sheet --------------------------------------------------------------
