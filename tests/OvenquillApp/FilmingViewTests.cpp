@@ -856,3 +856,43 @@ TEST_F(FilmingViewTest, TheFramingButtonIsDrawnWhenTheRecordPageFirstOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+QStringList comboItems(QComboBox* combo) {
+    QStringList items;
+    if (!combo) return {"<missing>"};
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    return items;
+}
+
+// With no camera and no microphone connected the lists still say so: the
+// camera list holds "No camera found" and the microphone lists "No audio".
+TEST_F(FilmingViewTest, WithNoDevicesTheListsSayNoCameraAndNoAudio) {
+    catalog->removeCamera("synthetic-camera-1");
+    catalog->removeMicrophone("synthetic-microphone-1");
+    openProjectWithSteps();
+    model->filming().syncShotPlanWithRecipe();
+    showSection(Section::record);
+    ASSERT_NE(record(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !capture().isConfiguring(); }));
+    settle();
+    ASSERT_TRUE(capture().cameras().empty());
+    ASSERT_TRUE(capture().microphones().empty());
+    auto* audio = window->findChild<QComboBox*>("record.audio");
+    EXPECT_EQ(comboItems(audio), QStringList{"No audio"});
+    EXPECT_EQ(audio->currentText(), "No audio");
+
+    model->navigation().setSettingsSection(StudioModel::SettingsSection::captureDevices);
+    model->navigation().setSelection(StudioModel::Workspace::settings);
+    settle();
+    auto* camera = window->findChild<QComboBox*>("capture.devices.camera");
+    auto* microphone = window->findChild<QComboBox*>("capture.devices.microphone");
+    EXPECT_EQ(comboItems(camera), QStringList{"No camera found"});
+    EXPECT_EQ(camera->currentText(), "No camera found");
+    EXPECT_EQ(comboItems(microphone), QStringList{"No audio"});
+    EXPECT_EQ(microphone->currentText(), "No audio");
+    EXPECT_FALSE(button("capture.devices.start")->isEnabled());
+}
+
+}  // namespace

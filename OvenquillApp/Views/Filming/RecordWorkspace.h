@@ -169,7 +169,8 @@ private:
 
     // Audio, devices and status.
     QComboBox* audio_ = nullptr;
-    QString audioSignature_;
+    // None until the list is first filled: no microphone has a signature too.
+    std::optional<QString> audioSignature_;
     BrandButton* photo_ = nullptr;
     SymbolView* stateIcon_ = nullptr;
     QLabel* stateLabel_ = nullptr;
