@@ -896,3 +896,57 @@ TEST_F(FilmingViewTest, WithNoDevicesTheListsSayNoCameraAndNoAudio) {
 }
 
 }  // namespace
+
+namespace {
+
+// While a take records, no page offers what would end it: starting the
+// preview again, another camera or microphone, or a test recording; they
+// come back once the take is saved.
+TEST_F(FilmingViewTest, CaptureControlsWaitWhileATakeRecords) {
+    openProjectWithSteps();
+    model->filming().syncShotPlanWithRecipe();
+    showSection(Section::record);
+    ASSERT_NE(record(), nullptr);
+    startPreview();
+    ASSERT_TRUE(waitUntil([&] { return button("record.recordTake")->isEnabled(); }));
+    auto* audio = window->findChild<QComboBox*>("record.audio");
+    auto* card = window->findChild<QAbstractButton*>("record.camera.synthetic-camera-1");
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(audio->isEnabled());
+    EXPECT_TRUE(card->isEnabled());
+    click("record.recordTake");
+    ASSERT_TRUE(capture().isRecording()) << model->errorMessage().value_or("");
+    settle();
+    EXPECT_FALSE(button("record.preview")->isEnabled());
+    EXPECT_FALSE(audio->isEnabled());
+    EXPECT_FALSE(window->findChild<QAbstractButton*>("record.camera.synthetic-camera-1")->isEnabled());
+
+    // The take goes on while the Capture Devices page is shown.
+    model->navigation().setSettingsSection(StudioModel::SettingsSection::captureDevices);
+    model->navigation().setSelection(StudioModel::Workspace::settings);
+    settle();
+    ASSERT_TRUE(capture().isRecording());
+    ASSERT_EQ(capture().state(), CaptureState::live);
+    auto* camera = window->findChild<QComboBox*>("capture.devices.camera");
+    auto* microphone = window->findChild<QComboBox*>("capture.devices.microphone");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FALSE(button("capture.devices.start")->isEnabled());
+    EXPECT_FALSE(button("capture.devices.test")->isEnabled());
+    EXPECT_FALSE(camera->isEnabled());
+    EXPECT_FALSE(microphone->isEnabled());
+    // A click on the held button does nothing to the take.
+    QTest::mouseClick(button("capture.devices.start"), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(capture().isRecording());
+
+    model->filming().stopTake();
+    ASSERT_TRUE(waitUntil([&] { return project().takes.size() == 1 && !model->isBusy(); }))
+        << model->errorMessage().value_or("") << " / " << model->statusMessage();
+    settle();
+    EXPECT_TRUE(button("capture.devices.start")->isEnabled());
+    EXPECT_TRUE(button("capture.devices.test")->isEnabled());
+    EXPECT_TRUE(camera->isEnabled());
+    EXPECT_TRUE(microphone->isEnabled());
+}
+
+}  // namespace

@@ -111,7 +111,8 @@ TransportState transport(const TransportInput& in) {
     bool live = in.state == CaptureState::live;
     out.previewTitle = live ? "Stop Preview" : "Start Preview";
     out.previewSymbol = live ? "video.slash" : "video.fill";
-    out.previewEnabled = !in.isRecording && !in.isConfiguring && (live || in.hasSelectedCamera);
+    out.previewEnabled =
+        !in.isRecording && !in.isFinishingRecording && !in.isConfiguring && (live || in.hasSelectedCamera);
     out.recordEnabled = !in.isRecording && live && !in.isConfiguring && in.readinessIsReady && in.hasSelectedShot;
     out.recordHelp = live ? "Record a new take for the selected shot" : "Start the camera preview before recording";
     out.stopTitle = in.isFinishingRecording ? QString::fromUtf8("Saving\u2026") : QString("Stop");
@@ -132,6 +133,15 @@ bool photoEnabled(bool isCapturingPhoto, CaptureState state, bool isRecording, b
 bool importRecordingEnabled(bool hasShot, bool hasPackage, bool isBusy) { return hasShot && hasPackage && !isBusy; }
 
 bool testButtonEnabled(CaptureState state, bool isTesting) { return isTesting || state == CaptureState::live; }
+
+DeviceControls deviceControls(const DeviceControlInput& in) {
+    bool recording = in.isRecording || in.isFinishingRecording;
+    DeviceControls out;
+    out.startPreview = !recording && !in.isConfiguring && in.hasSelectedCamera;
+    out.chooseDevices = !recording;
+    out.testRecording = in.isTesting || (!recording && testButtonEnabled(in.state, false));
+    return out;
+}
 
 double previewAreaHeight(double mainHeight) {
     if (!std::isfinite(mainHeight)) return 170;

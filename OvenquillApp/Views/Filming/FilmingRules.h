@@ -93,6 +93,30 @@ bool importRecordingEnabled(bool hasShot, bool hasPackage, bool isBusy);
 // test) or while live.
 bool testButtonEnabled(CaptureState state, bool isTesting);
 
+// --- Device controls ---------------------------------------------------------
+
+// What the capture controls of the record page, the framing sheet and the
+// Capture Devices page may do now. Starting the preview (which configures
+// the session again), choosing another camera or microphone and starting a
+// test recording would each end a recording, so all wait while one records
+// or finishes; only the running test's own button stays, to stop it.
+struct DeviceControlInput {
+    CaptureState state = CaptureState::idle;
+    bool isConfiguring = false;
+    bool isRecording = false;
+    bool isFinishingRecording = false;
+    bool hasSelectedCamera = false;
+    bool isTesting = false;  // the recording is the Capture Devices page's test
+};
+
+struct DeviceControls {
+    bool startPreview = false;
+    bool chooseDevices = false;  // the camera and microphone choices
+    bool testRecording = false;
+};
+
+DeviceControls deviceControls(const DeviceControlInput& input);
+
 // --- Record page layout and texts ---------------------------------------------
 
 // Half the main area's height, at least 170 and at most 360.

@@ -385,7 +385,13 @@ void FramingModeView::refresh() {
     startButton_->setVisible(!live);
     startButton_->setTitle(capture_.isConfiguring() ? FilmingRules::displayName(capture_.state())
                                                     : QString("Start Preview"));
-    startButton_->setEnabled(!capture_.isConfiguring() && capture_.selectedCameraID().has_value());
+    FilmingRules::DeviceControlInput input;
+    input.state = capture_.state();
+    input.isConfiguring = capture_.isConfiguring();
+    input.isRecording = capture_.isRecording();
+    input.isFinishingRecording = capture_.isFinishingRecording();
+    input.hasSelectedCamera = capture_.selectedCameraID().has_value();
+    startButton_->setEnabled(FilmingRules::deviceControls(input).startPreview);
 
     GuideFlags flags = bindings_.guides();
     toggles_.show(flags, capture_.mirrorPreview());

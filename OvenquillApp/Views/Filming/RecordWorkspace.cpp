@@ -282,6 +282,16 @@ void RecordWorkspace::appeared() {
 
 const Shot* RecordWorkspace::selectedShot() const { return model_.filming().selectedFilmingShot(); }
 
+FilmingRules::DeviceControls RecordWorkspace::deviceControls() const {
+    FilmingRules::DeviceControlInput input;
+    input.state = capture_.state();
+    input.isConfiguring = capture_.isConfiguring();
+    input.isRecording = capture_.isRecording();
+    input.isFinishingRecording = capture_.isFinishingRecording();
+    input.hasSelectedCamera = capture_.selectedCameraID().has_value();
+    return FilmingRules::deviceControls(input);
+}
+
 QWidget* RecordWorkspace::buildControls() {
     auto* content = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 0);
     auto* column = new QVBoxLayout(content);
@@ -885,7 +895,7 @@ void RecordWorkspace::refreshCameras() {
     importRecording_->setEnabled(FilmingRules::importRecordingEnabled(
         shot != nullptr, model_.session().projectURL().has_value(), model_.isBusy()));
     cameraStrip_->setVisible(!cameras.empty());
-    bool disabled = capture_.isConfiguring() || capture_.isRecording();
+    bool disabled = capture_.isConfiguring() || !deviceControls().chooseDevices;
     std::optional<std::string> preferred;
     if (shot && shot->camera.preferredDeviceID) preferred = shot->camera.preferredDeviceID->str();
     QString signature = QString::number(disabled) + (selectedCamera ? qstr(*selectedCamera) : QString()) + "|" +
@@ -961,6 +971,7 @@ void RecordWorkspace::refreshAudio() {
         QSignalBlocker block(audio_);
         audio_->setCurrentIndex(index);
     }
+    audio_->setEnabled(deviceControls().chooseDevices);
     bool capturingPhoto = model_.filming().isCapturingFinishedDishPhoto();
     photo_->setTitle(capturingPhoto ? QString::fromUtf8("Taking Photo\u2026") : QString("Take Finished Dish Photo"));
     photo_->setEnabled(FilmingRules::photoEnabled(capturingPhoto, capture_.state(), capture_.isRecording(),

@@ -39,6 +39,9 @@ class RoundedBox;
 class SymbolView;
 class ToggleSwitch;
 class WorkspaceHeader;
+namespace FilmingRules {
+struct DeviceControls;
+}
 
 // The capture readiness report as a card: a green check and the ready text,
 // or one line per issue (blocking in red, warnings in orange).
@@ -95,6 +98,8 @@ protected:
 
 private:
     const Shot* selectedShot() const;
+    // What the capture controls may do while a take records or finishes.
+    FilmingRules::DeviceControls deviceControls() const;
     // The selected shot's framing is saved, and its preferred camera taken
     // up again, by the filming part.
     void commitFraming();
