@@ -177,6 +177,30 @@ TEST(FilmingDeviceControls, HeldWhileARecordingRunsOrFinishes) {
     EXPECT_FALSE(transport(finishing).previewEnabled);
 }
 
+// The box beside its column: as large as the height allows while the column
+// keeps its least width; the column takes what is left up to its most.
+TEST(FilmingLayout, PreviewBoxBesideItsColumn) {
+    struct Case {
+        QSizeF available;
+        double boxWidth, boxHeight, side;
+    };
+    const Case cases[] = {
+        {{712, 261}, 464, 261, 232},      // a 1280 × 800 window: the height limits the box
+        {{612, 241}, 396, 222.75, 200},   // the narrowest window: the column keeps 200
+        {{1367, 348}, 618.67, 348, 360},  // 1920 × 1080: the column stops at 360
+        {{216, 300}, 0, 0, 200},          // no room for a box
+        {{100, 300}, 0, 0, 84},           // nor for the whole column
+        {{0, 0}, 0, 0, 0},                //
+        {{-50, 100}, 0, 0, 0},            // a negative width counts as none
+    };
+    for (const Case& c : cases) {
+        PreviewRow row = previewRow(c.available, 16, 200, 360);
+        EXPECT_NEAR(row.box.width(), c.boxWidth, 0.01) << c.available.width();
+        EXPECT_NEAR(row.box.height(), c.boxHeight, 0.01) << c.available.width();
+        EXPECT_NEAR(row.sideWidth, c.side, 0.01) << c.available.width();
+    }
+}
+
 TEST(FilmingTransport, ImportRecordingWithoutACamera) {
     struct Case {
         bool hasShot, hasPackage, isBusy, enabled;

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
 
@@ -947,6 +948,69 @@ TEST_F(FilmingViewTest, CaptureControlsWaitWhileATakeRecords) {
     EXPECT_TRUE(button("capture.devices.test")->isEnabled());
     EXPECT_TRUE(camera->isEnabled());
     EXPECT_TRUE(microphone->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the whole of `widget` is in the visible part of `scroll` as the
+// page first shows, and not covered by the edges of its parents.
+bool onFirstScreen(QWidget* widget, QScrollArea* scroll) {
+    if (!widget || !widget->isVisible()) return false;
+    QRect shown(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+    for (QWidget* parent = widget->parentWidget(); parent && parent != scroll->viewport();
+         parent = parent->parentWidget()) {
+        QRect inParent(widget->mapTo(parent, QPoint(0, 0)), widget->size());
+        if (!parent->rect().contains(inParent)) return false;
+    }
+    return scroll->viewport()->rect().contains(shown);
+}
+
+// Without a camera the way to an imported recording is on the record
+// page's first screen, beside the preview, at every window size, with the
+// framing controls in view as well.
+TEST_F(FilmingViewTest, WithoutACameraTheImportOfferIsOnTheFirstScreen) {
+    catalog->removeCamera("synthetic-camera-1");
+    catalog->removeMicrophone("synthetic-microphone-1");
+    openProjectWithSteps();
+    model->filming().syncShotPlanWithRecipe();
+    showSection(Section::record);
+    ASSERT_NE(record(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !capture().isConfiguring(); }));
+    auto* scroll = window->findChild<QScrollArea*>("record.capture");
+    ASSERT_NE(scroll, nullptr);
+    for (QSize size : {QSize(1180, 760), QSize(1280, 800), QSize(1440, 900), QSize(1920, 1080)}) {
+        window->resize(size);
+        settle();
+        scroll->verticalScrollBar()->setValue(0);
+        settle();
+        SCOPED_TRACE(size.width());
+        EXPECT_LE(window->findChild<QWidget*>("record.captureColumn")->width(), scroll->viewport()->width())
+            << "nothing is cut at the right";
+        // The narrowest window for review; the other sizes are written above.
+        if (size.width() == 1180)
+            window->grab().save(ovenquill::testing::reviewFileName("filming-record-no-camera", size));
+        QWidget* surface = record()->previewSurface();
+        QWidget* side = window->findChild<QWidget*>("record.previewSide");
+        ASSERT_NE(side, nullptr);
+        EXPECT_TRUE(onFirstScreen(button("record.importRecording"), scroll));
+        EXPECT_TRUE(onFirstScreen(window->findChild<QLabel*>("record.importOffer.text"), scroll));
+        EXPECT_TRUE(onFirstScreen(button("record.framingMode"), scroll));
+        for (const char* name : {"record.guide.thirds", "record.guide.mirror", "record.zoom", "record.straighten"})
+            EXPECT_TRUE(onFirstScreen(window->findChild<QWidget*>(name), scroll)) << name;
+        // The column lies beside the box, not over it.
+        EXPECT_GE(side->x(), surface->geometry().right()) << "beside the preview";
+        EXPECT_GE(surface->height(), 158);
+    }
+    EXPECT_TRUE(button("record.importRecording")->isEnabled());
+    // A camera found later takes the offer's place; the guides stay.
+    catalog->addCamera({"synthetic-camera-1", "Synthetic Camera", {{1280, 720, {{1, 30}}}}, "smpte"});
+    capture().refreshDevices();
+    ASSERT_TRUE(waitUntil([&] { return !capture().cameras().empty(); }));
+    settle();
+    EXPECT_FALSE(window->findChild<QWidget*>("record.importOffer")->isVisible());
+    EXPECT_TRUE(onFirstScreen(window->findChild<QWidget*>("record.guide.thirds"), scroll));
 }
 
 }  // namespace

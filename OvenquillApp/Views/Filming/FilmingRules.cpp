@@ -154,6 +154,14 @@ QSizeF previewBoxSize(QSizeF available) {
     return QSizeF(h * 16.0 / 9.0, h);
 }
 
+PreviewRow previewRow(QSizeF available, double gap, double sideMinimum, double sideMaximum) {
+    double width = std::max(0.0, available.width());
+    PreviewRow row;
+    row.box = previewBoxSize(QSizeF(std::max(0.0, width - gap - sideMinimum), available.height()));
+    row.sideWidth = std::clamp(width - row.box.width() - gap, 0.0, std::max(0.0, sideMaximum));
+    return row;
+}
+
 QString takeCountText(int64_t count) { return QString::number(count) + (count == 1 ? " take" : " takes"); }
 
 QString shotPositionText(std::optional<int64_t> index, int64_t count) {

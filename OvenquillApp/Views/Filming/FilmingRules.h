@@ -123,6 +123,14 @@ DeviceControls deviceControls(const DeviceControlInput& input);
 double previewAreaHeight(double mainHeight);
 // The largest 16:9 box that fits.
 QSizeF previewBoxSize(QSizeF available);
+// The preview box with a column beside it, `gap` apart: the largest 16:9
+// box that leaves the column at least `sideMinimum` wide; the column takes
+// the width left, at most `sideMaximum`.
+struct PreviewRow {
+    QSizeF box;
+    double sideWidth = 0;
+};
+PreviewRow previewRow(QSizeF available, double gap, double sideMinimum, double sideMaximum);
 
 // "%lld take" plus "s" unless exactly one.
 QString takeCountText(int64_t count);

@@ -156,7 +156,7 @@ private:
 
 FramingToggles FramingToggles::add(QBoxLayout* row, QWidget* parent, const QString& prefix, bool longTitles,
                                    CaptureController& capture, const QObject* context,
-                                   const std::function<void(const GuideFlags&)>& guidesChanged) {
+                                   const std::function<void(const GuideFlags&)>& guidesChanged, QBoxLayout* secondRow) {
     FramingToggles t;
     t.thirds = new PressToggle(longTitles ? "Rule of thirds" : "Thirds", "grid", parent);
     t.thirds->setObjectName(prefix + "thirds");
@@ -167,13 +167,14 @@ FramingToggles FramingToggles::add(QBoxLayout* row, QWidget* parent, const QStri
     t.mirror = new PressToggle(longTitles ? "Mirror preview" : "Mirror",
                                "arrow.left.and.right.righttriangle.left.righttriangle.right", parent);
     t.mirror->setObjectName(prefix + "mirror");
+    QBoxLayout* rest = secondRow ? secondRow : row;
     for (PressToggle* toggle : {t.thirds, t.safeArea, t.centre}) {
-        row->addWidget(toggle);
+        (toggle == t.centre ? rest : row)->addWidget(toggle);
         QObject::connect(toggle, &QAbstractButton::clicked, context, [t, guidesChanged] {
             guidesChanged({t.thirds->isChecked(), t.safeArea->isChecked(), t.centre->isChecked()});
         });
     }
-    row->addWidget(t.mirror);
+    rest->addWidget(t.mirror);
     QObject::connect(t.mirror, &QAbstractButton::clicked, context, [&capture](bool on) {
         capture.setMirrorPreview(on);
         // Kept at once, so the choice survives a quit before the next start.

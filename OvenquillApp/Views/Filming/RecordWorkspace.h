@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -105,7 +106,10 @@ private:
     void commitFraming();
     void restoreShotCamera();
     void layoutPreview();
+    void fitDeviceRow();
     void placePreviewBox();
+    // The height the column beside the preview needs at that width.
+    int previewSideHeight(int width) const;
     void refreshShotList();
     void refreshHeader();
     void refreshFraming();
@@ -117,6 +121,7 @@ private:
     void refreshTransport();
     void refreshReadiness();
     QWidget* buildTransport();
+    QWidget* buildPreviewSide(QWidget* area);
     QWidget* buildControls();
     // The steps of buildControls(), top to bottom.
     void addHeaderAndNavigation(QVBoxLayout* column, QWidget* content);
@@ -138,6 +143,8 @@ private:
     QWidget* previewArea_ = nullptr;
     FramingPreviewSurface* surface_ = nullptr;
     BrandButton* framingButton_ = nullptr;
+    QWidget* previewSide_ = nullptr;
+    int previewRuleHeight_ = 170;
     QListWidget* shotList_ = nullptr;
     QString shotListSignature_;
 
@@ -173,6 +180,7 @@ private:
     QString cameraSignature_;
 
     // Audio, devices and status.
+    QBoxLayout* deviceRow_ = nullptr;
     QComboBox* audio_ = nullptr;
     // None until the list is first filled: no microphone has a signature too.
     std::optional<QString> audioSignature_;
