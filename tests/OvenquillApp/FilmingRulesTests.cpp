@@ -133,6 +133,74 @@ TEST(FilmingTransport, PhotoAndTestButtons) {
     EXPECT_FALSE(testButtonEnabled(CaptureState::starting, false));
 }
 
+// Starting the preview, choosing devices and a test recording wait while a
+// take or a test records or finishes; the running test can still be stopped.
+TEST(FilmingDeviceControls, HeldWhileARecordingRunsOrFinishes) {
+    struct Case {
+        const char* what;
+        CaptureState state;
+        bool configuring, recording, finishing, camera, testing;
+        bool startPreview, chooseDevices, testRecording;
+    };
+    using S = CaptureState;
+    const Case cases[] = {
+        {"idle with a camera", S::idle, false, false, false, true, false, true, true, false},
+        {"idle without a camera", S::idle, false, false, false, false, false, false, true, false},
+        {"starting", S::starting, true, false, false, true, false, false, true, false},
+        {"live", S::live, false, false, false, true, false, true, true, true},
+        {"a take records", S::live, false, true, false, true, false, false, false, false},
+        {"a take finishes", S::live, false, true, true, true, false, false, false, false},
+        {"finishing alone", S::live, false, false, true, true, false, false, false, false},
+        {"a take records after the session failed", S::error, false, true, false, true, false, false, false, false},
+        {"a test records", S::live, false, true, false, true, true, false, false, true},
+        {"a test finishes", S::live, false, true, true, true, true, false, false, true},
+        {"no camera found", S::deviceUnavailable, false, false, false, false, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        DeviceControlInput in;
+        in.state = c.state;
+        in.isConfiguring = c.configuring;
+        in.isRecording = c.recording;
+        in.isFinishingRecording = c.finishing;
+        in.hasSelectedCamera = c.camera;
+        in.isTesting = c.testing;
+        DeviceControls out = deviceControls(in);
+        EXPECT_EQ(out.startPreview, c.startPreview) << c.what;
+        EXPECT_EQ(out.chooseDevices, c.chooseDevices) << c.what;
+        EXPECT_EQ(out.testRecording, c.testRecording) << c.what;
+    }
+    // The record page's preview button waits for a finishing take too.
+    TransportInput finishing;
+    finishing.state = CaptureState::live;
+    finishing.hasSelectedCamera = true;
+    finishing.isFinishingRecording = true;
+    EXPECT_FALSE(transport(finishing).previewEnabled);
+}
+
+// The box beside its column: as large as the height allows while the column
+// keeps its least width; the column takes what is left up to its most.
+TEST(FilmingLayout, PreviewBoxBesideItsColumn) {
+    struct Case {
+        QSizeF available;
+        double boxWidth, boxHeight, side;
+    };
+    const Case cases[] = {
+        {{712, 261}, 464, 261, 232},      // a 1280 × 800 window: the height limits the box
+        {{612, 241}, 396, 222.75, 200},   // the narrowest window: the column keeps 200
+        {{1367, 348}, 618.67, 348, 360},  // 1920 × 1080: the column stops at 360
+        {{216, 300}, 0, 0, 200},          // no room for a box
+        {{100, 300}, 0, 0, 84},           // nor for the whole column
+        {{0, 0}, 0, 0, 0},                //
+        {{-50, 100}, 0, 0, 0},            // a negative width counts as none
+    };
+    for (const Case& c : cases) {
+        PreviewRow row = previewRow(c.available, 16, 200, 360);
+        EXPECT_NEAR(row.box.width(), c.boxWidth, 0.01) << c.available.width();
+        EXPECT_NEAR(row.box.height(), c.boxHeight, 0.01) << c.available.width();
+        EXPECT_NEAR(row.sideWidth, c.side, 0.01) << c.available.width();
+    }
+}
+
 TEST(FilmingTransport, ImportRecordingWithoutACamera) {
     struct Case {
         bool hasShot, hasPackage, isBusy, enabled;

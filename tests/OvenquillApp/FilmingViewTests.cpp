@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
 
@@ -803,6 +804,213 @@ TEST_F(FilmingViewTest, WithoutACameraTheShotTakesAnImportedRecording) {
     ASSERT_TRUE(waitUntil([&] { return !capture().cameras().empty(); }));
     settle();
     EXPECT_FALSE(offer->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// How many pixels of a part of the window are light: the framing button's
+// white title over the black cover of a preview that is not live.
+int lightPixels(const QImage& image, const QRect& area) {
+    int light = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.rect().contains(x, y) && qGray(image.pixel(x, y)) > 170) ++light;
+        }
+    }
+    return light;
+}
+
+// The button over the preview is drawn from the first showing of the page
+// on, not only after a resize, and in front of the cover.
+TEST_F(FilmingViewTest, TheFramingButtonIsDrawnWhenTheRecordPageFirstOpens) {
+    openProjectWithSteps();
+    model->filming().syncShotPlanWithRecipe();
+    showSection(Section::record);
+    ASSERT_NE(record(), nullptr);
+    settle();
+    BrandButton* framing = button("record.framingMode");
+    ASSERT_NE(framing, nullptr);
+    ASSERT_TRUE(framing->isVisible());
+    QWidget* surface = record()->previewSurface();
+    QWidget* overlay = surface->findChild<QWidget*>("framing.overlay");
+    ASSERT_NE(overlay, nullptr);
+    const QObjectList& stack = surface->children();
+    EXPECT_GT(stack.indexOf(framing), stack.indexOf(overlay)) << "the button lies in front of the cover";
+    QImage picture = window->grab().toImage();
+    QRect area(framing->mapTo(window.get(), QPoint(0, 0)), framing->size());
+    EXPECT_GT(lightPixels(picture, area), 20) << "the button's title is drawn";
+
+    // The same for the state badge over the Capture Devices page's preview.
+    model->navigation().setSettingsSection(StudioModel::SettingsSection::captureDevices);
+    model->navigation().setSelection(StudioModel::Workspace::settings);
+    settle();
+    auto* badge = window->findChild<QWidget*>("capture.badge");
+    ASSERT_NE(badge, nullptr);
+    QWidget* devicesSurface = badge->parentWidget();
+    QWidget* devicesOverlay = devicesSurface->findChild<QWidget*>("framing.overlay");
+    ASSERT_NE(devicesOverlay, nullptr);
+    EXPECT_GT(devicesSurface->children().indexOf(badge), devicesSurface->children().indexOf(devicesOverlay));
+    picture = window->grab().toImage();
+    EXPECT_GT(lightPixels(picture, QRect(badge->mapTo(window.get(), QPoint(0, 0)), badge->size())), 20);
+}
+
+}  // namespace
+
+namespace {
+
+QStringList comboItems(QComboBox* combo) {
+    QStringList items;
+    if (!combo) return {"<missing>"};
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    return items;
+}
+
+// With no camera and no microphone connected the lists still say so: the
+// camera list holds "No camera found" and the microphone lists "No audio".
+TEST_F(FilmingViewTest, WithNoDevicesTheListsSayNoCameraAndNoAudio) {
+    catalog->removeCamera("synthetic-camera-1");
+    catalog->removeMicrophone("synthetic-microphone-1");
+    openProjectWithSteps();
+    model->filming().syncShotPlanWithRecipe();
+    showSection(Section::record);
+    ASSERT_NE(record(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !capture().isConfiguring(); }));
+    settle();
+    ASSERT_TRUE(capture().cameras().empty());
+    ASSERT_TRUE(capture().microphones().empty());
+    auto* audio = window->findChild<QComboBox*>("record.audio");
+    EXPECT_EQ(comboItems(audio), QStringList{"No audio"});
+    EXPECT_EQ(audio->currentText(), "No audio");
+
+    model->navigation().setSettingsSection(StudioModel::SettingsSection::captureDevices);
+    model->navigation().setSelection(StudioModel::Workspace::settings);
+    settle();
+    auto* camera = window->findChild<QComboBox*>("capture.devices.camera");
+    auto* microphone = window->findChild<QComboBox*>("capture.devices.microphone");
+    EXPECT_EQ(comboItems(camera), QStringList{"No camera found"});
+    EXPECT_EQ(camera->currentText(), "No camera found");
+    EXPECT_EQ(comboItems(microphone), QStringList{"No audio"});
+    EXPECT_EQ(microphone->currentText(), "No audio");
+    EXPECT_FALSE(button("capture.devices.start")->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// While a take records, no page offers what would end it: starting the
+// preview again, another camera or microphone, or a test recording; they
+// come back once the take is saved.
+TEST_F(FilmingViewTest, CaptureControlsWaitWhileATakeRecords) {
+    openProjectWithSteps();
+    model->filming().syncShotPlanWithRecipe();
+    showSection(Section::record);
+    ASSERT_NE(record(), nullptr);
+    startPreview();
+    ASSERT_TRUE(waitUntil([&] { return button("record.recordTake")->isEnabled(); }));
+    auto* audio = window->findChild<QComboBox*>("record.audio");
+    auto* card = window->findChild<QAbstractButton*>("record.camera.synthetic-camera-1");
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(audio->isEnabled());
+    EXPECT_TRUE(card->isEnabled());
+    click("record.recordTake");
+    ASSERT_TRUE(capture().isRecording()) << model->errorMessage().value_or("");
+    settle();
+    EXPECT_FALSE(button("record.preview")->isEnabled());
+    EXPECT_FALSE(audio->isEnabled());
+    EXPECT_FALSE(window->findChild<QAbstractButton*>("record.camera.synthetic-camera-1")->isEnabled());
+
+    // The take goes on while the Capture Devices page is shown.
+    model->navigation().setSettingsSection(StudioModel::SettingsSection::captureDevices);
+    model->navigation().setSelection(StudioModel::Workspace::settings);
+    settle();
+    ASSERT_TRUE(capture().isRecording());
+    ASSERT_EQ(capture().state(), CaptureState::live);
+    auto* camera = window->findChild<QComboBox*>("capture.devices.camera");
+    auto* microphone = window->findChild<QComboBox*>("capture.devices.microphone");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FALSE(button("capture.devices.start")->isEnabled());
+    EXPECT_FALSE(button("capture.devices.test")->isEnabled());
+    EXPECT_FALSE(camera->isEnabled());
+    EXPECT_FALSE(microphone->isEnabled());
+    // A click on the held button does nothing to the take.
+    QTest::mouseClick(button("capture.devices.start"), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(capture().isRecording());
+
+    model->filming().stopTake();
+    ASSERT_TRUE(waitUntil([&] { return project().takes.size() == 1 && !model->isBusy(); }))
+        << model->errorMessage().value_or("") << " / " << model->statusMessage();
+    settle();
+    EXPECT_TRUE(button("capture.devices.start")->isEnabled());
+    EXPECT_TRUE(button("capture.devices.test")->isEnabled());
+    EXPECT_TRUE(camera->isEnabled());
+    EXPECT_TRUE(microphone->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the whole of `widget` is in the visible part of `scroll` as the
+// page first shows, and not covered by the edges of its parents.
+bool onFirstScreen(QWidget* widget, QScrollArea* scroll) {
+    if (!widget || !widget->isVisible()) return false;
+    QRect shown(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+    for (QWidget* parent = widget->parentWidget(); parent && parent != scroll->viewport();
+         parent = parent->parentWidget()) {
+        QRect inParent(widget->mapTo(parent, QPoint(0, 0)), widget->size());
+        if (!parent->rect().contains(inParent)) return false;
+    }
+    return scroll->viewport()->rect().contains(shown);
+}
+
+// Without a camera the way to an imported recording is on the record
+// page's first screen, beside the preview, at every window size, with the
+// framing controls in view as well.
+TEST_F(FilmingViewTest, WithoutACameraTheImportOfferIsOnTheFirstScreen) {
+    catalog->removeCamera("synthetic-camera-1");
+    catalog->removeMicrophone("synthetic-microphone-1");
+    openProjectWithSteps();
+    model->filming().syncShotPlanWithRecipe();
+    showSection(Section::record);
+    ASSERT_NE(record(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !capture().isConfiguring(); }));
+    auto* scroll = window->findChild<QScrollArea*>("record.capture");
+    ASSERT_NE(scroll, nullptr);
+    for (QSize size : {QSize(1180, 760), QSize(1280, 800), QSize(1440, 900), QSize(1920, 1080)}) {
+        window->resize(size);
+        settle();
+        scroll->verticalScrollBar()->setValue(0);
+        settle();
+        SCOPED_TRACE(size.width());
+        EXPECT_LE(window->findChild<QWidget*>("record.captureColumn")->width(), scroll->viewport()->width())
+            << "nothing is cut at the right";
+        // The narrowest window for review; the other sizes are written above.
+        if (size.width() == 1180)
+            window->grab().save(ovenquill::testing::reviewFileName("filming-record-no-camera", size));
+        QWidget* surface = record()->previewSurface();
+        QWidget* side = window->findChild<QWidget*>("record.previewSide");
+        ASSERT_NE(side, nullptr);
+        EXPECT_TRUE(onFirstScreen(button("record.importRecording"), scroll));
+        EXPECT_TRUE(onFirstScreen(window->findChild<QLabel*>("record.importOffer.text"), scroll));
+        EXPECT_TRUE(onFirstScreen(button("record.framingMode"), scroll));
+        for (const char* name : {"record.guide.thirds", "record.guide.mirror", "record.zoom", "record.straighten"})
+            EXPECT_TRUE(onFirstScreen(window->findChild<QWidget*>(name), scroll)) << name;
+        // The column lies beside the box, not over it.
+        EXPECT_GE(side->x(), surface->geometry().right()) << "beside the preview";
+        EXPECT_GE(surface->height(), 158);
+    }
+    EXPECT_TRUE(button("record.importRecording")->isEnabled());
+    // A camera found later takes the offer's place; the guides stay.
+    catalog->addCamera({"synthetic-camera-1", "Synthetic Camera", {{1280, 720, {{1, 30}}}}, "smpte"});
+    capture().refreshDevices();
+    ASSERT_TRUE(waitUntil([&] { return !capture().cameras().empty(); }));
+    settle();
+    EXPECT_FALSE(window->findChild<QWidget*>("record.importOffer")->isVisible());
+    EXPECT_TRUE(onFirstScreen(window->findChild<QWidget*>("record.guide.thirds"), scroll));
 }
 
 }  // namespace

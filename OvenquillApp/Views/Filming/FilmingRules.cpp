@@ -111,7 +111,8 @@ TransportState transport(const TransportInput& in) {
     bool live = in.state == CaptureState::live;
     out.previewTitle = live ? "Stop Preview" : "Start Preview";
     out.previewSymbol = live ? "video.slash" : "video.fill";
-    out.previewEnabled = !in.isRecording && !in.isConfiguring && (live || in.hasSelectedCamera);
+    out.previewEnabled =
+        !in.isRecording && !in.isFinishingRecording && !in.isConfiguring && (live || in.hasSelectedCamera);
     out.recordEnabled = !in.isRecording && live && !in.isConfiguring && in.readinessIsReady && in.hasSelectedShot;
     out.recordHelp = live ? "Record a new take for the selected shot" : "Start the camera preview before recording";
     out.stopTitle = in.isFinishingRecording ? QString::fromUtf8("Saving\u2026") : QString("Stop");
@@ -133,6 +134,15 @@ bool importRecordingEnabled(bool hasShot, bool hasPackage, bool isBusy) { return
 
 bool testButtonEnabled(CaptureState state, bool isTesting) { return isTesting || state == CaptureState::live; }
 
+DeviceControls deviceControls(const DeviceControlInput& in) {
+    bool recording = in.isRecording || in.isFinishingRecording;
+    DeviceControls out;
+    out.startPreview = !recording && !in.isConfiguring && in.hasSelectedCamera;
+    out.chooseDevices = !recording;
+    out.testRecording = in.isTesting || (!recording && testButtonEnabled(in.state, false));
+    return out;
+}
+
 double previewAreaHeight(double mainHeight) {
     if (!std::isfinite(mainHeight)) return 170;
     return std::clamp(mainHeight / 2, 170.0, 360.0);
@@ -142,6 +152,14 @@ QSizeF previewBoxSize(QSizeF available) {
     double w = std::max(0.0, available.width());
     double h = std::min(w * 9.0 / 16.0, std::max(0.0, available.height()));
     return QSizeF(h * 16.0 / 9.0, h);
+}
+
+PreviewRow previewRow(QSizeF available, double gap, double sideMinimum, double sideMaximum) {
+    double width = std::max(0.0, available.width());
+    PreviewRow row;
+    row.box = previewBoxSize(QSizeF(std::max(0.0, width - gap - sideMinimum), available.height()));
+    row.sideWidth = std::clamp(width - row.box.width() - gap, 0.0, std::max(0.0, sideMaximum));
+    return row;
 }
 
 QString takeCountText(int64_t count) { return QString::number(count) + (count == 1 ? " take" : " takes"); }

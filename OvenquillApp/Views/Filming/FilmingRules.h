@@ -93,12 +93,44 @@ bool importRecordingEnabled(bool hasShot, bool hasPackage, bool isBusy);
 // test) or while live.
 bool testButtonEnabled(CaptureState state, bool isTesting);
 
+// --- Device controls ---------------------------------------------------------
+
+// What the capture controls of the record page, the framing sheet and the
+// Capture Devices page may do now. Starting the preview (which configures
+// the session again), choosing another camera or microphone and starting a
+// test recording would each end a recording, so all wait while one records
+// or finishes; only the running test's own button stays, to stop it.
+struct DeviceControlInput {
+    CaptureState state = CaptureState::idle;
+    bool isConfiguring = false;
+    bool isRecording = false;
+    bool isFinishingRecording = false;
+    bool hasSelectedCamera = false;
+    bool isTesting = false;  // the recording is the Capture Devices page's test
+};
+
+struct DeviceControls {
+    bool startPreview = false;
+    bool chooseDevices = false;  // the camera and microphone choices
+    bool testRecording = false;
+};
+
+DeviceControls deviceControls(const DeviceControlInput& input);
+
 // --- Record page layout and texts ---------------------------------------------
 
 // Half the main area's height, at least 170 and at most 360.
 double previewAreaHeight(double mainHeight);
 // The largest 16:9 box that fits.
 QSizeF previewBoxSize(QSizeF available);
+// The preview box with a column beside it, `gap` apart: the largest 16:9
+// box that leaves the column at least `sideMinimum` wide; the column takes
+// the width left, at most `sideMaximum`.
+struct PreviewRow {
+    QSizeF box;
+    double sideWidth = 0;
+};
+PreviewRow previewRow(QSizeF available, double gap, double sideMinimum, double sideMaximum);
 
 // "%lld take" plus "s" unless exactly one.
 QString takeCountText(int64_t count);

@@ -156,7 +156,7 @@ private:
 
 FramingToggles FramingToggles::add(QBoxLayout* row, QWidget* parent, const QString& prefix, bool longTitles,
                                    CaptureController& capture, const QObject* context,
-                                   const std::function<void(const GuideFlags&)>& guidesChanged) {
+                                   const std::function<void(const GuideFlags&)>& guidesChanged, QBoxLayout* secondRow) {
     FramingToggles t;
     t.thirds = new PressToggle(longTitles ? "Rule of thirds" : "Thirds", "grid", parent);
     t.thirds->setObjectName(prefix + "thirds");
@@ -167,13 +167,14 @@ FramingToggles FramingToggles::add(QBoxLayout* row, QWidget* parent, const QStri
     t.mirror = new PressToggle(longTitles ? "Mirror preview" : "Mirror",
                                "arrow.left.and.right.righttriangle.left.righttriangle.right", parent);
     t.mirror->setObjectName(prefix + "mirror");
+    QBoxLayout* rest = secondRow ? secondRow : row;
     for (PressToggle* toggle : {t.thirds, t.safeArea, t.centre}) {
-        row->addWidget(toggle);
+        (toggle == t.centre ? rest : row)->addWidget(toggle);
         QObject::connect(toggle, &QAbstractButton::clicked, context, [t, guidesChanged] {
             guidesChanged({t.thirds->isChecked(), t.safeArea->isChecked(), t.centre->isChecked()});
         });
     }
-    row->addWidget(t.mirror);
+    rest->addWidget(t.mirror);
     QObject::connect(t.mirror, &QAbstractButton::clicked, context, [&capture](bool on) {
         capture.setMirrorPreview(on);
         // Kept at once, so the choice survives a quit before the next start.
@@ -245,9 +246,12 @@ void FramingPreviewSurface::refresh() {
 
 void FramingPreviewSurface::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // The overlay lies over the picture from its making on; raising it here
+    // would also put it over the widgets a page lays on the surface (the
+    // framing button, the state badge), whose first resize comes only when
+    // the page is first shown, after the page has placed them.
     preview_->setGeometry(rect());
     overlay_->setGeometry(rect());
-    overlay_->raise();
 }
 
 // --- Framing mode sheet --------------------------------------------------------------
@@ -382,7 +386,13 @@ void FramingModeView::refresh() {
     startButton_->setVisible(!live);
     startButton_->setTitle(capture_.isConfiguring() ? FilmingRules::displayName(capture_.state())
                                                     : QString("Start Preview"));
-    startButton_->setEnabled(!capture_.isConfiguring() && capture_.selectedCameraID().has_value());
+    FilmingRules::DeviceControlInput input;
+    input.state = capture_.state();
+    input.isConfiguring = capture_.isConfiguring();
+    input.isRecording = capture_.isRecording();
+    input.isFinishingRecording = capture_.isFinishingRecording();
+    input.hasSelectedCamera = capture_.selectedCameraID().has_value();
+    startButton_->setEnabled(FilmingRules::deviceControls(input).startPreview);
 
     GuideFlags flags = bindings_.guides();
     toggles_.show(flags, capture_.mirrorPreview());

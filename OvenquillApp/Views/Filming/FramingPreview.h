@@ -59,12 +59,14 @@ struct FramingToggles {
     PressToggle* mirror = nullptr;
 
     // Makes the four toggles in `row` (named `prefix` + "thirds", "safeArea",
-    // "centre", "mirror"), with their long titles or short ones. A guide's
-    // click hands the three guides to `guidesChanged`; the mirror's mirrors
-    // the capture preview and keeps the choice at once.
+    // "centre", "mirror"), with their long titles or short ones; with a
+    // `secondRow`, the centre and mirror toggles go there. A guide's click
+    // hands the three guides to `guidesChanged`; the mirror's mirrors the
+    // capture preview and keeps the choice at once.
     static FramingToggles add(QBoxLayout* row, QWidget* parent, const QString& prefix, bool longTitles,
                               CaptureController& capture, const QObject* context,
-                              const std::function<void(const GuideFlags&)>& guidesChanged);
+                              const std::function<void(const GuideFlags&)>& guidesChanged,
+                              QBoxLayout* secondRow = nullptr);
     // Shows the guides and the capture's mirror choice.
     void show(const GuideFlags& flags, bool mirrored);
 };

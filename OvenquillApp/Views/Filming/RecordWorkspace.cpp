@@ -219,6 +219,7 @@ RecordWorkspace::RecordWorkspace(StudioModel& model, std::function<void()> onBac
                                      BrandButton::Kind::borderedProminent, withOpacity(Qt::black, 0.65), surface_);
     framingButton_->setObjectName("record.framingMode");
     connect(framingButton_, &QAbstractButton::clicked, this, &RecordWorkspace::openFramingMode);
+    previewSide_ = buildPreviewSide(previewArea_);
     captureLayout->addWidget(previewArea_);
     captureLayout->addWidget(new Divider(BrasswickBrand::border(), captureColumn));
     auto* controls = buildControls();
@@ -226,6 +227,7 @@ RecordWorkspace::RecordWorkspace(StudioModel& model, std::function<void()> onBac
     controls->setObjectName("record.controls");
     captureLayout->addWidget(controls, 1);
     captureScroll_->setWidget(captureColumn);
+    captureScroll_->viewport()->installEventFilter(this);
     mainRow->addWidget(captureScroll_, 1);
     root->addWidget(main_, 1);
     root->addWidget(buildTransport());
@@ -281,6 +283,16 @@ void RecordWorkspace::appeared() {
 }
 
 const Shot* RecordWorkspace::selectedShot() const { return model_.filming().selectedFilmingShot(); }
+
+FilmingRules::DeviceControls RecordWorkspace::deviceControls() const {
+    FilmingRules::DeviceControlInput input;
+    input.state = capture_.state();
+    input.isConfiguring = capture_.isConfiguring();
+    input.isRecording = capture_.isRecording();
+    input.isFinishingRecording = capture_.isFinishingRecording();
+    input.hasSelectedCamera = capture_.selectedCameraID().has_value();
+    return FilmingRules::deviceControls(input);
+}
 
 QWidget* RecordWorkspace::buildControls() {
     auto* content = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 0);
@@ -373,25 +385,67 @@ void RecordWorkspace::addFramingBadge(QVBoxLayout* column, QWidget* content) {
     column->addWidget(badge_);
 }
 
-// The preview guides, then zoom and straightening of the shot's picture.
-void RecordWorkspace::addFramingControls(QVBoxLayout* column, QWidget* content) {
-    const QFont caption = textStyleFont(TextStyle::caption);
-    const QColor secondary = SystemColors::secondaryText();
-    auto* guides = new QHBoxLayout;
-    guides->setSpacing(10);
-    toggles_ =
-        FramingToggles::add(guides, content, "record.guide.", false, capture_, this, [this](const GuideFlags& flags) {
+// Beside the preview: without a camera, the offer to import a clip recorded
+// elsewhere for the shot; then the guides drawn over the preview.
+QWidget* RecordWorkspace::buildPreviewSide(QWidget* area) {
+    auto* side = new QWidget(area);
+    side->setObjectName("record.previewSide");
+    auto* column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto* offer = new RoundedBox(withOpacity(BrasswickBrand::orange(), 0.08), Qt::transparent, 10, side);
+    importOffer_ = offer;
+    importOffer_->setObjectName("record.importOffer");
+    auto* offerColumn = new QVBoxLayout(offer);
+    offerColumn->setContentsMargins(12, 10, 12, 12);
+    offerColumn->setSpacing(8);
+    QLabel* heading = nullptr;
+    offerColumn->addWidget(iconText("camera.badge.ellipsis", heading,
+                                    textStyleFont(TextStyle::callout, QFont::DemiBold), SystemColors::primaryText(),
+                                    offer));
+    heading->setText("No camera found");
+    heading->setObjectName("record.importOffer.heading");
+    auto* importText = makePlainLabel("Recorded clips can be imported for this shot instead.",
+                                      textStyleFont(TextStyle::callout), SystemColors::primaryText(), offer);
+    importText->setObjectName("record.importOffer.text");
+    importText->setWordWrap(true);
+    offerColumn->addWidget(importText);
+    importRecording_ = new BrandButton(QString::fromUtf8("Import Recording\u2026"), "square.and.arrow.down",
+                                       BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), offer);
+    importRecording_->setObjectName("record.importRecording");
+    connect(importRecording_, &QAbstractButton::clicked, this, [this] {
+        if (const Shot* shot = selectedShot()) model_.filming().presentTakeImportPanel(*shot);
+    });
+    offerColumn->addWidget(importRecording_, 0, Qt::AlignLeft);
+    column->addWidget(offer);
+
+    auto* firstRow = new QHBoxLayout;
+    firstRow->setSpacing(8);
+    auto* secondRow = new QHBoxLayout;
+    secondRow->setSpacing(8);
+    toggles_ = FramingToggles::add(
+        firstRow, side, "record.guide.", false, capture_, this,
+        [this](const GuideFlags& flags) {
             setGuideFlags(model_, flags);
             refreshFraming();
-        });
+        },
+        secondRow);
+    firstRow->addStretch(1);
+    secondRow->addStretch(1);
+    column->addLayout(firstRow);
+    column->addLayout(secondRow);
     auto* guideNote =
-        makePlainLabel(QString::fromUtf8("Framing guides affect the preview only\u2014not the recording."), caption,
-                       secondary, content);
+        makePlainLabel(QString::fromUtf8("Framing guides affect the preview only\u2014not the recording."),
+                       textStyleFont(TextStyle::caption), SystemColors::secondaryText(), side);
     guideNote->setWordWrap(true);
-    guideNote->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    guides->addWidget(guideNote, 1);
-    column->addLayout(guides);
+    column->addWidget(guideNote);
+    column->addStretch(1);
+    return side;
+}
 
+// Zoom and straightening of the shot's picture.
+void RecordWorkspace::addFramingControls(QVBoxLayout* column, QWidget* content) {
     // Zoom and straighten.
     auto* framing = new QHBoxLayout;
     framing->setSpacing(10);
@@ -454,7 +508,7 @@ void RecordWorkspace::addFramingControls(QVBoxLayout* column, QWidget* content) 
     column->addLayout(framing);
 }
 
-// The camera positions to choose from, or the offer to import a recording without one.
+// The camera positions to choose from, or the note that none was found.
 void RecordWorkspace::addCameraPositions(QVBoxLayout* column, QWidget* content) {
     const QFont caption = textStyleFont(TextStyle::caption);
     const QColor secondary = SystemColors::secondaryText();
@@ -480,26 +534,6 @@ void RecordWorkspace::addCameraPositions(QVBoxLayout* column, QWidget* content) 
     noCameras_ = noCamerasText;
     noCameras->setObjectName("record.noCameras");
     cameras->addWidget(noCameras);
-    // Without a camera, a clip recorded elsewhere can still become a take.
-    importOffer_ = new QWidget(content);
-    importOffer_->setObjectName("record.importOffer");
-    auto* importRow = new QHBoxLayout(importOffer_);
-    importRow->setContentsMargins(0, 0, 0, 0);
-    importRow->setSpacing(10);
-    auto* importText = makePlainLabel("Recorded clips can be imported for this shot instead.",
-                                      textStyleFont(TextStyle::callout), SystemColors::primaryText(), importOffer_);
-    importText->setObjectName("record.importOffer.text");
-    importText->setWordWrap(true);
-    importRow->addWidget(importText);
-    importRecording_ = new BrandButton(QString::fromUtf8("Import Recording\u2026"), "square.and.arrow.down",
-                                       BrandButton::Kind::bordered, BrasswickBrand::orange(), importOffer_);
-    importRecording_->setObjectName("record.importRecording");
-    connect(importRecording_, &QAbstractButton::clicked, this, [this] {
-        if (const Shot* shot = selectedShot()) model_.filming().presentTakeImportPanel(*shot);
-    });
-    importRow->addWidget(importRecording_);
-    importRow->addStretch(1);
-    cameras->addWidget(importOffer_);
     cameraStrip_ = new QScrollArea(content);
     cameraStrip_->setObjectName("record.cameras");
     cameraStrip_->setFrameShape(QFrame::NoFrame);
@@ -518,7 +552,10 @@ void RecordWorkspace::addCameraPositions(QVBoxLayout* column, QWidget* content) 
 
 // The microphone, the device buttons and the finished-dish photo.
 void RecordWorkspace::addDeviceRow(QVBoxLayout* column, QWidget* content) {
+    // One row where the column is wide enough, else the photo button below.
+    deviceRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
     auto* devices = new QHBoxLayout;
+    deviceRow_->addLayout(devices, 1);
     devices->addWidget(makePlainLabel("Audio", textStyleFont(TextStyle::body), SystemColors::primaryText(), content));
     audio_ = new QComboBox(content);
     audio_->setObjectName("record.audio");
@@ -549,8 +586,8 @@ void RecordWorkspace::addDeviceRow(QVBoxLayout* column, QWidget* content) {
                              BrasswickBrand::orange(), content);
     photo_->setObjectName("record.photo");
     connect(photo_, &QAbstractButton::clicked, this, [this] { model_.filming().captureFinishedDishPhoto(); });
-    devices->addWidget(photo_);
-    column->addLayout(devices);
+    deviceRow_->addWidget(photo_, 0, Qt::AlignLeft);
+    column->addLayout(deviceRow_);
 }
 
 // The capture state, the access to the devices and the status line.
@@ -710,29 +747,65 @@ bool RecordWorkspace::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) {
         if (watched == main_) layoutPreview();
         if (watched == previewArea_) placePreviewBox();
+        if (watched == captureScroll_->viewport()) fitDeviceRow();
     }
     return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+// The column beside the preview: 16 from the box, 200 to 360 wide.
+constexpr double previewSideGap = 16;
+constexpr double previewSideMinimum = 200;
+constexpr double previewSideMaximum = 360;
+}  // namespace
+
+void RecordWorkspace::fitDeviceRow() {
+    // The device row breaks before the photo button where the column is
+    // narrower than the row.
+    QLayoutItem* devices = deviceRow_->itemAt(0);
+    int rowWidth = devices->minimumSize().width() + deviceRow_->spacing() + photo_->sizeHint().width();
+    int columnWidth = captureScroll_->viewport()->width() - 48;
+    auto direction = rowWidth > columnWidth ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (deviceRow_->direction() != direction) deviceRow_->setDirection(direction);
+}
+
 void RecordWorkspace::layoutPreview() {
+    fitDeviceRow();
+
     // Half the height of the visible main area, whatever the page below
-    // the preview holds.
-    int mainHeight = main_->height();
-    int areaHeight = static_cast<int>(FilmingRules::previewAreaHeight(mainHeight));
+    // the preview holds; taller only where the column beside the preview
+    // needs it.
+    previewRuleHeight_ = static_cast<int>(FilmingRules::previewAreaHeight(main_->height()));
+    FilmingRules::PreviewRow row =
+        FilmingRules::previewRow(QSizeF(std::max(0, previewArea_->width() - 48), std::max(0, previewRuleHeight_ - 12)),
+                                 previewSideGap, previewSideMinimum, previewSideMaximum);
+    int areaHeight = std::max(previewRuleHeight_, previewSideHeight(static_cast<int>(row.sideWidth)) + 12);
     if (previewArea_->height() != areaHeight) previewArea_->setFixedHeight(areaHeight);
     placePreviewBox();
 }
 
+int RecordWorkspace::previewSideHeight(int width) const {
+    QLayout* layout = previewSide_->layout();
+    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+}
+
 void RecordWorkspace::placePreviewBox() {
-    int areaHeight = previewArea_->height();
-    // 24 points on the left and right, 12 above.
-    QSizeF available(std::max(0, previewArea_->width() - 48), std::max(0, areaHeight - 12));
-    QSizeF box = FilmingRules::previewBoxSize(available);
-    int top = 12 + static_cast<int>((available.height() - box.height()) / 2);
-    surface_->setGeometry(QRect(QPoint(24, top), box.toSize()));
+    // 24 points on the left and right, 12 above; the box is as large as
+    // the area's own height allows, the column beside it fills the rest.
+    int boxHeight = std::min(previewArea_->height(), previewRuleHeight_) - 12;
+    QSizeF available(std::max(0, previewArea_->width() - 48), std::max(0, boxHeight));
+    FilmingRules::PreviewRow row =
+        FilmingRules::previewRow(available, previewSideGap, previewSideMinimum, previewSideMaximum);
+    int top = 12 + static_cast<int>((previewArea_->height() - 12 - row.box.height()) / 2);
+    surface_->setGeometry(QRect(QPoint(24, top), row.box.toSize()));
     framingButton_->adjustSize();
     framingButton_->move(surface_->width() - framingButton_->width() - 12, 12);
-    framingButton_->raise();
+    int sideWidth = static_cast<int>(row.sideWidth);
+    int sideHeight = std::max(static_cast<int>(row.box.height()), previewSideHeight(sideWidth));
+    // Level with the box, or from the top where it needs more height.
+    int sideTop = sideHeight > row.box.height() ? 12 : top;
+    previewSide_->setGeometry(
+        QRect(24 + surface_->width() + static_cast<int>(previewSideGap), sideTop, sideWidth, sideHeight));
 }
 
 void RecordWorkspace::refresh() {
@@ -885,7 +958,7 @@ void RecordWorkspace::refreshCameras() {
     importRecording_->setEnabled(FilmingRules::importRecordingEnabled(
         shot != nullptr, model_.session().projectURL().has_value(), model_.isBusy()));
     cameraStrip_->setVisible(!cameras.empty());
-    bool disabled = capture_.isConfiguring() || capture_.isRecording();
+    bool disabled = capture_.isConfiguring() || !deviceControls().chooseDevices;
     std::optional<std::string> preferred;
     if (shot && shot->camera.preferredDeviceID) preferred = shot->camera.preferredDeviceID->str();
     QString signature = QString::number(disabled) + (selectedCamera ? qstr(*selectedCamera) : QString()) + "|" +
@@ -961,6 +1034,7 @@ void RecordWorkspace::refreshAudio() {
         QSignalBlocker block(audio_);
         audio_->setCurrentIndex(index);
     }
+    audio_->setEnabled(deviceControls().chooseDevices);
     bool capturingPhoto = model_.filming().isCapturingFinishedDishPhoto();
     photo_->setTitle(capturingPhoto ? QString::fromUtf8("Taking Photo\u2026") : QString("Take Finished Dish Photo"));
     photo_->setEnabled(FilmingRules::photoEnabled(capturingPhoto, capture_.state(), capture_.isRecording(),

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -39,6 +40,9 @@ class RoundedBox;
 class SymbolView;
 class ToggleSwitch;
 class WorkspaceHeader;
+namespace FilmingRules {
+struct DeviceControls;
+}
 
 // The capture readiness report as a card: a green check and the ready text,
 // or one line per issue (blocking in red, warnings in orange).
@@ -95,12 +99,17 @@ protected:
 
 private:
     const Shot* selectedShot() const;
+    // What the capture controls may do while a take records or finishes.
+    FilmingRules::DeviceControls deviceControls() const;
     // The selected shot's framing is saved, and its preferred camera taken
     // up again, by the filming part.
     void commitFraming();
     void restoreShotCamera();
     void layoutPreview();
+    void fitDeviceRow();
     void placePreviewBox();
+    // The height the column beside the preview needs at that width.
+    int previewSideHeight(int width) const;
     void refreshShotList();
     void refreshHeader();
     void refreshFraming();
@@ -112,6 +121,7 @@ private:
     void refreshTransport();
     void refreshReadiness();
     QWidget* buildTransport();
+    QWidget* buildPreviewSide(QWidget* area);
     QWidget* buildControls();
     // The steps of buildControls(), top to bottom.
     void addHeaderAndNavigation(QVBoxLayout* column, QWidget* content);
@@ -133,6 +143,8 @@ private:
     QWidget* previewArea_ = nullptr;
     FramingPreviewSurface* surface_ = nullptr;
     BrandButton* framingButton_ = nullptr;
+    QWidget* previewSide_ = nullptr;
+    int previewRuleHeight_ = 170;
     QListWidget* shotList_ = nullptr;
     QString shotListSignature_;
 
@@ -168,8 +180,10 @@ private:
     QString cameraSignature_;
 
     // Audio, devices and status.
+    QBoxLayout* deviceRow_ = nullptr;
     QComboBox* audio_ = nullptr;
-    QString audioSignature_;
+    // None until the list is first filled: no microphone has a signature too.
+    std::optional<QString> audioSignature_;
     BrandButton* photo_ = nullptr;
     SymbolView* stateIcon_ = nullptr;
     QLabel* stateLabel_ = nullptr;

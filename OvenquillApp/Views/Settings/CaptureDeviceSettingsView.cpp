@@ -514,14 +514,24 @@ void CaptureDeviceSettingsView::refresh() {
         }
         frameRate_->setCurrentIndex(current);
     }
-    start_->setTitle(capture_.isConfiguring() ? FilmingRules::displayName(state) : QString("Start Preview"));
-    start_->setEnabled(!capture_.isConfiguring() && capture_.selectedCameraID().has_value());
-    stop_->setVisible(live);
     bool testing = isTesting();
+    FilmingRules::DeviceControlInput input;
+    input.state = state;
+    input.isConfiguring = capture_.isConfiguring();
+    input.isRecording = capture_.isRecording();
+    input.isFinishingRecording = capture_.isFinishingRecording();
+    input.hasSelectedCamera = capture_.selectedCameraID().has_value();
+    input.isTesting = testing;
+    const FilmingRules::DeviceControls controls = FilmingRules::deviceControls(input);
+    camera_->setEnabled(controls.chooseDevices);
+    microphone_->setEnabled(controls.chooseDevices);
+    start_->setTitle(capture_.isConfiguring() ? FilmingRules::displayName(state) : QString("Start Preview"));
+    start_->setEnabled(controls.startPreview);
+    stop_->setVisible(live);
     QString message = testMessage();
     testButton_->setTitle(testing ? "Stop Test Recording" : "Test Recording");
     testButton_->setSymbol(testing ? "stop.circle" : "record.circle");
-    testButton_->setEnabled(FilmingRules::testButtonEnabled(state, testing));
+    testButton_->setEnabled(controls.testRecording);
     testHint_->setVisible(!live && !testing);
     testMessageLabel_->setVisible(!message.isEmpty());
     setTextIfChanged(testMessageLabel_, message);

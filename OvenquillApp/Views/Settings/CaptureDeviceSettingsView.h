@@ -131,7 +131,8 @@ private:
     QToolButton* diagnosticsToggle_ = nullptr;
     QWidget* diagnosticsBody_ = nullptr;
     QVBoxLayout* diagnosticsRows_ = nullptr;
-    QString deviceSignature_;
+    // None until the lists are first filled: no devices have a signature too.
+    std::optional<QString> deviceSignature_;
     QString diagnosticsSignature_;
 };
 
