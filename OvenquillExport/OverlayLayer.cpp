@@ -263,6 +263,46 @@ QRectF OverlayLayer::extentAt(double t, double parentOpacity) const {
     return m.mapRect(own);
 }
 
+void OverlayLayer::drawShadow(QPainter& p, const QImage& picture, const QRectF& source, const QRectF& target,
+                              double k) const {
+    const double kx = target.width() / std::max(1.0, source.width());
+    const double ky = target.height() / std::max(1.0, source.height());
+    if (kx >= 1 && ky >= 1) {
+        // The silhouette blurred at the picture's size, then drawn enlarged.
+        const int pad = static_cast<int>(std::ceil(shadowRadius * 2 * k));
+        QImage padded = raster::makeImage(picture.width() + 2 * pad, picture.height() + 2 * pad);
+        {
+            QPainter q(&padded);
+            q.drawImage(QPointF(pad, pad), picture);
+            q.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            q.fillRect(padded.rect(), shadowColour);
+        }
+        raster::gaussianBlur(padded, shadowRadius / 2 * k);
+        p.drawImage(
+            QRectF(target.left() - pad * kx, target.top() - pad * ky, padded.width() * kx, padded.height() * ky),
+            padded);
+        return;
+    }
+    // Drawn smaller: the silhouette made at the size it is drawn, blurred
+    // by as much as the enlarged one's blur would come to there.
+    const double blur = shadowRadius / 2 * k * kx;
+    const double pad = std::ceil(shadowRadius * 2 * k) * kx;
+    const QPointF origin(std::floor(target.left() - pad), std::floor(target.top() - pad));
+    const QRectF placed(target.left() - origin.x() - source.left() * kx, target.top() - origin.y() - source.top() * ky,
+                        picture.width() * kx, picture.height() * ky);
+    QImage padded = raster::makeImage(static_cast<int>(std::ceil(target.right() + pad - origin.x())),
+                                      static_cast<int>(std::ceil(target.bottom() + pad - origin.y())));
+    {
+        QPainter q(&padded);
+        q.setRenderHint(QPainter::SmoothPixmapTransform);
+        q.drawImage(placed, picture);
+        q.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        q.fillRect(padded.rect(), shadowColour);
+    }
+    raster::gaussianBlur(padded, blur);
+    p.drawImage(origin, padded);
+}
+
 void OverlayLayer::paint(QPainter& p, double t, double parentOpacity) const {
     const double o = std::clamp(valueAt(AnimatedProperty::opacity, t), 0.0, 1.0) * parentOpacity;
     if (o <= 0.0005) return;
@@ -303,22 +343,7 @@ void OverlayLayer::paint(QPainter& p, double t, double parentOpacity) const {
                             contentsRect.width() * picture->width(), contentsRect.height() * picture->height());
         const QRectF target = gravityRect(
             gravity, QSizeF(contentsRect.width() * laid.width(), contentsRect.height() * laid.height()), bounds);
-        if (shadowRadius > 0 && shadowColour.alpha() > 0) {
-            const int pad = static_cast<int>(std::ceil(shadowRadius * 2 * k));
-            QImage padded = raster::makeImage(picture->width() + 2 * pad, picture->height() + 2 * pad);
-            {
-                QPainter q(&padded);
-                q.drawImage(QPointF(pad, pad), *picture);
-                q.setCompositionMode(QPainter::CompositionMode_SourceIn);
-                q.fillRect(padded.rect(), shadowColour);
-            }
-            raster::gaussianBlur(padded, shadowRadius / 2 * k);
-            const double kx = target.width() / std::max(1.0, source.width());
-            const double ky = target.height() / std::max(1.0, source.height());
-            p.drawImage(
-                QRectF(target.left() - pad * kx, target.top() - pad * ky, padded.width() * kx, padded.height() * ky),
-                padded);
-        }
+        if (shadowRadius > 0 && shadowColour.alpha() > 0) drawShadow(p, *picture, source, target, k);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(target, *picture, source);
     }

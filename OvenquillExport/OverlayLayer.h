@@ -131,6 +131,12 @@ struct OverlayLayer {
 
     // Draws the layer and its sublayers as they are at `seconds`.
     void paint(QPainter& painter, double seconds, double parentOpacity = 1) const;
+
+private:
+    // The shadow under the part `source` of `picture` drawn into `target`;
+    // `k` pixels of the picture per pixel it is laid out at.
+    void drawShadow(QPainter& painter, const QImage& picture, const QRectF& source, const QRectF& target,
+                    double k) const;
 };
 
 }  // namespace ovenquill

@@ -222,8 +222,9 @@ struct ArtworkPicture::Ledger {
         double total = 0;
         for (const auto& weak : pictures) {
             if (auto picture = weak.lock()) {
-                const double s = picture->wantedScale();
-                total += std::ceil(picture->size().width() * s) * std::ceil(picture->size().height() * s) * 4;
+                const QSizeF s = picture->wantedScale();
+                total += std::ceil(picture->size().width() * s.width()) *
+                         std::ceil(picture->size().height() * s.height()) * 4;
             }
         }
         const double budgetBytes = static_cast<double>(budget);
@@ -244,15 +245,18 @@ struct ArtworkPicture::Ledger {
     std::size_t bytes = 0;
 };
 
-void ArtworkPicture::drawnAt(double scale) {
-    if (!std::isfinite(scale) || !(scale > 0)) return;
+void ArtworkPicture::drawnAt(double scaleX, double scaleY) {
+    if (!std::isfinite(scaleX) || !(scaleX > 0) || !std::isfinite(scaleY) || !(scaleY > 0)) return;
     std::lock_guard lock(mutex_);
-    wanted_ = std::max(wanted_, scale);
+    if (image_) return;
+    wantedX_ = std::max(wantedX_, scaleX);
+    wantedY_ = std::max(wantedY_, scaleY);
 }
 
-double ArtworkPicture::wantedScale() const {
+QSizeF ArtworkPicture::wantedScale() const {
     std::lock_guard lock(mutex_);
-    return wanted_ > 0 ? std::min(wanted_, 1.0) : 1.0;
+    if (!(wantedX_ > 0)) return QSizeF(1, 1);
+    return QSizeF(std::min(wantedX_, 1.0), std::min(wantedY_, 1.0));
 }
 
 std::shared_ptr<const QImage> ArtworkPicture::image() {
@@ -262,10 +266,15 @@ std::shared_ptr<const QImage> ArtworkPicture::image() {
         std::lock_guard lock(mutex_);
         if (image_) return image_;
     }
-    const double scale = std::min(1.0, wantedScale() * ledger_->factor());
-    // A hair below the product, so that a scale of exactly 1 stays whole.
-    const QSize size(std::clamp(static_cast<int>(std::ceil(size_.width() * scale - 1e-6)), 1, size_.width()),
-                     std::clamp(static_cast<int>(std::ceil(size_.height() * scale - 1e-6)), 1, size_.height()));
+    const double factor = ledger_->factor();
+    const QSizeF scale = wantedScale() * factor;
+    // Rounded up (a hair below the product, so that a scale of exactly 1
+    // stays whole); down where the budget shrank it, so that all fit.
+    auto side = [factor](int own, double s) {
+        const double exact = own * s;
+        return std::clamp(static_cast<int>(factor < 1 ? std::floor(exact) : std::ceil(exact - 1e-6)), 1, own);
+    };
+    const QSize size(side(size_.width(), scale.width()), side(size_.height(), scale.height()));
     std::optional<QImage> read = PresetAssets::readImage(file_, size);
     auto decoded = std::make_shared<const QImage>(read ? std::move(*read) : QImage());
     ledger_->decoded(*decoded);
@@ -342,9 +351,15 @@ std::shared_ptr<LazyPicture> artworkContents(const std::shared_ptr<ArtworkPictur
     const double w = contentsRect.width() * own.width(), h = contentsRect.height() * own.height();
     if (w > 0 && h > 0) {
         const double sx = frame.width() / w, sy = frame.height() / h;
-        // A picture kept in proportion is drawn at the smaller scale; one
-        // that fills or is stretched needs the larger along both sides.
-        picture->drawnAt(gravity == ContentsGravity::aspect ? std::min(sx, sy) : std::max(sx, sy));
+        // A picture kept in proportion is drawn at one scale along both
+        // sides (the smaller to fit, the larger to fill); a stretched one
+        // at each side's own.
+        if (gravity == ContentsGravity::resize)
+            picture->drawnAt(sx, sy);
+        else {
+            const double s = gravity == ContentsGravity::aspect ? std::min(sx, sy) : std::max(sx, sy);
+            picture->drawnAt(s, s);
+        }
     }
     return std::make_shared<LazyPicture>([picture] { return picture->image(); }, own);
 }

@@ -98,14 +98,15 @@ class ArtworkPicture {
 public:
     // Its size as shown (after the file's orientation).
     QSize size() const { return size_; }
-    // Asks for the picture drawn `scale` times its size along its more
-    // enlarged side somewhere. Asks after the first decode change nothing.
-    void drawnAt(double scale);
+    // Asks for the picture drawn `scaleX` times its width and `scaleY` times
+    // its height somewhere. Asks after the first decode change nothing.
+    void drawnAt(double scaleX, double scaleY);
     // The decoded picture (premultiplied ARGB), the same one for every
     // caller; an empty picture when the file no longer decodes.
     std::shared_ptr<const QImage> image();
-    // The largest scale asked for so far (1 when none was).
-    double wantedScale() const;
+    // The largest scales asked for so far along each side, at most 1 (1
+    // when none was asked for).
+    QSizeF wantedScale() const;
 
 private:
     friend class ArtworkStore;
@@ -118,7 +119,7 @@ private:
     std::shared_ptr<Ledger> ledger_;
     std::mutex decoding_;
     mutable std::mutex mutex_;
-    double wanted_ = 0;
+    double wantedX_ = 0, wantedY_ = 0;
     std::shared_ptr<const QImage> image_;
 };
 
