@@ -65,8 +65,12 @@ LazyPicture::LazyPicture(std::function<QImage()> draw) : draw_(std::move(draw)),
 LazyPicture::LazyPicture(QImage image)
     : fixed_(std::make_shared<const QImage>(std::move(image))), id_(nextPictureID++) {}
 
+LazyPicture::LazyPicture(std::function<std::shared_ptr<const QImage>()> source, QSizeF layoutSize)
+    : source_(std::move(source)), layoutSize_(layoutSize), id_(nextPictureID++) {}
+
 std::shared_ptr<const QImage> LazyPicture::get() const {
     if (fixed_) return fixed_;
+    if (source_) return source_();
     std::lock_guard lock(mutex_);
     if (auto held = drawn_.lock()) return held;
     const uint64_t id = id_;
@@ -232,8 +236,9 @@ QRectF OverlayLayer::extentAt(double t, double parentOpacity) const {
             if (!picture || picture->isNull()) {
                 target = QRectF();
             } else {
-                const QRectF source(contentsRect.x() * picture->width(), contentsRect.y() * picture->height(),
-                                    contentsRect.width() * picture->width(), contentsRect.height() * picture->height());
+                const QSizeF laid = chosen->layoutSize(*picture);
+                const QRectF source(contentsRect.x() * laid.width(), contentsRect.y() * laid.height(),
+                                    contentsRect.width() * laid.width(), contentsRect.height() * laid.height());
                 target = gravityRect(gravity, source.size(), bounds);
                 kx = target.width() / std::max(1.0, source.width());
                 ky = target.height() / std::max(1.0, source.height());
@@ -258,6 +263,46 @@ QRectF OverlayLayer::extentAt(double t, double parentOpacity) const {
     return m.mapRect(own);
 }
 
+void OverlayLayer::drawShadow(QPainter& p, const QImage& picture, const QRectF& source, const QRectF& target,
+                              double k) const {
+    const double kx = target.width() / std::max(1.0, source.width());
+    const double ky = target.height() / std::max(1.0, source.height());
+    if (kx >= 1 && ky >= 1) {
+        // The silhouette blurred at the picture's size, then drawn enlarged.
+        const int pad = static_cast<int>(std::ceil(shadowRadius * 2 * k));
+        QImage padded = raster::makeImage(picture.width() + 2 * pad, picture.height() + 2 * pad);
+        {
+            QPainter q(&padded);
+            q.drawImage(QPointF(pad, pad), picture);
+            q.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            q.fillRect(padded.rect(), shadowColour);
+        }
+        raster::gaussianBlur(padded, shadowRadius / 2 * k);
+        p.drawImage(
+            QRectF(target.left() - pad * kx, target.top() - pad * ky, padded.width() * kx, padded.height() * ky),
+            padded);
+        return;
+    }
+    // Drawn smaller: the silhouette made at the size it is drawn, blurred
+    // by as much as the enlarged one's blur would come to there.
+    const double blur = shadowRadius / 2 * k * kx;
+    const double pad = std::ceil(shadowRadius * 2 * k) * kx;
+    const QPointF origin(std::floor(target.left() - pad), std::floor(target.top() - pad));
+    const QRectF placed(target.left() - origin.x() - source.left() * kx, target.top() - origin.y() - source.top() * ky,
+                        picture.width() * kx, picture.height() * ky);
+    QImage padded = raster::makeImage(static_cast<int>(std::ceil(target.right() + pad - origin.x())),
+                                      static_cast<int>(std::ceil(target.bottom() + pad - origin.y())));
+    {
+        QPainter q(&padded);
+        q.setRenderHint(QPainter::SmoothPixmapTransform);
+        q.drawImage(placed, picture);
+        q.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        q.fillRect(padded.rect(), shadowColour);
+    }
+    raster::gaussianBlur(padded, blur);
+    p.drawImage(origin, padded);
+}
+
 void OverlayLayer::paint(QPainter& p, double t, double parentOpacity) const {
     const double o = std::clamp(valueAt(AnimatedProperty::opacity, t), 0.0, 1.0) * parentOpacity;
     if (o <= 0.0005) return;
@@ -280,35 +325,25 @@ void OverlayLayer::paint(QPainter& p, double t, double parentOpacity) const {
     if (background.alpha() > 0) p.fillRect(bounds, background);
 
     std::shared_ptr<const QImage> picture;
+    const LazyPicture* chosen = nullptr;
     const double frameIndex = valueAt(AnimatedProperty::contents, t);
     if (frameIndex >= 0 && !contentFrames.empty()) {
         const auto i = static_cast<std::size_t>(std::clamp(frameIndex, 0.0, double(contentFrames.size() - 1)));
-        picture = contentFrames[i]->get();
+        chosen = contentFrames[i].get();
     } else if (contents) {
-        picture = contents->get();
+        chosen = contents.get();
     }
+    if (chosen) picture = chosen->get();
     if (picture && !picture->isNull()) {
+        // The picture may hold fewer pixels than it is laid out at (artwork
+        // decoded at the size it is drawn): `k` of its pixels per laid-out one.
+        const QSizeF laid = chosen->layoutSize(*picture);
+        const double k = laid.width() > 0 ? picture->width() / laid.width() : 1.0;
         const QRectF source(contentsRect.x() * picture->width(), contentsRect.y() * picture->height(),
                             contentsRect.width() * picture->width(), contentsRect.height() * picture->height());
-        const QRectF target = gravityRect(gravity, source.size(), bounds);
-        if (shadowRadius > 0 && shadowColour.alpha() > 0) {
-            QImage silhouette(picture->size(), QImage::Format_ARGB32_Premultiplied);
-            silhouette.fill(Qt::transparent);
-            const int pad = static_cast<int>(std::ceil(shadowRadius * 2));
-            QImage padded = raster::makeImage(picture->width() + 2 * pad, picture->height() + 2 * pad);
-            {
-                QPainter q(&padded);
-                q.drawImage(QPointF(pad, pad), *picture);
-                q.setCompositionMode(QPainter::CompositionMode_SourceIn);
-                q.fillRect(padded.rect(), shadowColour);
-            }
-            raster::gaussianBlur(padded, shadowRadius / 2);
-            const double kx = target.width() / std::max(1.0, source.width());
-            const double ky = target.height() / std::max(1.0, source.height());
-            p.drawImage(
-                QRectF(target.left() - pad * kx, target.top() - pad * ky, padded.width() * kx, padded.height() * ky),
-                padded);
-        }
+        const QRectF target = gravityRect(
+            gravity, QSizeF(contentsRect.width() * laid.width(), contentsRect.height() * laid.height()), bounds);
+        if (shadowRadius > 0 && shadowColour.alpha() > 0) drawShadow(p, *picture, source, target, k);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(target, *picture, source);
     }

@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 
 #include <cstdint>
 #include <functional>
@@ -61,10 +62,19 @@ public:
     explicit LazyPicture(std::function<QImage()> draw);
     // A picture that is already drawn.
     explicit LazyPicture(QImage image);
+    // A picture held elsewhere (shared artwork), fetched on each use and
+    // laid out as if it were `layoutSize` pixels large, whatever its own size.
+    LazyPicture(std::function<std::shared_ptr<const QImage>()> source, QSizeF layoutSize);
     std::shared_ptr<const QImage> get() const;
+    // The size layers lay `picture` (what get() gave) out at.
+    QSizeF layoutSize(const QImage& picture) const {
+        return layoutSize_.isEmpty() ? QSizeF(picture.size()) : layoutSize_;
+    }
 
 private:
     std::function<QImage()> draw_;
+    std::function<std::shared_ptr<const QImage>()> source_;
+    QSizeF layoutSize_;
     mutable std::mutex mutex_;
     mutable std::weak_ptr<const QImage> drawn_;
     std::shared_ptr<const QImage> fixed_;
@@ -121,6 +131,12 @@ struct OverlayLayer {
 
     // Draws the layer and its sublayers as they are at `seconds`.
     void paint(QPainter& painter, double seconds, double parentOpacity = 1) const;
+
+private:
+    // The shadow under the part `source` of `picture` drawn into `target`;
+    // `k` pixels of the picture per pixel it is laid out at.
+    void drawShadow(QPainter& painter, const QImage& picture, const QRectF& source, const QRectF& target,
+                    double k) const;
 };
 
 }  // namespace ovenquill

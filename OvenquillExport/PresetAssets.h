@@ -9,10 +9,23 @@
 // refused, missing or unreadable file gives no image, and the caller draws
 // its fallback. Only PNG and JPEG files of at most 8192 pixels a side and
 // 40 megapixels are decoded.
+//
+// A render gets its artwork through one ArtworkStore: each file is read once
+// (whichever slots, layers and output sizes use it), at the largest size it
+// is drawn at, within one memory budget for all of them, and shared
+// read-only by the threads that compose the frames.
+
+#include "OvenquillExport/OverlayLayer.h"
 
 #include <QImage>
+#include <QSize>
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +52,17 @@ public:
     // Reads an image file (PNG or JPEG within the limits above) as a
     // premultiplied ARGB image; nothing for any other file.
     static std::optional<QImage> readImage(const std::filesystem::path& file);
+    // The same at `size` (at most its own along each side, in the picture's
+    // shown orientation): each pixel the mean of what it covers. A PNG is
+    // averaged down row by row as it is decoded and a JPEG decoded at a
+    // reduced scale, so neither is ever held at its own size.
+    static std::optional<QImage> readImage(const std::filesystem::path& file, QSize size);
+    // The size of the picture in an image file within the limits above, as
+    // shown (after its orientation), read from its header alone.
+    static std::optional<QSize> imageSize(const std::filesystem::path& file);
+    // Whether an image file within the limits above decodes to its end,
+    // without holding the whole picture where its format allows.
+    static bool decodes(const std::filesystem::path& file);
     // The same for image bytes held in memory.
     static std::optional<QImage> decodeImage(const QByteArray& bytes);
 
@@ -55,6 +79,91 @@ public:
     // within the limits. Returns the message of the first problem, or
     // nothing. Missing files are not a problem (they fall back).
     static std::optional<std::string> checkArtwork(const std::vector<std::string>& relativePaths);
+    // The same with `decodes` telling whether a file decodes to its end.
+    static std::optional<std::string> checkArtwork(const std::vector<std::string>& relativePaths,
+                                                   const std::function<bool(const std::filesystem::path&)>& decodes);
+    // The preset asset file a path names: the first root's copy that is a
+    // readable image within the limits.
+    static std::optional<std::filesystem::path> presetImageFile(const std::optional<std::string>& relativePath);
 };
+
+class ArtworkStore;
+
+// One artwork file as a render uses it. Layers ask for it at the sizes they
+// draw it at; the first time any of them needs its pixels, it is decoded
+// once, at the largest of those sizes (never above its own) scaled by what
+// the store's budget allows, and kept unchanged until the last layer that
+// uses it goes.
+class ArtworkPicture {
+public:
+    // Its size as shown (after the file's orientation).
+    QSize size() const { return size_; }
+    // Asks for the picture drawn `scaleX` times its width and `scaleY` times
+    // its height somewhere. Asks after the first decode change nothing.
+    void drawnAt(double scaleX, double scaleY);
+    // The decoded picture (premultiplied ARGB), the same one for every
+    // caller; an empty picture when the file no longer decodes.
+    std::shared_ptr<const QImage> image();
+    // The largest scales asked for so far along each side, at most 1 (1
+    // when none was asked for).
+    QSizeF wantedScale() const;
+
+private:
+    friend class ArtworkStore;
+    struct Ledger;
+    ArtworkPicture(std::filesystem::path file, QSize size, std::shared_ptr<Ledger> ledger)
+        : file_(std::move(file)), size_(size), ledger_(std::move(ledger)) {}
+
+    std::filesystem::path file_;
+    QSize size_;
+    std::shared_ptr<Ledger> ledger_;
+    std::mutex decoding_;
+    mutable std::mutex mutex_;
+    double wantedX_ = 0, wantedY_ = 0;
+    std::shared_ptr<const QImage> image_;
+};
+
+// The artwork of one render (or of one still picture): one ArtworkPicture
+// per file, whatever names it, and one memory budget for all of their
+// pixels. When the sizes asked for would hold more than the budget, every
+// picture is decoded smaller by the same factor, so that together they fit;
+// they are drawn a little softer and the render goes on.
+class ArtworkStore {
+public:
+    static constexpr std::size_t defaultBudget = 96ull * 1024 * 1024;
+    explicit ArtworkStore(std::size_t budgetBytes = defaultBudget);
+
+    // The picture of a preset asset (as PresetAssets::presetImage finds it),
+    // or nothing.
+    std::shared_ptr<ArtworkPicture> presetPicture(const std::optional<std::string>& relativePath);
+    // The picture of a project file (as PresetAssets::projectImage finds
+    // it), or nothing.
+    std::shared_ptr<ArtworkPicture> projectPicture(const std::optional<std::string>& relativePath,
+                                                   const std::optional<std::filesystem::path>& projectPackage);
+    // Whether a file decodes to its end (PresetAssets::decodes), asked once
+    // per file.
+    bool decodes(const std::filesystem::path& file);
+
+    // Pictures decoded so far (each file at most once), and the bytes their
+    // pixels hold.
+    int decodeCount() const;
+    std::size_t decodedBytes() const;
+    std::size_t budget() const;
+
+private:
+    std::shared_ptr<ArtworkPicture> picture(const std::filesystem::path& file);
+
+    std::shared_ptr<ArtworkPicture::Ledger> ledger_;
+    std::mutex mutex_;
+    std::map<std::filesystem::path, std::shared_ptr<ArtworkPicture>> pictures_;
+    std::map<std::filesystem::path, bool> decodes_;
+};
+
+// Layer contents that show `picture` in a layer `frame` large with
+// `gravity` (the part `contentsRect` of it, a unit rectangle), asking for
+// it at the size it is drawn there. Laid out at the picture's own size,
+// whatever size it is decoded at.
+std::shared_ptr<LazyPicture> artworkContents(const std::shared_ptr<ArtworkPicture>& picture, QSizeF frame,
+                                             ContentsGravity gravity, const QRectF& contentsRect = QRectF(0, 0, 1, 1));
 
 }  // namespace ovenquill

@@ -296,10 +296,21 @@ LayerPtr PresetOverlay::textLayer(const QRectF& frame, const std::string& text, 
 
 LayerPtr PresetOverlay::medallionLayer(const std::string& title, const QImage& artwork, const QRectF& frame,
                                        double parentHeight, const VisualPreset& preset) {
+    return medallionLayer(title, std::make_shared<LazyPicture>(artwork), frame, parentHeight, preset);
+}
+
+LayerPtr PresetOverlay::medallionLayer(const std::string& title, const std::shared_ptr<ArtworkPicture>& artwork,
+                                       const QRectF& frame, double parentHeight, const VisualPreset& preset) {
+    return medallionLayer(title, artworkContents(artwork, frame.size(), ContentsGravity::aspect), frame, parentHeight,
+                          preset);
+}
+
+LayerPtr PresetOverlay::medallionLayer(const std::string& title, std::shared_ptr<LazyPicture> artwork,
+                                       const QRectF& frame, double parentHeight, const VisualPreset& preset) {
     const double w = frame.width(), h = frame.height();
     auto container = OverlayLayer::make(flipped(frame, parentHeight), "medallion");
     auto art = OverlayLayer::make(QRectF(0, 0, w, h), "artwork");
-    art->contents = std::make_shared<LazyPicture>(artwork);
+    art->contents = std::move(artwork);
     art->gravity = ContentsGravity::aspect;
     container->add(art);
     const QColor accent = cgColor(preset.colors.accent, 1);
@@ -371,6 +382,14 @@ LayerPtr PresetOverlay::ingredientGridLayer(const std::vector<std::string>& line
 std::vector<LayerPtr> PresetOverlay::applyPresetOverlay(const VisualPreset& preset, const RenderPlan& plan,
                                                         QSizeF renderSize,
                                                         const std::optional<fs::path>& projectPackage) {
+    ArtworkStore artwork;
+    return applyPresetOverlay(preset, plan, renderSize, projectPackage, artwork);
+}
+
+std::vector<LayerPtr> PresetOverlay::applyPresetOverlay(const VisualPreset& preset, const RenderPlan& plan,
+                                                        QSizeF renderSize,
+                                                        const std::optional<fs::path>& projectPackage,
+                                                        ArtworkStore& artwork) {
     if (preset.creativeLayout) return applyCreativeOverlay(preset, plan, renderSize);
     PresetAssets::registerPresetFonts();
     std::vector<LayerPtr> layers;
@@ -381,16 +400,15 @@ std::vector<LayerPtr> PresetOverlay::applyPresetOverlay(const VisualPreset& pres
 
     // Footer band.
     auto band = OverlayLayer::make(QRectF(0, H - F, W, F), "band");
-    std::optional<QImage> panel;
-    if (!sig && preset.branding)
-        panel = PresetAssets::presetImage(optionalString(preset.branding->lowerThirdPanelAsset));
+    std::shared_ptr<ArtworkPicture> panel;
+    if (!sig && preset.branding) panel = artwork.presetPicture(optionalString(preset.branding->lowerThirdPanelAsset));
     band->background = sig     ? QColor(Qt::black)
                        : panel ? QColor(Qt::transparent)
                                : cgColor(preset.colors.background, 0.91);
     layers.push_back(band);
     if (panel) {
         auto art = OverlayLayer::make(QRectF(0, H - F, W, F), "panel");
-        art->contents = std::make_shared<LazyPicture>(*panel);
+        art->contents = artworkContents(panel, QSizeF(W, F), ContentsGravity::aspectFill);
         art->gravity = ContentsGravity::aspectFill;
         art->masksToBounds = true;
         layers.push_back(art);
@@ -411,18 +429,18 @@ std::vector<LayerPtr> PresetOverlay::applyPresetOverlay(const VisualPreset& pres
 
     std::vector<std::string> ingredientLines;
     for (const Text& t : plan.ingredientLines) ingredientLines.push_back(t.str());
+    std::shared_ptr<ArtworkPicture> medallionArt;
+    if (sig && preset.branding)
+        medallionArt = artwork.presetPicture(optionalString(preset.branding->stepMedallionAsset));
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const CaptionOverlayGroup& window = windows[i];
         const double Q = window.start, R = window.duration;
         const RenderClip& c = window.clip;
         if (sig) {
-            std::optional<QImage> artwork;
-            if (preset.branding)
-                artwork = PresetAssets::presetImage(optionalString(preset.branding->stepMedallionAsset));
             const std::string title = TextEngine::upper(QString::fromStdString(c.title.str())).toStdString();
             const QRectF M(0.067 * W, 0.17 * F, 0.66 * F, 0.66 * F);
             LayerPtr medallion =
-                artwork ? medallionLayer(title, *artwork, M, H, preset) : medallionLayer(title, M, H, preset);
+                medallionArt ? medallionLayer(title, medallionArt, M, H, preset) : medallionLayer(title, M, H, preset);
             const double x = M.right() + 0.1 * F;
             const QRectF block(x, 0.1 * F, W - x - 0.067 * W, 0.72 * F);
             const double P = 0.03 * std::min(W, H);
@@ -472,12 +490,12 @@ std::vector<LayerPtr> PresetOverlay::applyPresetOverlay(const VisualPreset& pres
     }
 
     const PresetBranding branding = SplashSlides::slideBranding(preset);
-    if (auto logo = PresetAssets::presetImage(optionalString(branding.logoAsset))) {
+    if (auto logo = artwork.presetPicture(optionalString(branding.logoAsset))) {
         const double w = std::min(0.19 * H, 0.16 * W);
-        const double h = logo->height() * w / std::max(1, logo->width());
+        const double h = logo->size().height() * w / std::max(1, logo->size().width());
         const double m = 0.067 * W;
         auto layer = OverlayLayer::make(flipped(QRectF(W - w - 0.65 * m, H - h - 0.45 * m, w, h), H), "logo");
-        layer->contents = std::make_shared<LazyPicture>(*logo);
+        layer->contents = artworkContents(logo, QSizeF(w, h), ContentsGravity::aspect);
         layer->gravity = ContentsGravity::aspect;
         layer->opacity = 0.88;
         layer->shadowColour = QColor::fromRgbF(0, 0, 0, 0.7f * 0.65f);
@@ -491,14 +509,14 @@ std::vector<LayerPtr> PresetOverlay::applyPresetOverlay(const VisualPreset& pres
     if (plan.introDurationSeconds > 0 && std::isfinite(plan.introDurationSeconds)) {
         LayerPtr intro =
             SplashSlides::splashLayer(preset, branding, plan.introTitle.str(), optionalText(plan.introSubtitle),
-                                      plan.introDesign, projectPackage, QRectF(0, 0, W, H));
+                                      plan.introDesign, projectPackage, QRectF(0, 0, W, H), artwork);
         showFromFirstFrame(*intro, s0, fade);
         layers.push_back(intro);
     }
     if (plan.outroDurationSeconds > 0 && std::isfinite(plan.outroDurationSeconds)) {
         LayerPtr outro =
             SplashSlides::splashLayer(preset, branding, plan.outroTitle.str(), optionalText(plan.outroSubtitle),
-                                      plan.outroDesign, projectPackage, QRectF(0, 0, W, H));
+                                      plan.outroDesign, projectPackage, QRectF(0, 0, W, H), artwork);
         show(*outro, T + s0, on600(plan.outroDurationSeconds), fade);
         layers.push_back(outro);
     }
@@ -508,6 +526,11 @@ std::vector<LayerPtr> PresetOverlay::applyPresetOverlay(const VisualPreset& pres
 // --- Hooks for the renderer -------------------------------------------------------------
 
 std::optional<std::string> PresetOverlay::checkArtwork(const VisualPreset& preset) {
+    ArtworkStore artwork;
+    return checkArtwork(preset, artwork);
+}
+
+std::optional<std::string> PresetOverlay::checkArtwork(const VisualPreset& preset, ArtworkStore& artwork) {
     std::vector<std::string> paths;
     if (preset.branding) {
         const PresetBranding& b = *preset.branding;
@@ -515,7 +538,8 @@ std::optional<std::string> PresetOverlay::checkArtwork(const VisualPreset& prese
                                   &b.ornamentalDividerAsset, &b.stepMedallionAsset, &b.lowerThirdPanelAsset})
             if (*asset) paths.push_back((*asset)->str());
     }
-    if (auto problem = PresetAssets::checkArtwork(paths)) return problem;
+    if (auto problem = PresetAssets::checkArtwork(paths, [&](const fs::path& file) { return artwork.decodes(file); }))
+        return problem;
     if (preset.creativeLayout && preset.creativeLayout->embeddedAssets) {
         for (const auto& [id, bytes] : *preset.creativeLayout->embeddedAssets) {
             const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
@@ -528,7 +552,9 @@ std::optional<std::string> PresetOverlay::checkArtwork(const VisualPreset& prese
     return std::nullopt;
 }
 
-PresetSceneHooks PresetOverlay::sceneHooks() {
+PresetSceneHooks PresetOverlay::sceneHooks() { return sceneHooks(std::make_shared<ArtworkStore>()); }
+
+PresetSceneHooks PresetOverlay::sceneHooks(std::shared_ptr<ArtworkStore> artwork) {
     PresetSceneHooks hooks;
     hooks.supports = [](const CreativePresetDocument& layout, VideoAspect aspect) {
         return CreativePresetRenderer::supports(layout, aspect);
@@ -550,13 +576,15 @@ PresetSceneHooks PresetOverlay::sceneHooks() {
         }
         return false;
     };
-    hooks.makeOverlay = [](const RenderPlan& plan, const RenderTarget& target, const VisualPreset& preset,
-                           const fs::path& package) -> std::unique_ptr<FrameOverlay> {
-        if (auto problem = checkArtwork(preset)) throw PublishingPackError::exportFailed(*problem);
+    // The renderer makes every target's overlay before it draws a frame, so
+    // the store knows every size a picture is drawn at before it decodes it.
+    hooks.makeOverlay = [artwork](const RenderPlan& plan, const RenderTarget& target, const VisualPreset& preset,
+                                  const fs::path& package) -> std::unique_ptr<FrameOverlay> {
+        if (auto problem = checkArtwork(preset, *artwork)) throw PublishingPackError::exportFailed(*problem);
         const QSize size(static_cast<int>(target.width), static_cast<int>(target.height));
         return std::make_unique<PresetLayerOverlay>(
             size, applyPresetOverlay(preset, plan, QSizeF(size),
-                                     package.empty() ? std::nullopt : std::optional<fs::path>(package)));
+                                     package.empty() ? std::nullopt : std::optional<fs::path>(package), *artwork));
     };
     return hooks;
 }

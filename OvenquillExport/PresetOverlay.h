@@ -10,6 +10,7 @@
 #include "OvenquillExport/CreativePresetRenderer.h"
 #include "OvenquillExport/FrameCompositor.h"
 #include "OvenquillExport/OverlayLayer.h"
+#include "OvenquillExport/PresetAssets.h"
 #include "OvenquillExport/RenderPlan.h"
 #include "OvenquillExport/VideoRenderer.h"
 #include "OvenquillPresets/Preset.h"
@@ -66,11 +67,19 @@ public:
     static std::vector<LayerPtr> applyPresetOverlay(const VisualPreset& preset, const RenderPlan& plan,
                                                     QSizeF renderSize,
                                                     const std::optional<std::filesystem::path>& projectPackage);
+    // The same with the artwork of `artwork`, which the layers of every
+    // output size of one render share.
+    static std::vector<LayerPtr> applyPresetOverlay(const VisualPreset& preset, const RenderPlan& plan,
+                                                    QSizeF renderSize,
+                                                    const std::optional<std::filesystem::path>& projectPackage,
+                                                    ArtworkStore& artwork);
 
     // `frame` rectangles of these three are in bottom-left coordinates of a
     // parent `parentHeight` high, as the band layout is worked out.
     static LayerPtr medallionLayer(const std::string& title, const QImage& artwork, const QRectF& frame,
                                    double parentHeight, const VisualPreset& preset);
+    static LayerPtr medallionLayer(const std::string& title, const std::shared_ptr<ArtworkPicture>& artwork,
+                                   const QRectF& frame, double parentHeight, const VisualPreset& preset);
     static LayerPtr medallionLayer(const std::string& title, const QRectF& frame, double parentHeight,
                                    const VisualPreset& preset);
     static LayerPtr ingredientGridLayer(const std::vector<std::string>& lines, const std::string& fontName,
@@ -97,10 +106,22 @@ public:
     // are not a problem: they fall back.
     static std::optional<std::string> checkArtwork(const VisualPreset& preset);
 
+    // The same check with the files' decoding asked of `artwork` (once per
+    // file for all the checks of one render).
+    static std::optional<std::string> checkArtwork(const VisualPreset& preset, ArtworkStore& artwork);
+
     // Hooks for the video renderer that draw presets as described here. The
     // overlay hook refuses unusable artwork (PublishingPackError exportFailed)
-    // before any frame is drawn.
+    // before any frame is drawn. The overlays the hooks make share one
+    // ArtworkStore: each artwork file is decoded once for all of them, at
+    // the largest size any output draws it at.
     static PresetSceneHooks sceneHooks();
+    // The same with the store given (for tests).
+    static PresetSceneHooks sceneHooks(std::shared_ptr<ArtworkStore> artwork);
+
+private:
+    static LayerPtr medallionLayer(const std::string& title, std::shared_ptr<LazyPicture> artwork, const QRectF& frame,
+                                   double parentHeight, const VisualPreset& preset);
 };
 
 // Paints a layer list into the frames of a render. Spans of the timeline in

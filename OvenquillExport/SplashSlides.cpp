@@ -93,9 +93,9 @@ double SplashSlides::fittedSize(const QString& text, const std::string& fontName
 
 namespace {
 
-LayerPtr imageLayer(const QImage& image, const QRectF& frame, ContentsGravity gravity) {
+LayerPtr imageLayer(const std::shared_ptr<ArtworkPicture>& picture, const QRectF& frame, ContentsGravity gravity) {
     auto layer = OverlayLayer::make(frame, "image");
-    layer->contents = std::make_shared<LazyPicture>(image);
+    layer->contents = artworkContents(picture, frame.size(), gravity);
     layer->gravity = gravity;
     layer->masksToBounds = true;
     return layer;
@@ -114,6 +114,14 @@ LayerPtr SplashSlides::splashLayer(const VisualPreset& preset, const PresetBrand
                                    const std::optional<std::string>& subtitle,
                                    const std::optional<BrandedSlideDesign>& designIn,
                                    const std::optional<fs::path>& package, const QRectF& slide) {
+    ArtworkStore artwork;
+    return splashLayer(preset, branding, title, subtitle, designIn, package, slide, artwork);
+}
+
+LayerPtr SplashSlides::splashLayer(const VisualPreset& preset, const PresetBranding& branding, const std::string& title,
+                                   const std::optional<std::string>& subtitle,
+                                   const std::optional<BrandedSlideDesign>& designIn,
+                                   const std::optional<fs::path>& package, const QRectF& slide, ArtworkStore& artwork) {
     const BrandedSlideDesign design = designIn.value_or(BrandedSlideDesign::neutral());
     const double W = slide.width(), H = slide.height();
     const double S = std::min(W, H);
@@ -124,21 +132,20 @@ LayerPtr SplashSlides::splashLayer(const VisualPreset& preset, const PresetBrand
     const QRectF whole(0, 0, W, H);
 
     // Background picture and its tint.
-    std::optional<QImage> background = PresetAssets::projectImage(str(design.backgroundRelativePath), package);
-    if (!background && !design.backgroundHex)
-        background = PresetAssets::presetImage(str(branding.splashBackgroundAsset));
+    std::shared_ptr<ArtworkPicture> background = artwork.projectPicture(str(design.backgroundRelativePath), package);
+    if (!background && !design.backgroundHex) background = artwork.presetPicture(str(branding.splashBackgroundAsset));
     if (background) {
-        root->add(imageLayer(*background, whole, ContentsGravity::aspectFill));
+        root->add(imageLayer(background, whole, ContentsGravity::aspectFill));
         auto tint = OverlayLayer::make(whole, "tint");
         tint->background = PresetOverlay::cgColor(slideColour, 0.35);
         root->add(tint);
     }
 
     // Frame artwork.
-    if (auto frame = PresetAssets::projectImage(str(design.frameRelativePath), package))
-        root->add(imageLayer(*frame, whole, ContentsGravity::aspect));
-    else if (auto ornate = PresetAssets::presetImage(str(branding.frameOverlayAsset)))
-        root->add(adaptiveOrnateFrameLayer(*ornate, whole));
+    if (auto frame = artwork.projectPicture(str(design.frameRelativePath), package))
+        root->add(imageLayer(frame, whole, ContentsGravity::aspect));
+    else if (auto ornate = artwork.presetPicture(str(branding.frameOverlayAsset)))
+        root->add(adaptiveOrnateFrameLayer(ornate, whole));
     else if (sig)
         root->add(decorativeFrameLayer(whole, preset.colors.accent));
 
@@ -149,16 +156,17 @@ LayerPtr SplashSlides::splashLayer(const VisualPreset& preset, const PresetBrand
     const QRectF subtitleFrame = layout.subtitleFrame.translated(dx, dy);
 
     // Logo.
-    std::optional<QImage> logo = PresetAssets::projectImage(str(design.logoRelativePath), package);
-    if (!logo) logo = PresetAssets::presetImage(str(branding.logoAsset));
+    std::shared_ptr<ArtworkPicture> logo = artwork.projectPicture(str(design.logoRelativePath), package);
+    if (!logo) logo = artwork.presetPicture(str(branding.logoAsset));
     if (logo) {
-        const double aspect = std::max(0.01, static_cast<double>(logo->width()) / std::max(1, logo->height()));
+        const double aspect =
+            std::max(0.01, static_cast<double>(logo->size().width()) / std::max(1, logo->size().height()));
         const double scale = clampScale(design.logoScale, 0.5, 1.6);
         const double bw = layout.logoMaxWidth * scale, bh = layout.logoMaxHeight * scale;
         const double lh = std::min(bh, bw / aspect);
         const double lw = bh < bw / aspect ? aspect * bh : bw;
         const QRectF frame(dx + (W - lw) / 2, layout.logoY + dy, lw, lh);
-        root->add(imageLayer(*logo, PresetOverlay::flipped(frame, H), ContentsGravity::aspect));
+        root->add(imageLayer(logo, PresetOverlay::flipped(frame, H), ContentsGravity::aspect));
     }
 
     PresetAssets::registerPresetFonts();
@@ -180,8 +188,8 @@ LayerPtr SplashSlides::splashLayer(const VisualPreset& preset, const PresetBrand
     }
 
     if (sig && !branding.frameOverlayAsset) {
-        if (auto divider = PresetAssets::presetImage(str(branding.ornamentalDividerAsset))) {
-            root->add(imageLayer(*divider, PresetOverlay::flipped(layout.dividerFrame, H), ContentsGravity::aspect));
+        if (auto divider = artwork.presetPicture(str(branding.ornamentalDividerAsset))) {
+            root->add(imageLayer(divider, PresetOverlay::flipped(layout.dividerFrame, H), ContentsGravity::aspect));
         } else {
             root->add(ornamentalRuleLayer(QRectF(0.32 * W, 0.885 * H, 0.36 * W, 0.025 * H), H, preset.colors.accent));
             root->add(ornamentalRuleLayer(QRectF(0.36 * W, 0.105 * H, 0.28 * W, 0.025 * H), H, preset.colors.accent));
@@ -191,6 +199,20 @@ LayerPtr SplashSlides::splashLayer(const VisualPreset& preset, const PresetBrand
 }
 
 LayerPtr SplashSlides::adaptiveOrnateFrameLayer(const QImage& image, const QRectF& slide) {
+    auto picture = std::make_shared<LazyPicture>(image);
+    return adaptiveOrnateFrameLayer([&](QSizeF, const QRectF&) { return picture; }, slide);
+}
+
+LayerPtr SplashSlides::adaptiveOrnateFrameLayer(const std::shared_ptr<ArtworkPicture>& picture, const QRectF& slide) {
+    return adaptiveOrnateFrameLayer(
+        [&](QSizeF frame, const QRectF& part) {
+            return artworkContents(picture, frame, ContentsGravity::resize, part);
+        },
+        slide);
+}
+
+LayerPtr SplashSlides::adaptiveOrnateFrameLayer(
+    const std::function<std::shared_ptr<LazyPicture>(QSizeF frame, const QRectF& part)>& piece, const QRectF& slide) {
     const double W = slide.width(), H = slide.height(), S = std::min(W, H);
     auto container = OverlayLayer::make(slide, "ornateFrame");
     const QRectF inner = QRectF(0, 0, W, H).adjusted(0.025 * S, 0.025 * S, -0.025 * S, -0.025 * S);
@@ -224,14 +246,13 @@ LayerPtr SplashSlides::adaptiveOrnateFrameLayer(const QImage& image, const QRect
         {{0.905, 0.41, 0.095, 0.18}, {maxX - cw, cb, cw, mh}},
         {{0.905, 0.59, 0.095, 0.22}, {maxX - cw, ct, cw, lt - ct}},
     };
-    auto picture = std::make_shared<LazyPicture>(image);
     for (const Piece& p : pieces) {
         if (!(p.frame.width() > 0) || !(p.frame.height() > 0)) continue;
         auto layer = OverlayLayer::make(PresetOverlay::flipped(p.frame, H), "piece");
-        layer->contents = picture;
         layer->gravity = ContentsGravity::resize;
         layer->contentsRect =
             QRectF(p.contents.x(), 1 - p.contents.y() - p.contents.height(), p.contents.width(), p.contents.height());
+        layer->contents = piece(p.frame.size(), layer->contentsRect);
         container->add(layer);
     }
     return container;

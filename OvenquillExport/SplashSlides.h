@@ -8,6 +8,7 @@
 // from it are in the layer model's top-left coordinates.
 
 #include "OvenquillExport/OverlayLayer.h"
+#include "OvenquillExport/PresetAssets.h"
 #include "OvenquillExport/RenderPlan.h"
 #include "OvenquillPresets/Preset.h"
 
@@ -15,6 +16,7 @@
 #include <QRectF>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,8 +50,17 @@ public:
                                                      const std::optional<BrandedSlideDesign>& design,
                                                      const std::optional<std::filesystem::path>& projectPackage,
                                                      const QRectF& slide);
+    // The same with the artwork of `artwork` (shared by the layers of one render).
+    static std::shared_ptr<OverlayLayer> splashLayer(const VisualPreset& preset, const PresetBranding& branding,
+                                                     const std::string& title,
+                                                     const std::optional<std::string>& subtitle,
+                                                     const std::optional<BrandedSlideDesign>& design,
+                                                     const std::optional<std::filesystem::path>& projectPackage,
+                                                     const QRectF& slide, ArtworkStore& artwork);
 
     static std::shared_ptr<OverlayLayer> adaptiveOrnateFrameLayer(const QImage& image, const QRectF& slide);
+    static std::shared_ptr<OverlayLayer> adaptiveOrnateFrameLayer(const std::shared_ptr<ArtworkPicture>& picture,
+                                                                  const QRectF& slide);
     static std::shared_ptr<OverlayLayer> decorativeFrameLayer(const QRectF& slide, const std::string& colour);
     // `frame` is in bottom-left coordinates of a slide `slideHeight` high.
     static std::shared_ptr<OverlayLayer> ornamentalRuleLayer(const QRectF& frame, double slideHeight,
@@ -69,6 +80,13 @@ public:
 
     // The branding used on slides: the preset's, or one with only its name.
     static PresetBranding slideBranding(const VisualPreset& preset);
+
+private:
+    // The frame's pieces, each showing the contents `piece` gives for the
+    // piece's frame size and the part of the picture it shows.
+    static std::shared_ptr<OverlayLayer> adaptiveOrnateFrameLayer(
+        const std::function<std::shared_ptr<LazyPicture>(QSizeF frame, const QRectF& part)>& piece,
+        const QRectF& slide);
 };
 
 }  // namespace ovenquill

@@ -23,6 +23,8 @@ PACKAGES=(
   ffmpeg
   # font lookup by PostScript, full or family name for preset text
   libfontconfig-dev
+  # preset artwork read row by row at the size it is drawn
+  libpng-dev
   # GStreamer for capture
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
