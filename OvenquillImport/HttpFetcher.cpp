@@ -213,9 +213,6 @@ HttpResponse HttpFetcher::get(const HttpRequest& request, const HttpSession& ses
     if (!isFetchableURL(request.url)) throw HttpFetchError(Kind::unsupportedURL);
     initialiseCurlOnce();
 
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) throw HttpFetchError(Kind::connectionLost, "curl_easy_init failed");
-
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     for (const auto& [name, value] : request.headers) {
         std::string line = name;
@@ -237,13 +234,18 @@ HttpResponse HttpFetcher::get(const HttpRequest& request, const HttpSession& ses
         if (!address) throw HttpFetchError(Kind::unsupportedURL);
 
         Transfer transfer;
-        transfer.curl = curl.get();
         transfer.maximumBodyBytes = request.maximumBodyBytes;
         transfer.stop = stop;
         char errorText[CURL_ERROR_SIZE] = {};
 
+        // A fresh handle for every hop, released before what it points at: a
+        // handle reset after a failed proxy exchange can keep state of the
+        // connection it lost.
+        std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+        if (!curl) throw HttpFetchError(Kind::connectionLost, "curl_easy_init failed");
+        transfer.curl = curl.get();
+
         CURL* c = curl.get();
-        curl_easy_reset(c);
         curl_easy_setopt(c, CURLOPT_URL, address->c_str());
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -2,6 +2,7 @@
 
 #include "OvenquillCore/Slugifier.h"
 #include "OvenquillImport/ImportText.h"
+#include "OvenquillImport/ImportedTextCaps.h"
 #include "OvenquillImport/IngredientNormalizer.h"
 
 #include <unicode/regex.h>
@@ -90,6 +91,10 @@ RecipeImportDraft PlainTextRecipeImporter::parse(std::string_view text) {
         }
     }
 
+    ImportedTextCaps caps;
+    caps.capTitle(title);
+    for (std::size_t i = 0; i < ingredientLines.size(); ++i) caps.capIngredientLine(ingredientLines[i], i + 1);
+
     RecipeImportDraft draft;
     if (ingredientLines.empty()) {
         draft.warnings.push_back(
@@ -116,6 +121,8 @@ RecipeImportDraft PlainTextRecipeImporter::parse(std::string_view text) {
         }
         recipe.instructionSections.push_back(std::move(method));
     }
+    caps.capRecipe(recipe);
+    caps.addWarnings(draft.warnings);
     recipe.provenance.kind = ImportSourceKind::plainText;
     recipe.provenance.importedAt = Date::now();
     draft.originalSource = std::string(text);

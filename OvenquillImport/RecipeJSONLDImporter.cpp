@@ -4,6 +4,7 @@
 #include "OvenquillCore/Json.h"
 #include "OvenquillCore/Slugifier.h"
 #include "OvenquillImport/ImportText.h"
+#include "OvenquillImport/ImportedTextCaps.h"
 #include "OvenquillImport/IngredientNormalizer.h"
 
 #include <charconv>
@@ -266,6 +267,11 @@ RecipeImportDraft RecipeJSONLDImporter::parse(std::string_view text, const std::
     std::string name = trimmed(string(member(&object, "name")).value_or(""));
     std::vector<std::string> ingredientLines = stringArray(member(&object, "recipeIngredient"));
     std::vector<InstructionSection> sections = instructionSections(member(&object, "recipeInstructions"));
+    // Texts longer than the editor takes are shortened before anything is
+    // made from them.
+    ImportedTextCaps caps;
+    caps.capTitle(name);
+    for (std::size_t i = 0; i < ingredientLines.size(); ++i) caps.capIngredientLine(ingredientLines[i], i + 1);
 
     RecipeImportDraft draft;
     if (name.empty()) {
@@ -328,6 +334,8 @@ RecipeImportDraft RecipeJSONLDImporter::parse(std::string_view text, const std::
     recipe.keywords = texts(std::move(keywords));
     recipe.instructionSections = std::move(sections);
     recipe.imageURLs = imageURLs(member(&object, "image"), sourceURL);
+    caps.capRecipe(recipe);
+    caps.addWarnings(draft.warnings);
     recipe.provenance.kind = ImportSourceKind::recipeJSONLD;
     recipe.provenance.sourceURL = sourceURL;
     recipe.provenance.importedAt = Date::now();

@@ -4,7 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <semaphore>
+#include <stdexcept>
 #include <thread>
 
 using namespace ovenquill;
@@ -247,4 +256,116 @@ TEST(HttpFetcher, ServesSeveralWorkerThreadsAtOnce) {
         }
     }
     for (int i = 0; i < 4; ++i) EXPECT_EQ(bodies[static_cast<std::size_t>(i)], std::string(100000, 'a' + i));
+}
+
+namespace {
+
+// Answers every connection on 127.0.0.1 with one fixed byte string, whatever
+// was asked (a page or a proxy's CONNECT), then closes it.
+class FixedAnswerServer {
+public:
+    explicit FixedAnswerServer(std::string answer) : answer_(std::move(answer)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int yes = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 8) != 0) {
+            throw std::runtime_error("bind or listen failed");
+        }
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::jthread([this](std::stop_token stop) { serve(stop); });
+    }
+    ~FixedAnswerServer() {
+        thread_.request_stop();
+        thread_.join();
+        ::close(listener_);
+    }
+    FixedAnswerServer(const FixedAnswerServer&) = delete;
+    FixedAnswerServer& operator=(const FixedAnswerServer&) = delete;
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int port() const { return port_; }
+    int connections() const { return connections_; }
+
+private:
+    void serve(const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0) continue;
+            ++connections_;
+            std::string head;
+            char buffer[4096];
+            while (head.find("\r\n\r\n") == std::string::npos && !stop.stop_requested()) {
+                pollfd c{connection, POLLIN, 0};
+                if (::poll(&c, 1, 20) <= 0) continue;
+                ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                head.append(buffer, static_cast<std::size_t>(n));
+            }
+            (void)::send(connection, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+            ::shutdown(connection, SHUT_WR);
+            ::close(connection);
+        }
+    }
+
+    std::string answer_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<int> connections_ = 0;
+    std::jthread thread_;
+};
+
+// Sets an environment variable for one scope and puts back what was there.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace
+
+TEST(HttpFetcher, ARedirectThroughABrokenProxyFailsCleanly) {
+    // The first hop goes straight to the server, which redirects to https;
+    // the https hop goes through the proxy from the environment, the same
+    // server, whose answer to CONNECT is not one.
+    const char* answers[] = {
+        "HTTP/1.1 307 x\r\nLocation: https://a/\r\n\r\n",
+        "HTTP/1.1 307 x\r\nLocation: https://a/\r\nContent-Length: 0\r\n\r\n",
+        "HTTP/1.0 307 x\r\nLocation: https://a/\r\n\r\n",
+    };
+    for (const char* answer : answers) {
+        FixedAnswerServer server(answer);
+        ScopedEnvironment proxy("https_proxy", "http://127.0.0.1:" + std::to_string(server.port()));
+        ScopedEnvironment direct("no_proxy", "");
+        try {
+            HttpFetcher::get(requestFor(server.url("/recipe")));
+            ADD_FAILURE() << "the fetch succeeded: " << answer;
+        } catch (const HttpFetchError& error) {
+            EXPECT_EQ(error.kind(), HttpFetchError::Kind::connectionLost) << answer << error.detail();
+            EXPECT_STREQ(error.what(), "The network connection was lost.");
+        }
+        EXPECT_EQ(server.connections(), 2) << answer;
+    }
 }
