@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cerrno>
+#include <mutex>
 #include <random>
+#include <set>
 #include <system_error>
 
 namespace ovenquill {
@@ -185,6 +187,47 @@ std::size_t removeStaleTemporaryFiles(const fs::path& folder, fs::file_time_type
         if (fs::remove(item, itemError) && !itemError) ++removed;
     }
     return removed;
+}
+
+namespace {
+
+std::string claimKey(const fs::path& file) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(file, ec);
+    if (ec) absolute = file;
+    return absolute.lexically_normal().native();
+}
+
+struct ClaimRegistry {
+    std::mutex mutex;
+    std::multiset<std::string> files;
+};
+
+ClaimRegistry& claimRegistry() {
+    static ClaimRegistry registry;
+    return registry;
+}
+
+}  // namespace
+
+TemporaryFileClaim::TemporaryFileClaim(fs::path file) : file_(std::move(file)), key_(claimKey(file_)) {
+    ClaimRegistry& registry = claimRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.files.insert(key_);
+}
+
+TemporaryFileClaim::~TemporaryFileClaim() {
+    ClaimRegistry& registry = claimRegistry();
+    std::lock_guard lock(registry.mutex);
+    auto found = registry.files.find(key_);
+    if (found != registry.files.end()) registry.files.erase(found);
+}
+
+bool TemporaryFileClaim::isClaimed(const fs::path& file) {
+    std::string key = claimKey(file);
+    ClaimRegistry& registry = claimRegistry();
+    std::lock_guard lock(registry.mutex);
+    return registry.files.count(key) > 0;
 }
 
 FileDescriptor openFolder(const fs::path& folder) {

@@ -94,6 +94,30 @@ std::size_t removeStaleTemporaryFiles(
     const std::filesystem::path& folder,
     std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
 
+// Marks a hidden file that this process is writing (the copy an import makes
+// before moving it to its name, say) as owned while the claim lives, so that
+// cleaning the folder it is in (a package opened again meanwhile) leaves it
+// alone. Made before the file is created and ended once it is gone or moved.
+// A process that is killed holds no claim, so its files count as abandoned.
+// Thread-safe.
+class TemporaryFileClaim {
+public:
+    explicit TemporaryFileClaim(std::filesystem::path file);
+    ~TemporaryFileClaim();
+    TemporaryFileClaim(const TemporaryFileClaim&) = delete;
+    TemporaryFileClaim& operator=(const TemporaryFileClaim&) = delete;
+
+    const std::filesystem::path& file() const { return file_; }
+
+    // Whether a live claim names `file` (compared as absolute, normalised
+    // paths; links are not resolved).
+    static bool isClaimed(const std::filesystem::path& file);
+
+private:
+    std::filesystem::path file_;
+    std::string key_;
+};
+
 // Opens the folder `relative` (a "/"-separated path of plain names) below the
 // open folder `root` one name at a time, never following a symbolic link, and
 // creating missing folders when `create` is true. Throws

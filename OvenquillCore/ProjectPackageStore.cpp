@@ -5,7 +5,9 @@
 #include "OvenquillCore/Json.h"
 #include "OvenquillCore/Project.h"
 #include "OvenquillCore/Slugifier.h"
+#include "OvenquillCore/Uuid.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <vector>
 
 namespace ovenquill {
 
@@ -47,6 +50,18 @@ ProjectPackageError ProjectPackageError::unsupportedSchemaVersion(int64_t versio
                                "Project schema version " + std::to_string(version) + " is not supported by this app.",
                                fs::path(), version);
 }
+
+ProjectPackageError ProjectPackageError::tooLargeToSave(const fs::path& package) {
+    return ProjectPackageError(ProjectPackageErrorKind::tooLargeToSave,
+                               "The project is too large to save: its project file would be larger than this app can "
+                               "open again. The copy on disk was not changed; remove some ingredients, steps or takes, "
+                               "then save again.",
+                               package, 0);
+}
+
+ProjectDocumentError::ProjectDocumentError(const json::DecodingError& cause, ProjectDocumentProblem problem,
+                                           std::string schemaVersion)
+    : json::DecodingError(cause), problem_(problem), schemaVersion_(std::move(schemaVersion)) {}
 
 namespace {
 
@@ -122,23 +137,28 @@ void checkStaysInsidePackage(const fs::path& package, const fs::path& relative) 
 
 }  // namespace
 
-void ProjectPackageStore::createFoldersInside(const fs::path& folder, const fs::path& package) {
+std::vector<fs::path> ProjectPackageStore::createFoldersInside(const fs::path& folder, const fs::path& package) {
     if (!fs::is_directory(fs::symlink_status(package))) throw ProjectPackageError::notDirectory(package);
     fs::path current = standardized(package);
     fs::path relative = standardized(folder).lexically_relative(current);
-    if (relative == ".") return;
+    std::vector<fs::path> made;
+    if (relative == ".") return made;
     for (const fs::path& part : relative) {
         if (part.empty() || part == "." || part == "..") {
             throw fs::filesystem_error("cannot create folder", folder,
                                        std::make_error_code(std::errc::invalid_argument));
         }
         current /= part;
-        if (::mkdir(current.c_str(), 0755) == 0) continue;
+        if (::mkdir(current.c_str(), 0755) == 0) {
+            made.push_back(current);
+            continue;
+        }
         int error = errno;
         std::error_code ec;
         if (error == EEXIST && fs::is_directory(current, ec)) continue;
         throw fs::filesystem_error("cannot create folder", current, std::error_code(error, std::generic_category()));
     }
+    return made;
 }
 
 fs::path ProjectPackageStore::standardized(const fs::path& path) {
@@ -206,6 +226,57 @@ void ProjectPackageStore::moveItemWithoutReplacing(const fs::path& source, const
 
 // --- The manifest --------------------------------------------------------------
 
+namespace {
+
+// Whether the decoder refused a string that is not one of the choices of an
+// enumeration (its problem text, Codec<StringEnum>).
+bool isUnknownChoice(const json::DecodingError& error) {
+    static constexpr std::string_view unknown = "is not one of the accepted values";
+    const std::string& problem = error.problem();
+    return problem.size() >= unknown.size() &&
+           problem.compare(problem.size() - unknown.size(), unknown.size(), unknown) == 0;
+}
+
+// What a manifest the decoder refused most likely is, judged from its
+// schema version and the refusal.
+ProjectDocumentError classified(const json::DecodingError& error, std::string_view bytes) {
+    json::Value document;
+    try {
+        document = json::parse(bytes);
+    } catch (const json::DecodingError&) {
+        return ProjectDocumentError(error, ProjectDocumentProblem::damaged);
+    }
+    auto version = document.is_object() ? document.find("schemaVersion") : document.end();
+    if (!document.is_object() || version == document.end() || !version->is_number()) {
+        return ProjectDocumentError(error, ProjectDocumentProblem::damaged);
+    }
+    bool isOne = version->is_number_integer() ? version->get<int64_t>() == 1
+                                              : version->get<double>() == ProductionProject::currentSchemaVersion;
+    if (isOne) {
+        return ProjectDocumentError(
+            error, isUnknownChoice(error) ? ProjectDocumentProblem::newerVersion : ProjectDocumentProblem::damaged);
+    }
+    bool newer = version->is_number_unsigned() || (version->is_number_integer() && version->get<int64_t>() > 1) ||
+                 (version->is_number_float() && version->get<double>() > 1);
+    if (!newer) return ProjectDocumentError(error, ProjectDocumentProblem::damaged);
+    return ProjectDocumentError(error, ProjectDocumentProblem::newerVersion, json::dump(*version));
+}
+
+ProductionProject decodeManifest(std::string_view bytes) {
+    try {
+        limits::checkJsonValueCount(bytes);
+    } catch (const json::DecodingError& error) {
+        throw ProjectDocumentError(error, ProjectDocumentProblem::tooLarge);
+    }
+    try {
+        return json::decode<ProductionProject>(bytes);
+    } catch (const json::DecodingError& error) {
+        throw classified(error, bytes);
+    }
+}
+
+}  // namespace
+
 void ProjectPackageStore::create(const fs::path& packageURL, const ProductionProject& project) {
     fs::path package = standardized(packageURL);
     fs::create_directories(package);
@@ -221,6 +292,16 @@ void ProjectPackageStore::save(const ProductionProject& project, const fs::path&
     std::error_code ec;
     if (!fs::is_directory(fs::status(packageURL, ec))) throw ProjectPackageError::notDirectory(packageURL);
     std::string bytes = json::encode(project);
+    // What is written must open again: the reading limits hold here too.
+    bool readable = bytes.size() <= maximumManifestBytes;
+    if (readable) {
+        try {
+            limits::checkJsonValueCount(bytes);
+        } catch (const json::DecodingError&) {
+            readable = false;
+        }
+    }
+    if (!readable) throw ProjectPackageError::tooLargeToSave(packageURL);
     writeFileAtomically(standardized(packageURL) / manifestName, bytes);
 }
 
@@ -240,23 +321,80 @@ ProductionProject ProjectPackageStore::load(const fs::path& packageURL) {
     removeStaleTemporaryFiles(packageURL);
     fs::path location = resolve(manifestName, packageURL);
     std::string bytes = readWholeFile(location, maximumManifestBytes);
-    ProductionProject project = limits::decodeDocument<ProductionProject>(bytes);
+    ProductionProject project = decodeManifest(bytes);
     if (project.schemaVersion != ProductionProject::currentSchemaVersion) {
         throw ProjectPackageError::unsupportedSchemaVersion(project.schemaVersion);
     }
     return project;
 }
 
-void ProjectPackageStore::removeStaleTemporaryFiles(const fs::path& packageURL) {
-    fs::path package = standardized(packageURL);
-    ovenquill::removeStaleTemporaryFiles(package);
-    for (std::string_view folder : managedDirectories) {
-        try {
-            ovenquill::removeStaleTemporaryFiles(resolve(folder, package));
-        } catch (const PackagePathError&) {
-            // A folder that leads out of the package is not ours to clean.
-        }
+namespace {
+
+// How deep the cleaning goes below the package: far below anything the
+// program makes, and a bound on the open folders of a hostile tree.
+constexpr int deepestCleanedFolder = 32;
+
+// Cleans the open folder `folder` (shown as `path`) and, one name at a time
+// and never through a symbolic link, every folder below it.
+std::size_t cleanFolder(int folder, const fs::path& path, int depth, fs::file_time_type now) {
+    int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (listed < 0) return 0;
+    DIR* directory = ::fdopendir(listed);
+    if (!directory) {
+        ::close(listed);
+        return 0;
     }
+    std::size_t removed = 0;
+    std::vector<std::string> folders;
+    while (const dirent* entry = ::readdir(directory)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            folders.push_back(std::move(name));
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) continue;
+        bool abandoned = false;
+        if (ProjectPackageStore::isImportCopyName(name)) {
+            abandoned = !TemporaryFileClaim::isClaimed(path / name);
+        } else if (isTemporaryFileName(name)) {
+            std::error_code ec;
+            fs::file_time_type written = fs::last_write_time(path / name, ec);
+            abandoned = !ec && now - written >= staleTemporaryFileAge;
+        }
+        if (abandoned && ::unlinkat(folder, name.c_str(), 0) == 0) ++removed;
+    }
+    ::closedir(directory);
+    if (depth >= deepestCleanedFolder) return removed;
+    for (const std::string& name : folders) {
+        FileDescriptor child(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (child.valid()) removed += cleanFolder(child.get(), path / name, depth + 1, now);
+    }
+    return removed;
+}
+
+}  // namespace
+
+std::size_t ProjectPackageStore::removeStaleTemporaryFiles(const fs::path& packageURL, fs::file_time_type now) {
+    fs::path package = standardized(packageURL);
+    FileDescriptor folder(::open(package.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return 0;
+    return cleanFolder(folder.get(), package, 0, now);
+}
+
+std::string ProjectPackageStore::importCopyName(std::string_view extension) {
+    return std::string(importCopyPrefix) + Uuid::random().toString() + std::string(extension);
+}
+
+bool ProjectPackageStore::isImportCopyName(std::string_view name) {
+    if (name.substr(0, importCopyPrefix.size()) != importCopyPrefix) return false;
+    std::string_view rest = name.substr(importCopyPrefix.size());
+    static constexpr std::size_t uuidLength = 36;
+    if (rest.size() < uuidLength || !Uuid::fromString(rest.substr(0, uuidLength))) return false;
+    std::string_view extension = rest.substr(uuidLength);
+    return extension.empty() || (extension.front() == '.' && extension.find('/') == std::string_view::npos);
 }
 
 }  // namespace ovenquill

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OvenquillCore/Json.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -7,12 +9,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovenquill {
 
 struct ProductionProject;
 
-enum class ProjectPackageErrorKind { notDirectory, missingManifest, unsupportedSchemaVersion };
+enum class ProjectPackageErrorKind { notDirectory, missingManifest, unsupportedSchemaVersion, tooLargeToSave };
 
 // A project package that cannot be saved to or loaded from.
 class ProjectPackageError : public std::runtime_error {
@@ -23,6 +26,9 @@ public:
     static ProjectPackageError missingManifest(const std::filesystem::path& manifest);
     // "Project schema version <n> is not supported by this app."
     static ProjectPackageError unsupportedSchemaVersion(int64_t version);
+    // "The project is too large to save: …" (the project file it would write
+    // could not be opened again).
+    static ProjectPackageError tooLargeToSave(const std::filesystem::path& package);
 
     ProjectPackageErrorKind kind() const { return kind_; }
     // The package or manifest location (empty for unsupportedSchemaVersion).
@@ -36,6 +42,33 @@ private:
     ProjectPackageErrorKind kind_;
     std::filesystem::path location_;
     int64_t schemaVersion_;
+};
+
+// What a project file that does not decode most likely is.
+enum class ProjectDocumentProblem {
+    damaged,
+    // More values than a project file may hold.
+    tooLarge,
+    // Written by a newer version of the program: its schema version is a
+    // number above 1, or, at version 1, it holds a value of a list of choices
+    // (a shot purpose, an aspect) that this version does not know.
+    newerVersion,
+};
+
+// A project file that does not decode: the decoder's error (what() and the
+// path are the decoder's own) with what it most likely means.
+class ProjectDocumentError : public json::DecodingError {
+public:
+    ProjectDocumentError(const json::DecodingError& cause, ProjectDocumentProblem problem,
+                         std::string schemaVersion = {});
+    ProjectDocumentProblem problem() const { return problem_; }
+    // The schema version as written ("1.5") for a newer version that names
+    // one above 1; empty otherwise.
+    const std::string& schemaVersion() const { return schemaVersion_; }
+
+private:
+    ProjectDocumentProblem problem_;
+    std::string schemaVersion_;
 };
 
 enum class PackagePathErrorKind {
@@ -63,6 +96,7 @@ class ProjectPackageStore {
 public:
     static constexpr std::string_view manifestName = "project.json";
     static constexpr std::string_view packageExtension = ".ovenquill";
+    static constexpr std::string_view importCopyPrefix = ".importing-";
     static constexpr std::array<std::string_view, 8> managedDirectories{
         "imports", "media/originals", "media/proxies", "media/method-images", "media/recipe-images",
         "cache",   "presets",         "exports"};
@@ -85,15 +119,19 @@ public:
     // Writes the project as "project.json" atomically: pretty-printed, keys
     // sorted, slashes unescaped. Throws ProjectPackageError::notDirectory when
     // the package is not an existing folder, json::EncodingError when the
-    // project cannot be written and std::filesystem::filesystem_error when the
-    // write fails; the previous manifest is then left intact.
+    // project cannot be written, ProjectPackageError::tooLargeToSave when the
+    // file would break the limits load reads within (larger than
+    // maximumManifestBytes or more than limits::documentValues values: what
+    // is saved always opens again) and std::filesystem::filesystem_error when
+    // the write fails; nothing is written or the previous manifest is left
+    // intact.
     static void save(const ProductionProject& project, const std::filesystem::path& packageURL);
 
     // Reads "project.json". Throws ProjectPackageError::missingManifest,
     // std::filesystem::filesystem_error when it cannot be read or is larger
     // than maximumManifestBytes (refused before it is read),
-    // json::DecodingError when it does not decode or holds more than
-    // limits::documentValues values, and
+    // ProjectDocumentError (a json::DecodingError) when it does not decode or
+    // holds more than limits::documentValues values, and
     // ProjectPackageError::unsupportedSchemaVersion unless its schema version
     // is 1. Temporary files that interrupted writes left in the package are
     // removed first (removeStaleTemporaryFiles).
@@ -102,9 +140,21 @@ public:
     // The largest "project.json" that is read.
     static constexpr std::uintmax_t maximumManifestBytes = 64'000'000;
 
-    // Removes the abandoned temporary files of atomic writes from the package
-    // folder and its managed folders (one level each). Never throws.
-    static void removeStaleTemporaryFiles(const std::filesystem::path& packageURL);
+    // Removes, in every folder of the package (never following a symbolic
+    // link), the abandoned temporary files of atomic writes (by the age rule
+    // of ovenquill::removeStaleTemporaryFiles) and every import copy that no
+    // import of this process owns (TemporaryFileClaim). Never throws.
+    // Returns how many files were removed.
+    static std::size_t removeStaleTemporaryFiles(
+        const std::filesystem::path& packageURL,
+        std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
+
+    // The hidden name an import copies a file under before it is moved to
+    // its final name: ".importing-" + a new UUID + `extension` (empty, or
+    // "." and the extension).
+    static std::string importCopyName(std::string_view extension);
+    // Whether a file name has the form importCopyName gives.
+    static bool isImportCopyName(std::string_view name);
 
     // The safe-path rule: turns a package-relative path into a location inside
     // the package. Backslashes become "/"; a path that then begins with "/",
@@ -128,7 +178,9 @@ public:
     // inside it, never the package itself: a package deleted meanwhile is an
     // error (ProjectPackageError, not a directory), never made again. A part
     // of the path that exists but is not a folder is a filesystem_error.
-    static void createFoldersInside(const std::filesystem::path& folder, const std::filesystem::path& packageURL);
+    // Returns the folders it made, outermost first.
+    static std::vector<std::filesystem::path> createFoldersInside(const std::filesystem::path& folder,
+                                                                  const std::filesystem::path& packageURL);
 
     // "." and ".." components resolved and any trailing "/" removed, without
     // touching the disk; symbolic links are not resolved.

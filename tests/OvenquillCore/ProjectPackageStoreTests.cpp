@@ -1,5 +1,7 @@
 #include "OvenquillCore/ProjectPackageStore.h"
 
+#include "OvenquillCore/AtomicFile.h"
+#include "OvenquillCore/DocumentLimits.h"
 #include "OvenquillCore/Project.h"
 
 #include "StorageTestSupport.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <optional>
 #include <string>
@@ -407,4 +410,227 @@ TEST(ProjectPackageStore, MovesNeverReplaceWhatIsThere) {
 
     EXPECT_THROW(ProjectPackageStore::moveItemWithoutReplacing(folder.path() / "missing", folder.path() / "x"),
                  fs::filesystem_error);
+}
+
+// --- What is saved opens again -------------------------------------------------
+
+namespace {
+
+// A recipe of `count` ingredients, each as a cook types it, with `versions`
+// saved copies of it in the history.
+ProductionProject projectWithIngredients(std::size_t count, std::size_t versions) {
+    ProductionProject project = sampleProject();
+    for (std::size_t i = 0; i < count; ++i) {
+        Ingredient ingredient;
+        ingredient.id = Uuid::random();
+        ingredient.originalText = "2 cups flour, sifted " + std::to_string(i);
+        ingredient.quantity = Rational{2, 1};
+        ingredient.unit = Text("cup");
+        ingredient.name = "flour " + std::to_string(i);
+        ingredient.preparation = Text("sifted");
+        ingredient.confidence = ParseConfidence::exact;
+        project.recipe.ingredients.push_back(ingredient);
+    }
+    for (std::size_t v = 0; v < versions; ++v) {
+        project.recipeVersions.push_back(RecipeVersionSnapshot{Uuid::random(), Date{733000000.0 + double(v)},
+                                                               Text("Version " + std::to_string(v + 1)), std::nullopt,
+                                                               project.recipe});
+    }
+    return project;
+}
+
+}  // namespace
+
+TEST(ProjectPackageStoreManifest, WhatIsSavedOpensAgainAndWhatCouldNotIsRefusedBeforeWriting) {
+    TestFolder folder;
+    fs::path package = folder.path() / "big.ovenquill";
+    ProjectPackageStore::create(package, sampleProject());
+    struct Case {
+        std::size_t ingredients, versions;
+        bool fits;
+    };
+    const Case cases[] = {
+        {1'000, 8, true},
+        // Ten thousand ingredients and eight saved versions: over two million
+        // values, more than a project file may hold.
+        {10'000, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ingredients) + " ingredients, " + std::to_string(c.versions) + " versions");
+        std::string before = readTestFile(package / "project.json");
+        ProductionProject project = projectWithIngredients(c.ingredients, c.versions);
+        if (c.fits) {
+            ProjectPackageStore::save(project, package);
+            EXPECT_EQ(ProjectPackageStore::load(package), project);
+            continue;
+        }
+        try {
+            ProjectPackageStore::save(project, package);
+            ADD_FAILURE() << "saved a project that cannot be opened again";
+        } catch (const ProjectPackageError& error) {
+            EXPECT_EQ(error.kind(), ProjectPackageErrorKind::tooLargeToSave);
+            EXPECT_EQ(std::string(error.what()).rfind("The project is too large to save: ", 0), 0u) << error.what();
+        }
+        // Nothing was written: the previous manifest, no temporary file.
+        EXPECT_EQ(readTestFile(package / "project.json"), before);
+        for (const auto& entry : fs::directory_iterator(package)) {
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+        }
+        EXPECT_NO_THROW(ProjectPackageStore::load(package));
+    }
+}
+
+TEST(ProjectPackageStoreManifest, AManifestThatDoesNotDecodeSaysWhatItMostLikelyIs) {
+    TestFolder folder;
+    fs::path package = folder.path() / "pie.ovenquill";
+    ProjectPackageStore::create(package, sampleProject());
+    const json::Value good = json::parse(readTestFile(package / "project.json"));
+    auto edited = [&](const std::function<void(json::Value&)>& edit) {
+        json::Value document = good;
+        edit(document);
+        return json::dump(document);
+    };
+    std::string manyValues = "[";
+    for (std::size_t i = 0; i <= limits::documentValues; ++i) manyValues += "0,";
+    manyValues += "0]";
+
+    struct Case {
+        const char* name;
+        std::string text;
+        ProjectDocumentProblem problem;
+        std::string schemaVersion;
+    };
+    const Case cases[] = {
+        {"schema version 1.5", edited([](json::Value& d) { d["schemaVersion"] = 1.5; }),
+         ProjectDocumentProblem::newerVersion, "1.5"},
+        {"schema version 2 in another layout", edited([](json::Value& d) {
+             d["schemaVersion"] = 2;
+             d.erase("recipe");
+         }),
+         ProjectDocumentProblem::newerVersion, "2"},
+        {"a shot purpose this version does not know",
+         edited([](json::Value& d) { d["shotPlan"]["shots"][0]["purpose"] = "teaser"; }),
+         ProjectDocumentProblem::newerVersion, ""},
+        {"an aspect this version does not know",
+         edited([](json::Value& d) { d["exportSettings"]["videoAspects"][0] = "21:9"; }),
+         ProjectDocumentProblem::newerVersion, ""},
+        {"a recipe of the wrong kind", edited([](json::Value& d) { d["recipe"] = 5; }), ProjectDocumentProblem::damaged,
+         ""},
+        {"a missing recipe", edited([](json::Value& d) { d.erase("recipe"); }), ProjectDocumentProblem::damaged, ""},
+        {"schema version 0.5", edited([](json::Value& d) { d["schemaVersion"] = 0.5; }),
+         ProjectDocumentProblem::damaged, ""},
+        {"no schema version at all", edited([](json::Value& d) { d.erase("schemaVersion"); }),
+         ProjectDocumentProblem::damaged, ""},
+        {"cut off", good.dump().substr(0, 40), ProjectDocumentProblem::damaged, ""},
+        {"not an object", "[1, 2]", ProjectDocumentProblem::damaged, ""},
+        {"more values than a project file may hold", manyValues, ProjectDocumentProblem::tooLarge, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTestFile(package / "project.json", c.text);
+        try {
+            ProjectPackageStore::load(package);
+            ADD_FAILURE() << "loaded";
+        } catch (const ProjectDocumentError& error) {
+            EXPECT_EQ(error.problem(), c.problem);
+            EXPECT_EQ(error.schemaVersion(), c.schemaVersion);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
+        EXPECT_EQ(readTestFile(package / "project.json"), c.text);
+    }
+}
+
+// --- Cleaning up after killed writers and imports ---------------------------------
+
+TEST(ProjectPackageStoreCleanup, StaleImportCopiesGoFromEveryFolderUnlessARunningImportOwnsThem) {
+    TestFolder folder;
+    fs::path package = folder.path() / "pie.ovenquill";
+    ProjectPackageStore::create(package, sampleProject());
+    fs::path outside = folder.path() / "outside";
+    std::string copy = ProjectPackageStore::importCopyName(".mov");
+    std::string other = ProjectPackageStore::importCopyName("");
+    std::string owned = ProjectPackageStore::importCopyName(".m4a");
+    const std::vector<std::string> gone = {
+        "media/originals/step-001-hook/" + copy,
+        "media/originals/step-001-hook/" + other,
+        "media/audio/music/" + copy,
+        copy,
+        "a/b/c/d/e/f/" + copy,
+    };
+    const std::vector<std::string> kept = {
+        "media/audio/" + owned,                        // a running import's copy
+        "media/originals/step-001-hook/take-001.mov",  // an ordinary take
+        "media/.importing-not-a-uuid.mov",             // not an import's name
+        "media/originals/.importing-",
+    };
+    for (const std::string& file : gone) writeTestFile(package / file, "copy");
+    for (const std::string& file : kept) writeTestFile(package / file, "kept");
+    // A link out of the package is not followed, and a link named like a
+    // copy is not a copy.
+    writeTestFile(outside / copy, "outside");
+    fs::create_directory_symlink(outside, package / "media/linked");
+    fs::create_symlink(outside / copy, package / "media" / other);
+
+    {
+        TemporaryFileClaim claim(package / "media/audio" / owned);
+        ProjectPackageStore::load(package);
+        for (const std::string& file : gone) EXPECT_FALSE(fs::exists(fs::symlink_status(package / file))) << file;
+        for (const std::string& file : kept) EXPECT_TRUE(fs::exists(package / file)) << file;
+        EXPECT_EQ(readTestFile(outside / copy), "outside");
+        EXPECT_TRUE(fs::is_symlink(package / "media" / other));
+    }
+    // Once its import is over, the copy is abandoned like the others.
+    EXPECT_EQ(ProjectPackageStore::removeStaleTemporaryFiles(package), 1u);
+    EXPECT_FALSE(fs::exists(package / "media/audio" / owned));
+}
+
+TEST(ProjectPackageStoreCleanup, InterruptedAtomicWritesGoFromEveryFolderOnceTheyAreOld) {
+    TestFolder folder;
+    fs::path package = folder.path() / "pie.ovenquill";
+    ProjectPackageStore::create(package, sampleProject());
+    auto now = fs::file_time_type::clock::now();
+    const std::vector<std::string> files = {".project.json.tmp-AbC123",
+                                            "media/originals/step-001-hook/.a.json.tmp-XyZ789",
+                                            "media/audio/licences/deep/.r.json.tmp-000000"};
+    for (const std::string& file : files) writeTestFile(package / file, "partial");
+    // A writer still alive touches its file far more often than the age rule.
+    EXPECT_EQ(ProjectPackageStore::removeStaleTemporaryFiles(package, now), 0u);
+    for (const std::string& file : files) EXPECT_TRUE(fs::exists(package / file)) << file;
+    EXPECT_EQ(
+        ProjectPackageStore::removeStaleTemporaryFiles(package, now + staleTemporaryFileAge + std::chrono::seconds(1)),
+        files.size());
+    for (const std::string& file : files) EXPECT_FALSE(fs::exists(package / file)) << file;
+}
+
+TEST(ProjectPackageStoreCleanup, ImportCopyNames) {
+    std::string name = ProjectPackageStore::importCopyName(".mov");
+    EXPECT_EQ(name.size(), std::string(".importing-").size() + 36 + 4);
+    EXPECT_NE(name, ProjectPackageStore::importCopyName(".mov"));
+    struct Case {
+        std::string name;
+        bool isCopy;
+    };
+    const Case cases[] = {
+        {name, true},
+        {ProjectPackageStore::importCopyName(""), true},
+        {".importing-" + Uuid::random().toString(), true},
+        {".importing-" + Uuid::random().toString() + "x", false},
+        {".importing-" + Uuid::random().toString().substr(1) + ".mov", false},
+        {"importing-" + Uuid::random().toString() + ".mov", false},
+        {".importing-", false},
+        {".project.json.tmp-AbC123", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ProjectPackageStore::isImportCopyName(c.name), c.isCopy) << c.name;
+}
+
+TEST(ProjectPackageStore, CreatingFoldersInsideSaysWhichItMade) {
+    TestFolder folder;
+    fs::path package = folder.path() / "pie.ovenquill";
+    ProjectPackageStore::create(package, sampleProject());
+    EXPECT_EQ(ProjectPackageStore::createFoldersInside(package / "media/originals/step-001-hook/x", package),
+              (std::vector<fs::path>{package / "media/originals/step-001-hook",
+                                     package / "media/originals/step-001-hook/x"}));
+    EXPECT_EQ(ProjectPackageStore::createFoldersInside(package / "media/originals/step-001-hook", package),
+              std::vector<fs::path>{});
 }
