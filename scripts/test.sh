@@ -217,6 +217,7 @@ TSAN_SUITES=(OvenquillExportTests OvenquillAppTests)
 TSAN_LIVE="$(sed -e 's/^\^(//' -e 's/)\\\.$//' -e 's/|/.*:/g' <<<"$LIVE_CAPTURE").*"
 TSAN_QPROCESS='ShellDesktopEntry.*:SingleInstance.ALaterLaunch*:SingleInstance.TheNameIsFreeAgain*'
 TSAN_QPROCESS+=':TypedRecipePackTest.ThePackHasTheEditorsLengthPassesTheRecipeCheck*'
+TSAN_QPROCESS+=':ShellCommandLine.TheProgramAnswersWithoutADisplay*'
 TSAN_FILTER_OvenquillExportTests='-ExportStagingFolder.AnExportKilledPartWay*:PublishingPackValidation.*'
 TSAN_FILTER_OvenquillAppTests="*-$TSAN_LIVE:$TSAN_QPROCESS"
 

@@ -1,11 +1,14 @@
 #include "OvenquillApp/Views/Shell/OvenquillApp.h"
 
 #include "OvenquillApp/Platform/SingleInstance.h"
+#include "OvenquillApp/Support/ApplicationInfo.h"
 #include "OvenquillApp/Views/Shared/BrasswickFonts.h"
 #include "OvenquillApp/Views/Shell/MainWindow.h"
 #include "OvenquillApp/Views/Shell/StudioView.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -19,17 +22,70 @@ OvenquillApp::OvenquillApp(StudioEnvironment environment) {
 
 OvenquillApp::~OvenquillApp() = default;
 
-QStringList OvenquillApp::packageArguments(const QStringList& arguments, bool reportUnknown) {
-    QStringList packages;
-    for (const QString& argument : arguments) {
-        if (argument == "--capture-smoke-test") continue;
-        if (argument.startsWith("--")) {
-            if (reportUnknown) std::fprintf(stderr, "Ignoring unknown option %s\n", argument.toLocal8Bit().constData());
-            continue;
-        }
-        packages << argument;
+namespace {
+
+// The options of Qt's application objects, which read them from the command
+// line themselves: those that take a value, then those that do not.
+constexpr const char* qtValueOptions[] = {"platform",        "platformpluginpath", "platformtheme", "plugin",
+                                          "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+                                          "display",         "geometry",           "style",         "stylesheet",
+                                          "qmljsdebugger"};
+constexpr const char* qtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+void addHiddenOption(QCommandLineParser& parser, const char* name, bool takesValue) {
+    QCommandLineOption option(QString::fromLatin1(name));
+    if (takesValue) option.setValueName("value");
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(option);
+}
+
+}  // namespace
+
+OvenquillApp::LaunchRequest OvenquillApp::parseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Brasswick Studio: develop a recipe, film it and export a publishing pack.");
+    // "-platform" is one option, as Qt's own options are written; "-h" and
+    // "-v" are still the short forms of "--help" and "--version".
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    QCommandLineOption help({"h", "help"}, "Shows this help and ends.");
+    QCommandLineOption version({"v", "version"}, "Shows the version and ends.");
+    QCommandLineOption smokeTest("capture-smoke-test",
+                                 "Opens the capture devices, reports the format they deliver in the status line "
+                                 "and on standard error, and ends (with status 1 when they cannot be opened).");
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(smokeTest);
+    for (const char* name : qtValueOptions) addHiddenOption(parser, name, true);
+    for (const char* name : qtFlagOptions) addHiddenOption(parser, name, false);
+    const QString packagesSyntax = QString::fromUtf8("[packages\u2026]");
+    parser.addPositionalArgument("packages", "Recipe project packages (<name>.ovenquill folders) to open.",
+                                 packagesSyntax);
+
+    // The usage line names the program as it was started (the parser would
+    // name the application object's program, or none before there is one).
+    QString program = arguments.isEmpty() ? QString("ovenquill") : QFileInfo(arguments.first()).fileName();
+    QString usage = parser.helpText();
+    usage.replace(0, usage.indexOf('\n'), "Usage: " + program + " [options] " + packagesSyntax);
+
+    LaunchRequest request;
+    if (!parser.parse(arguments)) {
+        request.kind = LaunchRequest::Kind::error;
+        request.text = program + ": " + parser.errorText() + "\n\n" + usage;
+        return request;
     }
-    return packages;
+    if (parser.isSet(help)) {
+        request.kind = LaunchRequest::Kind::help;
+        request.text = usage;
+        return request;
+    }
+    if (parser.isSet(version)) {
+        request.kind = LaunchRequest::Kind::version;
+        request.text = QString::fromStdString("Brasswick Studio " + ApplicationInfo::compiled().versionText() + "\n");
+        return request;
+    }
+    request.packages = parser.positionalArguments();
+    request.captureSmokeTest = parser.isSet(smokeTest);
+    return request;
 }
 
 void OvenquillApp::bringToFront(const QStringList& packages) {
@@ -41,28 +97,44 @@ void OvenquillApp::bringToFront(const QStringList& packages) {
     window.studioView()->openFiles(packages);
 }
 
-void OvenquillApp::start(const QStringList& arguments) {
-    window_->studioView()->openFiles(packageArguments(arguments, true));
-    window_->studioView()->runStartupTask(arguments);
+void OvenquillApp::start(const LaunchRequest& request) {
+    window_->studioView()->openFiles(request.packages);
+    QStringList startup;
+    if (request.captureSmokeTest) startup << "--capture-smoke-test";
+    window_->studioView()->runStartupTask(startup);
 }
 
 int OvenquillApp::main(int argc, char** argv) {
+    QStringList commandLine;
+    for (int index = 0; index < argc; ++index) commandLine << QString::fromLocal8Bit(argv[index]);
+    LaunchRequest request = parseCommandLine(commandLine);
+    switch (request.kind) {
+        case LaunchRequest::Kind::help:
+        case LaunchRequest::Kind::version:
+            std::fputs(request.text.toLocal8Bit().constData(), stdout);
+            return 0;
+        case LaunchRequest::Kind::error:
+            std::fputs(request.text.toLocal8Bit().constData(), stderr);
+            return commandLineErrorStatus;
+        case LaunchRequest::Kind::run:
+            break;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName("Brasswick Studio");
     QApplication::setApplicationDisplayName("Brasswick Studio");
     QGuiApplication::setDesktopFileName("ovenquill");
-    QStringList arguments = QApplication::arguments().mid(1);
     StudioEnvironment environment = StudioEnvironment::standard();
 
     // One window per user: a later launch hands its packages to the first
     // and ends. The capture smoke test always runs on its own.
     std::unique_ptr<SingleInstance> instance;
-    if (!arguments.contains("--capture-smoke-test")) {
+    if (!request.captureSmokeTest) {
         QString service = QString::fromStdString(
             environment.applicationIdentifier.value_or(StudioEnvironment::standardApplicationIdentifier));
         instance = std::make_unique<SingleInstance>(QDBusConnection::sessionBus(), service);
         QStringList packages;
-        for (const QString& argument : packageArguments(arguments, false)) {
+        for (const QString& argument : request.packages) {
             packages << QString::fromStdString(StudioView::packagePathForArgument(argument).string());
         }
         if (instance->start(packages) == SingleInstance::Role::handedOver) return 0;
@@ -77,7 +149,7 @@ int OvenquillApp::main(int argc, char** argv) {
                      [](int exitCode) { QCoreApplication::exit(exitCode); });
     app.window().placeOnScreen();
     app.window().show();
-    app.start(arguments);
+    app.start(request);
     int status = QApplication::exec();
     app.model().session().flushAutosave();
     return status;

@@ -23,23 +23,41 @@ public:
     StudioModel& model() { return *model_; }
     MainWindow& window() { return *window_; }
 
-    // Handles the launch arguments (without the program name): project
-    // packages are opened as if opened from the file manager, then the
-    // start-up task runs ("--capture-smoke-test"). Other options are
-    // reported on standard error and ignored.
-    void start(const QStringList& arguments);
+    // What a command line asks for: to run (opening its packages, and with
+    // "--capture-smoke-test" running the capture smoke test), or only to
+    // print the help or the version, or it is wrong (the text then says why,
+    // followed by the usage).
+    struct LaunchRequest {
+        enum class Kind { run, help, version, error };
+        Kind kind = Kind::run;
+        QString text;
+        QStringList packages;
+        bool captureSmokeTest = false;
+    };
+
+    // Reads a command line (the program name first). "--" ends the options:
+    // every argument after it is a package. Qt's own options ("-platform",
+    // "-style", ...) are left to the application object.
+    static LaunchRequest parseCommandLine(const QStringList& arguments);
+
+    // The exit status of a request that ends before a window is made: 0 for
+    // the help and the version, 2 for a wrong command line.
+    static constexpr int commandLineErrorStatus = 2;
+
+    // Opens the request's packages as if opened from the file manager, then
+    // runs the start-up task (the capture smoke test when asked for).
+    void start(const LaunchRequest& request);
 
     // Shows the window in front (restored when minimised) and opens the
     // packages a later launch handed over.
     void bringToFront(const QStringList& packages);
 
-    // The launch arguments that name packages; unknown options are left
-    // out (and reported on standard error when asked).
-    static QStringList packageArguments(const QStringList& arguments, bool reportUnknown);
-
-    // Hands the packages to an instance already running for this user and
-    // ends; otherwise shows the window, starts with the arguments and runs
-    // the event loop until the program ends. The result is the exit status.
+    // Reads the command line before anything needs a display: the help and
+    // the version are printed on standard output, a wrong command line on
+    // standard error with the usage. Otherwise hands the packages to an
+    // instance already running for this user and ends, or shows the window,
+    // starts with the request and runs the event loop until the program
+    // ends. The result is the exit status.
     static int main(int argc, char** argv);
 
 private:
