@@ -1,3 +1,4 @@
+#include "OvenquillApp/Model/StudioJob.h"
 #include "OvenquillApp/Support/ApplicationInfo.h"
 #include "OvenquillApp/Support/CrashReporter.h"
 #include "OvenquillApp/Views/Shell/OvenquillApp.h"
@@ -6,5 +7,9 @@ int main(int argc, char** argv) {
     // A crash of the program leaves a report the support page can find.
     auto info = ovenquill::ApplicationInfo::compiled();
     ovenquill::CrashReporter::install(ovenquill::CrashReporter::defaultFolder(), info.versionText(), info.buildText());
-    return ovenquill::OvenquillApp::main(argc, argv);
+    int status = ovenquill::OvenquillApp::main(argc, argv);
+    // Work of jobs still running (a download) stops and lets go of its
+    // threads before the libraries' exit handlers run.
+    ovenquill::StudioJob::stopAllAndWait();
+    return status;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OvenquillCore/ShownName.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -43,9 +45,9 @@ private:
 inline std::string PublishingPackError::describe(Kind kind, const std::string& payload) {
     switch (kind) {
         case Kind::missingMedia:
-            return "A selected recording is missing: " + payload;
+            return "A selected recording is missing: " + shownName(payload);
         case Kind::missingVideoTrack:
-            return "A selected recording has no video track: " + payload;
+            return "A selected recording has no video track: " + shownName(payload);
         case Kind::exportFailed:
             return "Video export failed: " + payload;
         case Kind::noSelectedClips:

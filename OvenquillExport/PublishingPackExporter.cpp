@@ -3,6 +3,7 @@
 #include "OvenquillCore/AtomicFile.h"
 #include "OvenquillCore/FileIntegrity.h"
 #include "OvenquillCore/ProjectPackageStore.h"
+#include "OvenquillCore/ShownName.h"
 #include "OvenquillExport/CancellationError.h"
 #include "OvenquillExport/CreativePresetRenderer.h"
 #include "OvenquillExport/ExportCompletionStatus.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <system_error>
 #include <utility>
 
 namespace ovenquill {
@@ -70,10 +72,30 @@ private:
     std::vector<ExportedFile> files_;
 };
 
+// What a renderer's error says, once: an export failure of its own is not
+// prefixed again, and a file system error names the file alone, never the
+// hidden staging folder it was written in.
+std::string rendererCause(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const PublishingPackError*>(&error);
+        failure && failure->kind() == PublishingPackError::Kind::exportFailed) {
+        return failure->payload();
+    }
+    if (const auto* fsError = dynamic_cast<const fs::filesystem_error*>(&error)) {
+        std::string reason = fsError->code().message();
+        std::string name = fsError->path1().filename().string();
+        if (name.empty()) return reason + ".";
+        return "“" + shownName(name) + "” could not be written: " + reason + ".";
+    }
+    if (const auto* systemError = dynamic_cast<const std::system_error*>(&error)) {
+        return systemError->code().message() + ".";
+    }
+    return error.what();
+}
+
 [[noreturn]] void rethrowPictureError(const std::exception& error, const std::stop_token& stop, VideoAspect aspect,
                                       std::string_view what) {
     if (dynamic_cast<const CancellationError*>(&error) || stop.stop_requested()) throw CancellationError();
-    throw PublishingPackError::exportFailed(std::string(enumString(aspect)) + std::string(what) + error.what());
+    throw PublishingPackError::exportFailed(std::string(enumString(aspect)) + std::string(what) + rendererCause(error));
 }
 
 std::string countText(std::size_t i, std::size_t n) { return std::to_string(i + 1) + " of " + std::to_string(n); }

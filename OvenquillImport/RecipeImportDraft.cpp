@@ -1,5 +1,7 @@
 #include "OvenquillImport/RecipeImportDraft.h"
 
+#include "OvenquillCore/ShownName.h"
+
 namespace ovenquill {
 
 ImportWarning ImportWarning::make(ImportWarningCode code, std::string message) {
@@ -34,13 +36,13 @@ std::string lastPathComponent(const std::filesystem::path& file) {
 }  // namespace
 
 RecipeImportError RecipeImportError::unreadableFile(const std::filesystem::path& file) {
-    RecipeImportError e(Kind::unreadableFile, "The file could not be read: " + lastPathComponent(file));
+    RecipeImportError e(Kind::unreadableFile, "The file could not be read: " + shownName(lastPathComponent(file)));
     e.file_ = file;
     return e;
 }
 
 RecipeImportError RecipeImportError::unsupportedFileType(std::string extension) {
-    RecipeImportError e(Kind::unsupportedFileType, "The ." + extension + " file type is not supported.");
+    RecipeImportError e(Kind::unsupportedFileType, "The ." + shownName(extension) + " file type is not supported.");
     e.extension_ = std::move(extension);
     return e;
 }

@@ -1,6 +1,7 @@
 #include "OvenquillApp/Model/ExportActions.h"
 
 #include "OvenquillApp/Model/StudioModel.h"
+#include "OvenquillCore/ShownName.h"
 #include "OvenquillCore/Slugifier.h"
 #include "OvenquillExport/CancellationError.h"
 #include "OvenquillExport/ExportStagingFolder.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <system_error>
 
 namespace ovenquill {
 
@@ -51,10 +53,39 @@ ExportActions::~ExportActions() {
     stop_.request_stop();
 }
 
-std::string ExportActions::vanishedFolderMessage(const fs::path& folder) {
+namespace {
+
+std::string folderName(const fs::path& folder) {
     const fs::path name = folder.filename().empty() ? folder.parent_path().filename() : folder.filename();
-    return "The folder \u201C" + (name.empty() ? folder.string() : name.string()) +
+    return shownName(name.empty() ? folder.string() : name.string());
+}
+
+}  // namespace
+
+std::string ExportActions::vanishedFolderMessage(const fs::path& folder) {
+    return "The folder \u201C" + folderName(folder) +
            "\u201D chosen for the publishing pack is no longer available. No partial publishing pack was kept.";
+}
+
+std::string ExportActions::failureMessage(const std::exception& error, const fs::path& chosenFolder) {
+    std::error_code ec;
+    if (!fs::is_directory(chosenFolder, ec)) return vanishedFolderMessage(chosenFolder);
+    const std::string folder = "\u201C" + folderName(chosenFolder) + "\u201D";
+    // A file system error's own text names the paths it failed on, the hidden
+    // staging folder among them: its reason alone is said, with the folder.
+    const std::error_code* code = nullptr;
+    if (const auto* fsError = dynamic_cast<const fs::filesystem_error*>(&error)) {
+        code = &fsError->code();
+    } else if (const auto* systemError = dynamic_cast<const std::system_error*>(&error)) {
+        code = &systemError->code();
+    }
+    if (code) {
+        return "The publishing pack could not be written to the folder " + folder + ": " + code->message() +
+               ". No partial publishing pack was kept.";
+    }
+    std::string text = StudioModel::describe(error);
+    if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') text += '.';
+    return text + " No partial publishing pack was kept in " + folder + ".";
 }
 
 fs::path ExportActions::packFolder(const fs::path& chosenFolder, std::string_view slug, int64_t unixSeconds) {
@@ -161,12 +192,7 @@ void ExportActions::startExport(const fs::path& chosenFolder) {
             outcome.kind = Outcome::Kind::cancelled;
         } catch (const std::exception& error) {
             outcome.kind = stop.stop_requested() ? Outcome::Kind::cancelled : Outcome::Kind::failed;
-            // The chosen folder went away (removed, unmounted) while the pack
-            // was made: say so rather than name the hidden staging folder.
-            std::error_code ec;
-            const fs::path chosen = folder.parent_path();
-            outcome.message =
-                fs::is_directory(chosen, ec) ? StudioModel::describe(error) : vanishedFolderMessage(chosen);
+            outcome.message = failureMessage(error, folder.parent_path());
         } catch (...) {
             outcome.kind = stop.stop_requested() ? Outcome::Kind::cancelled : Outcome::Kind::failed;
             outcome.message = "The operation could not be completed.";

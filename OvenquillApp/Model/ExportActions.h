@@ -50,6 +50,10 @@ public:
     static constexpr std::string_view lastExportFolderKey = "BrasswickStudio.lastExportFolderPath.v1";
     // The error of an export whose destination folder disappeared.
     static std::string vanishedFolderMessage(const std::filesystem::path& folder);
+    // The message of an export that failed while the pack was made in
+    // `chosenFolder`: what happened, said once, and the folder by its name
+    // (never the hidden staging folder inside it).
+    static std::string failureMessage(const std::exception& error, const std::filesystem::path& chosenFolder);
 
     // Last progress of the running export; after a success the last report
     // stays, after a cancellation or failure it is cleared.

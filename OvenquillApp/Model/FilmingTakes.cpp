@@ -9,6 +9,7 @@
 #include "OvenquillApp/Model/TimelineActions.h"
 #include "OvenquillCore/FileIntegrity.h"
 #include "OvenquillCore/ProjectPackageStore.h"
+#include "OvenquillCore/ShownName.h"
 #include "OvenquillExport/MediaDecoder.h"
 
 #include <QTimer>
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoted(const fs::path& file) { return "“" + file.filename().string() + "”"; }
+std::string quoted(const fs::path& file) { return "“" + shownName(file.filename().string()) + "”"; }
 
 Take makeTake(const Uuid& shotID, std::string relativePath, Date createdAt, double seconds, std::string sha256,
               const ResolvedCaptureSettings& settings, std::optional<CaptureContextSnapshot> context) {

@@ -2,6 +2,7 @@
 
 #include "OvenquillCore/AtomicFile.h"
 #include "OvenquillCore/ProjectPackageStore.h"
+#include "OvenquillCore/ShownName.h"
 #include "OvenquillCore/Uuid.h"
 
 #include <fcntl.h>
@@ -54,7 +55,7 @@ void copyFileAtomically(const fs::path& source, const fs::path& destination) {
 
 void requireChosenRegularFile(const fs::path& file, const std::string& kind) {
     auto status = fs::symlink_status(file);  // throws for a file that cannot be looked at
-    const std::string name = "“" + file.filename().string() + "”";
+    const std::string name = "“" + shownName(file.filename().string()) + "”";
     if (!fs::exists(status)) {
         throw fs::filesystem_error("no such file", file, std::make_error_code(std::errc::no_such_file_or_directory));
     }
@@ -88,6 +89,6 @@ std::string plainExtension(const fs::path& file) {
     return plain ? extension : std::string();
 }
 
-std::string quotedFileName(const fs::path& file) { return "“" + file.filename().string() + "”"; }
+std::string quotedFileName(const fs::path& file) { return "“" + shownName(file.filename().string()) + "”"; }
 
 }  // namespace ovenquill

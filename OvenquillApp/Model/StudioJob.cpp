@@ -1,11 +1,78 @@
 #include "OvenquillApp/Model/StudioJob.h"
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <mutex>
 
 namespace ovenquill {
+
+namespace {
+
+// The stop sources of all work that is queued or running, so that the end of
+// the program can stop it.
+class RunningWorkList {
+public:
+    static RunningWorkList& instance() {
+        // Never destroyed: it may be needed by work that ends during exit.
+        static auto* list = new RunningWorkList;
+        return *list;
+    }
+
+    std::list<std::stop_source>::iterator enter(std::stop_source stop) {
+        std::lock_guard lock(mutex_);
+        return running_.insert(running_.end(), std::move(stop));
+    }
+
+    void leave(std::list<std::stop_source>::iterator entry) {
+        std::lock_guard lock(mutex_);
+        running_.erase(entry);
+    }
+
+    void stopAll() {
+        std::list<std::stop_source> running;
+        {
+            std::lock_guard lock(mutex_);
+            running = running_;
+        }
+        for (std::stop_source& stop : running) stop.request_stop();
+    }
+
+private:
+    RunningWorkList() = default;
+    std::mutex mutex_;
+    std::list<std::stop_source> running_;
+};
+
+// Holds a place in the list from the moment the work is queued until the
+// pool has finished with it.
+class RunningWork {
+public:
+    explicit RunningWork(std::stop_source stop) : entry_(RunningWorkList::instance().enter(std::move(stop))) {}
+    ~RunningWork() { RunningWorkList::instance().leave(entry_); }
+    RunningWork(const RunningWork&) = delete;
+    RunningWork& operator=(const RunningWork&) = delete;
+
+private:
+    std::list<std::stop_source>::iterator entry_;
+};
+
+// What work left of the TLS library in its pool thread (a download's) goes
+// as the work ends, on that thread, rather than when the thread ends, which
+// can be after main() has returned, while the library's exit handler runs.
+struct ThreadStateRelease {
+    ThreadStateRelease() = default;
+    ~ThreadStateRelease() { OPENSSL_thread_stop(); }
+    ThreadStateRelease(const ThreadStateRelease&) = delete;
+    ThreadStateRelease& operator=(const ThreadStateRelease&) = delete;
+};
+
+}  // namespace
 
 void JobProgress::report(double fraction) const {
     if (!sink_) return;
@@ -48,7 +115,8 @@ void StudioJob::start(Work work) {
         complete(std::move(outcome));
     });
     std::stop_token token = stop_.get_token();
-    watcher_->setFuture(QtConcurrent::run([work = std::move(work), token](QPromise<Outcome>& promise) {
+    auto running = std::make_shared<RunningWork>(stop_);
+    watcher_->setFuture(QtConcurrent::run([work = std::move(work), token, running](QPromise<Outcome>& promise) {
         promise.setProgressRange(0, JobProgress::steps + 1);
         auto last = std::make_shared<std::atomic<int>>(-1);
         JobProgress progress([&promise, last](int value) {
@@ -60,8 +128,14 @@ void StudioJob::start(Work work) {
                 }
             }
         });
+        ThreadStateRelease release;
         promise.addResult(work(token, progress));
     }));
+}
+
+void StudioJob::stopAllAndWait() {
+    RunningWorkList::instance().stopAll();
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void StudioJob::complete(Outcome outcome) {

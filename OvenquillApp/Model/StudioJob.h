@@ -100,6 +100,14 @@ public:
     // Starts the work on the shared thread pool. Call once.
     void start(Work work);
 
+    // Asks the work of every job to stop, work still running for jobs already
+    // deleted included, and waits until the pool's threads have let go of it.
+    // Called before the program (or a test process) ends, so that no work,
+    // nor what it left in its thread (the TLS library's per-thread state),
+    // is still there when main() returns. Jobs started afterwards run as
+    // before.
+    static void stopAllAndWait();
+
     // Runs `work` (returning T, or throwing) and hands its result to
     // `deliver` on the job's thread. An exception thrown by the work is the
     // job's failure; its message is describe(exception).

@@ -2,6 +2,7 @@
 
 #include "OvenquillCore/Json.h"
 #include "OvenquillCore/ProjectPackageStore.h"
+#include "OvenquillCore/ShownName.h"
 
 #include <QTimer>
 #include <QtGlobal>
@@ -128,7 +129,7 @@ std::string StudioModel::describe(const std::exception& error) {
         std::string name = fsError->path1().filename().string();
         if (name.empty()) name = fsError->path1().string();
         if (name.empty()) return "The operation could not be completed. " + reason + ".";
-        return "The operation on “" + name + "” could not be completed. " + reason + ".";
+        return "The operation on “" + shownName(name) + "” could not be completed. " + reason + ".";
     }
     return error.what();
 }
@@ -200,7 +201,7 @@ void StudioModel::fail(const std::string& description) {
 void StudioModel::refuse(std::string message) { setErrorMessage(std::move(message)); }
 
 std::string StudioModel::notRevealedStatus(const std::filesystem::path& item) {
-    return "No file manager could show \u201C" + item.filename().string() + "\u201D. It is in " +
+    return "No file manager could show \u201C" + shownName(item.filename().string()) + "\u201D. It is in " +
            item.parent_path().string() + ".";
 }
 

@@ -1,4 +1,5 @@
 #include "OvenquillApp/Platform/FileManagerService.h"
+#include "OvenquillCore/ShownName.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -30,12 +31,12 @@ bool DesktopFileManagerService::reveal(const fs::path& item) {
 void DesktopFileManagerService::moveToTrash(const fs::path& item) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(item, ec))) {
-        throw TrashError("“" + item.filename().string() +
+        throw TrashError("“" + shownName(item.filename().string()) +
                          "” could not be moved to the Trash because it does not exist.");
     }
     QString path = QString::fromStdString(item.string());
     if (!QFile::moveToTrash(path)) {
-        throw TrashError("“" + item.filename().string() + "” could not be moved to the Trash.");
+        throw TrashError("“" + shownName(item.filename().string()) + "” could not be moved to the Trash.");
     }
 }
 

@@ -194,7 +194,8 @@ TEST_F(ExportActionsTest, FailuresAndRefusals) {
     exporting().presentExportPanel();
     ASSERT_TRUE(waitForExportEnd());
     EXPECT_EQ(model->errorMessage(),
-              "Video export failed: 9:16 MP4 renderer: A selected recording is missing: media/originals/x/Hook.mov");
+              "Video export failed: 9:16 MP4 renderer: A selected recording is missing: media/originals/x/Hook.mov. No "
+              "partial publishing pack was kept in “Exports”.");
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     EXPECT_FALSE(exporting().exportProgress());
     EXPECT_TRUE(entriesOf(chosen).empty());
@@ -230,6 +231,88 @@ TEST_F(ExportActionsTest, FailuresAndRefusals) {
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     ASSERT_TRUE(model->errorMessage());
     EXPECT_NE(model->errorMessage()->find("Select at least one take"), std::string::npos);
+}
+
+TEST_F(ExportActionsTest, EveryFailureNamesTheChosenFolderAndSaysWhatHappenedOnce) {
+    // Faults met while the pack is made in the chosen folder, whichever step
+    // meets them. None of the messages names the hidden staging folder.
+    using Services = std::function<PublishingPackServices(const fs::path& folder)>;
+    auto failingRender = [](std::function<void()> fail) {
+        PublishingPackServices services = standInPackServices();
+        services.renderVideo = [fail](const RenderPlan&, const RenderTarget&, const VisualPreset&, const fs::path&,
+                                      const fs::path&, std::stop_token, const std::function<void(double)>&) { fail(); };
+        return services;
+    };
+    auto failingStep = [](std::string step, std::function<void(const fs::path&)> fail) {
+        return [step, fail](const fs::path& folder) {
+            PublishingPackServices services = standInPackServices();
+            services.beforeStep = [step, fail, folder](std::string_view at) {
+                if (at == step) fail(folder);
+            };
+            return services;
+        };
+    };
+    auto staged = [](const fs::path& folder, const std::string& name) {
+        return folder / ".ovenquill-export-E40D6C2A" / name;
+    };
+    struct Case {
+        const char* name;
+        std::string folderName;
+        Services services;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a full disk under the video", "Exports",
+         [&](const fs::path&) {
+             return failingRender([] {
+                 throw PublishingPackError::exportFailed("The video file cannot be written: No space left on device.");
+             });
+         },
+         "Video export failed: 9:16 MP4 renderer: The video file cannot be written: No space left on device. "
+         "No partial publishing pack was kept in \u201CExports\u201D."},
+        {"a read-only disk under a thumbnail", "Exports",
+         failingStep("thumbnail",
+                     [&](const fs::path& folder) {
+                         throw fs::filesystem_error("cannot create a temporary file",
+                                                    staged(folder, "thumbnail-9x16.png"),
+                                                    std::make_error_code(std::errc::read_only_file_system));
+                     }),
+         "Video export failed: 9:16 thumbnail renderer: \u201Cthumbnail-9x16.png\u201D could not be written: "
+         "Read-only file system. No partial publishing pack was kept in \u201CExports\u201D."},
+        {"a full disk under a document", "Exports",
+         failingStep("recipe.jsonld",
+                     [&](const fs::path& folder) {
+                         throw fs::filesystem_error("cannot create a temporary file", staged(folder, "recipe.jsonld"),
+                                                    std::make_error_code(std::errc::no_space_on_device));
+                     }),
+         "The publishing pack could not be written to the folder \u201CExports\u201D: No space left on device. No "
+         "partial publishing pack was kept."},
+        {"the folder removed while the pack is made", "Exports",
+         failingStep("recipe.jsonld", [](const fs::path& folder) { fs::remove_all(folder); }),
+         "The folder \u201CExports\u201D chosen for the publishing pack is no longer available. No partial publishing "
+         "pack was kept."},
+        {"a file and a folder named to read backwards", "Ex\u202Eports",
+         [&](const fs::path&) {
+             return failingRender(
+                 [] { throw PublishingPackError::missingMedia("media/originals/x/clip\u202Evom.mov"); });
+         },
+         "Video export failed: 9:16 MP4 renderer: A selected recording is missing: "
+         "media/originals/x/clip<U+202E>vom.mov. "
+         "No partial publishing pack was kept in \u201CEx<U+202E>ports\u201D."},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = root.path() / c.folderName;
+        fs::create_directories(folder);
+        exporting().setServices(c.services(folder));
+        panels->answers.push_back(folder);
+        exporting().presentExportPanel();
+        ASSERT_TRUE(exporting().isExporting()) << c.name << ": " << model->errorMessage().value_or("");
+        ASSERT_TRUE(waitForExportEnd()) << c.name;
+        EXPECT_EQ(model->errorMessage(), c.message) << c.name;
+        EXPECT_EQ(model->statusMessage(), "Action failed.") << c.name;
+        if (fs::exists(folder)) EXPECT_TRUE(entriesOf(folder).empty()) << c.name;
+        model->dismissError();
+    }
 }
 
 TEST_F(ExportActionsTest, OutputFormatsNeverBecomeEmpty) {

@@ -277,17 +277,24 @@ TEST_F(ImportWebpageApply, APhotoArrivingAfterAnotherProjectOpenedIsDropped) {
 }
 
 TEST_F(ImportWebpageApply, DestroyingTheModelDuringADownloadIsSafe) {
-    std::binary_semaphore arrived(0), release(0);
-    server.route("/slow.jpg", [&](const Server::Request&) {
-        arrived.release();
-        release.acquire();
-        return Server::Reply{200, {}, encodedPicture("jpeg")};
+    // The server's thread may still be inside the handler when this body
+    // returns: what the handler uses is shared with it, not this body's.
+    struct Gates {
+        std::binary_semaphore arrived{0};
+        std::binary_semaphore release{0};
+    };
+    auto gates = std::make_shared<Gates>();
+    std::string picture = encodedPicture("jpeg");
+    server.route("/slow.jpg", [gates, picture](const Server::Request&) {
+        gates->arrived.release();
+        gates->release.acquire();
+        return Server::Reply{200, {}, picture};
     });
     bool done = false;
     model->recipeImport().applyWebpageImport(draftWithImage(server.url("/slow.jpg")), true, [&] { done = true; });
-    ASSERT_TRUE(arrived.try_acquire_for(std::chrono::seconds(30)));
+    ASSERT_TRUE(gates->arrived.try_acquire_for(std::chrono::seconds(30)));
     model.reset();
-    release.release();
+    gates->release.release();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(done);

@@ -1,6 +1,8 @@
 // One QApplication for every test of the application library: timers, signal
 // spies and widgets need it. Windows are drawn off screen.
 
+#include "OvenquillApp/Model/StudioJob.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -19,7 +21,11 @@ public:
         static char* argv[] = {name, nullptr};
         app_ = std::make_unique<QApplication>(argc, argv);
     }
-    void TearDown() override { app_.reset(); }
+    void TearDown() override {
+        // No job's work outlives the test process's main().
+        ovenquill::StudioJob::stopAllAndWait();
+        app_.reset();
+    }
 
 private:
     std::unique_ptr<QApplication> app_;

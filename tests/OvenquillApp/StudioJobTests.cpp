@@ -175,5 +175,46 @@ TEST_F(StudioJobTest, DestroyingTheModelStopsItsWork) {
     EXPECT_TRUE(events.empty());
 }
 
+TEST_F(StudioJobTest, StoppingAllWorkWaitsForEveryJobAndLeavesLaterJobsAlone) {
+    // What runs at the end of the program: running work sees the stop and
+    // has returned when the call does, with no event processed in between.
+    auto gate = std::make_shared<Gate>();
+    auto stopped = std::make_shared<std::atomic<int>>(0);
+    auto returned = std::make_shared<std::atomic<int>>(0);
+    for (int i = 0; i < 2; ++i) {
+        start([gate, stopped, returned](std::stop_token stop, const JobProgress&) {
+            if (!gate->wait(stop)) ++*stopped;
+            ++*returned;
+            return 0;
+        });
+    }
+    // Work of a job already deleted (its project closed) is waited for too.
+    auto orphanReturned = std::make_shared<std::atomic<bool>>(false);
+    auto orphan = std::make_unique<StudioJob>("Orphan");
+    orphan->start<int>(
+        [gate, orphanReturned](std::stop_token stop, const JobProgress&) {
+            (void)gate->wait(stop);
+            *orphanReturned = true;
+            return 0;
+        },
+        [](int) {}, {});
+    orphan.reset();
+
+    StudioJob::stopAllAndWait();
+    EXPECT_EQ(*stopped, 2);
+    EXPECT_EQ(*returned, 2);
+    EXPECT_TRUE(*orphanReturned);
+
+    ASSERT_TRUE(waitUntil([&] { return !model->isBusy(); }, 10000));
+    EXPECT_EQ(events, (std::vector<std::string>{"cancelled", "ended", "cancelled", "ended"}));
+
+    events.clear();
+    auto later = std::make_shared<Gate>();
+    StudioJob* job = start([later](std::stop_token stop, const JobProgress&) { return later->wait(stop) ? 7 : 0; });
+    later->release();
+    ASSERT_TRUE(waitForEnd(job));
+    EXPECT_EQ(events, (std::vector<std::string>{"result 7", "finished", "ended"}));
+}
+
 }  // namespace
 }  // namespace ovenquill

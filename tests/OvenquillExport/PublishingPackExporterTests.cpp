@@ -350,6 +350,11 @@ TEST(PublishingPackExporter, AFailureAtAnyStepLeavesNoPack) {
             EXPECT_TRUE(step == "video" || step == "thumbnail") << step;
             const std::string maker = step == "video" ? "9:16 MP4 renderer: " : "9:16 thumbnail renderer: ";
             EXPECT_EQ(std::string(e.what()).rfind("Video export failed: " + maker, 0), 0u) << e.what();
+            // The reason once, with the file's name and not the folder it
+            // was written in.
+            EXPECT_EQ(std::string(e.what()), "Video export failed: " + maker + "\u201C" +
+                                                 f.destination.filename().string() +
+                                                 "\u201D could not be written: No space left on device.");
         } catch (const fs::filesystem_error& e) {
             EXPECT_EQ(e.code(), std::make_error_code(std::errc::no_space_on_device)) << step;
         }

@@ -71,6 +71,11 @@ TEST(RecipeImportError, DescribesEachFailure) {
         {RecipeImportError::unsupportedFileType("PDF"), Kind::unsupportedFileType,
          "The .PDF file type is not supported."},
         {RecipeImportError::unsupportedFileType(""), Kind::unsupportedFileType, "The . file type is not supported."},
+        // A name cannot turn itself round in the message.
+        {RecipeImportError::unreadableFile("/home/cook/clip\u202Evom.txt"), Kind::unreadableFile,
+         "The file could not be read: clip<U+202E>vom.txt"},
+        {RecipeImportError::unsupportedFileType("\u202Egnp"), Kind::unsupportedFileType,
+         "The .<U+202E>gnp file type is not supported."},
         {RecipeImportError::HTTPFailure(404), Kind::HTTPFailure, "The webpage returned HTTP status 404."},
         {RecipeImportError::noRecipeFound(), Kind::noRecipeFound,
          "This page does not contain structured recipe data that Brasswick Studio can import."},
