@@ -64,8 +64,8 @@ std::vector<Page> pages() {
                        }});
     }
     using Section = VideoStudioWorkspace::Section;
-    for (auto section : {Section::overview, Section::plan, Section::record, Section::edit, Section::audio,
-                         Section::style}) {
+    for (auto section :
+         {Section::overview, Section::plan, Section::record, Section::edit, Section::audio, Section::style}) {
         out.push_back({"Video Studio " + std::string(enumString(section)), [section](ShellTest& t) {
                            t.model->navigation().setSelection(Workspace::video);
                            t.settle();
@@ -137,7 +137,8 @@ TEST_F(ShellAccessibility, EveryReachableControlHasANameOnEveryPage) {
     for (const Page& page : pages()) {
         page.show(*this);
         settle();
-        for (const QString& control : namelessControls(*window)) offenders << QString::fromStdString(page.name) + ": " + control;
+        for (const QString& control : namelessControls(*window))
+            offenders << QString::fromStdString(page.name) + ": " + control;
     }
     offenders.removeDuplicates();
     EXPECT_TRUE(offenders.isEmpty()) << offenders.size() << " without a name:\n  "
@@ -162,7 +163,8 @@ TEST_F(ShellAccessibility, EveryReachableControlOfTheProjectSheetsHasAName) {
         {"ingredient editor",
          [&] {
              IngredientEditorRequest request{Uuid::random(), blankIngredient(), true};
-             return new IngredientEditorSheet(request, [](const Ingredient&) {}, window.get());
+             return new IngredientEditorSheet(
+                 request, [](const Ingredient&) {}, window.get());
          }},
         {"title slides", [&] { return new TitleSlideGeneratorSheet(*model, VideoAspect::vertical9x16, window.get()); }},
         {"music library", [&] { return new MusicLibrarySheet(*model, window.get()); }},
@@ -243,7 +245,7 @@ TEST_F(ShellAccessibility, TheSidebarRowsArePageTabs) {
 namespace {
 
 struct TabWalk {
-    QList<QWidget*> order;  // the controls Tab went through, from the first
+    QList<QWidget*> order;   // the controls Tab went through, from the first
     bool cameRound = false;  // back at the first
 };
 
@@ -309,6 +311,13 @@ TEST_F(ShellAccessibility, TabFollowsTheReadingOrderOnEveryPage) {
         QWidget* first = find("sidebar.row.home");
         TabWalk walk = tabThrough(*window, first);
         EXPECT_TRUE(walk.cameRound) << page.name << ": Tab did not come round to the first control";
+        // Shift+Tab goes the other way: from the first round to the last.
+        if (!walk.order.isEmpty()) {
+            first->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(first, Qt::Key_Backtab, Qt::ShiftModifier);
+            settle();
+            EXPECT_EQ(QApplication::focusWidget(), walk.order.last()) << page.name;
+        }
         QStringList wrong;
         for (qsizetype at = 1; at < walk.order.size(); ++at) {
             QWidget* before = walk.order[at - 1];
@@ -329,12 +338,7 @@ TEST_F(ShellAccessibility, TabFollowsTheReadingOrderOnEveryPage) {
             bool nextColumn = b.left() >= a.right() - tolerance;
             bool backAlongRow = std::abs(b.top() - a.top()) <= tolerance && b.left() < a.left() - tolerance;
             if ((up && !nextColumn) || backAlongRow) {
-                wrong << QString("%1 (%2,%3 to %4,%5)")
-                             .arg(step)
-                             .arg(a.left())
-                             .arg(a.top())
-                             .arg(b.left())
-                             .arg(b.top());
+                wrong << QString("%1 (%2,%3 to %4,%5)").arg(step).arg(a.left()).arg(a.top()).arg(b.left()).arg(b.top());
             }
         }
         EXPECT_TRUE(wrong.isEmpty()) << page.name << ":\n  " << wrong.join("\n  ").toStdString();

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
         }
         const QString folder = QString("%1/%2x%2/apps").arg(output).arg(size);
         if (!QDir().mkpath(folder) || !image.save(folder + "/" + name + ".png", "PNG")) {
-            std::fprintf(stderr, "could not write the %ld-pixel picture in %s\n", size, folder.toLocal8Bit().constData());
+            std::fprintf(stderr, "could not write the %ld-pixel picture in %s\n", size,
+                         folder.toLocal8Bit().constData());
             return 1;
         }
     }
