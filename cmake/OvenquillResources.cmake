@@ -9,25 +9,59 @@ set(OVENQUILL_RESOURCE_DESTINATION ${CMAKE_INSTALL_DATADIR}/ovenquill)
 
 # The symbols' drawings are compiled into the program and not installed; the
 # desktop entry, package type and icon go where the desktop looks (below).
+# One identifier names the program to the desktop: its desktop entry, its
+# software-centre description, its icon and its name on the session bus.
+set(OVENQUILL_APP_ID studio.brasswick.computer)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/
         DESTINATION ${OVENQUILL_RESOURCE_DESTINATION}
         PATTERN symbols EXCLUDE
-        PATTERN "ovenquill.desktop" EXCLUDE
-        PATTERN "ovenquill-mime.xml" EXCLUDE
-        PATTERN "ovenquill.svg" EXCLUDE)
+        PATTERN "${OVENQUILL_APP_ID}.*" EXCLUDE
+        PATTERN "ovenquill-mime.xml" EXCLUDE)
 
 # What the desktop needs to list the program and open packages with it: the
-# desktop entry, the package type and the icon, where the freedesktop
-# specifications look for them under the prefix. Installing to a prefix
-# without DESTDIR also refreshes that prefix's MIME and desktop databases
-# when their tools are installed, so a file manager knows the type at once.
-install(FILES ${CMAKE_SOURCE_DIR}/resources/ovenquill.desktop
+# desktop entry, the package type, the icon and the description software
+# centres show, where the freedesktop specifications look for them under the
+# prefix. Installing to a prefix without DESTDIR also refreshes that prefix's
+# MIME and desktop databases when their tools are installed, so a file
+# manager knows the type at once.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/${OVENQUILL_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/ovenquill-mime.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME ovenquill.xml)
-install(FILES ${CMAKE_SOURCE_DIR}/resources/ovenquill.svg
+install(FILES ${CMAKE_SOURCE_DIR}/resources/${OVENQUILL_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The description names the release this build is.
+set(OVENQUILL_RELEASE_DATE "2026-12-19" CACHE STRING "Release date of this version, as YYYY-MM-DD")
+configure_file(${CMAKE_SOURCE_DIR}/resources/${OVENQUILL_APP_ID}.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/${OVENQUILL_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/${OVENQUILL_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The icon as pictures at the icon theme's usual sizes, drawn from the
+# scalable one when the program is built.
+set(OVENQUILL_ICON_SIZES 16 22 24 32 48 64 128 256 512)
+add_executable(RenderIcon ${CMAKE_SOURCE_DIR}/tools/icons/RenderIcon.cpp)
+target_link_libraries(RenderIcon PRIVATE Qt6::Gui Qt6::Svg)
+ovenquill_warnings(RenderIcon)
+list(JOIN OVENQUILL_ICON_SIZES ", " ovenquill_icon_size_text)
+set(ovenquill_icon_pictures "")
+foreach(size IN LISTS OVENQUILL_ICON_SIZES)
+  list(APPEND ovenquill_icon_pictures ${CMAKE_BINARY_DIR}/icons/hicolor/${size}x${size}/apps/${OVENQUILL_APP_ID}.png)
+endforeach()
+# A build under the sanitizers does not stop for what Qt leaves at exit.
+add_custom_command(OUTPUT ${ovenquill_icon_pictures}
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
+          $<TARGET_FILE:RenderIcon> ${CMAKE_SOURCE_DIR}/resources/${OVENQUILL_APP_ID}.svg
+          ${CMAKE_BINARY_DIR}/icons/hicolor ${OVENQUILL_ICON_SIZES}
+  DEPENDS RenderIcon ${CMAKE_SOURCE_DIR}/resources/${OVENQUILL_APP_ID}.svg
+  COMMENT "Drawing the icon at ${ovenquill_icon_size_text} pixels"
+  VERBATIM)
+add_custom_target(OvenquillIcons ALL DEPENDS ${ovenquill_icon_pictures})
+install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/hicolor/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor
+        FILES_MATCHING PATTERN "*.png")
 install(CODE "set(OVENQUILL_DATADIR \"${CMAKE_INSTALL_DATADIR}\")")
 install(CODE [[
   if("$ENV{DESTDIR}" STREQUAL "")

@@ -31,8 +31,9 @@ PACKAGES=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
   # headless windows for view tests and screenshots
   xvfb xauth
-  # validators the tests run on the desktop entry and the MIME declaration
-  desktop-file-utils libxml2-utils shared-mime-info
+  # validators the tests run on the desktop entry, the MIME declaration and
+  # the software-centre description
+  desktop-file-utils libxml2-utils shared-mime-info appstream
   # free-licence fonts used by the included presets and the shell
   fonts-dejavu-core
   # fonts named by the included visual presets (all SIL Open Font Licence)

@@ -1,3 +1,5 @@
+#include "OvenquillApp/Model/StudioEnvironment.h"
+#include "OvenquillApp/Support/ApplicationInfo.h"
 #include "OvenquillApp/Views/Shared/AdaptiveGridLayout.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/BrasswickFonts.h"
@@ -243,7 +245,7 @@ ToolRun runTool(const QString& program, const QStringList& arguments) {
 // defines.
 TEST(ShellDesktopEntry, PassesTheDesktopValidators) {
     std::filesystem::path resources = std::filesystem::path(OVENQUILL_SOURCE_DIR) / "resources";
-    QString desktopFile = QString::fromStdString((resources / "ovenquill.desktop").string());
+    QString desktopFile = QString::fromStdString((resources / "studio.brasswick.computer.desktop").string());
     QString mimeFile = QString::fromStdString((resources / "ovenquill-mime.xml").string());
 
     ToolRun desktop = runTool("desktop-file-validate", {desktopFile});
@@ -258,11 +260,38 @@ TEST(ShellDesktopEntry, PassesTheDesktopValidators) {
     std::filesystem::copy_file(resources / "ovenquill-mime.xml", root.path() / "mime" / "packages" / "ovenquill.xml");
     ToolRun database = runTool("update-mime-database", {QString::fromStdString((root.path() / "mime").string())});
     EXPECT_EQ(database.exitCode, 0) << database.output;
-    auto entry = desktopEntry(resources / "ovenquill.desktop");
+    auto entry = desktopEntry(resources / "studio.brasswick.computer.desktop");
     EXPECT_TRUE(entry["Exec"].ends_with(" %F"));
     std::string mimeType = entry["MimeType"].substr(0, entry["MimeType"].find(';'));
     EXPECT_TRUE(std::filesystem::is_regular_file(root.path() / "mime" / (mimeType + ".xml"))) << mimeType;
     EXPECT_TRUE(std::filesystem::is_regular_file(resources / (entry["Icon"] + ".svg")));
+}
+
+// The description software centres read passes their validator with no error
+// or warning, and names the one identifier the program goes by: its desktop
+// entry, its icon, its name on the session bus; the package type the entry
+// claims, and this build's version.
+TEST(ShellDesktopEntry, TheSoftwareCentreDescriptionPassesItsValidator) {
+    const std::string id = StudioEnvironment::standardApplicationIdentifier;
+    ToolRun validation = runTool("appstreamcli", {"validate", "--no-net", OVENQUILL_METAINFO});
+    EXPECT_EQ(validation.exitCode, 0) << validation.output;
+    for (const char* level : {"\nE: ", "\nW: "}) {
+        EXPECT_EQ(("\n" + validation.output).find(level), std::string::npos) << validation.output;
+    }
+
+    std::ifstream in(OVENQUILL_METAINFO);
+    std::string description((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::path resources = std::filesystem::path(OVENQUILL_SOURCE_DIR) / "resources";
+    auto entry = desktopEntry(resources / (id + ".desktop"));
+    std::string mimeType = entry["MimeType"].substr(0, entry["MimeType"].find(';'));
+    for (const std::string& part :
+         {"<id>" + id + "</id>", "<launchable type=\"desktop-id\">" + id + ".desktop</launchable>",
+          "<icon type=\"stock\">" + entry["Icon"] + "</icon>", "<mediatype>" + mimeType + "</mediatype>",
+          "<release version=\"" + ApplicationInfo::compiled().versionText() + "\""}) {
+        EXPECT_NE(description.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(entry["Icon"], id);
+    EXPECT_TRUE(std::filesystem::is_regular_file(resources / (id + ".svg")));
 }
 
 }  // namespace

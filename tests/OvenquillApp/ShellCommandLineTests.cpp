@@ -27,15 +27,27 @@ TEST(ShellCommandLine, ReadsPackagesOptionsAndTheEndOfOptions) {
     };
     const Case cases[] = {
         {"nothing", {}, Kind::run, {}, false},
-        {"packages in order", {"soup.ovenquill", "/tmp/a b.ovenquill"}, Kind::run,
-         {"soup.ovenquill", "/tmp/a b.ovenquill"}, false},
+        {"packages in order",
+         {"soup.ovenquill", "/tmp/a b.ovenquill"},
+         Kind::run,
+         {"soup.ovenquill", "/tmp/a b.ovenquill"},
+         false},
         {"smoke test", {"--capture-smoke-test"}, Kind::run, {}, true},
-        {"smoke test among packages", {"a.ovenquill", "--capture-smoke-test", "b.ovenquill"}, Kind::run,
-         {"a.ovenquill", "b.ovenquill"}, true},
-        {"-- ends the options", {"--", "-h", "--capture-smoke-test", "--version"}, Kind::run,
-         {"-h", "--capture-smoke-test", "--version"}, false},
-        {"Qt's own options are left to Qt", {"-platform", "offscreen", "-style=fusion", "-reverse", "a.ovenquill"},
-         Kind::run, {"a.ovenquill"}, false},
+        {"smoke test among packages",
+         {"a.ovenquill", "--capture-smoke-test", "b.ovenquill"},
+         Kind::run,
+         {"a.ovenquill", "b.ovenquill"},
+         true},
+        {"-- ends the options",
+         {"--", "-h", "--capture-smoke-test", "--version"},
+         Kind::run,
+         {"-h", "--capture-smoke-test", "--version"},
+         false},
+        {"Qt's own options are left to Qt",
+         {"-platform", "offscreen", "-style=fusion", "-reverse", "a.ovenquill"},
+         Kind::run,
+         {"a.ovenquill"},
+         false},
         {"--help", {"--help"}, Kind::help, {}, false},
         {"-h", {"-h"}, Kind::help, {}, false},
         {"help wins over packages", {"a.ovenquill", "-h"}, Kind::help, {}, false},
@@ -57,7 +69,8 @@ TEST(ShellCommandLine, ReadsPackagesOptionsAndTheEndOfOptions) {
 
 TEST(ShellCommandLine, TheTextsNameTheProgramAndItsOptions) {
     auto help = OvenquillApp::parseCommandLine({"/usr/bin/ovenquill", "--help"});
-    EXPECT_TRUE(help.text.startsWith(QString::fromUtf8("Usage: ovenquill [options] [packages\u2026]\n"))) << help.text.toStdString();
+    EXPECT_TRUE(help.text.startsWith(QString::fromUtf8("Usage: ovenquill [options] [packages\u2026]\n")))
+        << help.text.toStdString();
     for (const char* option : {"-h, --help", "-v, --version", "--capture-smoke-test", "packages"}) {
         EXPECT_TRUE(help.text.contains(option)) << option;
     }

@@ -346,9 +346,20 @@ TEST_F(ShellTest, FileMenuHoldsTheProjectCommands) {
     QMenu* file = window->findChild<QMenu*>("menu.file");
     ASSERT_NE(file, nullptr);
     QStringList items;
-    for (QAction* action : file->actions()) items << (action->isSeparator() ? QString("-") : action->text());
+    QStringList mnemonics;
+    for (QAction* action : file->actions()) {
+        // The text as shown: "&" only marks the item's mnemonic.
+        QString text = action->text();
+        qsizetype marker = text.indexOf('&');
+        if (marker >= 0 && marker + 1 < text.size()) mnemonics << text.mid(marker + 1, 1).toLower();
+        items << (action->isSeparator() ? QString("-") : text.remove('&'));
+    }
     EXPECT_EQ(items, (QStringList{QString::fromUtf8("New Recipe\u2026"), QString::fromUtf8("Open Recipe\u2026"), "-",
                                   QString::fromUtf8("Install Theme Preset\u2026"), "-", "Save", "-", "Quit"}));
+    // The menu and every item can be chosen from the keyboard, each by a
+    // letter of its own.
+    EXPECT_EQ(file->title(), "&File");
+    EXPECT_EQ(mnemonics, (QStringList{"n", "o", "i", "s", "q"}));
     EXPECT_EQ(window->newRecipeAction()->shortcut(), QKeySequence(QKeySequence::New));
     EXPECT_EQ(window->openRecipeAction()->shortcut(), QKeySequence(QKeySequence::Open));
     EXPECT_TRUE(window->installPresetAction()->shortcut().isEmpty());

@@ -30,6 +30,7 @@ std::array<QString, 4> audioStudioMetricValues(const ProductionProject& project)
 AudioWorkspace::AudioWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("audio.workspace");
     const ScrollingPage page = makeScrollingPage(this, 18);
+    page.scroll->setAccessibleName("Audio");
     page.scroll->setObjectName("audio.scroll");
     page.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     page.content->setObjectName("audio.content");

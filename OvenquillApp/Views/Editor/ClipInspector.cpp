@@ -57,6 +57,7 @@ constexpr int contentWidth = inspectorWidth - 36;
 
 ClipInspector::ClipInspector(StudioModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
     setObjectName("editor.inspector");
+    setAccessibleName("Clip & Takes");
     setFixedWidth(inspectorWidth);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);

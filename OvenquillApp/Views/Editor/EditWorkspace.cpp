@@ -383,6 +383,7 @@ private:
 
 EditWorkspace::EditWorkspace(StudioModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
     setObjectName("editor.page");
+    setAccessibleName("Edit");
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(this);
@@ -548,6 +549,7 @@ QWidget* EditWorkspace::buildTimelineStrip(QWidget* content) {
         label("Select a clip to preview and trim", TextStyle::caption, SystemColors::secondaryText(), strip));
     stripColumn->addLayout(stripHeader);
     auto* cardScroll = new QScrollArea(strip);
+    cardScroll->setAccessibleName("Timeline");
     cardScroll->setFrameShape(QFrame::NoFrame);
     cardScroll->setWidgetResizable(true);
     cardScroll->setFixedHeight(150);

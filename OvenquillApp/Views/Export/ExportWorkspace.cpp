@@ -57,6 +57,7 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, const QColor& c
 ExportWorkspace::ExportWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("workspace.export");
     const ScrollingPage page = makeScrollingPage(this, 18);
+    page.scroll->setAccessibleName("Publishing");
     page.scroll->setObjectName("export.scroll");
     QWidget* content = page.content;
     QVBoxLayout* column = page.column;

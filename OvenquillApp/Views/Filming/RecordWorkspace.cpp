@@ -176,6 +176,7 @@ RecordWorkspace::RecordWorkspace(StudioModel& model, std::function<void()> onBac
     listLayout->addWidget(shotsHeading);
     shotList_ = new QListWidget(listColumn);
     shotList_->setObjectName("record.shots");
+    shotList_->setAccessibleName("Shots");
     shotList_->setFrameShape(QFrame::NoFrame);
     shotList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     shotList_->setStyleSheet(
@@ -199,6 +200,7 @@ RecordWorkspace::RecordWorkspace(StudioModel& model, std::function<void()> onBac
     // control sits in a small scroll area of its own.
     captureScroll_ = new QScrollArea(main_);
     captureScroll_->setObjectName("record.capture");
+    captureScroll_->setAccessibleName("Record");
     captureScroll_->setWidgetResizable(true);
     captureScroll_->setFrameShape(QFrame::NoFrame);
     captureScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -455,6 +457,7 @@ void RecordWorkspace::addFramingControls(QVBoxLayout* column, QWidget* content) 
     zoomLabel->setText("Zoom");
     zoomSlider_ = new QSlider(Qt::Horizontal, content);
     zoomSlider_->setObjectName("record.zoom");
+    zoomSlider_->setAccessibleName("Zoom");
     zoomSlider_->setRange(0, FilmingRules::zoomSliderMaximum);
     // 180 wide where the window allows, narrower rather than cut off.
     zoomSlider_->setMinimumWidth(100);
@@ -471,6 +474,7 @@ void RecordWorkspace::addFramingControls(QVBoxLayout* column, QWidget* content) 
     angleLabel->setText("Straighten");
     angleSlider_ = new QSlider(Qt::Horizontal, content);
     angleSlider_->setObjectName("record.straighten");
+    angleSlider_->setAccessibleName("Straighten");
     angleSlider_->setRange(-FilmingRules::angleSliderMaximum, FilmingRules::angleSliderMaximum);
     // 180 wide where the window allows, narrower rather than cut off.
     angleSlider_->setMinimumWidth(100);
@@ -840,6 +844,7 @@ void RecordWorkspace::refreshShotList() {
         shotList_->clear();
         for (const Shot& shot : shots) {
             auto* item = new QListWidgetItem(shotList_);
+            item->setData(Qt::AccessibleTextRole, qstr(shot.title.str()));
             auto* row = new QWidget;
             row->setObjectName("record.shot");
             row->setProperty("shotID", qstr(shot.id.toString()));

@@ -208,6 +208,7 @@ ShotPlanCard::ShotPlanCard(StudioModel& model, QWidget* parent) : ButtonBox(pare
     menuButton_->setPopupMode(QToolButton::InstantPopup);
     menuButton_->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0px; }");
     menuButton_->setToolTip("Shot actions");
+    menuButton_->setAccessibleName("Shot actions");
     menu_ = new QMenu(menuButton_);
     moveUp_ = menu_->addAction(SymbolIcons::icon("arrow.up", SystemColors::primaryText()), "Move Up");
     moveUp_->setObjectName("plan.card.moveUp");
@@ -276,6 +277,7 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setAccessibleName("Shot Setup");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -378,6 +380,7 @@ void ModernShotSetupPanel::addNameAndPrompt(QVBoxLayout* column, QWidget* conten
     nameBox->addWidget(fieldHeading(content, "Shot name"));
     title_ = makeLineField("Shot name", content);
     title_->setObjectName("plan.setup.title");
+    title_->setAccessibleName("Shot name");
     connect(title_, &QLineEdit::textEdited, this,
             [this](const QString& text) { model_.filming().setShotTitle(shotID_, text.toStdString()); });
     nameBox->addWidget(title_);
@@ -389,6 +392,7 @@ void ModernShotSetupPanel::addNameAndPrompt(QVBoxLayout* column, QWidget* conten
     promptBox->addWidget(fieldHeading(content, "What to capture"));
     prompt_ = new GrowingTextEdit(3, 6, content);
     prompt_->setObjectName("plan.setup.prompt");
+    prompt_->setAccessibleName("What to capture");
     prompt_->setPlaceholderText("Describe the action, texture or moment");
     connect(prompt_, &QPlainTextEdit::textChanged, this, [this] {
         QString text = prompt_->toPlainText();
@@ -449,6 +453,7 @@ void ModernShotSetupPanel::addLengthAndNotes(QVBoxLayout* column, QWidget* conte
     lengthBox->addLayout(lengthRow);
     lengthSlider_ = new QSlider(Qt::Horizontal, content);
     lengthSlider_->setObjectName("plan.setup.lengthSlider");
+    lengthSlider_->setAccessibleName("Expected usable length");
     lengthSlider_->setRange(1, 30);
     lengthSlider_->setSingleStep(1);
     connect(lengthSlider_, &QSlider::valueChanged, this,
@@ -462,6 +467,7 @@ void ModernShotSetupPanel::addLengthAndNotes(QVBoxLayout* column, QWidget* conte
     notesBox->addWidget(fieldHeading(content, "Filming notes"));
     notes_ = new GrowingTextEdit(3, 6, content);
     notes_->setObjectName("plan.setup.notes");
+    notes_->setAccessibleName("Filming notes");
     notes_->setPlaceholderText("Lighting, movement, props or plating notes");
     connect(notes_, &QPlainTextEdit::textChanged, this, [this] {
         QString text = notes_->toPlainText();
@@ -550,6 +556,7 @@ ShotPlanWorkspace::ShotPlanWorkspace(StudioModel& model, std::function<void(cons
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0px; }");
     more->setToolTip("More plan actions");
+    more->setAccessibleName("More plan actions");
     auto* moreMenu = new QMenu(more);
     QAction* rebuild =
         moreMenu->addAction(SymbolIcons::icon("arrow.clockwise", SystemColors::red()), "Rebuild Entire Shot List");
@@ -615,6 +622,7 @@ ShotPlanWorkspace::ShotPlanWorkspace(StudioModel& model, std::function<void(cons
     split->setStyleSheet("QSplitter::handle { background: #DCE4EA; }");
     list_ = new QScrollArea(split);
     list_->setObjectName("plan.list");
+    list_->setAccessibleName("Shots");
     list_->setWidgetResizable(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

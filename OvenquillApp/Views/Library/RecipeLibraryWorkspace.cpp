@@ -87,6 +87,7 @@ RecipeLibraryWorkspace::RecipeLibraryWorkspace(StudioModel& model, const QString
     : QWidget(parent), model_(model), searchText_(searchText) {
     setObjectName("workspace.library");
     const ScrollingPage page = makeScrollingPage(this, 18);
+    page.scroll->setAccessibleName("Recipes");
     scroll_ = page.scroll;
     scroll_->setObjectName("library.scroll");
     page.content->setObjectName("library.content");

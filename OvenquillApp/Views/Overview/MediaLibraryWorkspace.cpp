@@ -87,6 +87,7 @@ QWidget* takeRow(StudioModel& model, const Take& take, QWidget* parent) {
 MediaLibraryWorkspace::MediaLibraryWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("workspace.media");
     const ScrollingPage page = makeScrollingPage(this, 16);
+    page.scroll->setAccessibleName("Media Library");
     QWidget* content = page.content;
     QVBoxLayout* column = page.column;
     column->addWidget(new PageHeading(

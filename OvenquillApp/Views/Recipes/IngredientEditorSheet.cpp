@@ -216,6 +216,7 @@ QLayout* IngredientEditorSheet::buildHeader() {
 // The scrolling form: the ingredient, its component and the amount guidance.
 QWidget* IngredientEditorSheet::buildForm() {
     auto* scroll = new QScrollArea(this);
+    scroll->setAccessibleName(windowTitle());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -285,6 +286,7 @@ void IngredientEditorSheet::buildComponentSection(QVBoxLayout* formColumn, QWidg
     component->addWidget(inputLabel("Chef\u2019s note", false, form));
     auto* note = new GrowingTextEdit(2, 4, form);
     note->setObjectName("ingredientEditor.note");
+    note->setAccessibleName(QString::fromUtf8("Chef\u2019s note"));
     note->setPlaceholderText("e.g. plus extra for serving");
     note->setStyleSheet(kitchenFieldStyle("QPlainTextEdit"));
     note->setPlainText(qstr(draft_.notes));
@@ -367,6 +369,7 @@ QLineEdit* IngredientEditorSheet::addLineInput(QVBoxLayout* into, const QString&
     block->addWidget(inputLabel(label, required, this));
     auto* edit = new QLineEdit(this);
     edit->setObjectName(objectName);
+    edit->setAccessibleName(label);
     edit->setPlaceholderText(placeholder);
     edit->setFont(textStyleFont(TextStyle::body));
     edit->setStyleSheet(kitchenFieldStyle("QLineEdit"));

@@ -32,7 +32,9 @@ QLabel* caption(const QString& text, QWidget* parent) {
 
 RecipeDetailsStage::RecipeDetailsStage(StudioModel& model, QWidget* parent) : RecipeStagePage(parent), model_(model) {
     setObjectName("stage.details");
-    QWidget* content = makeStageScroll(this).content;
+    StageScroll stageScroll = makeStageScroll(this);
+    stageScroll.scroll->setAccessibleName("Recipe Details");
+    QWidget* content = stageScroll.content;
     content->setObjectName("details.content");
     auto* centring = new QHBoxLayout(content);
     centring->setContentsMargins(0, 0, 0, 0);
@@ -94,6 +96,7 @@ QLayout* RecipeDetailsStage::buildTitleAndPhoto(QWidget* card) {
     left->addWidget(new FieldLabel("Title", true, card));
     auto* title = makeLineField("Recipe title", card);
     title->setObjectName("details.title");
+    title->setAccessibleName("Title");
     left->addWidget(title);
     bind(
         title, [](const Recipe& r) { return qstr(r.title.str()); },
@@ -101,6 +104,7 @@ QLayout* RecipeDetailsStage::buildTitleAndPhoto(QWidget* card) {
     left->addWidget(new FieldLabel("Short description", true, card));
     auto* summary = new GrowingTextEdit(4, 8, card);
     summary->setObjectName("details.summary");
+    summary->setAccessibleName("Short description");
     summary->setPlaceholderText("Describe the finished dish");
     left->addWidget(summary);
     auto* summaryBinding = new RecipeTextBinding(

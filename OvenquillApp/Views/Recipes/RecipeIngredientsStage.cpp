@@ -61,6 +61,7 @@ IngredientRow::IngredientRow(Actions actions, QWidget* parent) : QWidget(parent)
     row->addWidget(edit, 0, Qt::AlignVCenter);
     menu_ = new SymbolMenuButton("ellipsis.circle", QSize(28, 24), this);
     menu_->setObjectName("ingredients.row.menu");
+    menu_->setAccessibleName("Ingredient actions");
     row->addWidget(menu_, 0, Qt::AlignVCenter);
     outer->addLayout(row);
 

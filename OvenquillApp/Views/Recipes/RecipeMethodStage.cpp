@@ -71,6 +71,7 @@ public:
                                      BrasswickBrand::orange(), this);
         passClicksThrough(title);
         row->addWidget(title);
+        setAccessibleName(title->text());
         auto* optional =
             new TintedCapsule({}, "Optional", SystemColors::secondaryText(), 0.1,
                               textStyleFont(TextStyle::caption2, QFont::DemiBold), QMargins(7, 3, 7, 3), this);
@@ -180,6 +181,7 @@ MethodStepCard::MethodStepCard(StudioModel& model, RecipeStagePage& page, const 
 
     auto* menuButton = new SymbolMenuButton("ellipsis", QSize(28, 24), this);
     menuButton->setObjectName("method.card.menu");
+    menuButton->setAccessibleName("Step actions");
     QMenu* menu = menuButton->menu();
     QColor ink = SystemColors::primaryText();
     moveUp_ = menu->addAction(SymbolIcons::icon("arrow.up", ink), "Move Up", this,
@@ -296,6 +298,7 @@ void MethodStepCard::setStep(const InstructionStep& step, int number, MethodRule
     if (number != number_) {
         number_ = number;
         badge_->setText(QString::number(number));
+        text_->setAccessibleName(QString("Step %1").arg(number));
         text_->setPlaceholderText(MethodRules::stepPlaceholder(number));
     }
     moveUp_->setEnabled(position.canMoveUp);

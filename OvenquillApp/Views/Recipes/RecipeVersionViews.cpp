@@ -273,6 +273,7 @@ RecipeVersionHistorySheet::RecipeVersionHistorySheet(StudioModel& model, QWidget
     saveRow->setSpacing(10);
     note_ = makeLineField("What changed? (optional)", this);
     note_->setObjectName("versions.note");
+    note_->setAccessibleName(note_->placeholderText());
     note_->setMaxLength(maximumLineFieldLength);
     connect(note_, &QLineEdit::returnPressed, this, &RecipeVersionHistorySheet::saveVersion);
     saveRow->addWidget(note_, 1);

@@ -1,6 +1,7 @@
 #include "OvenquillApp/Views/Recipes/RecipeWidgets.h"
 
 #include "OvenquillApp/Views/Recipes/RecipeRules.h"
+#include "OvenquillApp/Views/Shared/Accessibility.h"
 #include "OvenquillApp/Views/Shared/TextFields.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -64,9 +65,11 @@ LabeledTextField::LabeledTextField(const QString& label, const QString& placehol
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
-    column->addWidget(
-        makePlainLabel(label, textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::primaryText(), this));
+    auto* heading =
+        makePlainLabel(label, textStyleFont(TextStyle::caption, QFont::DemiBold), SystemColors::primaryText(), this);
+    column->addWidget(heading);
     field_ = makeLineField(placeholder, this);
+    nameAfterLabel(field_, heading);
     column->addWidget(field_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -286,6 +289,7 @@ StageScroll makeStageScroll(QWidget* page) {
 ListStageColumn makeListStageColumn(QWidget* page, const QString& title, const QString& detail,
                                     const QString& addTitle) {
     StageScroll stage = makeStageScroll(page);
+    stage.scroll->setAccessibleName(title);
     auto* column = new QVBoxLayout(stage.content);
     column->setContentsMargins(26, 26, 26, 26);
     column->setSpacing(18);

@@ -149,6 +149,7 @@ void SettingsWorkspace::showSection() {
 GeneralSettings::GeneralSettings(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("settings.general");
     const ScrollingPage page = makeScrollingPage(this, 20);
+    page.scroll->setAccessibleName("General");
     QWidget* content = page.content;
     QVBoxLayout* column = page.column;
     column->setContentsMargins(24, 22, 24, 24);

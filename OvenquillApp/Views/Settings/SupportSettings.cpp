@@ -58,6 +58,7 @@ SupportSettings::SupportSettings(StudioModel& model, QWidget* parent) : QWidget(
     setObjectName("settings.support");
     openLink_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     const ScrollingPage page = makeScrollingPage(this, 18);
+    page.scroll->setAccessibleName("Support");
     page.scroll->setObjectName("support.scroll");
     QWidget* content = page.content;
     QVBoxLayout* column = page.column;

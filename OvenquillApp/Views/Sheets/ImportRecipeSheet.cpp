@@ -234,6 +234,7 @@ QLayout* ImportRecipeSheet::buildProjectSection(int width) {
     projectName_ = new QLineEdit(sheets::defaultImportProjectName, newProjectBox_);
     projectName_->setObjectName("sheet.import.projectName");
     projectName_->setPlaceholderText("Project name");
+    projectName_->setAccessibleName("Project name");
     newColumn->addWidget(projectName_);
     newColumn->addWidget(new ProjectFolderChooser(model_, "Project folder", newProjectBox_));
     project->addWidget(newProjectBox_);
@@ -248,6 +249,7 @@ QLayout* ImportRecipeSheet::buildAddressSection() {
     addressRow->setSpacing(8);
     address_ = new QLineEdit(this);
     address_->setObjectName("sheet.import.address");
+    address_->setAccessibleName("Recipe URL");
     address_->setPlaceholderText(QString::fromUtf8("www.example-kitchen.com/recipes/…"));
     addressRow->addWidget(address_, 1);
     checkHost_ = new QVBoxLayout;

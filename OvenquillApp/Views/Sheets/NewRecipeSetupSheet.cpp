@@ -27,6 +27,7 @@ NewRecipeSetupSheet::NewRecipeSetupSheet(StudioModel& model, QWidget* parent) : 
     QVBoxLayout* nameSection = makeSheetSection(QString::fromUtf8("1 \u00B7 Recipe name"), this);
     name_ = new QLineEdit(this);
     name_->setObjectName("sheet.newRecipe.name");
+    name_->setAccessibleName("Recipe name");
     name_->setPlaceholderText("e.g. Vegan Chicken Madras");
     name_->setMinimumWidth(592);
     nameSection->addWidget(name_);

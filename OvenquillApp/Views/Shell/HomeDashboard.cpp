@@ -184,6 +184,7 @@ DashboardWorkspace::DashboardWorkspace(StudioModel& model, const QString& search
       }) {
     setObjectName("workspace.home");
     const ScrollingPage page = makeScrollingPage(this, 22);
+    page.scroll->setAccessibleName("Home");
     page.content->setObjectName("dashboard.content");
     page.scroll->viewport()->setAutoFillBackground(false);
     QWidget* content = page.content;

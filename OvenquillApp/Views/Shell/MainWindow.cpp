@@ -57,17 +57,18 @@ MainWindow::MainWindow(StudioModel& model, QWidget* parent) : QMainWindow(parent
 
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("menu.file");
-    newRecipe_ = file->addAction(QString::fromUtf8("New Recipe\u2026"));
+    // Each item has a mnemonic of its own (Alt+F, then the underlined letter).
+    newRecipe_ = file->addAction(QString::fromUtf8("&New Recipe\u2026"));
     newRecipe_->setShortcut(QKeySequence::New);
     connect(newRecipe_, &QAction::triggered, this, [this] { model_.navigation().setPresentingNewRecipeSetup(true); });
-    openRecipe_ = file->addAction(QString::fromUtf8("Open Recipe\u2026"));
+    openRecipe_ = file->addAction(QString::fromUtf8("&Open Recipe\u2026"));
     openRecipe_->setShortcut(QKeySequence::Open);
     connect(openRecipe_, &QAction::triggered, this, [this] { model_.session().presentOpenProjectPanel(); });
     file->addSeparator();
-    installPreset_ = file->addAction(QString::fromUtf8("Install Theme Preset\u2026"));
+    installPreset_ = file->addAction(QString::fromUtf8("&Install Theme Preset\u2026"));
     connect(installPreset_, &QAction::triggered, this, [this] { model_.presetCatalog().presentPresetImportPanel(); });
     file->addSeparator();
-    save_ = file->addAction("Save");
+    save_ = file->addAction("&Save");
     save_->setShortcut(QKeySequence::Save);
     connect(save_, &QAction::triggered, this, [this] {
         if (model_.session().projectURL()) model_.session().saveWithConfirmation();
@@ -77,7 +78,7 @@ MainWindow::MainWindow(StudioModel& model, QWidget* parent) : QMainWindow(parent
     updateSave();
     // The desktop's usual way out of the program.
     file->addSeparator();
-    QAction* quit = file->addAction("Quit");
+    QAction* quit = file->addAction("&Quit");
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &QWidget::close);

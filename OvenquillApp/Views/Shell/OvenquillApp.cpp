@@ -123,7 +123,9 @@ int OvenquillApp::main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Brasswick Studio");
     QApplication::setApplicationDisplayName("Brasswick Studio");
-    QGuiApplication::setDesktopFileName("ovenquill");
+    // The desktop entry's name; the identifier also names the program on
+    // the session bus.
+    QGuiApplication::setDesktopFileName(StudioEnvironment::standardApplicationIdentifier);
     StudioEnvironment environment = StudioEnvironment::standard();
 
     // One window per user: a later launch hands its packages to the first

@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Shell/Sidebar.h"
 
+#include "OvenquillApp/Views/Shared/Accessibility.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -97,6 +98,7 @@ BrasswickSidebar::BrasswickSidebar(StudioModel& model, QWidget* parent) : QWidge
         button->setObjectName(sidebarRowName(workspace));
         button->setText(title);
         button->setAccessibleName(title);
+        presentAsPageTab(button);
         button->setProperty("symbol", workspaceSymbol(workspace));
         button->setFixedHeight(43);
         button->setCornerRadius(8);

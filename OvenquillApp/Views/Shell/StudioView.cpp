@@ -11,6 +11,7 @@
 #include "OvenquillApp/Views/Shared/BusySpinner.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
+#include "OvenquillApp/Views/Shared/TabOrder.h"
 #include "OvenquillApp/Views/Shell/Sidebar.h"
 #include "OvenquillApp/Views/Shell/TopBar.h"
 #include "OvenquillApp/Views/Shell/VideoStudioHub.h"
@@ -134,6 +135,10 @@ StudioView::StudioView(StudioModel& model, QWidget* parent) : QWidget(parent), m
 void StudioView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), BrasswickBrand::workspaceBackground());
+}
+
+bool StudioView::focusNextPrevChild(bool next) {
+    return moveFocusInLayoutOrder(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 void StudioView::setSearchText(const QString& text) {

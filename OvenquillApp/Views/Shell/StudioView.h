@@ -75,6 +75,9 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Tab goes through the window in the order it shows its controls: the
+    // sidebar, the top bar, the workspace, the status bar.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void showSelectedWorkspace();

@@ -36,6 +36,7 @@ BrasswickTopBar::BrasswickTopBar(StudioModel& model, const QString& searchText, 
     search_->setFrame(false);
     search_->setClearButtonEnabled(false);
     search_->setPlaceholderText(QString::fromUtf8("Search recipes, ingredients, tags or notes\u2026"));
+    search_->setAccessibleName(search_->placeholderText());
     search_->setFont(textStyleFont(TextStyle::body));
     search_->setStyleSheet("QLineEdit { background: transparent; border: none; }");
     search_->setText(searchText);

@@ -303,6 +303,7 @@ QWidget* VideoStudioWorkspace::makeOverview() {
     auto* overview = new QWidget;
     overview->setObjectName("hub.overview");
     const ScrollingPage page = makeScrollingPage(overview, 20);
+    page.scroll->setAccessibleName("Overview");
     QWidget* content = page.content;
     QVBoxLayout* column = page.column;
 

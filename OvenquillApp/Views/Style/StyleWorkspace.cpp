@@ -27,6 +27,7 @@ QString StyleRules::badge(const std::string& presetID, const std::set<std::strin
 StyleWorkspace::StyleWorkspace(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("workspace.style");
     const ScrollingPage page = makeScrollingPage(this, 20);
+    page.scroll->setAccessibleName("Style");
     page.scroll->setObjectName("style.scroll");
     page.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QWidget* content = page.content;

@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Style/TitleSlideEditor.h"
 
+#include "OvenquillApp/Views/Shared/Accessibility.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -152,6 +153,7 @@ TitleSlideEditor::TitleSlideEditor(StudioModel& model, const VisualPreset& prese
     // 3. The fields, scrolling.
     auto* scroll = new QScrollArea(box);
     scroll->setObjectName("slideEditor.scroll");
+    scroll->setAccessibleName(intro ? "Opening Slide" : "Closing Slide");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -166,8 +168,10 @@ TitleSlideEditor::TitleSlideEditor(StudioModel& model, const VisualPreset& prese
 
     auto* titleGroup = new QVBoxLayout;
     titleGroup->setSpacing(5);
-    titleGroup->addWidget(captionLabel(intro ? "Recipe title" : "Website or closing line", fields));
+    QLabel* titleLabel = captionLabel(intro ? "Recipe title" : "Website or closing line", fields);
+    titleGroup->addWidget(titleLabel);
     title_ = new QLineEdit(fields);
+    nameAfterLabel(title_, titleLabel);
     title_->setObjectName("slideEditor.title");
     connect(title_, &QLineEdit::textEdited, this,
             [this](const QString& text) { model_.slides().setSlideTitle(kind_, text.toStdString()); });
@@ -176,8 +180,10 @@ TitleSlideEditor::TitleSlideEditor(StudioModel& model, const VisualPreset& prese
 
     auto* subtitleGroup = new QVBoxLayout;
     subtitleGroup->setSpacing(5);
-    subtitleGroup->addWidget(captionLabel("Supporting line", fields));
+    QLabel* subtitleLabel = captionLabel("Supporting line", fields);
+    subtitleGroup->addWidget(subtitleLabel);
     subtitle_ = new QLineEdit(fields);
+    nameAfterLabel(subtitle_, subtitleLabel);
     subtitle_->setObjectName("slideEditor.subtitle");
     connect(subtitle_, &QLineEdit::textEdited, this,
             [this](const QString& text) { model_.slides().setSlideSubtitle(kind_, text.toStdString()); });
@@ -190,8 +196,10 @@ TitleSlideEditor::TitleSlideEditor(StudioModel& model, const VisualPreset& prese
 
     auto* timeRow = new QHBoxLayout;
     timeRow->setSpacing(8);
-    timeRow->addWidget(captionLabel("On screen", fields));
+    QLabel* durationLabel = captionLabel("On screen", fields);
+    timeRow->addWidget(durationLabel);
     duration_ = new QSlider(Qt::Horizontal, fields);
+    nameAfterLabel(duration_, durationLabel);
     duration_->setObjectName("slideEditor.duration");
     duration_->setRange(2, 24);  // half seconds
     duration_->setPageStep(2);
@@ -317,6 +325,7 @@ QWidget* TitleSlideEditor::makeCreativeDesignPanel(QWidget* parent) {
         row->addWidget(label);
         auto* slider = new QSlider(Qt::Horizontal, panel);
         slider->setObjectName(QString("slideEditor.slider.") + names[i]);
+        nameAfterLabel(slider, label);
         slider->setRange(0, designSliderSteps);
         slider->setPageStep(designSliderSteps / 20);
         slider->setStyleSheet(sliderStyle());
@@ -363,6 +372,7 @@ QToolButton* TitleSlideEditor::makeAssetMenu(const QString& title, const QString
 QToolButton* TitleSlideEditor::makeFontMenu(const QString& title, FontRole role, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName("slideEditor.font." + fontRoleName(role));
+    button->setAccessibleName(title);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setStyleSheet(menuButtonStyle());
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
