@@ -196,6 +196,7 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget
     column->setSpacing(18);
 
     column->addLayout(buildHeader(content));
+    column->addWidget(buildMissingDevices(content));
 
     auto* columns = new QHBoxLayout;
     columns->setSpacing(18);
@@ -235,6 +236,24 @@ QVBoxLayout* CaptureDeviceSettingsView::buildHeader(QWidget* content) {
     intro->setWordWrap(true);
     header->addWidget(intro);
     return header;
+}
+
+// Says plainly when no camera or no microphone is connected.
+QWidget* CaptureDeviceSettingsView::buildMissingDevices(QWidget* content) {
+    missingDevices_ = new RoundedBox(withOpacity(BrasswickBrand::orange(), 0.08), Qt::transparent, 10, content);
+    missingDevices_->setObjectName("capture.devices.missing");
+    auto* row = new QHBoxLayout(missingDevices_);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(8);
+    auto* icon = new SymbolView("camera.badge.ellipsis", SystemColors::primaryText(), 15, missingDevices_);
+    icon->setFixedSize(17, 17);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    missingDevicesText_ =
+        makePlainLabel(QString(), textStyleFont(TextStyle::callout), SystemColors::primaryText(), missingDevices_);
+    missingDevicesText_->setObjectName("capture.devices.missing.text");
+    missingDevicesText_->setWordWrap(true);
+    row->addWidget(missingDevicesText_, 1);
+    return missingDevices_;
 }
 
 // The live preview, the format it runs at, the mirror switch, the microphone
@@ -471,6 +490,10 @@ void CaptureDeviceSettingsView::refresh() {
     const auto& clip = testCaptureURL();
     playback_->setVisible(clip.has_value());
     if (clip) playback_->setUrl(*clip);
+
+    QString missing = FilmingRules::missingDevicesNotice(!capture_.cameras().empty(), !capture_.microphones().empty());
+    missingDevices_->setVisible(!missing.isEmpty());
+    setTextIfChanged(missingDevicesText_, missing);
 
     QString signature;
     for (const auto& c : capture_.cameras()) signature += "c" + qstr(c.id) + "=" + qstr(c.name) + "\n";
