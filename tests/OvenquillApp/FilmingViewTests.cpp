@@ -940,6 +940,10 @@ TEST_F(FilmingViewTest, WithoutACameraShotSetupOffersToImportARecording) {
         SCOPED_TRACE(size.width());
         QWidget* panel = plan()->setupPanel();
         ASSERT_NE(panel, nullptr);
+        // The fields keep the room; the buttons take only their own.
+        QWidget* footer = window->findChild<QWidget*>("plan.setup.footer");
+        ASSERT_NE(footer, nullptr);
+        EXPECT_LE(footer->height(), footer->sizeHint().height());
         for (const char* name : {"plan.setup.importRecording", "plan.setup.openCamera"}) {
             BrandButton* shown = button(name);
             ASSERT_NE(shown, nullptr) << name;

@@ -282,7 +282,7 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new RoundedBox(Qt::white, Qt::transparent, 0);
     scroll->setWidget(content);
-    outer->addWidget(scroll);
+    outer->addWidget(scroll, 1);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(15);
