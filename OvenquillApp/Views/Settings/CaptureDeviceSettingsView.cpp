@@ -36,20 +36,27 @@ void setTextIfChanged(QLabel* label, const QString& text) {
     if (label->text() != text) label->setText(text);
 }
 
-// A 16:9 box that keeps its child surface at that ratio, as wide as it is.
+// A 16:9 box that keeps its child surface at that ratio, as wide as it is
+// up to 480 high, so that on a large screen the rest of the page stays in
+// view. Its height follows its width: the column it stands in gives it no
+// more than its size hint otherwise, and leaves the rest of a taller row
+// empty below it.
 class AspectBox : public QWidget {
 public:
+    static constexpr int maximumBoxHeight = 480;
+
     AspectBox(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
         child_->setParent(this);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(360);
     }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return width * 9 / 16; }
-    QSize sizeHint() const override { return QSize(640, 360); }
+    QSize sizeHint() const override { return QSize(640, height()); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
+        int boxHeight = std::min(width() * 9 / 16, maximumBoxHeight);
+        if (height() != boxHeight) setFixedHeight(boxHeight);
         QSizeF box = FilmingRules::previewBoxSize(QSizeF(size()));
         child_->setGeometry(QRect(QPoint(0, 0), box.toSize()));
     }
