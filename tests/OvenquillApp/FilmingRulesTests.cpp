@@ -201,6 +201,50 @@ TEST(FilmingLayout, PreviewBoxBesideItsColumn) {
     }
 }
 
+// The Capture Devices page names what is missing, and its health row does
+// not call a camera that is not there "Allowed".
+TEST(FilmingDeviceHealth, SaysWhatIsNotConnected) {
+    EXPECT_EQ(missingDevicesNotice(true, true), "");
+    EXPECT_EQ(missingDevicesNotice(false, false),
+              "No camera or microphone is connected. Connect one, then choose Refresh Devices. A clip recorded "
+              "elsewhere can be imported as a take on the Record page.");
+    EXPECT_EQ(missingDevicesNotice(false, true),
+              "No camera is connected. Connect a camera, then choose Refresh Devices. A clip recorded elsewhere can "
+              "be imported as a take on the Record page.");
+    EXPECT_EQ(missingDevicesNotice(true, false),
+              "No microphone is connected, so takes are recorded without sound. Connect one, then choose Refresh "
+              "Devices.");
+
+    using A = CaptureAuthorizationState;
+    struct CameraCase {
+        A authorization;
+        bool hasCameras;
+        HealthValue shown;
+    };
+    for (const CameraCase& c :
+         {CameraCase{A::authorized, true, {"Allowed", true}}, CameraCase{A::denied, true, {"Denied", false}},
+          CameraCase{A::notDetermined, true, {"Not requested", false}},
+          CameraCase{A::authorized, false, {"No camera connected", false}},
+          CameraCase{A::restricted, false, {"No camera connected", false}}}) {
+        EXPECT_EQ(cameraAccessHealth(c.authorization, c.hasCameras), c.shown) << c.shown.value.toStdString();
+    }
+    struct MicrophoneCase {
+        bool selected;
+        A authorization;
+        bool hasMicrophones;
+        HealthValue shown;
+    };
+    for (const MicrophoneCase& c : {MicrophoneCase{false, A::authorized, true, {"Off by choice", true}},
+                                    MicrophoneCase{false, A::authorized, false, {"No microphone connected", false}},
+                                    MicrophoneCase{true, A::authorized, true, {"Allowed", true}},
+                                    MicrophoneCase{true, A::notDetermined, true, {"Not requested", false}},
+                                    // A chosen microphone that went away still shows its permission.
+                                    MicrophoneCase{true, A::denied, false, {"Denied", false}}}) {
+        EXPECT_EQ(microphoneHealth(c.selected, c.authorization, c.hasMicrophones), c.shown)
+            << c.shown.value.toStdString();
+    }
+}
+
 TEST(FilmingTransport, ImportRecordingWithoutACamera) {
     struct Case {
         bool hasShot, hasPackage, isBusy, enabled;

@@ -894,6 +894,88 @@ TEST_F(FilmingViewTest, WithNoDevicesTheListsSayNoCameraAndNoAudio) {
     EXPECT_EQ(comboItems(microphone), QStringList{"No audio"});
     EXPECT_EQ(microphone->currentText(), "No audio");
     EXPECT_FALSE(button("capture.devices.start")->isEnabled());
+
+    // The page says plainly that nothing is connected.
+    EXPECT_TRUE(window->findChild<QWidget*>("capture.devices.missing")->isVisible());
+    EXPECT_EQ(text("capture.devices.missing.text"),
+              "No camera or microphone is connected. Connect one, then choose Refresh Devices. A clip recorded "
+              "elsewhere can be imported as a take on the Record page.");
+    auto* cameraAccess = window->findChild<QWidget*>("capture.health.Camera access");
+    auto* microphoneHealth = window->findChild<QWidget*>("capture.health.Microphone");
+    ASSERT_NE(cameraAccess, nullptr);
+    ASSERT_NE(microphoneHealth, nullptr);
+    EXPECT_EQ(cameraAccess->findChild<QLabel*>("value")->text(), "No camera connected");
+    EXPECT_FALSE(cameraAccess->property("ready").toBool());
+    EXPECT_EQ(microphoneHealth->findChild<QLabel*>("value")->text(), "No microphone connected");
+    screenshot("filming-devices-none-connected");
+
+    // Once both are connected the notice goes.
+    catalog->addCamera({"synthetic-camera-1", "Synthetic Camera", {{1280, 720, {{1, 30}}}}, "smpte"});
+    catalog->addMicrophone({"synthetic-microphone-1", "Synthetic Microphone"});
+    click("capture.devices.refresh");
+    ASSERT_TRUE(waitUntil([&] { return !capture().cameras().empty() && !capture().microphones().empty(); }));
+    settle();
+    EXPECT_FALSE(window->findChild<QWidget*>("capture.devices.missing")->isVisible());
+    EXPECT_EQ(comboItems(camera), QStringList{"Synthetic Camera"});
+    EXPECT_EQ(comboItems(microphone), (QStringList{"No audio", "Synthetic Microphone"}));
+    EXPECT_NE(cameraAccess->findChild<QLabel*>("value")->text(), "No camera connected");
+}
+
+// Without a camera, Shot Setup offers the recording made elsewhere beside
+// the way to the camera, in view below its fields at every window size.
+TEST_F(FilmingViewTest, WithoutACameraShotSetupOffersToImportARecording) {
+    catalog->removeCamera("synthetic-camera-1");
+    openProjectWithSteps();
+    model->filming().syncShotPlanWithRecipe();
+    ASSERT_GE(shots().size(), 2u);
+    model->navigation().setSelectedFilmingShotID(shots()[1].id);
+    showSection(Section::plan);
+    ASSERT_NE(plan(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !capture().isConfiguring(); }));
+    settle();
+    ASSERT_TRUE(capture().cameras().empty());
+    for (QSize size : {QSize(1180, 760), QSize(1280, 800), QSize(1920, 1080)}) {
+        window->resize(size);
+        settle();
+        SCOPED_TRACE(size.width());
+        QWidget* panel = plan()->setupPanel();
+        ASSERT_NE(panel, nullptr);
+        // The fields keep the room; the buttons take only their own.
+        QWidget* footer = window->findChild<QWidget*>("plan.setup.footer");
+        ASSERT_NE(footer, nullptr);
+        EXPECT_LE(footer->height(), footer->sizeHint().height());
+        for (const char* name : {"plan.setup.importRecording", "plan.setup.openCamera"}) {
+            BrandButton* shown = button(name);
+            ASSERT_NE(shown, nullptr) << name;
+            EXPECT_TRUE(shown->isVisible()) << name;
+            QRect inPanel(shown->mapTo(panel, QPoint(0, 0)), shown->size());
+            EXPECT_TRUE(panel->rect().contains(inPanel)) << name;
+            QRect inWindow(shown->mapTo(window.get(), QPoint(0, 0)), shown->size());
+            EXPECT_TRUE(window->rect().contains(inWindow)) << name;
+            EXPECT_GE(shown->width(), shown->sizeHint().width()) << name << ": its title is not cut";
+        }
+    }
+    window->resize(1280, 800);
+    settle();
+    screenshot("filming-plan-no-camera");
+
+    fs::path movie = root.path() / "elsewhere" / "tasting.mp4";
+    recordTestMovie(movie);
+    panels->answers.push_back(movie);
+    click("plan.setup.importRecording");
+    ASSERT_EQ(panels->requests.size(), 1u);
+    EXPECT_EQ(panels->requests[0].title, "Import Recording for " + shots()[1].title.str());
+    ASSERT_TRUE(waitUntil([&] { return project().takes.size() == 1 && !model->isBusy(); }))
+        << model->errorMessage().value_or("");
+    EXPECT_EQ(project().takes[0].shotID, shots()[1].id);
+
+    // With a camera only the way to it is offered.
+    catalog->addCamera({"synthetic-camera-1", "Synthetic Camera", {{1280, 720, {{1, 30}}}}, "smpte"});
+    capture().refreshDevices();
+    ASSERT_TRUE(waitUntil([&] { return !capture().cameras().empty(); }));
+    settle();
+    EXPECT_FALSE(button("plan.setup.importRecording")->isVisible());
+    EXPECT_TRUE(button("plan.setup.openCamera")->isVisible());
 }
 
 }  // namespace

@@ -131,7 +131,8 @@ CaptureHealthPanel::CaptureHealthPanel(CaptureController& capture, QWidget* pare
     column->addWidget(banner_);
 
     for (auto signal : {&CaptureController::stateChanged, &CaptureController::authorizationChanged,
-                        &CaptureController::selectionChanged, &CaptureController::errorMessageChanged}) {
+                        &CaptureController::selectionChanged, &CaptureController::errorMessageChanged,
+                        &CaptureController::devicesChanged}) {
         connect(&capture_, signal, this, &CaptureHealthPanel::refresh);
     }
     refresh();
@@ -139,13 +140,12 @@ CaptureHealthPanel::CaptureHealthPanel(CaptureController& capture, QWidget* pare
 
 void CaptureHealthPanel::refresh() {
     auto camera = capture_.cameraAuthorization();
-    auto microphone = capture_.microphoneAuthorization();
-    camera_->set(displayName(camera), camera == CaptureAuthorizationState::authorized);
-    if (!capture_.selectedMicrophoneID()) {
-        microphone_->set("Off by choice", true);
-    } else {
-        microphone_->set(displayName(microphone), microphone == CaptureAuthorizationState::authorized);
-    }
+    FilmingRules::HealthValue cameraHealth = FilmingRules::cameraAccessHealth(camera, !capture_.cameras().empty());
+    camera_->set(cameraHealth.value, cameraHealth.ready);
+    FilmingRules::HealthValue microphoneHealth =
+        FilmingRules::microphoneHealth(capture_.selectedMicrophoneID().has_value(), capture_.microphoneAuthorization(),
+                                       !capture_.microphones().empty());
+    microphone_->set(microphoneHealth.value, microphoneHealth.ready);
     preview_->set(displayName(capture_.state()), capture_.state() == CaptureState::live);
     privacy_->setVisible(camera == CaptureAuthorizationState::denied ||
                          camera == CaptureAuthorizationState::restricted);

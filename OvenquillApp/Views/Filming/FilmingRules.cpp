@@ -143,6 +143,29 @@ DeviceControls deviceControls(const DeviceControlInput& in) {
     return out;
 }
 
+QString missingDevicesNotice(bool hasCameras, bool hasMicrophones) {
+    const QString importHint = "A clip recorded elsewhere can be imported as a take on the Record page.";
+    if (!hasCameras && !hasMicrophones)
+        return "No camera or microphone is connected. Connect one, then choose Refresh Devices. " + importHint;
+    if (!hasCameras) return "No camera is connected. Connect a camera, then choose Refresh Devices. " + importHint;
+    if (!hasMicrophones)
+        return "No microphone is connected, so takes are recorded without sound. Connect one, then choose Refresh "
+               "Devices.";
+    return QString();
+}
+
+HealthValue cameraAccessHealth(CaptureAuthorizationState authorization, bool hasCameras) {
+    if (!hasCameras) return {"No camera connected", false};
+    return {displayName(authorization), authorization == CaptureAuthorizationState::authorized};
+}
+
+HealthValue microphoneHealth(bool hasSelectedMicrophone, CaptureAuthorizationState authorization, bool hasMicrophones) {
+    if (hasSelectedMicrophone)
+        return {displayName(authorization), authorization == CaptureAuthorizationState::authorized};
+    if (!hasMicrophones) return {"No microphone connected", false};
+    return {"Off by choice", true};
+}
+
 double previewAreaHeight(double mainHeight) {
     if (!std::isfinite(mainHeight)) return 170;
     return std::clamp(mainHeight / 2, 170.0, 360.0);

@@ -117,6 +117,22 @@ struct DeviceControls {
 
 DeviceControls deviceControls(const DeviceControlInput& input);
 
+// What the Capture Devices page says while no camera or no microphone is
+// connected; empty while both are.
+QString missingDevicesNotice(bool hasCameras, bool hasMicrophones);
+
+// An entry of the capture health row: its value and whether it is ready.
+struct HealthValue {
+    QString value;
+    bool ready = false;
+    friend bool operator==(const HealthValue&, const HealthValue&) = default;
+};
+// "Camera access": the permission, or that no camera is connected at all.
+HealthValue cameraAccessHealth(CaptureAuthorizationState authorization, bool hasCameras);
+// "Microphone": the permission of the chosen one, "Off by choice" when none
+// is chosen, or that none is connected at all.
+HealthValue microphoneHealth(bool hasSelectedMicrophone, CaptureAuthorizationState authorization, bool hasMicrophones);
+
 // --- Record page layout and texts ---------------------------------------------
 
 // Half the main area's height, at least 170 and at most 360.

@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Filming/ShotPlanWorkspace.h"
 
+#include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Filming/FilmingRules.h"
 #include "OvenquillApp/Views/Shared/TextFields.h"
@@ -283,7 +284,7 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new RoundedBox(Qt::white, Qt::transparent, 0);
     scroll->setWidget(content);
-    outer->addWidget(scroll);
+    outer->addWidget(scroll, 1);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(15);
@@ -294,18 +295,8 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
     addPickers(column, content);
     addLengthAndNotes(column, content);
 
-    // The way to the camera and how the plan keeps in step with the recipe.
+    // How the plan keeps in step with the recipe.
     column->addWidget(new Divider(BrasswickBrand::border(), content));
-    if (onOpenCamera) {
-        auto* open = new BrandButton("Open Camera for This Shot", "video.fill", BrandButton::Kind::borderedProminent,
-                                     BrasswickBrand::orange(), content);
-        open->setObjectName("plan.setup.openCamera");
-        connect(open, &QAbstractButton::clicked, this, [onOpenCamera = std::move(onOpenCamera)] { onOpenCamera(); });
-        auto* openRow = new QHBoxLayout;
-        openRow->addStretch(1);
-        openRow->addWidget(open);
-        column->addLayout(openRow);
-    }
     auto* sync = makePlainLabel(
         "New method steps and linked prompts sync automatically when the recipe saves. "
         "Recorded media is never deleted.",
@@ -313,9 +304,69 @@ ModernShotSetupPanel::ModernShotSetupPanel(StudioModel& model, const Uuid& shotI
     sync->setWordWrap(true);
     column->addWidget(sync);
     column->addStretch(1);
+    outer->addWidget(buildFooter(std::move(onOpenCamera)));
 
     connect(&model_.session(), &ProjectSession::projectChanged, this, &ModernShotSetupPanel::refresh);
+    connect(&model_.session(), &ProjectSession::projectURLChanged, this, &ModernShotSetupPanel::refresh);
+    connect(&model_, &StudioModel::isBusyChanged, this, &ModernShotSetupPanel::refresh);
+    connect(&model_.filming().capture(), &CaptureController::devicesChanged, this, &ModernShotSetupPanel::refresh);
     refresh();
+}
+
+// The ways on from the shot, below the scrolling fields so that they are
+// always in view: the camera, and without one a recording made elsewhere.
+QWidget* ModernShotSetupPanel::buildFooter(std::function<void()> onOpenCamera) {
+    auto* footer = new RoundedBox(Qt::white, Qt::transparent, 0, this);
+    footer->setObjectName("plan.setup.footer");
+    auto* column = new QVBoxLayout(footer);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new Divider(BrasswickBrand::border(), footer));
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
+    footerRow_ = row;
+    row->setContentsMargins(18, 12, 18, 12);
+    row->setSpacing(10);
+    row->addStretch(1);
+    importRecording_ = new BrandButton(QString::fromUtf8("Import Recording\u2026"), "square.and.arrow.down",
+                                       BrandButton::Kind::bordered, BrasswickBrand::orange(), footer);
+    importRecording_->setObjectName("plan.setup.importRecording");
+    connect(importRecording_, &QAbstractButton::clicked, this, [this] {
+        if (const Shot* s = shot()) model_.filming().presentTakeImportPanel(*s);
+    });
+    row->addWidget(importRecording_);
+    if (onOpenCamera) {
+        auto* open = new BrandButton("Open Camera for This Shot", "video.fill", BrandButton::Kind::borderedProminent,
+                                     BrasswickBrand::orange(), footer);
+        open->setObjectName("plan.setup.openCamera");
+        connect(open, &QAbstractButton::clicked, this, [onOpenCamera = std::move(onOpenCamera)] { onOpenCamera(); });
+        row->addWidget(open);
+    }
+    column->addLayout(row);
+    return footer;
+}
+
+// The footer's buttons stand side by side where the panel is wide enough
+// for both, else one above the other, never cut.
+void ModernShotSetupPanel::fitFooter() {
+    int needed = footerRow_->contentsMargins().left() + footerRow_->contentsMargins().right();
+    int shown = 0;
+    for (int i = 0; i < footerRow_->count(); ++i) {
+        QWidget* widget = footerRow_->itemAt(i)->widget();
+        if (!widget || widget->isHidden()) continue;
+        needed += widget->sizeHint().width() + (shown++ > 0 ? footerRow_->spacing() : 0);
+    }
+    auto direction = needed > width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (footerRow_->direction() == direction) return;
+    footerRow_->setDirection(direction);
+    for (int i = 0; i < footerRow_->count(); ++i) {
+        if (QWidget* widget = footerRow_->itemAt(i)->widget())
+            footerRow_->setAlignment(widget, direction == QBoxLayout::TopToBottom ? Qt::AlignRight : Qt::Alignment());
+    }
+}
+
+void ModernShotSetupPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitFooter();
 }
 
 // The panel's title and the shot's number of takes.
@@ -491,6 +542,10 @@ void ModernShotSetupPanel::refresh() {
     const Shot* s = shot();
     if (!s) return;
     const ProductionProject& project = model_.session().project();
+    importRecording_->setVisible(model_.filming().capture().cameras().empty());
+    fitFooter();
+    importRecording_->setEnabled(
+        FilmingRules::importRecordingEnabled(true, model_.session().projectURL().has_value(), model_.isBusy()));
     setTextIfChanged(takeCount_, FilmingRules::takeCountText(FilmingRules::takeCount(project, s->id)));
     orphanBox_->setVisible(model_.filming().isOrphanedRecipeShot(*s));
     QString title = qstr(s->title.str());

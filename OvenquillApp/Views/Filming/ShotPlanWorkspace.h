@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 
+class QBoxLayout;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -26,6 +27,7 @@ class QVBoxLayout;
 
 namespace ovenquill {
 
+class BrandButton;
 class GrowingTextEdit;
 class RoundedBox;
 class SymbolView;
@@ -93,6 +95,9 @@ public:
     // Shows the model's values where they differ from the controls.
     void refresh();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     // The steps that build the panel, top to bottom.
     QHBoxLayout* buildHeader(QWidget* content);
@@ -100,6 +105,8 @@ private:
     void addNameAndPrompt(QVBoxLayout* column, QWidget* content);
     void addPickers(QVBoxLayout* column, QWidget* content);
     void addLengthAndNotes(QVBoxLayout* column, QWidget* content);
+    QWidget* buildFooter(std::function<void()> onOpenCamera);
+    void fitFooter();
 
     const Shot* shot() const;
 
@@ -115,6 +122,8 @@ private:
     QLabel* length_;
     QSlider* lengthSlider_;
     GrowingTextEdit* notes_;
+    QBoxLayout* footerRow_ = nullptr;
+    BrandButton* importRecording_ = nullptr;
 };
 
 class ShotPlanWorkspace : public QWidget {

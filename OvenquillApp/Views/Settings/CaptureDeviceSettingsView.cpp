@@ -36,20 +36,27 @@ void setTextIfChanged(QLabel* label, const QString& text) {
     if (label->text() != text) label->setText(text);
 }
 
-// A 16:9 box that keeps its child surface at that ratio, as wide as it is.
+// A 16:9 box that keeps its child surface at that ratio, as wide as it is
+// up to 480 high, so that on a large screen the rest of the page stays in
+// view. Its height follows its width: the column it stands in gives it no
+// more than its size hint otherwise, and leaves the rest of a taller row
+// empty below it.
 class AspectBox : public QWidget {
 public:
+    static constexpr int maximumBoxHeight = 480;
+
     AspectBox(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
         child_->setParent(this);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(360);
     }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return width * 9 / 16; }
-    QSize sizeHint() const override { return QSize(640, 360); }
+    QSize sizeHint() const override { return QSize(640, height()); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
+        int boxHeight = std::min(width() * 9 / 16, maximumBoxHeight);
+        if (height() != boxHeight) setFixedHeight(boxHeight);
         QSizeF box = FilmingRules::previewBoxSize(QSizeF(size()));
         child_->setGeometry(QRect(QPoint(0, 0), box.toSize()));
     }
@@ -197,6 +204,7 @@ CaptureDeviceSettingsView::CaptureDeviceSettingsView(StudioModel& model, QWidget
     column->setSpacing(18);
 
     column->addLayout(buildHeader(content));
+    column->addWidget(buildMissingDevices(content));
 
     auto* columns = new QHBoxLayout;
     columns->setSpacing(18);
@@ -236,6 +244,24 @@ QVBoxLayout* CaptureDeviceSettingsView::buildHeader(QWidget* content) {
     intro->setWordWrap(true);
     header->addWidget(intro);
     return header;
+}
+
+// Says plainly when no camera or no microphone is connected.
+QWidget* CaptureDeviceSettingsView::buildMissingDevices(QWidget* content) {
+    missingDevices_ = new RoundedBox(withOpacity(BrasswickBrand::orange(), 0.08), Qt::transparent, 10, content);
+    missingDevices_->setObjectName("capture.devices.missing");
+    auto* row = new QHBoxLayout(missingDevices_);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(8);
+    auto* icon = new SymbolView("camera.badge.ellipsis", SystemColors::primaryText(), 15, missingDevices_);
+    icon->setFixedSize(17, 17);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    missingDevicesText_ =
+        makePlainLabel(QString(), textStyleFont(TextStyle::callout), SystemColors::primaryText(), missingDevices_);
+    missingDevicesText_->setObjectName("capture.devices.missing.text");
+    missingDevicesText_->setWordWrap(true);
+    row->addWidget(missingDevicesText_, 1);
+    return missingDevices_;
 }
 
 // The live preview, the format it runs at, the mirror switch, the microphone
@@ -472,6 +498,10 @@ void CaptureDeviceSettingsView::refresh() {
     const auto& clip = testCaptureURL();
     playback_->setVisible(clip.has_value());
     if (clip) playback_->setUrl(*clip);
+
+    QString missing = FilmingRules::missingDevicesNotice(!capture_.cameras().empty(), !capture_.microphones().empty());
+    missingDevices_->setVisible(!missing.isEmpty());
+    setTextIfChanged(missingDevicesText_, missing);
 
     QString signature;
     for (const auto& c : capture_.cameras()) signature += "c" + qstr(c.id) + "=" + qstr(c.name) + "\n";

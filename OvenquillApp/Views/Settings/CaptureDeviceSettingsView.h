@@ -97,6 +97,7 @@ public:
 private:
     // The steps that build the page, top to bottom.
     QVBoxLayout* buildHeader(QWidget* content);
+    QWidget* buildMissingDevices(QWidget* content);
     QVBoxLayout* buildPreviewColumn(QWidget* content);
     QWidget* buildSettingsColumn(QWidget* content);
     void addDeviceChoices(QVBoxLayout* devices, QWidget* devicesBox);
@@ -110,6 +111,8 @@ private:
     CaptureController& capture_;
     bool showDiagnostics_ = false;
 
+    QWidget* missingDevices_ = nullptr;
+    QLabel* missingDevicesText_ = nullptr;
     FramingPreviewSurface* surface_ = nullptr;
     CaptureStateBadge* badge_ = nullptr;
     QLabel* detectedResolution_ = nullptr;
