@@ -157,6 +157,11 @@ void writeAtomically(int folder, const std::string& name, const std::function<vo
     if (unnamed) {
         temporary = nameUnnamedFile(fd.get(), folder, name);
         if (temporary.empty()) abandon("cannot create a temporary file", errno);
+        // Renamed at once: the name lives for as short a time as it can.
+        if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) abandon("cannot replace file", errno);
+        if (::close(fd.release()) != 0) fail("cannot write file", shownPath, errno);
+        ::fsync(folder);
+        return;
     }
     if (::close(fd.release()) != 0) abandon("cannot write file", errno);
     if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) abandon("cannot replace file", errno);

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <thread>
 
 namespace ovenquill {
@@ -155,7 +156,9 @@ TEST(TakeImportKilled, KillsAtRandomMomentsLeaveNoHiddenFileAfterTheNextOpen) {
     // The child's imports follow one another without a pause: a kill at any
     // moment of this span lands in one of them.
     std::uniform_int_distribution<int> delay(0, 600'000);
-    int youngWrites = 0;
+    // Interrupted saves, each counted once: a young one stays from one
+    // round to the next.
+    std::set<std::string> youngWrites;
     for (int round = 0; round < kills; ++round) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", kill " + std::to_string(round + 1));
         std::string output;
@@ -167,7 +170,7 @@ TEST(TakeImportKilled, KillsAtRandomMomentsLeaveNoHiddenFileAfterTheNextOpen) {
             // rule: another process may still be writing it.
             bool youngWrite = isTemporaryFileName(fs::path(file).filename().string());
             EXPECT_TRUE(youngWrite) << file;
-            youngWrites += youngWrite;
+            if (youngWrite) youngWrites.insert(file);
         }
         // The takes that made it are not what this test is about: they go,
         // so that the package stays small.
@@ -179,7 +182,7 @@ TEST(TakeImportKilled, KillsAtRandomMomentsLeaveNoHiddenFileAfterTheNextOpen) {
         }
         for (const fs::path& take : takes) fs::remove(take, ec);
     }
-    std::printf("%d kills, %d left an interrupted save of the project file\n", kills, youngWrites);
+    std::printf("%d kills, %zu left an interrupted save of the project file\n", kills, youngWrites.size());
     // Once old enough, those go too: nothing hidden is left.
     ProjectPackageStore::removeStaleTemporaryFiles(
         package, fs::file_time_type::clock::now() + staleTemporaryFileAge + std::chrono::seconds(1));
