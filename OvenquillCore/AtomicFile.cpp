@@ -102,13 +102,35 @@ bool isFileTooLarge(const fs::filesystem_error& error) { return error.code() == 
 
 namespace {
 
+// A file in the folder that has no name yet (O_TMPFILE), where the file
+// system and /proc allow it: a writer killed while it writes leaves nothing
+// behind. Invalid otherwise.
+FileDescriptor openUnnamedFile(int folder) {
+    static const bool procAvailable = ::access("/proc/self/fd", X_OK) == 0;
+    if (!procAvailable) return FileDescriptor();
+    return FileDescriptor(::openat(folder, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0644));
+}
+
+// Gives the written unnamed file a fresh temporary name beside its
+// destination. Returns the name, or an empty one with errno set.
+std::string nameUnnamedFile(int fd, int folder, const std::string& name) {
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = temporaryNameFor(name);
+        if (::linkat(AT_FDCWD, self.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return temporary;
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
 void writeAtomically(int folder, const std::string& name, const std::function<void(const ByteSink&)>& fill,
                      const fs::path& shownPath) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
         fail("cannot write file", shownPath, EINVAL);
     }
     std::string temporary;
-    FileDescriptor fd;
+    FileDescriptor fd = openUnnamedFile(folder);
+    const bool unnamed = fd.valid();
     for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
         temporary = temporaryNameFor(name);
         fd = FileDescriptor(
@@ -118,18 +140,29 @@ void writeAtomically(int folder, const std::string& name, const std::function<vo
     if (!fd.valid()) fail("cannot create a temporary file", shownPath, errno);
     auto abandon = [&](const char* what, int error) {
         fd = FileDescriptor();
-        ::unlinkat(folder, temporary.c_str(), 0);
+        if (!temporary.empty()) ::unlinkat(folder, temporary.c_str(), 0);
         fail(what, shownPath, error);
     };
     try {
         fill([&](std::string_view bytes) { writeAll(fd.get(), bytes, shownPath); });
     } catch (...) {
         fd = FileDescriptor();
-        ::unlinkat(folder, temporary.c_str(), 0);
+        if (!temporary.empty()) ::unlinkat(folder, temporary.c_str(), 0);
         throw;
     }
     ::fchmod(fd.get(), 0644);
     if (::fsync(fd.get()) != 0) abandon("cannot write file", errno);
+    // Only the whole, flushed file gets a name, just before it replaces the
+    // destination.
+    if (unnamed) {
+        temporary = nameUnnamedFile(fd.get(), folder, name);
+        if (temporary.empty()) abandon("cannot create a temporary file", errno);
+        // Renamed at once: the name lives for as short a time as it can.
+        if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) abandon("cannot replace file", errno);
+        if (::close(fd.release()) != 0) fail("cannot write file", shownPath, errno);
+        ::fsync(folder);
+        return;
+    }
     if (::close(fd.release()) != 0) abandon("cannot write file", errno);
     if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) abandon("cannot replace file", errno);
     // The rename itself is durable only once the folder is flushed.

@@ -294,8 +294,10 @@ void FilmingActions::presentTakeImportPanel(const Shot& shot) {
 
 namespace {
 
-// An import's checked copy with what was measured of it.
+// An import's checked copy with what was measured of it. The copy goes
+// before the folders made for it.
 struct ImportedTake {
+    CreatedFolders folders;
     ImportedCopy copy;
     MeasuredTake measured;
 };
@@ -338,13 +340,14 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
     std::optional<OpenProjectToken> token = session.openProjectToken();
     fs::path package = *session.projectURL();
     std::string extension = importedExtension(source.extension().string());
-    fs::path temporary = folder / (".importing-" + Uuid::random().toString() + "." + extension);
+    std::shared_ptr<const TemporaryFileClaim> claim = claimImportCopy(folder, "." + extension);
+    fs::path temporary = claim->file();
 
     StudioJob* job = model_.startJob<std::shared_ptr<ImportedTake>>(
         "Importing " + source.filename().string() + "…", JobScope::openProject,
-        [source, folder, package, temporary](std::stop_token stop, const JobProgress& progress) {
+        [source, folder, package, temporary, claim](std::stop_token stop, const JobProgress& progress) {
             validatedRecordingDuration(source);
-            ProjectPackageStore::createFoldersInside(folder, package);
+            CreatedFolders created(ProjectPackageStore::createFoldersInside(folder, package));
             MeasuredTake measured;
             // Copied and hashed in one pass over the source; removed again by
             // the copy itself on a failure or a stop. Failures name the file
@@ -355,7 +358,8 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
                 throw TakeFileError(quoted(source) +
                                     " could not be copied into the project: " + error.code().message() + ".");
             }
-            auto imported = std::make_shared<ImportedTake>(ImportedTake{ImportedCopy(temporary), measured});
+            auto imported = std::make_shared<ImportedTake>(
+                ImportedTake{std::move(created), ImportedCopy(temporary, claim), measured});
             imported->measured.durationSeconds = validatedRecordingDuration(temporary, source);
             throwIfCancelled(stop);
             return imported;
@@ -384,6 +388,7 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
                 finish(false);
                 return;
             }
+            imported->folders.keep();
             model_.showStatus("Imported " + destination.filename().string() + " into " + shot.title.str() +
                               ". The original file was not changed.");
             finish(true);

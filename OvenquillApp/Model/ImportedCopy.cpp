@@ -2,6 +2,8 @@
 
 #include "OvenquillCore/ProjectPackageStore.h"
 
+#include <unistd.h>
+
 #include <system_error>
 #include <utility>
 
@@ -9,12 +11,18 @@ namespace ovenquill {
 
 namespace fs = std::filesystem;
 
-ImportedCopy::ImportedCopy(ImportedCopy&& other) noexcept : temporary_(std::exchange(other.temporary_, {})) {}
+std::shared_ptr<const TemporaryFileClaim> claimImportCopy(const fs::path& folder, std::string_view extension) {
+    return std::make_shared<const TemporaryFileClaim>(folder / ProjectPackageStore::importCopyName(extension));
+}
+
+ImportedCopy::ImportedCopy(ImportedCopy&& other) noexcept
+    : temporary_(std::exchange(other.temporary_, {})), claim_(std::move(other.claim_)) {}
 
 void ImportedCopy::discard() noexcept {
     if (temporary_.empty()) return;
     std::error_code ignored;
     fs::remove(std::exchange(temporary_, {}), ignored);
+    claim_.reset();
 }
 
 void ImportedCopy::moveTo(const fs::path& destination) {
@@ -25,6 +33,15 @@ void ImportedCopy::moveTo(const fs::path& destination) {
         throw;
     }
     temporary_.clear();
+    claim_.reset();
+}
+
+void CreatedFolders::removeEmpty() noexcept {
+    std::vector<fs::path> folders = std::exchange(folders_, {});
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        // rmdir removes only an empty folder: whatever arrived meanwhile stays.
+        if (::rmdir(folder->c_str()) != 0) return;
+    }
 }
 
 }  // namespace ovenquill

@@ -6,13 +6,27 @@
 // deleted with the model) leaves no file behind, whenever the drop happens
 // and on whichever thread.
 
+#include "OvenquillCore/AtomicFile.h"
+
 #include <filesystem>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ovenquill {
 
+// The name of an import's hidden copy in `folder` (ProjectPackageStore's
+// import-copy name with `extension`, empty or "." and the extension),
+// claimed before the copy is made: opening the package again meanwhile
+// leaves a claimed copy alone. The claim lives as long as its last holder.
+std::shared_ptr<const TemporaryFileClaim> claimImportCopy(const std::filesystem::path& folder,
+                                                          std::string_view extension);
+
 class ImportedCopy {
 public:
-    explicit ImportedCopy(std::filesystem::path temporary) : temporary_(std::move(temporary)) {}
+    explicit ImportedCopy(std::filesystem::path temporary, std::shared_ptr<const TemporaryFileClaim> claim = nullptr)
+        : temporary_(std::move(temporary)), claim_(std::move(claim)) {}
     ImportedCopy(ImportedCopy&& other) noexcept;
     ImportedCopy& operator=(ImportedCopy&&) = delete;
     ImportedCopy(const ImportedCopy&) = delete;
@@ -30,6 +44,30 @@ public:
 
 private:
     std::filesystem::path temporary_;
+    std::shared_ptr<const TemporaryFileClaim> claim_;
+};
+
+// The folders an import made inside the package for its file
+// (ProjectPackageStore::createFoldersInside), removed again, innermost
+// first and each only while it is empty, when this value goes away unless
+// the import kept them: a failed or dropped import leaves no empty folder.
+class CreatedFolders {
+public:
+    CreatedFolders() = default;
+    explicit CreatedFolders(std::vector<std::filesystem::path> folders) : folders_(std::move(folders)) {}
+    CreatedFolders(CreatedFolders&& other) noexcept : folders_(std::exchange(other.folders_, {})) {}
+    CreatedFolders& operator=(CreatedFolders&&) = delete;
+    CreatedFolders(const CreatedFolders&) = delete;
+    CreatedFolders& operator=(const CreatedFolders&) = delete;
+    ~CreatedFolders() { removeEmpty(); }
+
+    // The import succeeded: the folders stay.
+    void keep() { folders_.clear(); }
+    // Removes the empty ones now, ignoring errors.
+    void removeEmpty() noexcept;
+
+private:
+    std::vector<std::filesystem::path> folders_;
 };
 
 }  // namespace ovenquill

@@ -194,8 +194,13 @@ bool ProjectSession::save(bool showConfirmation) {
     copy.identity.title = copy.recipe.title;
     copy.identity.modifiedAt = Date::now();
     fs::path packageURL = *projectURL_;
+    lastSaveWasTooLarge_ = false;
     try {
         ProjectPackageStore::save(copy, packageURL);
+    } catch (const ProjectPackageError& error) {
+        lastSaveWasTooLarge_ = error.kind() == ProjectPackageErrorKind::tooLargeToSave;
+        model_.fail(error);
+        return false;
     } catch (const std::exception& error) {
         model_.fail(error);
         return false;

@@ -85,6 +85,9 @@ public:
     // package it writes nothing (and with confirmation asks for the
     // new-recipe sheet). Never throws; false when the write failed.
     bool save(bool showConfirmation);
+    // Whether the last save was refused because the project file would be
+    // too large to open again (nothing was written).
+    bool lastSaveWasTooLarge() const { return lastSaveWasTooLarge_; }
     // The Save command of the menu and the top bar: save(true).
     void saveWithConfirmation() { save(true); }
 
@@ -174,6 +177,7 @@ private:
     std::vector<RecordingRecoveryNotice> recordingRecoveryNotices_;
     std::unique_ptr<AutosaveDelay> autosaveDelay_;  // the pending debounced autosave
     std::optional<ProductionProject> lastSavedProject_;
+    bool lastSaveWasTooLarge_ = false;
     LibraryQueries libraryQueries_;
 };
 

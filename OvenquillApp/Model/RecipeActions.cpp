@@ -120,7 +120,7 @@ void RecipeActions::markRecipeReadyToFilm() {
     }
     const auto& versions = project().recipeVersions;
     if (versions.empty() || !(versions.front().recipe == project().recipe)) {
-        saveRecipeVersion(std::string("Recipe approved as Ready to Film"), std::string("Ready to Film"));
+        if (!saveRecipeVersion(std::string("Recipe approved as Ready to Film"), std::string("Ready to Film"))) return;
     }
     mutateProject([](ProductionProject& project) {
         project.readyToFilmApproval = ReadyToFilmApproval{Date::now(), project.recipe};
@@ -137,7 +137,7 @@ void RecipeActions::returnRecipeToDraft() {
 
 // --- Versions and test sessions ----------------------------------------------
 
-void RecipeActions::saveRecipeVersion(const std::optional<std::string>& note, const std::optional<std::string>& label) {
+bool RecipeActions::saveRecipeVersion(const std::optional<std::string>& note, const std::optional<std::string>& label) {
     std::optional<Text> versionNote;
     if (note) {
         std::string text = trimmed(*note);
@@ -145,19 +145,34 @@ void RecipeActions::saveRecipeVersion(const std::optional<std::string>& note, co
     }
     std::string versionLabel = label ? *label : "Version " + std::to_string(project().recipeVersions.size() + 1);
 
-    RecipeVersionSnapshot version{Uuid::random(), Date::now(), Text(versionLabel), versionNote, project().recipe};
+    Uuid versionID = Uuid::random();
+    RecipeVersionSnapshot version{versionID, Date::now(), Text(versionLabel), versionNote, project().recipe};
     mutateProject([&](ProductionProject& project) {
         project.recipeVersions.insert(project.recipeVersions.begin(), std::move(version));
     });
     model_.showStatus("Saved " + versionLabel + " to recipe history.");
-    save();
+    ProjectSession& session = model_.session();
+    if (session.save(false) || !session.lastSaveWasTooLarge()) return true;
+    // A version that can never be written would leave every later save
+    // failing, and the history has no way to remove one: it is taken back.
+    mutateProject([&](ProductionProject& project) {
+        auto& versions = project.recipeVersions;
+        versions.erase(std::remove_if(versions.begin(), versions.end(),
+                                      [&](const RecipeVersionSnapshot& v) { return v.id == versionID; }),
+                       versions.end());
+    });
+    model_.fail(versionLabel +
+                " was not saved to recipe history: the project would become too large to open "
+                "again. The copy on disk was not changed.");
+    return false;
 }
 
 void RecipeActions::restoreRecipeVersion(RecipeVersionSnapshot version) {
     // `version` is a copy: the backup below inserts into the list it may have
     // come from.
     if (!(project().recipe == version.recipe)) {
-        saveRecipeVersion("Automatic backup before restoring " + version.label.str(), std::nullopt);
+        // Without its backup the recipe as it is would be lost.
+        if (!saveRecipeVersion("Automatic backup before restoring " + version.label.str(), std::nullopt)) return;
     }
     mutateProject([&](ProductionProject& project) {
         project.recipe = version.recipe;

@@ -58,7 +58,10 @@ public:
 
     // --- Versions and test sessions ---------------------------------------
 
-    void saveRecipeVersion(const std::optional<std::string>& note, const std::optional<std::string>& label);
+    // Adds the recipe as it is to the history and saves. A version that would
+    // make the project too large to open again is taken back (the error says
+    // so); false then.
+    bool saveRecipeVersion(const std::optional<std::string>& note, const std::optional<std::string>& label);
     void restoreRecipeVersion(RecipeVersionSnapshot version);
     void saveTestSession(const RecipeTestSession& session);
     void removeTestSession(const Uuid& id);

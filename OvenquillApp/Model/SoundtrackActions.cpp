@@ -66,7 +66,9 @@ bool isBlank(const std::string& text) {
 }
 
 // An import's checked copy with its measured length.
+// The copy goes before the folders made for it.
 struct CopiedAudio {
+    CreatedFolders folders;
     ImportedCopy copy;
     MediaTime duration;
 };
@@ -179,7 +181,8 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
         finish({});
         return nullptr;
     }
-    fs::path temporary = folder / (".importing-" + Uuid::random().toString() + destination.extension().string());
+    std::shared_ptr<const TemporaryFileClaim> claim = claimImportCopy(folder, destination.extension().string());
+    fs::path temporary = claim->file();
 
     // A file name is bytes; the project file holds UTF-8, so bytes that are
     // not become U+FFFD rather than making every later save fail.
@@ -188,12 +191,12 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
 
     StudioJob* job = model_.startJob<std::shared_ptr<CopiedAudio>>(
         "Importing " + source.filename().string() + "…", JobScope::openProject,
-        [source, package, folder, temporary, beforeMove = beforeMoveHook_](std::stop_token stop,
-                                                                           const JobProgress& progress) {
+        [source, package, folder, temporary, claim, beforeMove = beforeMoveHook_](std::stop_token stop,
+                                                                                  const JobProgress& progress) {
             validatedAudioDuration(source);
             // Only the missing folders inside the package are made: a package
             // deleted meanwhile is a failure, never made again.
-            ProjectPackageStore::createFoldersInside(folder, package);
+            CreatedFolders created(ProjectPackageStore::createFoldersInside(folder, package));
             // The folder may have been swapped for a link since it was
             // resolved: the copy goes only where the safe-path rule allows.
             ProjectPackageStore::resolve(audioFolder, package);
@@ -201,7 +204,8 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
             // on the copy belongs to `copied`, which removes it unless it is
             // moved into place, whatever ends the import.
             FilmingActions::copyAndHash(source, temporary, stop, &progress);
-            auto copied = std::make_shared<CopiedAudio>(CopiedAudio{ImportedCopy(temporary), MediaTime()});
+            auto copied = std::make_shared<CopiedAudio>(
+                CopiedAudio{std::move(created), ImportedCopy(temporary, claim), MediaTime()});
             // The copy is what the track will play: measure it, not the
             // source, which may have changed meanwhile.
             copied->duration = *at600(validatedAudioDuration(temporary));
@@ -215,6 +219,7 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
             try {
                 fs::path destination = ProjectPackageStore::resolve(relative, package);
                 copied->copy.moveTo(destination);
+                copied->folders.keep();
             } catch (const std::exception& error) {
                 model_.fail(error);
                 finish({});

@@ -1,6 +1,8 @@
 #include "OvenquillApp/Model/StudioModel.h"
 
+#include "OvenquillCore/AtomicFile.h"
 #include "OvenquillCore/Json.h"
+#include "OvenquillCore/Project.h"
 #include "OvenquillCore/ProjectPackageStore.h"
 #include "OvenquillCore/ShownName.h"
 
@@ -135,11 +137,34 @@ std::string StudioModel::describe(const std::exception& error) {
 }
 
 std::string StudioModel::packageFailureReason(const std::exception& error, const fs::path& package) {
+    static constexpr std::string_view tooLarge = "Its project file is too large to open.";
+    static constexpr std::string_view newer = "It was made by a newer version of Brasswick Studio.";
+    if (const auto* document = dynamic_cast<const ProjectDocumentError*>(&error)) {
+        qWarning("The project file of %s could not be read: %s", package.c_str(), error.what());
+        switch (document->problem()) {
+            case ProjectDocumentProblem::tooLarge:
+                return std::string(tooLarge);
+            case ProjectDocumentProblem::newerVersion:
+                if (document->schemaVersion().empty()) return std::string(newer);
+                return "Project schema version " + document->schemaVersion() + " is not supported by this app. " +
+                       std::string(newer);
+            case ProjectDocumentProblem::damaged:
+                break;
+        }
+        return "Its project file is damaged.";
+    }
+    if (const auto* packageError = dynamic_cast<const ProjectPackageError*>(&error)) {
+        if (packageError->kind() == ProjectPackageErrorKind::unsupportedSchemaVersion &&
+            packageError->schemaVersion() > ProductionProject::currentSchemaVersion) {
+            return std::string(error.what()) + " " + std::string(newer);
+        }
+    }
     if (dynamic_cast<const nlohmann::json::exception*>(&error) || dynamic_cast<const json::DecodingError*>(&error)) {
         qWarning("The project file of %s could not be read: %s", package.c_str(), error.what());
         return "Its project file is damaged.";
     }
     if (const auto* fsError = dynamic_cast<const fs::filesystem_error*>(&error)) {
+        if (isFileTooLarge(*fsError)) return std::string(tooLarge);
         std::string reason = fsError->code().message();
         if (!reason.empty())
             reason.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(reason.front())));

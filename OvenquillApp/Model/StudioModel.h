@@ -284,8 +284,9 @@ public:
     void refuse(std::string message);
     // The text shown for a failure.
     static std::string describe(const std::exception& error);
-    // Why a package could not be read, in plain words: a damaged project
-    // file never shows the parser's own text (that goes to the log).
+    // Why a package could not be read, in plain words: too large, made by a
+    // newer version or damaged; a damaged project file never shows the
+    // parser's own text (that goes to the log).
     static std::string packageFailureReason(const std::exception& error, const std::filesystem::path& package);
     // "“name.ovenquill” could not be opened. " and the reason.
     static std::string describePackageFailure(const std::exception& error, const std::filesystem::path& package);

@@ -105,6 +105,60 @@ TEST_F(RecipeActionsVersions, RestoreGoesOnWhenTheBackupSaveFails) {
     repairPackage(aside);
 }
 
+TEST_F(RecipeActionsVersions, AVersionThatWouldMakeTheProjectTooLargeToOpenIsTakenBackAndNothingIsWritten) {
+    // Ten thousand ingredients, and each saved version holds them all again:
+    // the package holds as many versions as still open again (seven, or
+    // fewer), written straight to disk.
+    ProductionProject big = onDisk();
+    for (int i = 0; i < 10'000; ++i) {
+        Ingredient ingredient = makeIngredient("flour " + std::to_string(i), "2 cups flour " + std::to_string(i));
+        ingredient.quantity = Rational{2, 1};
+        ingredient.unit = Text("cup");
+        ingredient.preparation = Text("sifted");
+        big.recipe.ingredients.push_back(ingredient);
+    }
+    for (int v = 1; v <= 7; ++v) {
+        big.recipeVersions.insert(
+            big.recipeVersions.begin(),
+            RecipeVersionSnapshot{Uuid::random(), Date::now(), Text("Version " + std::to_string(v)), std::nullopt,
+                                  big.recipe});
+    }
+    for (;;) {
+        try {
+            ProjectPackageStore::save(big, package);
+            break;
+        } catch (const ProjectPackageError&) {
+            ASSERT_FALSE(big.recipeVersions.empty());
+            big.recipeVersions.erase(big.recipeVersions.begin());
+        }
+    }
+    model->session().openProject(package);
+    ASSERT_EQ(model->session().projectURL(), package);
+    ASSERT_EQ(model->session().project().recipeVersions.size(), big.recipeVersions.size());
+
+    std::size_t saved = big.recipeVersions.size();
+    for (; saved < 10; ++saved) {
+        std::vector<std::string> before = labels();
+        std::string onDiskBefore = readTestFile(package / "project.json");
+        if (model->recipeActions().saveRecipeVersion(std::nullopt, std::nullopt)) {
+            EXPECT_EQ(model->statusMessage(), "Saved Version " + std::to_string(saved + 1) + " to recipe history.");
+            continue;
+        }
+        // Refused before anything was written, and taken back: the project
+        // is as it was, on disk and in the model, and opens again.
+        EXPECT_EQ(model->errorMessage(), "Version " + std::to_string(saved + 1) +
+                                             " was not saved to recipe history: the project would become too large to "
+                                             "open again. The copy on disk was not changed.");
+        EXPECT_EQ(model->statusMessage(), "Action failed.");
+        EXPECT_EQ(labels(), before);
+        EXPECT_EQ(readTestFile(package / "project.json"), onDiskBefore);
+        EXPECT_FALSE(model->session().hasUnsavedChanges());
+        break;
+    }
+    EXPECT_LT(saved, 10u) << "the history never reached the limit";
+    EXPECT_EQ(onDisk().recipeVersions.size(), saved);
+}
+
 TEST_F(RecipeActionsVersions, TestSessionsNewestFirstEditedInPlace) {
     RecipeTestSession a = session(100, "a"), b = session(50, "b"), c = session(10, "c");
     model->recipeActions().saveTestSession(a);

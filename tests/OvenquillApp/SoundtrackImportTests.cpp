@@ -234,6 +234,23 @@ TEST_F(SoundtrackImportTest, AnImportForAProjectThatWasClosedMeanwhileIsDropped)
     EXPECT_TRUE(fs::exists(source)) << "nothing was saved, so the source stays";
 }
 
+TEST_F(SoundtrackImportTest, AnImportDroppedByAProjectSwitchRemovesTheFolderItMade) {
+    fs::path source = root.path() / "sources" / "a.wav";
+    writeWavTone(source);
+    fs::path first = package;
+    ASSERT_FALSE(fs::exists(first / "media/audio"));
+    std::optional<AudioImportResult> outcome;
+    soundtrack().importAudio(source, ProjectAudioRole::music, {}, false, {}, 0,
+                             [&](AudioImportResult r) { outcome = r; });
+    ASSERT_TRUE(model->session().createProject("Other Dish", projectsFolder));
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 30000));
+    waitUntilIdle();
+    EXPECT_FALSE(outcome->added);
+    // Once the worker lets go of the copy, the folder made for it goes too.
+    EXPECT_TRUE(waitUntil([&] { return !fs::exists(first / "media/audio"); }, 30000));
+    EXPECT_TRUE(fs::exists(first / "media/originals"));
+}
+
 // Holds an import's worker at its last moment (the copy made and checked,
 // about to be moved into place) until the test has done what it wants then.
 class LastMoment {

@@ -83,7 +83,9 @@ TEST_F(StudioModelTest, LibraryPrunesVanishedAndUnloadablePackagesAndSaysWhatItS
     EXPECT_EQ(skipped, (std::set<std::string>{future.string(), broken.string(), archivedBroken.string()}));
     for (const auto& item : model->library().librarySkippedItems()) {
         if (item.path == future.string()) {
-            EXPECT_EQ(item.reason, "Project schema version 2 is not supported by this app.");
+            EXPECT_EQ(item.reason,
+                      "Project schema version 2 is not supported by this app. It was made by a newer version of "
+                      "Brasswick Studio.");
         }
     }
 }

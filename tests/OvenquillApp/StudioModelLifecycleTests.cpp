@@ -2,6 +2,9 @@
 
 #include <QSignalSpy>
 
+#include "OvenquillCore/DocumentLimits.h"
+
+#include <map>
 #include <set>
 
 using namespace ovenquill;
@@ -163,7 +166,9 @@ TEST_F(StudioModelTest, OpenRefusals) {
         std::string error;
     };
     const Case cases[] = {
-        {future, "“Future.ovenquill” could not be opened. Project schema version 2 is not supported by this app."},
+        {future,
+         "“Future.ovenquill” could not be opened. Project schema version 2 is not supported by this app. It was made "
+         "by a newer version of Brasswick Studio."},
         {empty, "“Empty.ovenquill” could not be opened. The project package is missing project.json."},
         // The parser's own words stay in the log.
         {broken, "“Broken.ovenquill” could not be opened. Its project file is damaged."},
@@ -177,6 +182,87 @@ TEST_F(StudioModelTest, OpenRefusals) {
         EXPECT_EQ(model->session().projectURL(), current);
         EXPECT_EQ(model->session().project().recipe.title, Text("Current"));
         EXPECT_EQ(storedList(StudioModel::recentProjectsKey), recent);
+    }
+}
+
+TEST_F(StudioModelTest, ASaveThatCouldNotBeOpenedAgainIsRefusedAndTheCookIsToldWhy) {
+    auto model = makeModel();
+    ASSERT_TRUE(model->session().createProject("Pie", projectsFolder));
+    fs::path package = *model->session().projectURL();
+    std::string before = readTestFile(package / "project.json");
+    model->session().mutateProject(
+        [](ProductionProject& p) { p.recipe.keywords.assign(limits::documentValues, Text("x")); });
+    EXPECT_FALSE(model->session().flushAutosave());
+    EXPECT_EQ(model->errorMessage(),
+              "The project is too large to save: its project file would be larger than this app can open again. The "
+              "copy on disk was not changed; remove some ingredients, steps or takes, then save again.");
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+    EXPECT_TRUE(model->session().lastSaveWasTooLarge());
+    EXPECT_TRUE(model->session().hasUnsavedChanges());
+    EXPECT_EQ(readTestFile(package / "project.json"), before);
+    // Made small enough again, it saves.
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.keywords.resize(10); });
+    EXPECT_TRUE(model->session().flushAutosave());
+    EXPECT_FALSE(model->session().lastSaveWasTooLarge());
+    EXPECT_EQ(onDisk(package).recipe.keywords.size(), 10u);
+}
+
+TEST_F(StudioModelTest, APackageThatCannotBeOpenedSaysWhyInTheLibraryAndWhenOpened) {
+    static const std::string newer = "It was made by a newer version of Brasswick Studio.";
+    auto edited = [&](const std::string& name, const std::function<void(json::Value&)>& edit) {
+        fs::path package = writePackage(root.path(), name, name);
+        json::Value document = json::parse(readTestFile(package / "project.json"));
+        edit(document);
+        writeTestFile(package / "project.json", json::dump(document));
+        return package;
+    };
+    struct Case {
+        fs::path package;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {edited("Point.ovenquill", [](json::Value& d) { d["schemaVersion"] = 1.5; }),
+         "Project schema version 1.5 is not supported by this app. " + newer},
+        {edited("Two.ovenquill", [](json::Value& d) { d["schemaVersion"] = 2; }),
+         "Project schema version 2 is not supported by this app. " + newer},
+        {edited("Teaser.ovenquill", [](json::Value& d) { d["shotPlan"]["shots"][0]["purpose"] = "teaser"; }), newer},
+        {edited("Wide.ovenquill", [](json::Value& d) { d["exportSettings"]["videoAspects"] = {"21:9"}; }), newer},
+        {edited("Zero.ovenquill", [](json::Value& d) { d["schemaVersion"] = 0; }),
+         "Project schema version 0 is not supported by this app."},
+        {writePackage(root.path(), "Many.ovenquill", "Many"), "Its project file is too large to open."},
+        {writePackage(root.path(), "Heavy.ovenquill", "Heavy"), "Its project file is too large to open."},
+        {edited("Cut.ovenquill", [](json::Value& d) { d.erase("recipe"); }), "Its project file is damaged."},
+    };
+    // More values than a project file may hold, in an otherwise sound one.
+    {
+        fs::path manifest = cases[5].package / "project.json";
+        std::string text = readTestFile(manifest);
+        std::size_t keywords = text.find("\"keywords\": [");
+        ASSERT_NE(keywords, std::string::npos);
+        std::string many;
+        for (std::size_t i = 0; i <= limits::documentValues; ++i) many += "\"\",";
+        text.insert(keywords + std::string("\"keywords\": [").size(), many + "\"\"");
+        writeTestFile(manifest, text);
+    }
+    // Larger than a project file may be (its length only: nothing is read).
+    fs::resize_file(cases[6].package / "project.json", ProjectPackageStore::maximumManifestBytes + 1);
+    std::vector<std::string> paths;
+    for (const Case& c : cases) paths.push_back(c.package.string());
+    storeList(StudioModel::recentProjectsKey, paths);
+
+    auto model = makeModel();
+    EXPECT_TRUE(model->library().libraryEntries().empty());
+    std::map<std::string, std::string> skipped;
+    for (const auto& item : model->library().librarySkippedItems()) skipped[item.path] = item.reason;
+    ASSERT_TRUE(model->session().createProject("Current", projectsFolder));
+    fs::path current = *model->session().projectURL();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.package.filename().string());
+        EXPECT_EQ(skipped[c.package.string()], c.reason);
+        model->session().openProject(c.package);
+        EXPECT_EQ(model->errorMessage(), "“" + c.package.filename().string() + "” could not be opened. " + c.reason);
+        EXPECT_EQ(model->statusMessage(), "Action failed.");
+        EXPECT_EQ(model->session().projectURL(), current);
     }
 }
 

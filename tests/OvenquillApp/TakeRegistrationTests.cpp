@@ -5,6 +5,9 @@
 
 #include <QThreadPool>
 
+#include <chrono>
+#include <thread>
+
 #include "OvenquillCore/FileIntegrity.h"
 
 namespace ovenquill {
@@ -486,6 +489,80 @@ TEST_F(TakeRegistrationTest, SwitchingProjectsDuringAnImportRemovesTheCopyAndWri
     EXPECT_EQ(onDisk(), mineBefore);
     EXPECT_TRUE(ProjectPackageStore::load(other).takes.empty());
     EXPECT_EQ(mediaFiles(), std::vector<std::string>{});
+}
+
+TEST_F(TakeRegistrationTest, AFailedOrDroppedImportRemovesTheTakeFolderItMade) {
+    fs::path source = root.path() / "in/good.mov";
+    recordTestMovie(source, 30);
+    fs::path other = writePackage(projectsFolder, "Other.ovenquill", "Other");
+    const fs::path folder = package / "media/originals/step-001-hook";
+    enum class Ending { shotLeavesThePlan, anotherProjectOpens };
+    struct Case {
+        Ending ending;
+        bool folderWasThere;
+    };
+    const Case cases[] = {
+        {Ending::shotLeavesThePlan, false},
+        {Ending::anotherProjectOpens, false},
+        // A folder the import did not make stays.
+        {Ending::shotLeavesThePlan, true},
+        {Ending::anotherProjectOpens, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.ending)) + (c.folderWasThere ? ", folder there" : ", no folder"));
+        if (model->session().projectURL() != package) model->session().openProject(package);
+        ASSERT_EQ(model->session().projectURL(), package);
+        fs::remove_all(folder);
+        if (c.folderWasThere) fs::create_directories(folder);
+        Shot hook = shotTitled("Hook");
+        ProductionProject plan = project();
+        std::optional<bool> outcome;
+        filming().importTake(source, hook, [&](bool ok) { outcome = ok; });
+        if (c.ending == Ending::shotLeavesThePlan) {
+            model->session().mutateProject([&](ProductionProject& p) {
+                auto& shots = p.shotPlan.shots;
+                shots.erase(std::remove_if(shots.begin(), shots.end(), [&](const Shot& s) { return s.id == hook.id; }),
+                            shots.end());
+            });
+        } else {
+            model->session().openProject(other);
+        }
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 30000));
+        EXPECT_EQ(outcome, false);
+        waitUntilIdle();
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+        EXPECT_EQ(fs::exists(folder), c.folderWasThere);
+        EXPECT_EQ(mediaFiles(), std::vector<std::string>{});
+        if (c.ending == Ending::shotLeavesThePlan) {
+            model->session().mutateProject([&](ProductionProject& p) { p.shotPlan = plan.shotPlan; });
+        }
+    }
+}
+
+TEST_F(TakeRegistrationTest, OpeningThePackageAgainWhileAnImportRunsLeavesItsCopyAlone) {
+    Shot hook = shotTitled("Hook");
+    fs::path source = root.path() / "in/good.mov";
+    recordTestMovie(source, 60);
+    const fs::path folder = package / "media/originals/step-001-hook";
+    auto copyExists = [&] {
+        std::error_code ec;
+        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            if (ProjectPackageStore::isImportCopyName(it->path().filename().string())) return true;
+        }
+        return false;
+    };
+    std::optional<bool> outcome;
+    filming().importTake(source, hook, [&](bool ok) { outcome = ok; });
+    // The copy is made on a worker while this thread, not running its event
+    // loop, cannot take the import's result yet.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!copyExists() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(copyExists());
+    model->session().openProject(package);
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 30000));
+    EXPECT_EQ(outcome, true) << model->errorMessage().value_or("");
+    ASSERT_EQ(onDisk().takes.size(), 1u);
+    EXPECT_TRUE(fs::exists(package / onDisk().takes.front().relativeMediaPath.str()));
 }
 
 TEST_F(TakeRegistrationTest, TheImportPanelAsksForAMovieAndNeedsAPackage) {

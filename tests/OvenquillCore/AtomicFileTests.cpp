@@ -178,3 +178,28 @@ TEST(AtomicFile, StreamedContentThatFailsLeavesTheDestinationAndNoTemporary) {
     EXPECT_EQ(readTestFile(file), "new take");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"take.mov"});
 }
+
+TEST(AtomicFile, AFileBeingWrittenHasNoNameUntilItIsWhole) {
+    TestFolder folder;
+    {
+        FileDescriptor probe(::openat(FileDescriptor(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY)).get(), ".",
+                                      O_WRONLY | O_TMPFILE | O_CLOEXEC, 0644));
+        if (!probe.valid()) GTEST_SKIP() << "the file system makes no unnamed files";
+    }
+    // A writer killed while it writes leaves nothing behind: while the bytes
+    // go out, the folder holds only what was there.
+    fs::path file = folder.path() / "project.json";
+    writeTestFile(file, "earlier");
+    std::vector<std::vector<std::string>> seen;
+    writeFileAtomically(file, [&](const ByteSink& write) {
+        write("new ");
+        seen.push_back(namesIn(folder.path()));
+        write("project");
+        seen.push_back(namesIn(folder.path()));
+    });
+    EXPECT_EQ(seen, (std::vector<std::vector<std::string>>(2, std::vector<std::string>{"project.json"})));
+    EXPECT_EQ(readTestFile(file), "new project");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"project.json"});
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
