@@ -529,7 +529,7 @@ void CaptureController::activateCamera(const std::optional<std::string>& cameraI
                 setStatus(selectedMicrophoneID_ ? "Camera position switched; microphone remains live."
                                                 : "Camera position switched with no audio.");
                 savePreferences();
-                log("Camera input switched using the system-preferred Continuity Camera path.");
+                log("Camera input switched to the selected camera.");
             }
             if (done) done();
         });
