@@ -105,7 +105,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Recordings from the live synthetic camera and microphone are timed by the
 # devices' own clocks; they run on their own after the rest, so that a machine
 # busy with the parallel suites cannot starve their pipelines.
-LIVE_CAPTURE='^(CaptureRecording|CaptureKilledRecording|KilledRecordingRecovery|VoiceOverTest|VoiceOverSheet|FilmingViewTest|TakesUnderLoad)\.'
+LIVE_CAPTURE='^(CaptureRecording|CaptureKilledRecording|CaptureTakeGuard|KilledRecordingRecovery|VoiceOverTest|VoiceOverSheet|FilmingViewTest|TakesUnderLoad)\.'
 
 FUZZERS=()
 for source in fuzz/*.cpp; do FUZZERS+=("$(basename "$source" .cpp)"); done

@@ -77,6 +77,11 @@ struct CaptureSessionCallbacks {
     // finish after its stop): the file keeps the fragments written so far.
     // Comes instead of `recordingFinished`.
     std::function<void(const std::filesystem::path&)> recordingCutOff;
+    // A take ended before any picture reached its file (stopped before its
+    // first picture): the file, which would not open, is removed. Comes
+    // instead of `recordingFinished`, unless the take failed for a reason
+    // of its own, which `recordingFinished` then reports.
+    std::function<void(const std::filesystem::path&)> recordingEmpty;
     // The running session stopped on an error (its text when there is one).
     std::function<void(const std::optional<std::string>&)> runtimeError;
 };

@@ -58,6 +58,9 @@ CaptureController::CaptureController(std::shared_ptr<CaptureBackend> backend, co
         postToMain([this, file, error] { recordingFinished(file, error); });
     };
     callbacks.recordingCutOff = [this](const fs::path& file) { postToMain([this, file] { recordingCutOff(file); }); };
+    callbacks.recordingEmpty = [this](const fs::path& file) {
+        postToMain([this, file] { recordingFinished(file, CaptureError(CaptureError::Kind::emptyTake)); });
+    };
     callbacks.runtimeError = [this](const std::optional<std::string>& description) {
         postToMain([this, description] { sessionRuntimeError(description); });
     };
@@ -259,6 +262,9 @@ void CaptureController::refreshDevices() {
 
 void CaptureController::selectCamera(const std::optional<std::string>& cameraID) {
     if (cameraID == selectedCameraID_) return;
+    // The take goes on with the camera it started with: a new choice now
+    // would name a camera that is not the one recording.
+    if (refuseDuringTake(takeInProgressDeviceMessage)) return;
     setSelectedCamera(cameraID);
     invalidateConfiguration();
     log("Camera selection changed.");
@@ -266,6 +272,7 @@ void CaptureController::selectCamera(const std::optional<std::string>& cameraID)
 
 void CaptureController::selectMicrophone(const std::optional<std::string>& microphoneID) {
     if (microphoneID == selectedMicrophoneID_) return;
+    if (refuseDuringTake(takeInProgressDeviceMessage)) return;
     setSelectedMicrophone(microphoneID);
     invalidateConfiguration();
     log("Microphone selection changed.");
@@ -358,8 +365,16 @@ void CaptureController::receiveLevel(double level) { setAudioLevel(0.28 * level 
 
 // ---- the session ----
 
+bool CaptureController::refuseDuringTake(const char* message) {
+    if (!isRecording_) return false;
+    setError(std::string(message));
+    return true;
+}
+
 void CaptureController::configure(std::function<void()> done) {
-    if (isConfiguring()) {
+    // Rebuilding the session would release it under the take being
+    // recorded or finished, and the take would be lost.
+    if (isConfiguring() || refuseDuringTake(takeInProgressConfigureMessage)) {
         if (done) done();
         return;
     }
@@ -486,10 +501,7 @@ void CaptureController::activateCamera(const std::optional<std::string>& cameraI
     auto finish = [&done] {
         if (done) done();
     };
-    if (isRecording_) {
-        setError("Finish the current take before switching cameras.");
-        return finish();
-    }
+    if (refuseDuringTake("Finish the current take before switching cameras.")) return finish();
     if (!cameraID) return finish();
     if (cameraID == selectedCameraID_ && state_ == CaptureState::live) return finish();
     // A start, switch or stop under way would go live with the camera it was
@@ -529,7 +541,7 @@ void CaptureController::activateCamera(const std::optional<std::string>& cameraI
                 setStatus(selectedMicrophoneID_ ? "Camera position switched; microphone remains live."
                                                 : "Camera position switched with no audio.");
                 savePreferences();
-                log("Camera input switched using the system-preferred Continuity Camera path.");
+                log("Camera input switched to the selected camera.");
             }
             if (done) done();
         });
@@ -746,6 +758,13 @@ fs::path CaptureController::smokeTestFileURL() {
 
 void CaptureController::runLocalSmokeTest(SmokeTestCompletion completion) {
     log("Local capture smoke test started.");
+    // The test would configure the session again under the running take.
+    if (refuseDuringTake(takeInProgressConfigureMessage)) {
+        CaptureError refusal(CaptureError::Kind::alreadyRecording);
+        log("Local capture smoke test failed: " + refusal.description());
+        completion(CaptureResult<ResolvedCaptureSettings>::failure(refusal));
+        return;
+    }
     QPointer<CaptureController> self(this);
     configure([self, completion = std::move(completion)] {
         if (!self) return;

@@ -57,6 +57,11 @@ public:
     static constexpr const char* mirrorPreviewKey = "BrasswickStudio.capture.mirrorPreview";
     static constexpr const char* cameraRolesKey = "BrasswickStudio.capture.cameraRoles";
     static constexpr int diagnosticsLimit = 30;
+    // Why a configure, a smoke test or a change of camera or microphone was
+    // refused: a take records or finishes on the running session.
+    static constexpr const char* takeInProgressConfigureMessage = "Finish the current take before configuring capture.";
+    static constexpr const char* takeInProgressDeviceMessage =
+        "Finish the current take before changing the camera or microphone.";
     // How long the smoke test records.
     static constexpr int smokeTestRecordingMilliseconds = 1500;
 
@@ -114,7 +119,10 @@ public:
 
     // Starts the live session with the current choices (restarts it when
     // live). `done` runs when the attempt has ended, or at once when a
-    // start, switch or stop is already under way.
+    // start, switch or stop is already under way or a take records or
+    // finishes (refused then, with the reason in `errorMessage`). The same
+    // holds for camera and microphone changes and the smoke test: while
+    // `isRecording()` is true the session is never rebuilt or released.
     void configure(std::function<void()> done = {});
     void stopSession();
     void pausePreview();
@@ -177,6 +185,8 @@ signals:
 
 private:
     void restorePreferences();
+    // While a take records or finishes: shows the reason and returns true.
+    bool refuseDuringTake(const char* message);
     void log(const std::string& message);
     void receiveLevel(double level);
     void stopSession(CaptureState nextState, const std::string& message);

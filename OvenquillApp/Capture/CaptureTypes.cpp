@@ -80,6 +80,8 @@ std::string messageFor(CaptureError::Kind kind) {
             return "A take is already recording or finishing. Wait before starting another.";
         case Kind::recordingCutOff:
             return "The recording did not finish in time. What it recorded so far was kept and is recovered as a take.";
+        case Kind::emptyTake:
+            return "The take was stopped before its first picture, so nothing was recorded.";
         case Kind::platform:
             return "The capture device reported an error.";
     }

@@ -82,6 +82,9 @@ public:
         // The take's file was not closed after its stop; it keeps the
         // fragments written so far.
         recordingCutOff,
+        // The take was stopped before its first picture: nothing was
+        // recorded and no file is left.
+        emptyTake,
         platform,
     };
 

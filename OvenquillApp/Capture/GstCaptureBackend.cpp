@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <set>
 
 #include <cerrno>
@@ -811,23 +812,13 @@ public:
             return;
         }
         g_object_set(bin, "message-forward", TRUE, nullptr);
-        GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "file");
-        g_object_set(sink, "location", file.c_str(), nullptr);
-        {
-            // What reaches the file: the finish waits while this grows.
-            GstPad* pad = gst_element_get_static_pad(sink, "sink");
-            gst_pad_add_probe(
-                pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                [](GstPad*, GstPadProbeInfo*, gpointer data) {
-                    auto* self = static_cast<GstCaptureSession*>(data);
-                    std::lock_guard lock(self->mutex_);
-                    ++self->recWritten_;
-                    return GST_PAD_PROBE_OK;
-                },
-                this, nullptr);
-            gst_object_unref(pad);
-        }
-        gst_object_unref(sink);
+        bool countsPictures = watchRecordingBin(bin, file);
+        // The branch opens at the next picture: that picture and the sound
+        // from its time on make the take.
+        auto gate = std::make_shared<TakeGate>();
+        gate->started = [this] {
+            if (callbacks_.recordingStarted) callbacks_.recordingStarted(std::chrono::steady_clock::now());
+        };
         {
             std::unique_lock lock(mutex_);
             // The pipeline failed before the take could join it (a camera
@@ -844,10 +835,13 @@ public:
             }
             recBin_ = bin;
             recFile_ = file;
+            recGate_ = gate;
             recError_.reset();
             recEos_ = false;
             recStopping_ = false;
             recWritten_ = 0;
+            // Without a way to count them the take is never judged empty.
+            recPictures_ = countsPictures ? 0 : std::numeric_limits<unsigned long long>::max();
         }
         gst_bin_add(GST_BIN(pipeline), bin);
         if (gst_element_sync_state_with_parent(bin) == GST_STATE_CHANGE_FAILURE) {
@@ -859,12 +853,6 @@ public:
             finishLocked(reason.value_or("The recording file could not be opened."));
             return;
         }
-        // The branch opens at the next picture: that picture and the sound
-        // from its time on make the take.
-        auto gate = std::make_shared<TakeGate>();
-        gate->started = [this] {
-            if (callbacks_.recordingStarted) callbacks_.recordingStarted(std::chrono::steady_clock::now());
-        };
         // Sound first: its gate takes the offset from the video gate.
         if (audioTee) {
             recAudioPad_ = linkRecordingBranch(audioTee, bin, "audioqueue", &GstCaptureSession::gateAudio, gate);
@@ -874,10 +862,18 @@ public:
     }
 
     void stopRecording() override {
+        std::shared_ptr<TakeGate> gate;
         {
             std::lock_guard lock(mutex_);
             if (!recBin_ || recStopping_) return;
             recStopping_ = true;
+            gate = recGate_;
+        }
+        // Stopped before its first picture: no picture enters the take any
+        // more and there is nothing to finish, so it ends now, as empty.
+        if (gate && gate->closeBeforeFirstPicture()) {
+            finishRecording(std::nullopt);
+            return;
         }
         for (GstPad* pad : {recVideoPad_, recAudioPad_}) {
             if (!pad) continue;
@@ -944,6 +940,47 @@ public:
     }
 
 private:
+    // Points the bin's file sink at the take's file and counts what reaches
+    // the file (the finish waits while that grows) and the pictures that
+    // reach the movie; false when the pictures cannot be counted.
+    bool watchRecordingBin(GstElement* bin, const fs::path& file) {
+        GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "file");
+        g_object_set(sink, "location", file.c_str(), nullptr);
+        GstPad* written = gst_element_get_static_pad(sink, "sink");
+        gst_pad_add_probe(
+            written, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+            [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                auto* self = static_cast<GstCaptureSession*>(data);
+                std::lock_guard lock(self->mutex_);
+                ++self->recWritten_;
+                return GST_PAD_PROBE_OK;
+            },
+            this, nullptr);
+        gst_object_unref(written);
+        gst_object_unref(sink);
+
+        GstElement* mux = gst_bin_get_by_name(GST_BIN(bin), "mux");
+        GstPad* pictures = nullptr;
+        for (GList* pad = GST_ELEMENT(mux)->sinkpads; pad && !pictures; pad = pad->next) {
+            if (g_str_has_prefix(GST_PAD_NAME(pad->data), "video")) pictures = GST_PAD(gst_object_ref(pad->data));
+        }
+        const bool counted = pictures != nullptr;
+        if (pictures) {
+            gst_pad_add_probe(
+                pictures, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                    auto* self = static_cast<GstCaptureSession*>(data);
+                    std::lock_guard lock(self->mutex_);
+                    ++self->recPictures_;
+                    return GST_PAD_PROBE_OK;
+                },
+                this, nullptr);
+            gst_object_unref(pictures);
+        }
+        gst_object_unref(mux);
+        return counted;
+    }
+
     static void linkTee(GstElement* tee, GstElement* branch) {
         GstPad* src = gst_element_request_pad_simple(tee, "src_%u");
         GstPad* sink = gst_element_get_static_pad(branch, "sink");
@@ -960,9 +997,18 @@ private:
     // behind on a busy machine lags further), so a start read from the clock
     // would leave out every picture of a short take.
     struct TakeGate {
+        enum Phase { waiting, open, closed };
         GstPad* audioPad = nullptr;  // the sound's tee pad, owned by the session
         std::atomic<GstClockTime> start{GST_CLOCK_TIME_NONE};
+        std::atomic<int> phase{waiting};
         std::function<void()> started;
+
+        // Shuts a gate that no picture has passed yet, for good; false
+        // once the first picture is in.
+        bool closeBeforeFirstPicture() {
+            int expected = waiting;
+            return phase.compare_exchange_strong(expected, closed);
+        }
     };
 
     static GstPadProbeReturn gateVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
@@ -970,6 +1016,8 @@ private:
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         if (gate.start.load() != GST_CLOCK_TIME_NONE) return GST_PAD_PROBE_OK;
         if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_DROP;
+        int expected = TakeGate::waiting;
+        if (!gate.phase.compare_exchange_strong(expected, TakeGate::open)) return GST_PAD_PROBE_DROP;
         GstClockTime start = GST_BUFFER_PTS(buffer);
         // The offsets move the take's running time to zero; the segments
         // that carry them go out again before this picture.
@@ -1031,6 +1079,7 @@ private:
         GstElement *videoTee, *audioTee, *pipeline;
         fs::path file;
         std::optional<std::string> failure = reason;
+        bool empty = false;
         {
             std::lock_guard lock(mutex_);
             bin = recBin_;
@@ -1040,6 +1089,7 @@ private:
             videoTee = videoTee_;
             audioTee = audioTee_;
             if (!failure && recError_) failure = recError_;
+            empty = recPictures_ == 0;
         }
         for (auto [pad, tee] : {std::pair{recVideoPad_, videoTee}, std::pair{recAudioPad_, audioTee}}) {
             if (!pad) continue;
@@ -1057,9 +1107,20 @@ private:
             std::lock_guard lock(mutex_);
             recBin_ = nullptr;
             recFile_.clear();
+            recGate_.reset();
         }
         wake_.notify_all();
-        if (cutOff && callbacks_.recordingCutOff) {
+        if (empty) {
+            // Without a picture the file is no movie: it does not open, and
+            // nothing in it could be recovered.
+            std::error_code ignored;
+            fs::remove(file, ignored);
+            if (!failure && callbacks_.recordingEmpty) {
+                callbacks_.recordingEmpty(file);
+                return;
+            }
+        }
+        if (cutOff && !empty && callbacks_.recordingCutOff) {
             callbacks_.recordingCutOff(file);
         } else if (callbacks_.recordingFinished) {
             callbacks_.recordingFinished(file, failure);
@@ -1213,7 +1274,9 @@ private:
     std::optional<std::string> recError_;
     bool recEos_ = false;
     bool recStopping_ = false;
-    unsigned long long recWritten_ = 0;  // buffers that reached the file
+    unsigned long long recWritten_ = 0;   // buffers that reached the file
+    unsigned long long recPictures_ = 0;  // encoded pictures that reached the movie
+    std::shared_ptr<TakeGate> recGate_;
     GstPad* recVideoPad_ = nullptr;
     GstPad* recAudioPad_ = nullptr;
 };

@@ -186,6 +186,14 @@ public:
     // model, so a take that finishes after its page closed is still kept.
     CaptureController& capture();
 
+    // The program came to the front (true) or left it (false: another
+    // program is in front, or the window was minimised). Leaving it turns
+    // the camera off; while a take records or finishes, or a start or
+    // switch is under way, the camera is turned off once that has ended,
+    // unless the program came back meanwhile. Nothing when no controller
+    // was made.
+    void setApplicationActive(bool active);
+
     // "Move to next shot after each take", kept in the user defaults; on
     // unless turned off.
     bool advanceAfterRecording() const;
@@ -274,8 +282,14 @@ private:
                             const std::optional<std::filesystem::path>& file, const std::optional<CaptureError>& error,
                             const std::function<void(bool)>& done);
 
+    // Turns the camera off for a program that left the front, once no take
+    // records and no start or switch is under way.
+    void stopCaptureWhileAway();
+
     std::shared_ptr<CaptureBackend> captureBackend_;
     std::unique_ptr<CaptureController> capture_;
+    // The program is not in front and the camera waits to be turned off.
+    bool stopCaptureWhenIdle_ = false;
     DeviceTest deviceTest_;
     bool isCapturingPhoto_ = false;
     // Bumped by every test start and by the end of the tests, so that a

@@ -52,8 +52,30 @@ CaptureController& FilmingActions::capture() {
     if (!capture_) {
         if (!captureBackend_) captureBackend_ = GstCaptureBackend::system();
         capture_ = std::make_unique<CaptureController>(captureBackend_, model_.environment().settingsFile);
+        // Looked at once the work of the change has run: a take's completion
+        // or a configure's continuation (the smoke test's recording) first.
+        auto later = [this] {
+            if (stopCaptureWhenIdle_) QTimer::singleShot(0, this, [this] { stopCaptureWhileAway(); });
+        };
+        connect(capture_.get(), &CaptureController::recordingChanged, this, later);
+        connect(capture_.get(), &CaptureController::stateChanged, this, later);
     }
     return *capture_;
+}
+
+void FilmingActions::setApplicationActive(bool active) {
+    stopCaptureWhenIdle_ = !active && capture_ != nullptr;
+    stopCaptureWhileAway();
+}
+
+void FilmingActions::stopCaptureWhileAway() {
+    if (!stopCaptureWhenIdle_ || !capture_) return;
+    CaptureController& controller = *capture_;
+    if (controller.isRecording() || controller.isConfiguring()) return;
+    stopCaptureWhenIdle_ = false;
+    // Nothing runs on an idle session: its status (which may ask to start
+    // the preview again) stays.
+    if (controller.state() != CaptureState::idle) controller.stopSession();
 }
 
 bool FilmingActions::advanceAfterRecording() const {
@@ -194,6 +216,8 @@ void FilmingActions::restorePreferredCamera(const Uuid& shotID) {
         return;
     }
     if (controller.selectedCameraID() == preferred) return;
+    // The take goes on with its camera; the shot's camera is for the next.
+    if (controller.isRecording()) return;
     if (controller.state() == CaptureState::live) {
         activateLater(controller, preferred);
         return;

@@ -351,6 +351,77 @@ TEST_F(CaptureControllerTest, StopsAreIgnoredDuringATake) {
     EXPECT_EQ(controller->state(), CaptureState::live);
 }
 
+// Rebuilding or releasing the session would end the take: while it records
+// or finishes, configuring, choosing devices, switching cameras and the
+// smoke test are refused with the reason, the session is left alone and the
+// take is reported when its file is.
+TEST_F(CaptureControllerTest, ATakeRefusesConfiguringDeviceChangesAndTheSmokeTestUntilItEnds) {
+    auto controller = makeLive(true);
+    backend_->locked()->finishOnStop = false;
+    std::optional<CaptureResult<fs::path>> take;
+    controller->startRecording("/tmp/take-1.mov", [&](const CaptureResult<fs::path>& r) { take = r; });
+    ASSERT_TRUE(controller->isRecording());
+    backend_->clearCalls();
+
+    std::optional<CaptureResult<ResolvedCaptureSettings>> smoke;
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::string refusal;
+    };
+    const std::string configuring = CaptureController::takeInProgressConfigureMessage;
+    const std::string devices = CaptureController::takeInProgressDeviceMessage;
+    const std::vector<Case> cases = {
+        {"configure",
+         [&] {
+             auto done = std::make_shared<bool>(false);
+             controller->configure([done] { *done = true; });
+             EXPECT_TRUE(*done) << "the refusal ends the call";
+         },
+         configuring},
+        {"choose a camera", [&] { controller->selectCamera(std::string("cam-b")); }, devices},
+        {"choose no camera", [&] { controller->selectCamera(std::nullopt); }, devices},
+        {"choose no microphone", [&] { controller->selectMicrophone(std::nullopt); }, devices},
+        {"switch the camera", [&] { controller->activateCamera(std::string("cam-b")); },
+         "Finish the current take before switching cameras."},
+        {"smoke test",
+         [&] {
+             smoke.reset();
+             controller->runLocalSmokeTest([&](const CaptureResult<ResolvedCaptureSettings>& r) { smoke = r; });
+             ASSERT_TRUE(smoke.has_value());
+             EXPECT_EQ(smoke->error->kind(), CaptureError::Kind::alreadyRecording);
+         },
+         configuring},
+    };
+    for (bool finishing : {false, true}) {
+        if (finishing) controller->stopRecording();
+        for (const Case& c : cases) {
+            c.act();
+            EXPECT_EQ(controller->state(), CaptureState::live) << c.name;
+            EXPECT_FALSE(controller->isSwitchingCamera()) << c.name;
+            EXPECT_TRUE(controller->isRecording()) << c.name;
+            EXPECT_EQ(controller->isFinishingRecording(), finishing) << c.name;
+            EXPECT_EQ(controller->selectedCameraID(), "cam-a") << c.name;
+            EXPECT_EQ(controller->selectedMicrophoneID(), "mic-a") << c.name;
+            EXPECT_EQ(controller->errorMessage(), c.refusal) << c.name;
+        }
+    }
+    EXPECT_EQ(controller->statusMessage(), "Finishing recording\u2026");
+
+    fs::path file = *backend_->locked()->recordingFile;
+    backend_->script->callbacks.recordingFinished(file, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return take.has_value(); }));
+    EXPECT_TRUE(take->ok());
+    auto calls = backend_->calls();
+    for (const char* call : {"build", "release", "swap cam-b"})
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), call), 0) << call;
+
+    // Once the take is in, a camera change goes through.
+    controller->selectCamera(std::string("cam-b"));
+    EXPECT_EQ(controller->selectedCameraID(), "cam-b");
+    EXPECT_EQ(controller->state(), CaptureState::stopping);
+}
+
 TEST_F(CaptureControllerTest, SwitchingCameras) {
     auto controller = makeLive(true);
     // The live camera again: nothing.
@@ -584,6 +655,24 @@ TEST_F(CaptureControllerTest, FinishedTakesReportTheFileOrTheError) {
     EXPECT_EQ(controller->diagnostics().front().message, "Recording finished with an error.");
     auto calls = backend_->calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "stop"), 2) << "one stop per take";
+
+    // A take stopped before its first picture holds nothing: it fails with
+    // the reason, so that nothing is registered.
+    {
+        auto script = backend_->locked();
+        script->finishError.reset();
+        script->emptyOnStop = true;
+    }
+    result.reset();
+    controller->startRecording("/tmp/take-3.mov", [&](const CaptureResult<fs::path>& r) { result = r; });
+    controller->stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_FALSE(result->ok());
+    EXPECT_EQ(result->error->kind(), CaptureError::Kind::emptyTake);
+    EXPECT_EQ(controller->errorMessage(),
+              "Recording stopped before it completed: The take was stopped before its first picture, so nothing was "
+              "recorded.");
+    EXPECT_FALSE(controller->isRecording());
 }
 
 TEST_F(CaptureControllerTest, ResolvedSettings) {

@@ -43,6 +43,8 @@ public:
         bool pictureOnStart = true;
         // Finish a take by cutting it off (its file not closed) when stopped.
         bool cutOffOnStop = false;
+        // Finish a take as empty (stopped before its first picture).
+        bool emptyOnStop = false;
         std::optional<std::string> finishError;
         std::optional<std::filesystem::path> recordingFile;
     };
@@ -85,6 +87,7 @@ public:
         CaptureSessionCallbacks callbacks;
         std::optional<std::string> error;
         bool cutOff = false;
+        bool empty = false;
         {
             std::lock_guard lock(script_->mutex);
             script_->calls.push_back("stop");
@@ -93,8 +96,11 @@ public:
             callbacks = script_->callbacks;
             error = script_->finishError;
             cutOff = script_->cutOffOnStop;
+            empty = script_->emptyOnStop;
         }
-        if (file && cutOff && callbacks.recordingCutOff) {
+        if (file && empty && callbacks.recordingEmpty) {
+            callbacks.recordingEmpty(*file);
+        } else if (file && cutOff && callbacks.recordingCutOff) {
             callbacks.recordingCutOff(*file);
         } else if (file && callbacks.recordingFinished) {
             callbacks.recordingFinished(*file, error);

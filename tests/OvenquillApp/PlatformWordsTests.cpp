@@ -1,6 +1,7 @@
 // The program speaks of the desktop it runs on: no text, identifier or log
 // category of the program names the other desktop platform or its own
-// facilities (its settings app, its file manager, its computers).
+// facilities (its settings app, its file manager, its computers, its camera
+// features).
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ TEST(PlatformWords, TheProgramNamesNoOtherPlatformsFacilities) {
         {"System Settings", false, "what this desktop offers (device access, \"Settings\")"},
         {"Privacy & Security", false, "what this desktop offers"},
         {"Finder", true, "\"File Manager\""},
+        {"Continuity Camera", false, "words for what this system does with its cameras"},
         {"brasswick.mac", false, "the identifier \"studio.brasswick.computer\""},
     };
     // The one place an old identifier must be named: the settings file the

@@ -326,8 +326,9 @@ void StudioView::finishSmokeTest(int exitCode) {
 }
 
 void StudioView::handleApplicationState(Qt::ApplicationState state) {
-    if (state == Qt::ApplicationActive) return;
-    model_.session().flushAutosave();
+    bool active = state == Qt::ApplicationActive;
+    if (!active) model_.session().flushAutosave();
+    model_.filming().setApplicationActive(active);
 }
 
 }  // namespace ovenquill
