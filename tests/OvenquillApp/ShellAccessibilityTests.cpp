@@ -20,6 +20,7 @@
 #include <QAbstractScrollArea>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -126,6 +127,9 @@ public:
         model->recipeActions().saveIngredient(tomatoes);
         model->recipeActions().addInstruction();
         model->filming().addShot();
+        // Saved now: an autosave landing while Tab goes through a page would
+        // rebuild the pages a save refreshes under the walk.
+        model->session().flushAutosave();
         settle();
     }
 };
@@ -245,7 +249,7 @@ TEST_F(ShellAccessibility, TheSidebarRowsArePageTabs) {
 namespace {
 
 struct TabWalk {
-    QList<QWidget*> order;   // the controls Tab went through, from the first
+    QList<QPointer<QWidget>> order;  // the controls Tab went through, from the first
     bool cameRound = false;  // back at the first
 };
 
@@ -316,12 +320,16 @@ TEST_F(ShellAccessibility, TabFollowsTheReadingOrderOnEveryPage) {
             first->setFocus(Qt::TabFocusReason);
             QTest::keyClick(first, Qt::Key_Backtab, Qt::ShiftModifier);
             settle();
-            EXPECT_EQ(QApplication::focusWidget(), walk.order.last()) << page.name;
+            EXPECT_EQ(QApplication::focusWidget(), walk.order.last().data()) << page.name;
         }
         QStringList wrong;
         for (qsizetype at = 1; at < walk.order.size(); ++at) {
             QWidget* before = walk.order[at - 1];
             QWidget* after = walk.order[at];
+            if (!before || !after) {
+                wrong << "a control went away while Tab went through the page";
+                continue;
+            }
             int from = regionOf(before);
             int to = regionOf(after);
             QString step = describe(before) + " -> " + describe(after);
@@ -344,9 +352,11 @@ TEST_F(ShellAccessibility, TabFollowsTheReadingOrderOnEveryPage) {
         EXPECT_TRUE(wrong.isEmpty()) << page.name << ":\n  " << wrong.join("\n  ").toStdString();
         // Tab reaches every control that takes focus by it.
         QStringList missed;
+        QSet<QWidget*> reached;
+        for (const QPointer<QWidget>& widget : walk.order) reached.insert(widget.data());
         for (QWidget* widget : window->findChildren<QWidget*>()) {
             if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
-                !widget->focusProxy() && !walk.order.contains(widget)) {
+                !widget->focusProxy() && !reached.contains(widget)) {
                 missed << describe(widget);
             }
         }
