@@ -1,6 +1,7 @@
 #include "ReviewScreenshots.h"
 #include "ShellTestSupport.h"
 
+#include "OvenquillApp/Model/StudioJob.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/EmptyDashboardCard.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -242,6 +243,50 @@ TEST_F(ShellTest, RecipesRowReloadsTheLibraryAndShowsItsLibraryPage) {
     EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
     EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
     EXPECT_EQ(titles(model->library().libraryEntries()), std::vector<std::string>{"Late Arrival"});
+}
+
+// Every way to the library reads the folders once: the page that opens
+// takes the reload its button started instead of starting another.
+TEST_F(ShellTest, EveryWayToTheLibraryReloadsItOnce) {
+    struct Case {
+        const char* name;
+        std::optional<Workspace> from;
+        const char* button;
+    } const cases[] = {
+        {"the sidebar's Recipes row", Workspace::home, "sidebar.row.recipe"},
+        {"the dashboard's View Recipe Library", Workspace::home, "dashboard.viewLibrary"},
+        {"the hub's Recipe Library", Workspace::video, "hub.recipeLibrary"},
+        {"the Recipes row while the library shows", Workspace::recipe, "sidebar.row.recipe"},
+    };
+    start();
+    // Four recipes: the dashboard offers the whole library from four on.
+    for (const char* name : {"a", "b", "c", "d"}) writeProject(std::string(name) + ".ovenquill", name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->navigation().setRecipeSection(RecipeSection::library);
+        model->navigation().setSelection(c.from);
+        settle();
+        waitForLibrary(*model);
+        std::set<StudioJob*> running;
+        int scans = 0;
+        auto count = [&] {
+            std::set<StudioJob*> now;
+            for (StudioJob* job : model->jobs()) {
+                if (job->title() == "Loading the recipe library\u2026") now.insert(job);
+            }
+            for (StudioJob* job : now) scans += running.count(job) ? 0 : 1;
+            running = now;
+        };
+        auto counting = QObject::connect(model.get(), &StudioModel::jobsChanged, count);
+        click(c.button);
+        waitForLibrary(*model);
+        settle();
+        QObject::disconnect(counting);
+        EXPECT_EQ(scans, 1);
+        EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
+        EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
+        EXPECT_EQ(model->library().libraryEntries().size(), 4u);
+    }
 }
 
 TEST_F(ShellTest, NoSelectionShowsTheDashboardWithNoRowHighlighted) {
