@@ -81,6 +81,22 @@ const VisualPreset* PresetCatalog::selectedPreset() const {
     return &presets_.front();
 }
 
+namespace {
+
+// The cook's own slide texts, which choosing another preset replaces with its.
+bool losesSlideTexts(const StyleSelection& style, const VisualPreset& preset) {
+    if (style.presetID == preset.id) return false;
+    return style.introTitleOverride || style.introSubtitleOverride || style.outroTextOverride ||
+           style.outroSubtitleOverride;
+}
+
+// Said after the choice when it replaced the cook's slide texts.
+std::string slideTextsNote(bool textsReset) {
+    return textsReset ? " Your intro and outro texts were reset to this style's." : "";
+}
+
+}  // namespace
+
 bool PresetCatalog::applyPresetStyle(const VisualPreset& preset) {
     const StyleSelection& style = model_.session().project().style;
     if (style.presetID == preset.id) {
@@ -130,8 +146,9 @@ void PresetCatalog::installLocalPreset(const fs::path& file) {
         model_.showStatus("Installed " + name + ". Open a recipe to use it.");
         return;
     }
+    const bool textsReset = losesSlideTexts(model_.session().project().style, *installed);
     if (applyPresetStyle(*installed)) model_.session().save(false);
-    model_.showStatus("Installed and selected " + name + ".");
+    model_.showStatus("Installed and selected " + name + "." + slideTextsNote(textsReset));
 }
 
 void PresetCatalog::selectPreset(std::string_view id) {
@@ -139,9 +156,10 @@ void PresetCatalog::selectPreset(std::string_view id) {
                               [&](const VisualPreset& preset) { return preset.id == Text(id); });
     if (found == presets_.end()) return;
     VisualPreset preset = *found;  // the list may be rebuilt while saving
+    const bool textsReset = losesSlideTexts(model_.session().project().style, preset);
     if (!applyPresetStyle(preset)) return;
     model_.session().save(false);
-    model_.showStatus("Selected " + preset.name.str() + " for the publishing pack.");
+    model_.showStatus("Selected " + preset.name.str() + " for the publishing pack." + slideTextsNote(textsReset));
 }
 
 }  // namespace ovenquill

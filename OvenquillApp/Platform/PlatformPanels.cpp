@@ -1,6 +1,8 @@
 #include "OvenquillApp/Platform/PlatformPanels.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 
@@ -74,11 +76,42 @@ std::filesystem::path panelStartFolder(const std::optional<std::filesystem::path
     return folder;
 }
 
-std::optional<std::filesystem::path> QtPlatformPanels::runOpenPanel(const OpenPanelRequest& request) {
-    QFileDialog dialog;
+namespace {
+
+// The request's message on a wrapping line above everything else the dialog
+// shows. The dialog's own widgets sit in one grid: each moves a row down.
+void showMessage(QFileDialog& dialog, const std::string& message) {
+    if (message.empty()) return;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid) return;
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+    std::vector<Placed> placed;
+    while (grid->count() > 0) {
+        Placed p{nullptr, 0, 0, 1, 1};
+        grid->getItemPosition(0, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        p.item = grid->takeAt(0);
+        placed.push_back(p);
+    }
+    for (const Placed& p : placed) grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
+    auto* label = new QLabel(QString::fromStdString(message), &dialog);
+    label->setObjectName("panel.message");
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    grid->addWidget(label, 0, 0, 1, std::max(1, grid->columnCount()));
+}
+
+}  // namespace
+
+void configureOpenDialog(QFileDialog& dialog, const OpenPanelRequest& request,
+                         const std::filesystem::path& homeFolder) {
     dialog.setWindowTitle(QString::fromStdString(request.title));
+    showMessage(dialog, request.message);
     if (!request.prompt.empty()) dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
-    dialog.setDirectory(QString::fromStdString(panelStartFolder(request.startFolder, homeFolder_).string()));
+    dialog.setDirectory(QString::fromStdString(panelStartFolder(request.startFolder, homeFolder).string()));
     dialog.setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
 
     // A project package is a folder, so it is chosen like one.
@@ -94,10 +127,11 @@ std::optional<std::filesystem::path> QtPlatformPanels::runOpenPanel(const OpenPa
     QStringList filters;
     for (const std::string& filter : openPanelNameFilters(request)) filters << QString::fromStdString(filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    if (!request.message.empty()) {
-        // QFileDialog has no message line; the title carries it.
-        dialog.setWindowTitle(QString::fromStdString(request.title + " — " + request.message));
-    }
+}
+
+std::optional<std::filesystem::path> QtPlatformPanels::runOpenPanel(const OpenPanelRequest& request) {
+    QFileDialog dialog;
+    configureOpenDialog(dialog, request, homeFolder_);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
@@ -123,16 +157,14 @@ std::filesystem::path savePanelPath(const SavePanelRequest& request, const std::
     return std::filesystem::path(chosen.string() + extension);
 }
 
-std::optional<std::filesystem::path> QtPlatformPanels::runSavePanel(const SavePanelRequest& request) {
-    QFileDialog dialog;
+void configureSaveDialog(QFileDialog& dialog, const SavePanelRequest& request,
+                         const std::filesystem::path& homeFolder) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    QString title = QString::fromStdString(request.title);
-    // QFileDialog has no message line; the title carries it.
-    if (!request.message.empty()) title += QString::fromUtf8(" \u2014 ") + QString::fromStdString(request.message);
-    dialog.setWindowTitle(title);
+    dialog.setWindowTitle(QString::fromStdString(request.title));
+    showMessage(dialog, request.message);
     if (!request.prompt.empty()) dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
-    dialog.setDirectory(QString::fromStdString(panelStartFolder(request.startFolder, homeFolder_).string()));
+    dialog.setDirectory(QString::fromStdString(panelStartFolder(request.startFolder, homeFolder).string()));
     dialog.setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
     // The caller refuses an existing item itself; nothing is replaced.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -141,6 +173,11 @@ std::optional<std::filesystem::path> QtPlatformPanels::runSavePanel(const SavePa
         if (!extension.empty()) dialog.setNameFilter(QString::fromStdString("*" + extension));
     }
     dialog.selectFile(QString::fromStdString(request.suggestedName));
+}
+
+std::optional<std::filesystem::path> QtPlatformPanels::runSavePanel(const SavePanelRequest& request) {
+    QFileDialog dialog;
+    configureSaveDialog(dialog, request, homeFolder_);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QFileDialog;
+
 namespace ovenquill {
 
 // Content types the application declares for its panels.
@@ -38,7 +40,7 @@ struct OpenPanelRequest {
 
 struct SavePanelRequest {
     std::string title;
-    std::string message;  // shown with the title; may be empty
+    std::string message;  // shown above the file list; may be empty
     std::string prompt;   // the confirming button; empty for the default
     bool canCreateDirectories = true;
     std::string suggestedName;
@@ -72,6 +74,14 @@ std::vector<std::string> openPanelNameFilters(const OpenPanelRequest& request);
 // was started from.
 std::filesystem::path panelStartFolder(const std::optional<std::filesystem::path>& requested,
                                        const std::filesystem::path& fallback);
+
+// Sets a file dialog up for a request before it is shown: the request's
+// title alone in the title bar, its message (when it has one) as a wrapping
+// line of plain text above the file list, of the dialog's own widgets (a
+// native dialog could not show it), the prompt on the accepting button and
+// the folder it opens in.
+void configureOpenDialog(QFileDialog& dialog, const OpenPanelRequest& request, const std::filesystem::path& homeFolder);
+void configureSaveDialog(QFileDialog& dialog, const SavePanelRequest& request, const std::filesystem::path& homeFolder);
 
 // Modal QFileDialog panels. Needs a QApplication.
 class QtPlatformPanels : public PlatformPanels {

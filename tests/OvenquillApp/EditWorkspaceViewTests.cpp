@@ -105,6 +105,55 @@ protected:
     }
 };
 
+// The format picker's segments show their whole titles, in the chosen
+// segment's bolder face too, whether the page is as wide as a 1280 x 800
+// window leaves it beside the sidebar (the picker then goes below its
+// title), as wide as the smallest window leaves it, or wide.
+TEST_F(EditWorkspaceViewTest, TheFormatPickerNeverCutsASegmentTitle) {
+    struct Case {
+        const char* name;
+        QSize page;
+        bool wraps;
+        // The smallest window's page scrolls sideways to show the picker whole.
+        bool inView;
+    } const cases[] = {
+        {"smallest window", QSize(956, 700), true, false},
+        {"1280x800 window", QSize(1056, 740), true, true},
+        {"1920x1080 window", QSize(1696, 1020), false, true},
+    };
+    open();
+    auto* picker = find<SegmentedPicker>("editor.format");
+    auto* row = find<TitledPickerRow>("editor.formatRow");
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(row, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->resize(c.page);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(row->wraps(), c.wraps);
+        for (int chosen = 0; chosen < picker->titles().size(); ++chosen) {
+            picker->segment(chosen)->click();
+            QCoreApplication::processEvents();
+            for (int i = 0; i < picker->titles().size(); ++i) {
+                auto* text = picker->segment(i)->findChild<QLabel*>();
+                ASSERT_NE(text, nullptr);
+                const int needed = QFontMetrics(text->font()).horizontalAdvance(text->text());
+                EXPECT_GE(text->width(), needed) << text->text().toStdString() << " with " << chosen << " chosen";
+                const QRect inRow(picker->segment(i)->mapTo(row, QPoint(0, 0)), picker->segment(i)->size());
+                EXPECT_TRUE(row->rect().contains(inRow)) << text->text().toStdString();
+            }
+        }
+        // The row lies inside the page's visible width: nothing is cut at the edge.
+        const int right = row->mapTo(page->viewport(), QPoint(row->width(), 0)).x();
+        if (c.inView) EXPECT_LE(right, page->viewport()->width());
+    }
+    page->resize(1056, 740);
+    QCoreApplication::processEvents();
+    ovenquill::testing::writeReviewScreenshots(page.get(), "video-editor-format-picker",
+                                               [] { QCoreApplication::processEvents(); });
+}
+
 TEST_F(EditWorkspaceViewTest, AnEmptyTimelineSaysWhatToDo) {
     open();
     EXPECT_EQ(find<QLabel>("editor.header.count")->text(), "2 timeline items");  // the intro and outro slides

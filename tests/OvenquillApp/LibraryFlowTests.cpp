@@ -9,11 +9,14 @@
 #include "OvenquillApp/Views/Sheets/ImportRecipeSheet.h"
 #include "OvenquillApp/Views/Sheets/NewRecipeSetupSheet.h"
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
+#include "OvenquillApp/Views/Shared/SheetFrame.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +182,76 @@ TEST_F(LibraryFlow, CreateImportFindArchiveRestoreAndOpen) {
     showLibrary();
     EXPECT_TRUE(activeCard("Lemon Tart")->isCurrent());
     screenshot("recipe-library");
+}
+
+// After a check the import sheet is taller than a laptop's screen: it stays
+// inside the screen's available area, its body scrolls, and its buttons stay
+// in view and can be clicked. On a screen with room it shows everything.
+TEST_F(LibraryFlow, TheImportSheetFitsTheScreenAfterACheck) {
+    struct Screen {
+        const char* name;
+        QRect available;
+        bool scrolls;
+    } const screens[] = {
+        {"1280x800", QRect(0, 0, 1280, 800), true},
+        {"1280x800 under a top panel", QRect(0, 32, 1280, 768), true},
+        {"1920x1080", QRect(0, 0, 1920, 1080), false},
+    };
+    // Every screen area below stands for the screen; the one before comes
+    // back however the test ends.
+    struct ScreenAreaRestore {
+        std::optional<QRect> before = availableScreenAreaOverride();
+        ~ScreenAreaRestore() { setAvailableScreenAreaOverride(before); }
+    } restore;
+    startAt1280();
+    int round = 0;
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        const std::string path = "/tart-" + std::to_string(++round);
+        server.route(path,
+                     Server::Reply{200,
+                                   {{"Content-Type", "text/html"}},
+                                   recipeWebPage("Lemon Tart " + std::to_string(round), {"3 lemons", "200 g sugar"},
+                                                 {"Zest the lemons.", "Bake 25 minutes."})});
+        setAvailableScreenAreaOverride(screen.available);
+        window->resize(screen.available.size());
+        model->navigation().setPresentingRecipeImport(true);
+        settle();
+        ASSERT_NE(importSheet(), nullptr);
+        checkPage(path);
+        click("sheet.import.rights.0");
+        settle();
+        ImportRecipeSheet* sheet = importSheet();
+        const QSize room = fittedSheetSize(QSize(5000, 5000), screen.available);
+        EXPECT_LE(sheet->height(), room.height());
+        EXPECT_LE(sheet->width(), room.width());
+        auto* body = sheet->findChild<QScrollArea*>("sheet.body");
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->verticalScrollBar()->maximum() > 0, screen.scrolls);
+        for (const char* name : {"sheet.import.main", "sheet.cancel"}) {
+            auto* button = find<QAbstractButton>(name);
+            ASSERT_NE(button, nullptr) << name;
+            const QRect inSheet(button->mapTo(sheet, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(sheet->rect().contains(inSheet)) << name;
+        }
+        // The whole body can be scrolled to: its last control comes into view.
+        auto* disclosure = find<QWidget>("sheet.import.disclosure");
+        body->ensureWidgetVisible(disclosure);
+        settle();
+        const QRect shown(disclosure->mapTo(body->viewport(), QPoint(0, 0)), disclosure->size());
+        EXPECT_TRUE(body->viewport()->rect().contains(shown));
+        if (screen.available.topLeft() == QPoint(0, 0)) {
+            const QSize size = screen.available.size();
+            EXPECT_TRUE(testing::reviewPicture(window.get(), sheet)
+                            .save(testing::reviewFileName("import-sheet-checked", size)));
+        }
+        ASSERT_TRUE(find<QAbstractButton>("sheet.import.main")->isEnabled());
+        click("sheet.import.main");
+        ASSERT_TRUE(
+            waitUntil([&] { return !model->navigation().isPresentingRecipeImport() && !model->isBusy(); }, 30000));
+        settle();
+        EXPECT_EQ(view().recipeImportSheet(), nullptr);
+    }
 }
 
 TEST_F(LibraryFlow, OnlyTheNewestCheckOfTheTypedAddressFillsTheSheet) {

@@ -4,6 +4,11 @@
 
 #include "OvenquillApp/Platform/PlatformPanels.h"
 
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListView>
+
 namespace ovenquill {
 namespace {
 
@@ -41,6 +46,59 @@ TEST_F(StudioModelTest, OpenPanelsFilterByTheirContentTypes) {
         c.open();
         ASSERT_EQ(panels->requests.size(), 1u);
         EXPECT_EQ(openPanelNameFilters(panels->requests[0]), c.filters);
+    }
+}
+
+// A dialog's title bar holds a short title; the message, however long, is a
+// line of its own above the file list, as typed (never read as markup).
+TEST(PlatformPanels, TheTitleIsShortAndTheMessageIsShownAboveTheFiles) {
+    TestFolder root;
+    const std::string takeMessage =
+        "The selected video will be copied into this recipe project. The original file will remain unchanged.";
+    struct Case {
+        const char* name;
+        bool save;
+        std::string title;
+        std::string message;
+    } const cases[] = {
+        {"take import", false, "Import Recording for <b>Hook</b>", takeMessage},
+        {"open without a message", false, "Open Recipe", ""},
+        {"save with a message", true, "Export Support Bundle", "Nothing private is included."},
+        {"save without a message", true, "Save", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFileDialog dialog;
+        if (c.save) {
+            SavePanelRequest request;
+            request.title = c.title;
+            request.message = c.message;
+            configureSaveDialog(dialog, request, root.path());
+        } else {
+            OpenPanelRequest request;
+            request.title = c.title;
+            request.message = c.message;
+            request.prompt = "Import as Take";
+            configureOpenDialog(dialog, request, root.path());
+        }
+        EXPECT_EQ(dialog.windowTitle().toStdString(), c.title);
+        auto* message = dialog.findChild<QLabel*>("panel.message");
+        if (c.message.empty()) {
+            EXPECT_EQ(message, nullptr);
+            continue;
+        }
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->text().toStdString(), c.message);
+        EXPECT_EQ(message->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(message->wordWrap());
+        dialog.resize(640, 420);
+        dialog.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(message->isVisible());
+        auto* files = dialog.findChild<QListView*>("listView");
+        ASSERT_NE(files, nullptr);
+        EXPECT_LT(message->mapTo(&dialog, QPoint(0, message->height())).y(), files->mapTo(&dialog, QPoint(0, 0)).y());
+        dialog.hide();
     }
 }
 

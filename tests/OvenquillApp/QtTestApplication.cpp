@@ -2,6 +2,7 @@
 // spies and widgets need it. Windows are drawn off screen.
 
 #include "OvenquillApp/Model/StudioJob.h"
+#include "OvenquillApp/Views/Shared/SheetFrame.h"
 
 #include <QApplication>
 
@@ -20,6 +21,9 @@ public:
         static char name[] = "OvenquillAppTests";
         static char* argv[] = {name, nullptr};
         app_ = std::make_unique<QApplication>(argc, argv);
+        // The off-screen platform's screen is 800 x 600; sheets size
+        // themselves as on a desktop screen. Tests of a smaller screen say so.
+        ovenquill::setAvailableScreenAreaOverride(QRect(0, 0, 1920, 1080));
     }
     void TearDown() override {
         // No job's work outlives the test process's main().

@@ -14,6 +14,8 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSignalSpy>
+
+#include <cmath>
 #include <QUrl>
 
 using namespace ovenquill;
@@ -268,6 +270,42 @@ TEST_F(RecipeEditingTest, RefusesBadInputWithAClearMessageAndLeavesTheProjectAlo
     EXPECT_TRUE(model->session().project().recipe.ingredients.empty());
     model->session().flushAutosave();
     EXPECT_EQ(ProjectPackageStore::load(*model->session().projectURL()).recipe, before.recipe);
+}
+
+// A step photo replaced by another (stored under the same name) shows on its
+// card at once, without the page being built again.
+TEST_F(RecipeEditingTest, AReplacedStepPhotoShowsOnItsCard) {
+    openEditor();
+    seedMethod();
+    goTo(Stage::method);
+    MethodStepCard* card = method()->cards()[0];
+    QTest::mouseClick(card->findChild<QAbstractButton*>("method.card.details"), Qt::LeftButton);
+    settle();
+    auto* thumbnail = card->findChild<StepPhotoThumbnail*>();
+    ASSERT_NE(thumbnail, nullptr);
+    // The corner of the picture: the colour of the photo, outside its plate.
+    auto corner = [&] { return thumbnail->image().pixelColor(1, 1); };
+    const std::pair<QColor, const char*> photos[] = {
+        {QColor(200, 30, 30), "red.jpg"}, {QColor(30, 60, 200), "blue.jpg"}, {QColor(30, 160, 60), "green.jpg"}};
+    std::optional<Text> stored;
+    for (const auto& photo : photos) {
+        const QColor colour = photo.first;
+        const char* name = photo.second;
+        SCOPED_TRACE(name);
+        panels->answers.push_back(photoFile(name, 300, 200, colour));
+        click("method.card.choosePhoto");
+        const InstructionStep step = model->session().project().recipe.steps().front();
+        ASSERT_TRUE(step.imageRelativePath);
+        if (stored) EXPECT_EQ(step.imageRelativePath, stored);  // the same file name each time
+        stored = step.imageRelativePath;
+        EXPECT_EQ(method()->cards()[0], card);
+        ASSERT_TRUE(waitUntil([&, colour] {
+            settle();
+            QColor shown = thumbnail->hasImage() ? corner() : QColor();
+            return shown.isValid() && std::abs(shown.red() - colour.red()) < 24 &&
+                   std::abs(shown.blue() - colour.blue()) < 24 && std::abs(shown.green() - colour.green()) < 24;
+        })) << corner().name().toStdString();
+    }
 }
 
 TEST_F(RecipeEditingTest, FinishedDishPhotoIsAddedDroppedFramedAndRemoved) {

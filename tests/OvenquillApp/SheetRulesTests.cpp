@@ -1,4 +1,5 @@
 #include "OvenquillApp/Views/Shared/IdentifierDisplayName.h"
+#include "OvenquillApp/Views/Shared/SheetFrame.h"
 #include "OvenquillApp/Views/Sheets/SheetRules.h"
 
 #include "OvenquillCore/ProjectPackageStore.h"
@@ -32,6 +33,24 @@ TEST(DisplayName, IdentifiersBecomeCapitalisedWords) {
     for (const Case& c : cases) {
         EXPECT_EQ(display(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
     }
+}
+
+TEST(SheetFrame, ASheetIsAsLargeAsItsContentUpToTheScreenLessTheFrame) {
+    const QMargins frame(4, 40, 4, 4);
+    struct Case {
+        const char* screen;
+        QSize wanted;
+        QRect available;
+        QSize expected;
+    } const cases[] = {
+        {"room to spare", QSize(720, 600), QRect(0, 0, 1920, 1080), QSize(720, 600)},
+        {"too tall for 1280x800", QSize(720, 848), QRect(0, 0, 1280, 800), QSize(720, 756)},
+        {"under a top panel", QSize(720, 848), QRect(0, 32, 1280, 768), QSize(720, 724)},
+        {"exactly the room", QSize(720, 756), QRect(0, 0, 1280, 800), QSize(720, 756)},
+        {"too wide and too tall", QSize(1100, 900), QRect(1920, 0, 1024, 600), QSize(1016, 556)},
+        {"no room at all", QSize(720, 600), QRect(0, 0, 4, 20), QSize(1, 1)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fittedSheetSize(c.wanted, c.available, frame), c.expected) << c.screen;
 }
 
 TEST(NewRecipeSheetRules, PreviewNeedsAFolderAndANonBlankName) {

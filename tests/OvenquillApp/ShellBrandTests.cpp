@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QProcess>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -65,6 +66,54 @@ TEST(ShellBrand, PaletteHoldsTheElevenBrandColours) {
     }
     // The standard orange the views use beside the brand is another colour.
     EXPECT_NE(SystemColors::orange(), BrasswickBrand::orange());
+}
+
+// The contrast ratio of two opaque colours, by their relative luminance.
+double contrastRatio(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A translucent colour as it shows over an opaque background.
+QColor over(const QColor& colour, const QColor& background) {
+    const double a = colour.alphaF();
+    auto mix = [a](double f, double b) { return static_cast<int>(std::lround((f * a + b * (1 - a)) * 255)); };
+    return QColor(mix(colour.redF(), background.redF()), mix(colour.greenF(), background.greenF()),
+                  mix(colour.blueF(), background.blueF()));
+}
+
+// Small grey text stays readable: secondary text is at least 4.5:1 against
+// every light background it is drawn on, and no text style is below 11 px.
+TEST(ShellBrand, SecondaryTextAndCaptionsAreReadable) {
+    const std::pair<QColor, const char*> backgrounds[] = {
+        {Qt::white, "white"},
+        {BrasswickBrand::workspaceBackground(), "workspace background"},
+        {BrasswickBrand::warmNeutral(), "warm neutral"},
+    };
+    for (const auto& [background, name] : backgrounds) {
+        EXPECT_GE(contrastRatio(over(SystemColors::secondaryText(), background), background), 4.5) << name;
+        EXPECT_GE(contrastRatio(over(SystemColors::primaryText(), background), background), 7.0) << name;
+    }
+    const std::pair<TextStyle, const char*> styles[] = {
+        {TextStyle::largeTitle, "largeTitle"}, {TextStyle::title, "title"},
+        {TextStyle::title2, "title2"},         {TextStyle::title3, "title3"},
+        {TextStyle::headline, "headline"},     {TextStyle::body, "body"},
+        {TextStyle::callout, "callout"},       {TextStyle::subheadline, "subheadline"},
+        {TextStyle::footnote, "footnote"},     {TextStyle::caption, "caption"},
+        {TextStyle::caption2, "caption2"},
+    };
+    for (const auto& [style, name] : styles) {
+        for (QFont::Weight weight : {QFont::Normal, QFont::DemiBold}) {
+            QFont font = textStyleFont(style, weight);
+            EXPECT_GE(font.pixelSize(), 11) << name;
+            EXPECT_EQ(font.pointSize(), -1) << name << ": sized in pixels, whatever the screen's resolution";
+        }
+    }
+    EXPECT_EQ(textStyleFont(TextStyle::caption).pixelSize(), smallestTextPixelSize);
 }
 
 class ShellFonts : public ::testing::Test {

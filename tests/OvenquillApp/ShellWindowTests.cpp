@@ -1,6 +1,7 @@
 #include "ReviewScreenshots.h"
 #include "ShellTestSupport.h"
 
+#include "OvenquillApp/Model/StudioJob.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/EmptyDashboardCard.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -18,11 +19,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 
 #include <fstream>
+#include <set>
 
 using namespace ovenquill;
 namespace fs = std::filesystem;
@@ -80,6 +83,70 @@ TEST(WindowPlacement, TheFirstWindowFitsTheAvailableScreenArea) {
     }
 }
 
+TEST(WindowPlacement, ARememberedWindowIsFittedIntoTheAvailableScreenArea) {
+    const QSize minimum(1180, 760);
+    const QMargins frame(4, 40, 4, 4);
+    struct Case {
+        const char* screen;
+        QRect remembered;
+        QRect available;
+        QRect expected;
+    } const cases[] = {
+        // Inside the screen with its frame: unchanged.
+        {"fits", QRect(100, 60, 1300, 820), QRect(0, 0, 1440, 900), QRect(100, 60, 1300, 820)},
+        {"fits exactly", QRect(4, 40, 1432, 856), QRect(0, 0, 1440, 900), QRect(4, 40, 1432, 856)},
+        // Past the right and bottom edges: moved back in, as far as needed.
+        {"1280x800, left at +120+70", QRect(120, 70, 1200, 760), QRect(0, 0, 1280, 800), QRect(76, 40, 1200, 760)},
+        {"moved up only", QRect(40, 150, 1200, 760), QRect(0, 0, 1440, 900), QRect(40, 136, 1200, 760)},
+        // Larger than the screen: shrunk to the room, not below the minimum.
+        {"1440x900 window on 1280x800", QRect(4, 40, 1432, 856), QRect(0, 0, 1280, 800), QRect(4, 40, 1272, 760)},
+        {"1920x1080 window on 1440x900", QRect(200, 100, 1900, 1000), QRect(0, 0, 1440, 900), QRect(4, 40, 1432, 856)},
+        // Above or left of the screen (a panel, another screen gone): moved in.
+        {"under a top panel", QRect(-300, 10, 1200, 760), QRect(0, 32, 1280, 768), QRect(4, 72, 1200, 760)},
+        {"on a second screen that is gone", QRect(2100, 100, 1300, 800), QRect(0, 0, 1920, 1048),
+         QRect(616, 100, 1300, 800)},
+        // Smaller than the minimum allows: the title bar stays on the screen.
+        {"1024x700", QRect(300, 200, 1200, 800), QRect(0, 0, 1024, 700), QRect(4, 40, 1180, 760)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fittedWindowGeometry(c.remembered, c.available, minimum, frame), c.expected) << c.screen;
+    }
+}
+
+// A window left at its place on a large screen comes back inside a smaller
+// one: New Recipe, the close box and the status bar are on the screen.
+TEST_F(ShellTest, ARememberedWindowComesBackInsideASmallerScreen) {
+    start();
+    window->setGeometry(QRect(120, 70, 1200, 760));
+    settle();
+    ASSERT_TRUE(window->close());
+
+    auto smaller = std::make_unique<MainWindow>(*model);
+    const QRect screen(0, 0, 1280, 800);
+    smaller->placeOnScreen(screen);
+    // The smallest window there is, 760 high, leaves 40 of the 800 for the
+    // title bar: the frame's top edge, both sides and the window itself are
+    // on the screen.
+    const QRect framed = smaller->geometry().marginsAdded(MainWindow::expectedFrame);
+    EXPECT_EQ(smaller->geometry(), QRect(76, 40, 1200, 760));
+    EXPECT_TRUE(screen.contains(smaller->geometry()));
+    EXPECT_GE(framed.left(), screen.left());
+    EXPECT_LE(framed.right(), screen.right());
+    EXPECT_GE(framed.top(), screen.top());
+    smaller->show();
+    settle();
+    // A picture of the screen with the window where it now stands.
+    QPixmap desktop(screen.size());
+    desktop.fill(QColor(60, 70, 80));
+    {
+        QPainter painter(&desktop);
+        painter.fillRect(framed, QColor(200, 200, 200));
+        painter.drawPixmap(smaller->geometry().topLeft(), smaller->grab());
+    }
+    EXPECT_TRUE(desktop.save(ovenquill::testing::reviewFileName("window-restored-on-1280x800", screen.size())));
+    smaller->hide();
+}
+
 // A first start fits the screen; size, position and the maximised state
 // come back on the next start.
 TEST_F(ShellTest, TheWindowRemembersItsPlaceAcrossStarts) {
@@ -87,7 +154,8 @@ TEST_F(ShellTest, TheWindowRemembersItsPlaceAcrossStarts) {
     window->hide();
     window->placeOnScreen(QRect(0, 0, 1440, 900));
     EXPECT_EQ(window->geometry(), QRect(4, 40, 1432, 856));
-    window->setGeometry(QRect(100, 120, 1300, 820));
+    // A place that fits the screen with its frame comes back as it was.
+    window->setGeometry(QRect(100, 60, 1300, 820));
     window->show();
     settle();
     ASSERT_TRUE(window->close());
@@ -96,7 +164,7 @@ TEST_F(ShellTest, TheWindowRemembersItsPlaceAcrossStarts) {
     auto second = std::make_unique<MainWindow>(*model);
     second->placeOnScreen(QRect(0, 0, 1440, 900));
     EXPECT_EQ(second->size(), QSize(1300, 820));
-    EXPECT_EQ(second->geometry().topLeft(), QPoint(100, 120));
+    EXPECT_EQ(second->geometry().topLeft(), QPoint(100, 60));
     EXPECT_FALSE(second->isMaximized());
     second->showMaximized();
     settle();
@@ -175,6 +243,50 @@ TEST_F(ShellTest, RecipesRowReloadsTheLibraryAndShowsItsLibraryPage) {
     EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
     EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
     EXPECT_EQ(titles(model->library().libraryEntries()), std::vector<std::string>{"Late Arrival"});
+}
+
+// Every way to the library reads the folders once: the page that opens
+// takes the reload its button started instead of starting another.
+TEST_F(ShellTest, EveryWayToTheLibraryReloadsItOnce) {
+    struct Case {
+        const char* name;
+        std::optional<Workspace> from;
+        const char* button;
+    } const cases[] = {
+        {"the sidebar's Recipes row", Workspace::home, "sidebar.row.recipe"},
+        {"the dashboard's View Recipe Library", Workspace::home, "dashboard.viewLibrary"},
+        {"the hub's Recipe Library", Workspace::video, "hub.recipeLibrary"},
+        {"the Recipes row while the library shows", Workspace::recipe, "sidebar.row.recipe"},
+    };
+    start();
+    // Four recipes: the dashboard offers the whole library from four on.
+    for (const char* name : {"a", "b", "c", "d"}) writeProject(std::string(name) + ".ovenquill", name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->navigation().setRecipeSection(RecipeSection::library);
+        model->navigation().setSelection(c.from);
+        settle();
+        waitForLibrary(*model);
+        std::set<StudioJob*> running;
+        int scans = 0;
+        auto count = [&] {
+            std::set<StudioJob*> now;
+            for (StudioJob* job : model->jobs()) {
+                if (job->title() == "Loading the recipe library\u2026") now.insert(job);
+            }
+            for (StudioJob* job : now) scans += running.count(job) ? 0 : 1;
+            running = now;
+        };
+        auto counting = QObject::connect(model.get(), &StudioModel::jobsChanged, count);
+        click(c.button);
+        waitForLibrary(*model);
+        settle();
+        QObject::disconnect(counting);
+        EXPECT_EQ(scans, 1);
+        EXPECT_EQ(model->navigation().selection(), Workspace::recipe);
+        EXPECT_EQ(model->navigation().recipeSection(), RecipeSection::library);
+        EXPECT_EQ(model->library().libraryEntries().size(), 4u);
+    }
 }
 
 TEST_F(ShellTest, NoSelectionShowsTheDashboardWithNoRowHighlighted) {

@@ -146,6 +146,65 @@ TEST_F(StudioModelTest, SelectingAPresetReplacesTheStyleAndSaves) {
     EXPECT_EQ(model->statusMessage(), "Unchanged.");
 }
 
+// Another preset replaces the cook's own slide texts with its: the status
+// says so when there were any, and only then.
+TEST_F(StudioModelTest, ChoosingAnotherStyleSaysWhenItResetTheSlideTexts) {
+    const std::string note = " Your intro and outro texts were reset to this style's.";
+    struct Case {
+        const char* name;
+        std::function<void(StyleSelection&)> edit;
+        const char* preset;
+        bool told;
+    };
+    const std::vector<Case> cases{
+        {"an intro title", [](StyleSelection& s) { s.introTitleOverride = Text("Nonna's Ragù"); },
+         "com.ovenquill.included.studio-dark", true},
+        {"an intro subtitle", [](StyleSelection& s) { s.introSubtitleOverride = Text("Sunday lunch"); },
+         "com.ovenquill.included.studio-dark", true},
+        {"an outro text", [](StyleSelection& s) { s.outroTextOverride = Text("Thanks for cooking"); },
+         "com.ovenquill.included.studio-dark", true},
+        {"an outro subtitle", [](StyleSelection& s) { s.outroSubtitleOverride = Text("See you soon"); },
+         "com.ovenquill.included.studio-dark", true},
+        {"no slide texts, other overrides",
+         [](StyleSelection& s) {
+             s.accentHexOverride = Text("#FF0000");
+             s.introDurationOverride = 4;
+         },
+         "com.ovenquill.included.studio-dark", false},
+        {"the preset already chosen keeps them", [](StyleSelection& s) { s.introTitleOverride = Text("Nonna's Ragù"); },
+         "com.ovenquill.included.editorial-light", false},
+    };
+    auto model = makeModel();
+    ASSERT_TRUE(model->session().createProject("Ragù", projectsFolder));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->presetCatalog().selectPreset("com.ovenquill.included.editorial-light");
+        model->session().mutateProject([&](ProductionProject& p) { c.edit(p.style); });
+        model->presetCatalog().selectPreset(c.preset);
+        const VisualPreset* chosen = model->presetCatalog().selectedPreset();
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->id, Text(c.preset));
+        std::string status = "Selected " + chosen->name.str() + " for the publishing pack.";
+        if (c.told) status += note;
+        if (std::string(c.preset) != "com.ovenquill.included.editorial-light") {
+            EXPECT_EQ(model->statusMessage(), status);
+            // The texts are gone, as before: the style's own show.
+            EXPECT_FALSE(model->session().project().style.introTitleOverride);
+            EXPECT_FALSE(model->session().project().style.outroTextOverride);
+        } else {
+            EXPECT_EQ(model->session().project().style.introTitleOverride, Text("Nonna's Ragù"));
+        }
+    }
+
+    // Installing a preset also chooses it.
+    model->session().mutateProject([](ProductionProject& p) { p.style.outroTextOverride = Text("Ciao"); });
+    fs::path downloads = root.path() / "downloads";
+    writePreset(downloads / "picnic.ovenquillpreset", ovenquill::testing::soundPreset("com.example.picnic", "Picnic"));
+    model->presetCatalog().installLocalPreset(downloads / "picnic.ovenquillpreset");
+    EXPECT_EQ(model->statusMessage(), "Installed and selected Picnic." + note);
+    EXPECT_FALSE(model->session().project().style.outroTextOverride);
+}
+
 TEST_F(StudioModelTest, InstallingPresetFiles) {
     fs::path downloads = root.path() / "downloads";
     writePreset(downloads / "sunday.ovenquillpreset",

@@ -452,12 +452,13 @@ QWidget* EditWorkspace::buildStageColumn(QWidget* split) {
     auto* stageColumn = new QVBoxLayout(stageColumnWidget);
     stageColumn->setContentsMargins(18, 16, 18, 16);
     stageColumn->setSpacing(12);
-    auto* formatRow = new QHBoxLayout;
-    formatRow->setSpacing(6);
-    formatRow->addWidget(new SymbolView("rectangle.on.rectangle", SystemColors::primaryText(), 15, stageColumnWidget));
-    formatRow->addWidget(
-        label("Format preview", TextStyle::headline, SystemColors::primaryText(), stageColumnWidget, QFont::DemiBold));
-    formatRow->addStretch(1);
+    auto* formatTitle = new QWidget(stageColumnWidget);
+    auto* formatTitleRow = new QHBoxLayout(formatTitle);
+    formatTitleRow->setContentsMargins(0, 0, 0, 0);
+    formatTitleRow->setSpacing(6);
+    formatTitleRow->addWidget(new SymbolView("rectangle.on.rectangle", SystemColors::primaryText(), 15, formatTitle));
+    formatTitleRow->addWidget(
+        label("Format preview", TextStyle::headline, SystemColors::primaryText(), formatTitle, QFont::DemiBold));
     QStringList segments;
     for (VideoAspect a : enumCases<VideoAspect>()) segments << aspectSegment(a);
     formatPicker_ = new SegmentedPicker("Preview format", segments, stageColumnWidget);
@@ -469,8 +470,14 @@ QWidget* EditWorkspace::buildStageColumn(QWidget* split) {
         next.previewAspect = enumCases<VideoAspect>()[static_cast<std::size_t>(index)];
         setState(next);
     });
-    formatRow->addWidget(formatPicker_);
-    stageColumn->addLayout(formatRow);
+    // The picker goes below the title when the column is too narrow for both,
+    // and the column is never narrower than the picker.
+    auto* formatRow = new TitledPickerRow(formatTitle, formatPicker_, stageColumnWidget);
+    formatRow->setObjectName("editor.formatRow");
+    stageColumn->addWidget(formatRow);
+    const QMargins margins = stageColumn->contentsMargins();
+    stageColumnWidget->setMinimumWidth(std::max(
+        stageColumnWidget->minimumWidth(), formatRow->minimumSizeHint().width() + margins.left() + margins.right()));
     stage_ = new EditorStage(model_.media(), stageColumnWidget);
     stageColumn->addWidget(stage_, 1);
     slideRow_ = new QWidget(stageColumnWidget);

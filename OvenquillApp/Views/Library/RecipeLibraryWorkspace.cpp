@@ -177,7 +177,9 @@ RecipeLibraryWorkspace::RecipeLibraryWorkspace(StudioModel& model, const QString
     connect(&model_.library(), &RecipeLibrary::librarySkippedItemsChanged, this,
             &RecipeLibraryWorkspace::scheduleReconcile);
 
-    model_.library().refreshLibrary();
+    // The page reads the folders afresh when it opens, unless the way here
+    // (the sidebar's Recipes row, the dashboard, the hub) just started that.
+    if (!model_.library().isRefreshingLibrary()) model_.library().refreshLibrary();
     reconcile();
 }
 

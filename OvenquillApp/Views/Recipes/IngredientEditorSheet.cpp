@@ -7,6 +7,7 @@
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/SheetFrame.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
 #include <QBoxLayout>
@@ -153,7 +154,8 @@ IngredientEditorSheet::IngredientEditorSheet(IngredientEditorRequest request,
     setWindowTitle(request_.isNew ? "Add an ingredient" : "Edit ingredient");
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(680, 760);
+    // 680 x 760, or less on a screen without room for that: the form scrolls.
+    setFixedSize(fittedSheetSize(QSize(680, 760), availableScreenArea(parent)));
     fillBackground(this, BrasswickBrand::workspaceBackground());
 
     auto* column = new QVBoxLayout(this);

@@ -16,6 +16,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 namespace ovenquill {
 
 namespace {
@@ -294,6 +296,24 @@ void MethodStepCard::setShowingDetails(bool shown) { disclosure_->setChecked(sho
 
 QString MethodStepCard::summary() const { return summary_->text(); }
 
+namespace {
+
+// A step photo's file as it is now: a photo replaced under the same name has
+// another size or time of change. Empty without a file.
+QString photoSignature(const std::optional<std::filesystem::path>& file) {
+    if (!file) return {};
+    std::error_code error;
+    const auto size = std::filesystem::file_size(*file, error);
+    if (error) return QString::fromStdString(file->string());
+    const auto modified = std::filesystem::last_write_time(*file, error);
+    return QString("%1|%2|%3")
+        .arg(QString::fromStdString(file->string()))
+        .arg(static_cast<qulonglong>(size))
+        .arg(error ? 0 : static_cast<qlonglong>(modified.time_since_epoch().count()));
+}
+
+}  // namespace
+
 void MethodStepCard::setStep(const InstructionStep& step, int number, MethodRules::StepPosition position) {
     if (number != number_) {
         number_ = number;
@@ -320,8 +340,9 @@ void MethodStepCard::setStep(const InstructionStep& step, int number, MethodRule
         photoButtons_->insertWidget(0, choosePhoto_);
     }
     removePhoto_->setVisible(step.imageRelativePath.has_value());
-    if (step.imageRelativePath != shownPhotoPath_ || !thumbnail_->hasImage()) {
-        shownPhotoPath_ = step.imageRelativePath;
+    QString signature = photoSignature(model_.recipeActions().methodImageURL(step));
+    if (signature != shownPhotoSignature_ || !thumbnail_->hasImage()) {
+        shownPhotoSignature_ = signature;
         refreshPhoto();
     }
 }

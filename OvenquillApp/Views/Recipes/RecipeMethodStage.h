@@ -40,6 +40,7 @@ public:
     explicit StepPhotoThumbnail(QWidget* parent = nullptr);
     void setImage(const QImage& image);
     bool hasImage() const { return !image_.isNull(); }
+    const QImage& image() const { return image_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -73,7 +74,9 @@ private:
     Uuid stepID_;
     int number_ = 0;
     bool showingDetails_ = false;
-    std::optional<Text> shownPhotoPath_;
+    // The photo file shown: its path, size and time of change, so that a
+    // photo replaced under the same name is shown anew.
+    QString shownPhotoSignature_;
 
     QLabel* badge_ = nullptr;
     GrowingTextEdit* text_ = nullptr;

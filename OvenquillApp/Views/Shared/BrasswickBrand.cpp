@@ -34,7 +34,7 @@ QColor red() { return QColor(255, 59, 48); }
 QColor pink() { return QColor(255, 45, 85); }
 QColor teal() { return QColor(48, 176, 199); }
 QColor primaryText() { return QColor(29, 29, 31); }
-QColor secondaryText() { return QColor(29, 29, 31, 140); }
+QColor secondaryText() { return QColor(29, 29, 31, 170); }
 QColor tertiaryText() { return QColor(29, 29, 31, 66); }
 }  // namespace SystemColors
 
@@ -67,11 +67,10 @@ double pixelSize(TextStyle style) {
         case TextStyle::callout:
             return 12;
         case TextStyle::subheadline:
-            return 11;
         case TextStyle::footnote:
         case TextStyle::caption:
         case TextStyle::caption2:
-            return 10;
+            return smallestTextPixelSize;
     }
     return 13;
 }

@@ -35,6 +35,8 @@ QColor red();     // #FF3B30
 QColor pink();    // #FF2D55
 QColor teal();    // #30B0C7
 QColor primaryText();
+// Secondary text stays readable: at least 4.5:1 against the white, workspace
+// and warm neutral backgrounds it is drawn on.
 QColor secondaryText();
 QColor tertiaryText();
 }  // namespace SystemColors
@@ -46,6 +48,10 @@ QColor colorFromHex(std::string_view text);
 
 // The same colour with another opacity (0 to 1).
 QColor withOpacity(const QColor& colour, double opacity);
+
+// The smallest text style's size in logical pixels: captions and footnotes
+// are never smaller, so that they stay readable.
+inline constexpr int smallestTextPixelSize = 11;
 
 // The text styles the views are laid out with, in logical pixels.
 enum class TextStyle {

@@ -8,6 +8,9 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 namespace ovenquill {
 
@@ -82,6 +85,39 @@ void SegmentedPicker::restyle() {
             text->setFont(textStyleFont(TextStyle::body, selected ? QFont::DemiBold : QFont::Normal));
         }
     }
+}
+
+bool titledPickerRowWraps(int width, int titleWidth, int pickerWidth, int spacing) {
+    return width < titleWidth + spacing + pickerWidth;
+}
+
+TitledPickerRow::TitledPickerRow(QWidget* title, QWidget* picker, QWidget* parent)
+    : QWidget(parent), title_(title), picker_(picker) {
+    row_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(8);
+    row_->addWidget(title_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    row_->addStretch(1);
+    row_->addWidget(picker_, 0, Qt::AlignVCenter);
+}
+
+QSize TitledPickerRow::minimumSizeHint() const {
+    const int width = std::max(title_->minimumSizeHint().width(), picker_->minimumSizeHint().width());
+    return QSize(width, row_->minimumSize().height());
+}
+
+void TitledPickerRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    setWraps(titledPickerRowWraps(event->size().width(), title_->sizeHint().width(), picker_->minimumSizeHint().width(),
+                                  row_->spacing()));
+}
+
+void TitledPickerRow::setWraps(bool wraps) {
+    if (wraps == wraps_) return;
+    wraps_ = wraps;
+    row_->setDirection(wraps ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    row_->setAlignment(picker_, wraps ? Qt::AlignLeft : Qt::AlignVCenter);
+    updateGeometry();
 }
 
 }  // namespace ovenquill

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class QBoxLayout;
 class QButtonGroup;
 
 namespace ovenquill {
@@ -36,6 +37,33 @@ private:
     QStringList titles_;
     std::vector<ButtonBox*> segments_;
     int current_ = -1;
+};
+
+// Whether a title and a picker beside it need two lines: the width is less
+// than both side by side, `spacing` apart.
+bool titledPickerRowWraps(int width, int titleWidth, int pickerWidth, int spacing);
+
+// A title with a picker at the trailing end of the same line while the width
+// allows both, else the picker on a line of its own below the title, at the
+// leading edge; never narrower than the wider of the two, so that no
+// segment's title is cut.
+class TitledPickerRow : public QWidget {
+    Q_OBJECT
+public:
+    TitledPickerRow(QWidget* title, QWidget* picker, QWidget* parent = nullptr);
+    bool wraps() const { return wraps_; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void setWraps(bool wraps);
+
+    QWidget* title_;
+    QWidget* picker_;
+    QBoxLayout* row_;
+    bool wraps_ = false;
 };
 
 }  // namespace ovenquill

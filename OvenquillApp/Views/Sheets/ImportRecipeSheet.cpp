@@ -125,7 +125,8 @@ BrandButton* replaceButton(BrandButton* old, QVBoxLayout* host, const QString& t
 ImportRecipeSheet::ImportRecipeSheet(StudioModel& model, QWidget* parent) : QDialog(parent), model_(model) {
     setObjectName("sheet.importRecipe");
     setWindowTitle("Import from a Recipe URL");
-    QVBoxLayout* column = makeSheetColumn(this, 18);
+    SheetFrame frame = makeSheetColumn(this, 18);
+    QVBoxLayout* column = frame.column;
     const int width = 720 - 48;
 
     // 1. Header.
@@ -153,7 +154,7 @@ ImportRecipeSheet::ImportRecipeSheet(StudioModel& model, QWidget* parent) : QDia
     mainHost_ = new QVBoxLayout;
     mainHost_->setContentsMargins(0, 0, 0, 0);
     buttons->addLayout(mainHost_);
-    column->addLayout(buttons);
+    frame.footer->addLayout(buttons);
 
     connect(destinationPicker_, &SegmentedPicker::chosen, this,
             [this](int index) { setDestination(sheets::allImportDestinations[static_cast<std::size_t>(index)]); });

@@ -18,7 +18,8 @@ NewRecipeSetupSheet::NewRecipeSetupSheet(StudioModel& model, QWidget* parent) : 
     setObjectName("sheet.newRecipe");
     setWindowTitle("Create a Recipe Project");
     setFixedWidth(640);
-    QVBoxLayout* column = makeSheetColumn(this, 20);
+    SheetFrame frame = makeSheetColumn(this, 20);
+    QVBoxLayout* column = frame.column;
 
     column->addWidget(makeSheetHeader("doc.badge.plus", "Create a Recipe Project",
                                       textStyleFont(TextStyle::title2, QFont::Bold),
@@ -60,7 +61,7 @@ NewRecipeSetupSheet::NewRecipeSetupSheet(StudioModel& model, QWidget* parent) : 
                               BrasswickBrand::orange(), this);
     create_->setObjectName("sheet.newRecipe.create");
     buttons->addWidget(create_);
-    column->addLayout(buttons);
+    frame.footer->addLayout(buttons);
 
     connect(name_, &QLineEdit::textChanged, this, &NewRecipeSetupSheet::refresh);
     connect(&model_.library(), &RecipeLibrary::projectsFolderURLChanged, this, &NewRecipeSetupSheet::refresh);

@@ -79,15 +79,11 @@ void applySheetFieldStyle(QWidget* sheet) {
         "QPlainTextEdit { border: 1px solid rgba(60, 60, 67, 0.18); border-radius: 4px; background: white; }");
 }
 
-QVBoxLayout* makeSheetColumn(QDialog* sheet, int spacing) {
+SheetFrame makeSheetColumn(QDialog* sheet, int spacing) {
     sheet->setWindowModality(Qt::WindowModal);
     fillBackground(sheet, Qt::white);
     applySheetFieldStyle(sheet);
-    auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(spacing);
-    column->setSizeConstraint(QLayout::SetFixedSize);
-    return column;
+    return makeSheetFrame(sheet, spacing, 24);
 }
 
 QLabel* makeSheetSectionHeading(const QString& heading, QWidget* parent) {

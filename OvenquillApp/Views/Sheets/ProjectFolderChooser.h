@@ -6,6 +6,7 @@
 // asks the model to choose or change it.
 
 #include "OvenquillApp/Model/StudioModel.h"
+#include "OvenquillApp/Views/Shared/SheetFrame.h"
 
 #include <QColor>
 #include <QFont>
@@ -49,9 +50,10 @@ QWidget* makeSheetHeader(const QString& symbol, const QString& title, const QFon
 // text, the brand orange while focused.
 void applySheetFieldStyle(QWidget* sheet);
 
-// Gives a sheet its white face and field style, and its column: margins of
-// 24, sized to its content.
-QVBoxLayout* makeSheetColumn(QDialog* sheet, int spacing);
+// Gives a sheet its white face and field style, and its frame: margins of
+// 24, sized to its content up to the screen, the body scrolling beyond that
+// and the buttons (in the footer) always in view.
+SheetFrame makeSheetColumn(QDialog* sheet, int spacing);
 
 // A section of a sheet: its numbered heading ("1 · Project") over what
 // follows, 8 apart.

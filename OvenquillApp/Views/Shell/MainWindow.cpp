@@ -41,6 +41,24 @@ QRect firstWindowGeometry(const QRect& available, QSize preferred, QSize minimum
     return QRect(QPoint(left + frame.left(), top + frame.top()), size);
 }
 
+QRect fittedWindowGeometry(const QRect& remembered, const QRect& available, QSize minimum, const QMargins& frame) {
+    const int roomWidth = available.width() - frame.left() - frame.right();
+    const int roomHeight = available.height() - frame.top() - frame.bottom();
+    const QSize size(std::max(minimum.width(), std::min(remembered.width(), roomWidth)),
+                     std::max(minimum.height(), std::min(remembered.height(), roomHeight)));
+    // Moves one edge of the framed window inside [low, high): the far edge
+    // first, then the near one, which wins when the window is too large.
+    auto place = [](int start, int length, int low, int high) {
+        if (start + length > high) start = high - length;
+        return std::max(start, low);
+    };
+    const int left = place(remembered.left() - frame.left(), size.width() + frame.left() + frame.right(),
+                           available.left(), available.left() + available.width());
+    const int top = place(remembered.top() - frame.top(), size.height() + frame.top() + frame.bottom(), available.top(),
+                          available.top() + available.height());
+    return QRect(QPoint(left + frame.left(), top + frame.top()), size);
+}
+
 MainWindow::MainWindow(StudioModel& model, QWidget* parent) : QMainWindow(parent), model_(model) {
     setObjectName("mainWindow");
     setWindowTitle("Brasswick Studio");
@@ -92,7 +110,12 @@ void MainWindow::placeOnScreen() {
 void MainWindow::placeOnScreen(const QRect& available) {
     QSettings& settings = model_.settings().qsettings();
     const QByteArray stored = settings.value(geometryKey).toByteArray();
-    if (!stored.isEmpty() && restoreGeometry(stored)) return;
+    if (!stored.isEmpty() && restoreGeometry(stored)) {
+        // Maximised or full screen, the window manager fits it to the screen.
+        if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+        setGeometry(fittedWindowGeometry(geometry(), available, minimumSize(), expectedFrame));
+        return;
+    }
     setGeometry(firstWindowGeometry(available, QSize(defaultWidth, defaultHeight), minimumSize(), expectedFrame));
 }
 

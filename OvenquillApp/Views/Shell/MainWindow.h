@@ -20,6 +20,12 @@ class StudioView;
 // below its minimum), centred there. Returns the geometry inside the frame.
 QRect firstWindowGeometry(const QRect& available, QSize preferred, QSize minimum, const QMargins& frame);
 
+// A remembered geometry (inside the frame) brought into the available part of
+// the screen: shrunk, never below its minimum, so that it and its frame fit,
+// then moved only as far as it must be to lie inside; a window larger than the
+// screen keeps its top-left corner there, so its title bar stays reachable.
+QRect fittedWindowGeometry(const QRect& remembered, const QRect& available, QSize minimum, const QMargins& frame);
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -36,7 +42,8 @@ public:
     explicit MainWindow(StudioModel& model, QWidget* parent = nullptr);
 
     // Before the window is first shown: the geometry it had when it last
-    // closed, or a first geometry that fits the available screen area.
+    // closed, fitted into the available screen area (which may be smaller
+    // than the screen it was on), or a first geometry that fits it.
     void placeOnScreen();
     void placeOnScreen(const QRect& available);
 

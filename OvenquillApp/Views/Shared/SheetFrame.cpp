@@ -1,0 +1,109 @@
+#include "OvenquillApp/Views/Shared/SheetFrame.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ovenquill {
+
+namespace {
+
+std::optional<QRect>& screenAreaOverride() {
+    static std::optional<QRect> area;
+    return area;
+}
+
+}  // namespace
+
+QSize fittedSheetSize(QSize wanted, const QRect& available, const QMargins& frame) {
+    const int roomWidth = available.width() - frame.left() - frame.right();
+    const int roomHeight = available.height() - frame.top() - frame.bottom();
+    return QSize(std::max(1, std::min(wanted.width(), roomWidth)), std::max(1, std::min(wanted.height(), roomHeight)));
+}
+
+QRect availableScreenArea(const QWidget* widget) {
+    if (screenAreaOverride()) return *screenAreaOverride();
+    QScreen* screen = widget ? widget->window()->screen() : nullptr;
+    if (!screen && widget && widget->parentWidget()) screen = widget->parentWidget()->window()->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+void setAvailableScreenAreaOverride(std::optional<QRect> area) { screenAreaOverride() = area; }
+
+std::optional<QRect> availableScreenAreaOverride() { return screenAreaOverride(); }
+
+SheetBodyScrollArea::SheetBodyScrollArea(QWidget* body, QWidget* footer, QWidget* parent)
+    : QScrollArea(parent), footer_(footer) {
+    setObjectName("sheet.body");
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidget(body);
+    // The body tells nobody but its own layout that it grew: the frame asks
+    // for a new size then.
+    body->installEventFilter(this);
+}
+
+int SheetBodyScrollArea::maximumBodyHeight() const {
+    const int footerHeight = footer_ ? footer_->sizeHint().height() : 0;
+    QSize whole(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    return std::max(1, fittedSheetSize(whole, availableScreenArea(this)).height() - footerHeight);
+}
+
+QSize SheetBodyScrollArea::sizeHint() const {
+    if (!widget()) return QScrollArea::sizeHint();
+    QSize content = widget()->sizeHint();
+    const int limit = maximumBodyHeight();
+    if (content.height() > limit) {
+        content.setHeight(limit);
+        content.rwidth() += verticalScrollBar()->sizeHint().width();
+    }
+    const QSize room = fittedSheetSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), availableScreenArea(this));
+    return QSize(std::min(content.width(), room.width()), content.height());
+}
+
+QSize SheetBodyScrollArea::minimumSizeHint() const {
+    QSize hint = sizeHint();
+    return QSize(hint.width(), std::min(hint.height(), 80));
+}
+
+bool SheetBodyScrollArea::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+SheetFrame makeSheetFrame(QDialog* sheet, int spacing, int margins) {
+    SheetFrame frame;
+    auto* outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    auto* footer = new QWidget(sheet);
+    footer->setObjectName("sheet.footer");
+    frame.footer = new QVBoxLayout(footer);
+    frame.footer->setContentsMargins(margins, spacing, margins, margins);
+    frame.footer->setSpacing(spacing);
+    frame.body = new QWidget;
+    frame.body->setObjectName("sheet.bodyContent");
+    frame.scroll = new SheetBodyScrollArea(frame.body, footer, sheet);
+    // The body shows the sheet's own face. A sheet's style sheet would give
+    // the scroll area the application's window colour, so it is said here.
+    frame.body->setProperty("sheetBody", true);
+    frame.scroll->setStyleSheet(QString("QScrollArea, QWidget#qt_scrollarea_viewport, QWidget[sheetBody=\"true\"] "
+                                        "{ background: %1; }")
+                                    .arg(sheet->palette().color(QPalette::Window).name(QColor::HexArgb)));
+    frame.column = new QVBoxLayout(frame.body);
+    frame.column->setContentsMargins(margins, margins, margins, 0);
+    frame.column->setSpacing(spacing);
+    outer->addWidget(frame.scroll);
+    outer->addWidget(footer);
+    return frame;
+}
+
+}  // namespace ovenquill
