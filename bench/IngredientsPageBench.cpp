@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace ovenquill;
+using Clock = std::chrono::steady_clock;
 
 constexpr int ingredientCount = 2000;
 const QSize pageSize(1056, 716);  // the workspace area of a 1280 × 800 window
@@ -60,8 +62,31 @@ void fillRecipe() {
     });
 }
 
+// Where a run's time went: the change itself (with the page's update of
+// its rows), the layout the event loop does, the drawing.
+struct Phases {
+    double change = 0, layout = 0, drawing = 0;
+    Clock::time_point mark = Clock::now();
+    double lap() {
+        const Clock::time_point now = Clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - mark).count();
+        mark = now;
+        return ms;
+    }
+};
+Phases phases;
+
 // Lets the page lay itself out and draws what is in view.
 void draw(QWidget& page) {
+    phases.change += phases.lap();
+    QCoreApplication::processEvents();
+    phases.layout += phases.lap();
+    benchmark::DoNotOptimize(page.grab());
+    phases.drawing += phases.lap();
+}
+
+// The same outside the timed part of a run.
+void drawUntimed(QWidget& page) {
     QCoreApplication::processEvents();
     benchmark::DoNotOptimize(page.grab());
 }
@@ -76,13 +101,21 @@ std::unique_ptr<RecipeIngredientsStage> showPage() {
 
 const Ingredient& middle() { return model->session().project().recipe.ingredients[ingredientCount / 2]; }
 
+void start() { phases = Phases{}; }
+
 void finish(benchmark::State& state) {
     state.SetLabel(std::to_string(ingredientCount) + " ingredients");
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["change_ms"] = phases.change / runs;
+    state.counters["layout_ms"] = phases.layout / runs;
+    state.counters["draw_ms"] = phases.drawing / runs;
 }
 
 void IngredientsPageShow(benchmark::State& state) {
     fillRecipe();
+    start();
     for (auto _ : state) {
+        phases.lap();
         std::unique_ptr<RecipeIngredientsStage> page = showPage();
         state.PauseTiming();
         page.reset();
@@ -95,7 +128,9 @@ void IngredientsPageShow(benchmark::State& state) {
 void IngredientsPageDelete(benchmark::State& state) {
     fillRecipe();
     std::unique_ptr<RecipeIngredientsStage> page = showPage();
+    start();
     for (auto _ : state) {
+        phases.lap();
         const Ingredient gone = middle();
         model->recipeActions().removeIngredient(gone.id);
         draw(*page);
@@ -105,7 +140,7 @@ void IngredientsPageDelete(benchmark::State& state) {
             auto& list = project.recipe.ingredients;
             list.insert(list.begin() + ingredientCount / 2, gone);
         });
-        draw(*page);
+        drawUntimed(*page);
         state.ResumeTiming();
     }
     finish(state);
@@ -115,7 +150,9 @@ void IngredientsPageEdit(benchmark::State& state) {
     fillRecipe();
     std::unique_ptr<RecipeIngredientsStage> page = showPage();
     int round = 0;
+    start();
     for (auto _ : state) {
+        phases.lap();
         Ingredient changed = middle();
         changed.name = Text("edited ingredient " + std::to_string(++round));
         changed.preparation = Text(round % 2 ? "diced" : "sliced thin");
@@ -129,7 +166,9 @@ void IngredientsPageMoveGroup(benchmark::State& state) {
     fillRecipe();
     std::unique_ptr<RecipeIngredientsStage> page = showPage();
     int round = 0;
+    start();
     for (auto _ : state) {
+        phases.lap();
         model->recipeActions().moveIngredient(middle().id, std::string(++round % 2 ? "Group 10" : "Group 20"));
         draw(*page);
     }
@@ -139,24 +178,34 @@ void IngredientsPageMoveGroup(benchmark::State& state) {
 void IngredientsPageDuplicate(benchmark::State& state) {
     fillRecipe();
     std::unique_ptr<RecipeIngredientsStage> page = showPage();
+    start();
     for (auto _ : state) {
+        phases.lap();
         model->recipeActions().duplicateIngredient(model->session().project().recipe.ingredients[10].id);
         draw(*page);
         state.PauseTiming();
         model->recipeActions().removeIngredient(model->session().project().recipe.ingredients[11].id);
-        draw(*page);
+        drawUntimed(*page);
         state.ResumeTiming();
     }
     finish(state);
 }
 
-BENCHMARK(IngredientsPageShow)->Name("IngredientsPage/Show")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(IngredientsPageShow)
+    ->Name("IngredientsPage/Show")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK(IngredientsPageDelete)
     ->Name("IngredientsPage/Delete")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);
-BENCHMARK(IngredientsPageEdit)->Name("IngredientsPage/Edit")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(IngredientsPageEdit)
+    ->Name("IngredientsPage/Edit")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 BENCHMARK(IngredientsPageMoveGroup)
     ->Name("IngredientsPage/MoveGroup")
     ->Unit(benchmark::kMillisecond)
