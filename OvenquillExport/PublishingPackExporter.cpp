@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cmath>
 #include <functional>
 #include <system_error>
 #include <utility>
@@ -223,12 +225,38 @@ public:
     }
 
 private:
-    void reportVideo(std::size_t i) const {
+    std::string videoMessage(std::size_t i) const {
         const std::size_t n = plan_.targets.size();
         const RenderTarget& target = plan_.targets[i];
-        report_(PublishingPackStage::renderingVideo, (static_cast<double>(i) * 0.56) / static_cast<double>(n) + 0.08,
-                "Rendering " + std::string(enumString(target.aspect)) + " " + lowered(displayName(target.aspect)) +
-                    " video " + countText(i, n) + "…");
+        return "Rendering " + std::string(enumString(target.aspect)) + " " + lowered(displayName(target.aspect)) +
+               " video " + countText(i, n) + "…";
+    }
+
+    // Where the i-th video's share of the progress starts (the n-th: where
+    // the videos' stage ends).
+    double videoStart(std::size_t i) const {
+        return (static_cast<double>(i) * 0.56) / static_cast<double>(plan_.targets.size()) + 0.08;
+    }
+
+    void reportVideo(std::size_t i) {
+        report_(PublishingPackStage::renderingVideo, videoStart(i), videoMessage(i));
+        lastVideoFraction_ = videoStart(i);
+        lastVideoReport_ = std::chrono::steady_clock::now();
+    }
+
+    // A report inside the i-th video's share as its frames are encoded: at
+    // every hundredth of the videos' stage, and a quarter of a second after
+    // the last report for any smaller move, so the bar moves at least that
+    // often without a report per frame. Never at or past the next video's
+    // start, which has a report of its own.
+    void reportWithinVideo(std::size_t i, double fraction) {
+        const double next = videoStart(i + 1);  // past the last video: the end of the stage
+        if (!(fraction > lastVideoFraction_) || !(fraction < next)) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (fraction - lastVideoFraction_ < 0.0056 && now - lastVideoReport_ < std::chrono::milliseconds(250)) return;
+        report_(PublishingPackStage::renderingVideo, fraction, videoMessage(i));
+        lastVideoFraction_ = fraction;
+        lastVideoReport_ = now;
     }
 
     void renderVideosOneByOne() {
@@ -237,8 +265,14 @@ private:
             throwIfCancelled(stop_);
             reportVideo(i);
             writer_.before("video");
+            const auto progress = [&](double share) {
+                if (!std::isfinite(share)) return;
+                reportWithinVideo(i, (static_cast<double>(i) + std::clamp(share, 0.0, 1.0)) * 0.56 /
+                                             static_cast<double>(plan_.targets.size()) +
+                                         0.08);
+            };
             try {
-                services_.renderVideo(plan_, target, preset_, package_, staging_ / videoName(target), stop_, {});
+                services_.renderVideo(plan_, target, preset_, package_, staging_ / videoName(target), stop_, progress);
             } catch (const std::exception& error) {
                 rethrowPictureError(error, stop_, target.aspect, " MP4 renderer: ");
             }
@@ -249,7 +283,8 @@ private:
     // Each take is decoded once and every picture goes to each format's
     // compositors and encoder. The report of the i-th video comes once i
     // n-ths of all frames are done, so the reports keep their order and
-    // fractions and tell the truth.
+    // fractions and tell the truth; between them the bar moves with the
+    // share of all frames done.
     void renderVideosTogether() {
         const std::size_t n = plan_.targets.size();
         throwIfCancelled(stop_);
@@ -269,8 +304,10 @@ private:
         options.scenes = PresetOverlay::sceneHooks();
         options.beforeEncodingFrame = services_.beforeEncodingFrame;
         options.progress = [&](double share) {
+            if (!std::isfinite(share)) return;
             while (reported < n && share * static_cast<double>(n) >= static_cast<double>(reported))
                 reportVideo(reported++);
+            reportWithinVideo(reported - 1, std::clamp(share, 0.0, 1.0) * 0.56 + 0.08);
         };
         try {
             AspectVideoRenderer::renderAll(plan_, plan_.targets, preset_, package_, outputs, options);
@@ -331,6 +368,9 @@ private:
     std::stop_token stop_;
     const PublishingPackServices& services_;
     PackWriter writer_;
+    // The last video report's fraction and time, for the reports between.
+    double lastVideoFraction_ = 0;
+    std::chrono::steady_clock::time_point lastVideoReport_;
 };
 
 }  // namespace

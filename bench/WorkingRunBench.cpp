@@ -180,7 +180,7 @@ private:
 
 class QuietFileManager final : public FileManagerService {
 public:
-    bool reveal(const fs::path&) override { return true; }
+    void reveal(const fs::path&, RevealDone done) override { done(true); }
     void moveToTrash(const fs::path&) override {}
 };
 

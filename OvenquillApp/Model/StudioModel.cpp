@@ -232,7 +232,15 @@ std::string StudioModel::notRevealedStatus(const std::filesystem::path& item) {
 
 void StudioModel::revealInFileManager(const std::filesystem::path& item) {
     const std::shared_ptr<FileManagerService>& fileManager = environment_.fileManager;
-    if (!fileManager || !fileManager->reveal(item)) setStatusMessage(notRevealedStatus(item));
+    if (!fileManager) {
+        setStatusMessage(notRevealedStatus(item));
+        return;
+    }
+    // The answer comes once the file manager (or the folder opener) has
+    // replied, possibly after this model is gone.
+    fileManager->reveal(item, [model = QPointer<StudioModel>(this), item](bool shown) {
+        if (model && !shown) model->setStatusMessage(notRevealedStatus(item));
+    });
 }
 
 // --- Jobs --------------------------------------------------------------------

@@ -272,7 +272,8 @@ public:
     void expireStatus();
 
     // Shows the item selected in the desktop's file manager. When no file
-    // manager answers, the status says so and where the item is.
+    // manager answers (which may be known only a moment later), the status
+    // says so and where the item is.
     void revealInFileManager(const std::filesystem::path& item);
     static std::string notRevealedStatus(const std::filesystem::path& item);
 

@@ -1,11 +1,13 @@
 #include "OvenquillApp/Platform/FileManagerService.h"
 #include "OvenquillCore/ShownName.h"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDesktopServices>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <system_error>
@@ -14,18 +16,74 @@ namespace ovenquill {
 
 namespace fs = std::filesystem;
 
-bool DesktopFileManagerService::reveal(const fs::path& item) {
-    QString path = QString::fromStdString(item.string());
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-        QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
-        if (reply.type() == QDBusMessage::ReplyMessage) return true;
+namespace {
+
+QString localURL(const fs::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())).toString(); }
+
+}  // namespace
+
+DesktopFileManagerService::DesktopFileManagerService()
+    : DesktopFileManagerService(QDBusConnection::sessionBus(), QStringLiteral("xdg-open")) {}
+
+DesktopFileManagerService::DesktopFileManagerService(QDBusConnection bus, QString folderOpener)
+    : bus_(std::move(bus)), folderOpener_(std::move(folderOpener)), pending_(std::make_unique<QObject>()) {}
+
+DesktopFileManagerService::~DesktopFileManagerService() = default;
+
+void DesktopFileManagerService::reveal(const fs::path& item, RevealDone done) {
+    const fs::path folder = item.parent_path();
+    if (!bus_.isConnected()) {
+        openFolder(folder, std::move(done));
+        return;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(item.parent_path().string())));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{localURL(item)} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, busTimeoutMilliseconds), pending_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, pending_.get(),
+                     [this, watcher, folder, done = std::move(done)]() mutable {
+                         watcher->deleteLater();
+                         if (!watcher->isError()) {
+                             done(true);
+                         } else {
+                             openFolder(folder, std::move(done));
+                         }
+                     });
+}
+
+// The opener's exit status is the answer. One that is still running after
+// the timeout is showing something: the folder counts as shown, and the
+// opener is left to end by itself.
+void DesktopFileManagerService::openFolder(const fs::path& folder, RevealDone done) {
+    auto answer = std::make_shared<RevealDone>(std::move(done));
+    auto once = [answer](bool shown) {
+        if (!*answer) return;
+        RevealDone pendingAnswer = std::move(*answer);
+        *answer = nullptr;
+        pendingAnswer(shown);
+    };
+    auto* opener = new QProcess(pending_.get());
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(opener, &QProcess::finished, pending_.get(),
+                     [opener, once](int exitCode, QProcess::ExitStatus status) {
+                         opener->deleteLater();
+                         once(status == QProcess::NormalExit && exitCode == 0);
+                     });
+    // A failed start ends no process; its answer comes from the event loop
+    // like every other.
+    QObject::connect(
+        opener, &QProcess::errorOccurred, pending_.get(),
+        [opener, once](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            opener->deleteLater();
+            once(false);
+        },
+        Qt::QueuedConnection);
+    QTimer::singleShot(openerTimeoutMilliseconds, opener, [once] { once(true); });
+    // A file URL: a folder whose name starts with "-" is never read as an option.
+    opener->start(folderOpener_, {localURL(folder)});
 }
 
 void DesktopFileManagerService::moveToTrash(const fs::path& item) {

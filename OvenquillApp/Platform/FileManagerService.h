@@ -3,7 +3,13 @@
 // What the studio model asks of the desktop's file manager. The application
 // uses the freedesktop services; tests use a fake.
 
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace ovenquill {
@@ -16,21 +22,45 @@ public:
 
 class FileManagerService {
 public:
+    // Whether the item was shown.
+    using RevealDone = std::function<void(bool shown)>;
+
     virtual ~FileManagerService() = default;
-    // Shows the item selected in the file manager. Nothing is opened. False
-    // when nothing answered, so the item was not shown.
-    virtual bool reveal(const std::filesystem::path& item) = 0;
+    // Shows the item selected in the file manager. Nothing is opened. Returns
+    // at once; `done` is called once, later, on the calling thread, with
+    // false when nothing answered, so the item was not shown.
+    virtual void reveal(const std::filesystem::path& item, RevealDone done) = 0;
     // Moves the file or folder to the user's Trash. Throws TrashError.
     virtual void moveToTrash(const std::filesystem::path& item) = 0;
 };
 
-// reveal: org.freedesktop.FileManager1.ShowItems on the session bus, falling
-// back to opening the containing folder. moveToTrash: the freedesktop Trash
-// (QFile::moveToTrash).
+// reveal: org.freedesktop.FileManager1.ShowItems on the session bus; when
+// no file manager answers there, the containing folder is opened with
+// xdg-open, and its exit status says whether that worked. Both run without
+// blocking the calling thread, whose event loop delivers the answer.
+// moveToTrash: the freedesktop Trash (QFile::moveToTrash).
 class DesktopFileManagerService : public FileManagerService {
 public:
-    bool reveal(const std::filesystem::path& item) override;
+    DesktopFileManagerService();
+    // The bus asked first and the program that opens a folder (tests).
+    DesktopFileManagerService(QDBusConnection bus, QString folderOpener);
+    ~DesktopFileManagerService() override;
+
+    void reveal(const std::filesystem::path& item, RevealDone done) override;
     void moveToTrash(const std::filesystem::path& item) override;
+
+    // How long a file manager may take to answer on the bus, and how long
+    // the folder opener may run before it counts as showing the folder.
+    static constexpr int busTimeoutMilliseconds = 3000;
+    static constexpr int openerTimeoutMilliseconds = 10000;
+
+private:
+    void openFolder(const std::filesystem::path& folder, RevealDone done);
+
+    QDBusConnection bus_;
+    QString folderOpener_;
+    // Parent of the calls and processes in flight: they end with the service.
+    std::unique_ptr<QObject> pending_;
 };
 
 }  // namespace ovenquill

@@ -24,6 +24,9 @@ public:
     // The page's inputs changed: file, ranges, framing, playing flag, playhead.
     void update(const PlayerInputs& inputs);
     void setMuted(bool muted) { player_->setMuted(muted); }
+    // The cook let go of the playhead: a paused picture shows exactly the
+    // playhead of the last inputs.
+    void settle() { controller_.settle(); }
 
     // The duration of what plays; 0 before it is loaded.
     double duration() const { return player_->itemDuration(); }

@@ -7,6 +7,13 @@ namespace ovenquill {
 
 namespace {
 
+// Two playheads handed over by the page are the same (times that are not a
+// number included).
+bool samePlayhead(const std::optional<double>& a, const std::optional<double>& b) {
+    if (!a || !b) return !a && !b;
+    return *a == *b || (std::isnan(*a) && std::isnan(*b));
+}
+
 double bounded(double value, double low, double high, double neutral) {
     if (std::isnan(value)) return neutral;
     return std::clamp(value, low, high);
@@ -36,6 +43,8 @@ void PlayerSyncController::update(const PlayerInputs& inputs) {
         unload();
         return;
     }
+    pagePlayhead_ = inputs.playheadSeconds;
+    pagePlaying_ = inputs.playing;
     load(*inputs.file, inputs.ranges, inputs.playheadSeconds);
 
     const PlayerFraming framing = inputs.framing.sanitised();
@@ -124,12 +133,21 @@ void PlayerSyncController::seek(double seconds) {
     if (!backend_.hasPlayer()) return;
     ++seekRevision_;
     isSeeking_ = true;
+    seekPagePlayhead_ = pagePlayhead_;
     backend_.seek(seekRevision_, seconds);
+}
+
+void PlayerSyncController::settle() {
+    if (!currentFile_ || pagePlaying_ || !pagePlayhead_) return;
+    seek(*pagePlayhead_);
 }
 
 void PlayerSyncController::seekCompleted(uint64_t seekRevision, bool finished) {
     if (seekRevision != seekRevision_) return;
     isSeeking_ = false;
+    // A move of the page's playhead too small to seek came after this seek
+    // was asked for: the page's time stands.
+    if (!samePlayhead(pagePlayhead_, seekPagePlayhead_)) return;
     if (finished && onTimeChange) onTimeChange(requestedTime_);
 }
 

@@ -9,7 +9,8 @@
 // - `loadRevision` counts loads: a joined asset made for an earlier load is
 //   never installed, and time reports of an earlier player are ignored;
 // - `seekRevision` counts seeks: only the newest seek's completion clears the
-//   seeking state and reports its time;
+//   seeking state and reports its time (when the page's playhead has not
+//   moved on meanwhile);
 // - `compositionRevision` counts framing requests: only the newest framing
 //   is applied.
 //
@@ -114,8 +115,14 @@ public:
     // Starts showing a file (or its joined ranges) at a time; nothing when the
     // file and the ranges equal the current ones.
     void load(const std::filesystem::path& file, const PreviewRanges& ranges, double seconds);
-    // Shows `seconds`; reports it once the seek completes.
+    // Shows `seconds`; reports it once the seek completes, unless the page's
+    // playhead has moved since.
     void seek(double seconds);
+    // The cook let go of the playhead (a release after a drag, a click):
+    // while the page is paused the picture shows exactly the playhead last
+    // handed over, whatever the threshold. Nothing while the page plays or
+    // nothing is shown.
+    void settle();
     void play();
     // The view left its window: time reports stop; playback goes on.
     void leaveWindow();
@@ -163,6 +170,12 @@ private:
     bool wantsPlayback_ = false;
     bool isSeeking_ = false;
     bool endReported_ = false;  // the end of the joined ranges was reported; until the next play or seek
+    // The page's playhead as last handed over, and as it was when the newest
+    // seek was asked for: a completion reports its time only while the two
+    // agree, so it never takes the playhead back from where the page put it.
+    std::optional<double> pagePlayhead_;
+    std::optional<double> seekPagePlayhead_;
+    bool pagePlaying_ = false;
 };
 
 }  // namespace ovenquill

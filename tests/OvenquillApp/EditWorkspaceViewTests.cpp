@@ -33,6 +33,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QApplication>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPainter>
@@ -152,6 +154,50 @@ TEST_F(EditWorkspaceViewTest, TheFormatPickerNeverCutsASegmentTitle) {
     QCoreApplication::processEvents();
     ovenquill::testing::writeReviewScreenshots(page.get(), "video-editor-format-picker",
                                                [] { QCoreApplication::processEvents(); });
+}
+
+// A drag along the scrubber whose last moves are each too small to seek on
+// their own: once the button goes up, the picture is the playhead's frame and
+// the playhead stays where it was let go.
+TEST_F(EditWorkspaceViewTest, LettingGoOfTheScrubberShowsThePlayheadsFrame) {
+    recordedTake("Hook", "hook.mov", 3);
+    open();
+    CroppedVideoPreview* player = page->player();
+    ASSERT_TRUE(waitUntil([&] { return !player->currentFrame().isNull(); }, 10000));
+    auto* track = find<ScrubberTrack>("editor.scrubber.track");
+    ASSERT_NE(track, nullptr);
+    auto xAt = [&](double seconds) { return QPointF(seconds / 3 * track->width(), track->height() / 2.0); };
+    auto send = [&](QEvent::Type type, double seconds, Qt::MouseButtons buttons) {
+        const QPointF at = xAt(seconds);
+        QMouseEvent event(type, at, track->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(track, &event);
+        QCoreApplication::processEvents();
+    };
+    auto settled = [&](double seconds) {
+        return !player->controller().isSeeking() && std::abs(player->shownSeconds() - seconds) < 0.05;
+    };
+
+    send(QEvent::MouseButtonPress, 1.0, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return settled(page->state().playheadSeconds); }, 10000));
+    for (double s : {1.1, 1.2, 1.3}) send(QEvent::MouseMove, s, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 1.3, Qt::NoButton);
+    const double released = page->state().playheadSeconds;
+    EXPECT_NEAR(released, 1.3, 0.02);
+    EXPECT_FALSE(page->state().previewIsPlaying);
+    ASSERT_TRUE(waitUntil([&] { return settled(released); }, 10000))
+        << "the picture shows " << player->shownSeconds() << " s for a playhead at " << released << " s";
+    // Nothing arriving later takes the playhead back.
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(page->state().playheadSeconds, released);
+    EXPECT_LT(std::abs(player->shownSeconds() - released), 1.0 / 30 + 1e-6);
+
+    // A click a little further on, paused: the same.
+    send(QEvent::MouseButtonPress, 1.5, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 1.5, Qt::NoButton);
+    const double clicked = page->state().playheadSeconds;
+    EXPECT_NEAR(clicked, 1.5, 0.02);
+    ASSERT_TRUE(waitUntil([&] { return settled(clicked); }, 10000));
+    EXPECT_EQ(page->state().playheadSeconds, clicked);
 }
 
 TEST_F(EditWorkspaceViewTest, AnEmptyTimelineSaysWhatToDo) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,109 @@ TEST_F(PlayerSyncTest, SeeksReportOnlyTheNewestCompletionAndIgnoreBadTimes) {
     controller.seekCompleted(controller.seekRevision(), false);
     EXPECT_FALSE(controller.isSeeking());
     EXPECT_EQ(times.size(), 1u);
+}
+
+// A drag of the playhead and its release: the picture ends on the playhead's
+// frame, and no seek completing on the way takes the playhead back.
+TEST_F(PlayerSyncTest, LettingGoOfThePlayheadShowsItsFrameAndKeepsIt) {
+    enum class Step { move, complete, release };
+    struct Action {
+        Step step;
+        double seconds = 0;  // the page's playhead after a move
+    };
+    struct Case {
+        const char* name;
+        bool ranges;
+        bool playing;
+        std::vector<Action> actions;
+        std::vector<double> reported;  // the times handed back to the page
+        std::optional<double> shown;   // the time of the last seek; none: no seek after the first
+    };
+    const std::vector<Case> cases = {
+        {"a last move under the threshold, the earlier seek completing after it",
+         false,
+         false,
+         {{Step::move, 2},
+          {Step::move, 6.865},
+          {Step::move, 6.997},
+          {Step::complete},
+          {Step::release},
+          {Step::complete}},
+         {6.997},
+         6.997},
+        {"the earlier seek completing before the last move",
+         false,
+         false,
+         {{Step::move, 6.865}, {Step::complete}, {Step::move, 6.997}, {Step::release}, {Step::complete}},
+         {6.865, 6.997},
+         6.997},
+        {"a click under the threshold",
+         false,
+         false,
+         {{Step::move, 0.2}, {Step::release}, {Step::complete}},
+         {0.2},
+         0.2},
+        {"a release before the earlier seek completes",
+         false,
+         false,
+         {{Step::move, 6.865}, {Step::move, 6.997}, {Step::release}, {Step::complete}},
+         {6.997},
+         6.997},
+        {"joined ranges, paused: every move seeks",
+         true,
+         false,
+         {{Step::move, 1.1}, {Step::move, 1.2}, {Step::release}, {Step::complete}},
+         {1.2},
+         1.2},
+        {"while playing the threshold rule stands",
+         false,
+         true,
+         {{Step::move, 0.2}, {Step::release}},
+         {},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlayer fake;
+        PlayerSyncController sync(fake);
+        std::vector<double> reported;
+        sync.onTimeChange = [&](double t) { reported.push_back(t); };
+        PlayerInputs in = inputs(c.ranges ? PreviewRanges(std::vector<ClipPreviewRange>{{0, 10}}) : std::nullopt);
+        sync.update(in);
+        fake.duration = 10;
+        sync.assetMade(sync.loadRevision());
+        if (!fake.compositions.empty()) sync.compositionMade(fake.compositions.back().first);
+        sync.seekCompleted(sync.seekRevision(), true);
+        reported.clear();
+        const std::size_t seeksBefore = fake.seeks.size();
+        // The fake's seeks in flight, oldest first.
+        std::size_t completed = seeksBefore;
+        in.playing = c.playing;
+        for (const Action& a : c.actions) {
+            switch (a.step) {
+                case Step::move:
+                    in.playheadSeconds = a.seconds;
+                    sync.update(in);
+                    break;
+                case Step::complete:
+                    // Every seek asked for so far completes, in order.
+                    for (; completed < fake.seeks.size(); ++completed)
+                        sync.seekCompleted(fake.seeks[completed].first, true);
+                    break;
+                case Step::release:
+                    sync.settle();
+                    break;
+            }
+        }
+        EXPECT_EQ(reported, c.reported);
+        if (c.shown) {
+            ASSERT_GT(fake.seeks.size(), seeksBefore);
+            EXPECT_DOUBLE_EQ(fake.seeks.back().second, *c.shown);
+            EXPECT_DOUBLE_EQ(fake.time, in.playheadSeconds);
+        } else {
+            EXPECT_EQ(fake.seeks.size(), seeksBefore);
+        }
+    }
 }
 
 TEST_F(PlayerSyncTest, TheEndOfJoinedRangesIsReportedExactlyOnceAndPlayRestarts) {

@@ -11,7 +11,14 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QToolButton>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
 
 using namespace ovenquill;
 using Stage = RecipeWizardStage;
@@ -174,7 +181,7 @@ TEST_F(RecipesWorkspaceTest, IngredientRowsOfferTheirActions) {
     EXPECT_EQ(shownDividers, 2);
 
     // "Move to Group" lists the groups in use, "&" kept as text.
-    QMenu* menu = rows[2]->menuButton()->menu();
+    QMenu* menu = rows[2]->menu();
     QMenu* move = menu->findChild<QMenu*>("ingredients.row.menu.move");
     ASSERT_NE(move, nullptr);
     QStringList entries;
@@ -182,24 +189,24 @@ TEST_F(RecipesWorkspaceTest, IngredientRowsOfferTheirActions) {
     EXPECT_EQ(entries, (QStringList{"Ungrouped", "Base", "Salt && Pepper"}));
     trigger(menu, "ingredients.row.menu.group");  // the first group: Base
     EXPECT_EQ(model->session().project().recipe.ingredients[2].group, Text("Base"));
-    trigger(ingredientsPage()->row(sauce.id)->menuButton()->menu(), "ingredients.row.menu.ungrouped");
+    trigger(ingredientsPage()->row(sauce.id)->menu(), "ingredients.row.menu.ungrouped");
     EXPECT_FALSE(model->session().project().recipe.ingredients[1].group.has_value());
-    move = ingredientsPage()->row(base.id)->menuButton()->menu()->findChild<QMenu*>("ingredients.row.menu.move");
+    move = ingredientsPage()->row(base.id)->menu()->findChild<QMenu*>("ingredients.row.menu.move");
     entries.clear();
     for (QAction* action : move->actions()) entries << action->text();
     EXPECT_EQ(entries, (QStringList{"Ungrouped", "Base"}));
 
     // Duplicate puts the copy right after; delete removes at once.
     IngredientRow* sauceRow = ingredientsPage()->row(sauce.id);
-    trigger(sauceRow->menuButton()->menu(), "ingredients.row.menu.duplicate");
+    trigger(sauceRow->menu(), "ingredients.row.menu.duplicate");
     EXPECT_EQ(names(), (std::vector<std::string>{"oil", "tomato", "tomato", "basil"}));
     EXPECT_EQ(ingredientsPage()->row(sauce.id), sauceRow);  // kept, not rebuilt
-    trigger(sauceRow->menuButton()->menu(), "ingredients.row.menu.delete");
+    trigger(sauceRow->menu(), "ingredients.row.menu.delete");
     EXPECT_EQ(names(), (std::vector<std::string>{"oil", "tomato", "basil"}));
     EXPECT_NE(model->session().project().recipe.ingredients[1].id, sauce.id);
 
     // Editing opens the sheet with the ingredient; a double click does too.
-    trigger(ingredientsPage()->row(base.id)->menuButton()->menu(), "ingredients.row.menu.edit");
+    trigger(ingredientsPage()->row(base.id)->menu(), "ingredients.row.menu.edit");
     IngredientEditorSheet* sheet = wizard()->ingredientEditor();
     ASSERT_NE(sheet, nullptr);
     EXPECT_FALSE(sheet->request().isNew);
@@ -219,9 +226,103 @@ TEST_F(RecipesWorkspaceTest, IngredientRowsOfferTheirActions) {
 
     // The last row deleted: the empty state.
     for (const auto& i : std::vector<Ingredient>(model->session().project().recipe.ingredients)) {
-        trigger(ingredientsPage()->row(i.id)->menuButton()->menu(), "ingredients.row.menu.delete");
+        trigger(ingredientsPage()->row(i.id)->menu(), "ingredients.row.menu.delete");
     }
     EXPECT_TRUE(inPage("ingredients.empty")->isVisibleTo(wizard()));
+}
+
+// A change updates the rows it touches: every other row keeps its widgets,
+// its place and the keyboard focus it holds.
+TEST_F(RecipesWorkspaceTest, AChangeUpdatesOnlyTheRowsItTouches) {
+    openEditor();
+    std::vector<Ingredient> list = {grouped("oil", "Base"),        grouped("onion", "Base"),
+                                    grouped("tomato", "Sauce"),    grouped("garlic", std::nullopt),
+                                    grouped("salt", std::nullopt), grouped("basil", std::nullopt)};
+    seedIngredients(list);
+    goTo(Stage::ingredients);
+    window->activateWindow();
+    settle();
+
+    struct Widgets {
+        IngredientRow* row;
+        QLabel* text;
+        std::vector<QWidget*> badges;
+    };
+    auto widgetsOf = [&](const Uuid& id) {
+        IngredientRow* row = ingredientsPage()->row(id);
+        Widgets w{row, row ? row->findChild<QLabel*>("ingredients.row.text") : nullptr, {}};
+        if (row) {
+            for (QWidget* badge : row->findChildren<QWidget*>("ingredients.row.badge")) w.badges.push_back(badge);
+        }
+        return w;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::string> names;  // the rows shown afterwards
+        std::set<std::string> touched;   // rows whose badges may be rebuilt
+    };
+    const Ingredient& garlic = list[3];
+    const std::vector<Case> cases = {
+        {"an edit",
+         [&] {
+             Ingredient edited = garlic;
+             edited.name = Text("black garlic");
+             model->recipeActions().saveIngredient(edited);
+         },
+         {"oil", "onion", "tomato", "black garlic", "salt", "basil"},
+         {}},
+        {"a move to a group",
+         [&] { model->recipeActions().moveIngredient(garlic.id, std::string("Sauce")); },
+         {"oil", "onion", "tomato", "black garlic", "salt", "basil"},
+         {"black garlic"}},
+        {"a duplicate",
+         [&] { model->recipeActions().duplicateIngredient(list[1].id); },
+         {"oil", "onion", "onion", "tomato", "black garlic", "salt", "basil"},
+         {}},
+        {"a delete",
+         [&] { model->recipeActions().removeIngredient(list[2].id); },
+         {"oil", "onion", "onion", "black garlic", "salt", "basil"},
+         {}},
+        {"a reorder",
+         [&] {
+             model->session().mutateProject([](ProductionProject& p) {
+                 auto& i = p.recipe.ingredients;
+                 std::rotate(i.begin(), i.begin() + 1, i.end());
+             });
+         },
+         {"onion", "onion", "black garlic", "salt", "basil", "oil"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<Uuid, Widgets> before;
+        for (const Ingredient& i : model->session().project().recipe.ingredients) before[i.id] = widgetsOf(i.id);
+        // The cook's focus is on the salt row's edit button.
+        QToolButton* focused = ingredientsPage()->row(list[4].id)->editButton();
+        focused->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(focused->hasFocus());
+
+        c.change();
+        settle();
+
+        EXPECT_EQ(names(), c.names);
+        std::vector<std::string> shown, expected;
+        for (IngredientRow* row : ingredientsPage()->rows()) shown.push_back(row->displayText().toStdString());
+        for (const Ingredient& i : model->session().project().recipe.ingredients)
+            expected.push_back(i.structuredDisplayText());
+        EXPECT_EQ(shown, expected);
+        for (const Ingredient& i : model->session().project().recipe.ingredients) {
+            auto old = before.find(i.id);
+            if (old == before.end()) continue;  // a new row
+            const Widgets now = widgetsOf(i.id);
+            EXPECT_EQ(now.row, old->second.row) << i.name.str();
+            EXPECT_EQ(now.text, old->second.text) << i.name.str();
+            if (!c.touched.count(i.name.str())) EXPECT_EQ(now.badges, old->second.badges) << i.name.str();
+        }
+        EXPECT_TRUE(focused->hasFocus());
+        EXPECT_EQ(QApplication::focusWidget(), focused);
+    }
 }
 
 TEST_F(RecipesWorkspaceTest, IngredientEditorSheetRules) {

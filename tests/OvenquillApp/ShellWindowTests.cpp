@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
@@ -365,6 +366,14 @@ TEST_F(ShellTest, StatusBarFollowsTheModel) {
     EXPECT_EQ(statusText(*this),
               QString::fromStdString("No file manager could show \u201Ctomato-soup.ovenquill\u201D. It is in " +
                                      package.parent_path().string() + "."));
+    // The whole message, folder and all, is there to copy, however much the bar shows.
+    auto* status = find("status.message");
+    EXPECT_EQ(status->toolTip(), statusText(*this));
+    auto* copy = status->findChild<QAction*>("status.message.copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(status->contextMenuPolicy(), Qt::ActionsContextMenu);
+    copy->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), statusText(*this));
 }
 
 // --- Error alert -----------------------------------------------------------

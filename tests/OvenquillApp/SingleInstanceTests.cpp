@@ -3,8 +3,9 @@
 
 #include "OvenquillApp/Platform/SingleInstance.h"
 
+#include "PrivateBus.h"
+
 #include <QDBusConnection>
-#include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -14,32 +15,7 @@
 namespace ovenquill {
 namespace {
 
-class PrivateBus {
-public:
-    PrivateBus() {
-        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!daemon_.waitForStarted()) return;
-        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {}
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
-    bool isRunning() const { return !address_.isEmpty(); }
-
-    // A connection of its own, as another process would have.
-    QDBusConnection connect(const QString& name) {
-        names_ << name;
-        return QDBusConnection::connectToBus(address_, name);
-    }
-
-private:
-    QProcess daemon_;
-    QString address_;
-    QStringList names_;
-};
+using testing::PrivateBus;
 
 constexpr const char* service = "studio.brasswick.test";
 

@@ -574,6 +574,30 @@ TEST_F(StudioModelTest, ChoosingTheProjectsFolder) {
     }
 }
 
+// The file manager's answer comes later: only then does the status say the
+// item was not shown, and an answer after the model is gone is dropped.
+TEST_F(StudioModelTest, ARevealSaysSoOnlyOnceNoFileManagerAnswered) {
+    const fs::path item = projectsFolder / "Recipes" / "dal.ovenquill";
+    fileManager->answersLater = true;
+    auto model = makeModel();
+    const std::string before = model->statusMessage();
+    model->revealInFileManager(item);
+    model->revealInFileManager(item);
+    EXPECT_EQ(model->statusMessage(), before);
+    ASSERT_EQ(fileManager->pending.size(), 2u);
+    std::vector<FileManagerService::RevealDone> answers = std::move(fileManager->pending);
+    fileManager->pending.clear();
+    answers[0](true);
+    EXPECT_EQ(model->statusMessage(), before);
+    answers[1](false);
+    EXPECT_EQ(model->statusMessage(), "No file manager could show \u201Cdal.ovenquill\u201D. It is in " +
+                                          (projectsFolder / "Recipes").string() + ".");
+
+    model->revealInFileManager(item);
+    model.reset();
+    fileManager->answer(false);  // nothing left to tell
+}
+
 TEST_F(StudioModelTest, RevealingTheProjectsFolder) {
     auto model = makeModel();
     model->library().revealProjectsFolder();

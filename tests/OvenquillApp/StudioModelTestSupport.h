@@ -125,9 +125,21 @@ public:
     bool refuseTrash = false;
     bool answers = true;  // whether a file manager shows what it is asked to
 
-    bool reveal(const std::filesystem::path& item) override {
+    bool answersLater = false;  // keep the answers in `pending` until `answer` gives them
+    std::vector<RevealDone> pending;
+
+    void reveal(const std::filesystem::path& item, RevealDone done) override {
         revealed.push_back(item);
-        return answers;
+        if (answersLater) {
+            pending.push_back(std::move(done));
+        } else {
+            done(answers);
+        }
+    }
+    void answer(bool shown) {
+        std::vector<RevealDone> waiting = std::move(pending);
+        pending.clear();
+        for (RevealDone& done : waiting) done(shown);
     }
     void moveToTrash(const std::filesystem::path& item) override {
         if (refuseTrash) throw TrashError("“" + item.filename().string() + "” could not be moved to the Trash.");

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fstream>
 #include <set>
 
@@ -187,6 +189,36 @@ TEST(PublishingPackExporter, WritesListsAndHashesEveryFile) {
     // The staging folder is gone and the package records the export.
     EXPECT_EQ(filesIn(f.destination.parent_path()).count("manifest.json"), 0u);
     EXPECT_TRUE(ExportCompletionStatus::hasCompletedVideo(f.project.identity.id, f.package));
+}
+
+// A renderer that reports its share moves the bar within its video's share;
+// a share that does not move it forward, or reaches the next video's start,
+// is not reported.
+TEST(PublishingPackExporter, EachVideoMovesTheBarWithinItsShareAsItRenders) {
+    PackFixture f;  // two formats
+    f.services.renderVideo = [](const RenderPlan&, const RenderTarget& target, const VisualPreset&, const fs::path&,
+                                const fs::path& output, std::stop_token, const std::function<void(double)>& progress) {
+        for (double share : {0.0, 0.25, 0.5, 0.5, 0.2, std::nan(""), 0.75, 1.0}) progress(share);
+        writeFileAtomically(output, "video of " + target.id());
+    };
+    f.run();
+    std::vector<double> fractions;
+    std::vector<std::string> messages;
+    for (const auto& p : f.reports) {
+        if (p.stage != PublishingPackStage::renderingVideo) continue;
+        fractions.push_back(p.fractionCompleted);
+        messages.push_back(p.message);
+    }
+    const auto at = [](double video, double share) { return (video + share) * 0.56 / 2 + 0.08; };
+    const std::vector<double> expected = {0.08,        at(0, 0.25), at(0, 0.5), at(0, 0.75), (1 * 0.56) / 2 + 0.08,
+                                          at(1, 0.25), at(1, 0.5),  at(1, 0.75)};
+    ASSERT_EQ(fractions.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(fractions[i], expected[i]) << i;
+    EXPECT_EQ(messages[3], "Rendering 9:16 vertical video 1 of 2…");
+    EXPECT_EQ(messages[7], "Rendering 16:9 landscape video 2 of 2…");
+    std::vector<double> all;
+    for (const auto& p : f.reports) all.push_back(p.fractionCompleted);
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
 }
 
 TEST(PublishingPackExporter, OneFormatWithoutThumbnailOrProgressHandler) {

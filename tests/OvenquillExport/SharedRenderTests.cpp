@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -390,11 +391,32 @@ TEST(SharedRender, PackReportsEachVideoInOrderAsTheFramesAreDone) {
     const int before = threadCount();
     const PublishingPackResult result = pack.run(stop);
     EXPECT_EQ(threadCount(), before);
+    // Each step's first report, with the fraction it starts at; the reports
+    // in between move the bar within a video as its frames are encoded.
     std::vector<double> fractions;
     std::vector<std::string> messages;
+    std::map<std::string, std::vector<double>> within;  // a video's reports after its first
     for (const auto& p : pack.reports) {
+        if (!messages.empty() && p.message == messages.back()) {
+            within[p.message].push_back(p.fractionCompleted);
+            continue;
+        }
         fractions.push_back(p.fractionCompleted);
         messages.push_back(p.message);
+    }
+    std::vector<double> all;
+    for (const auto& p : pack.reports) all.push_back(p.fractionCompleted);
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end()) << "a report that does not move";
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string& message = messages[1 + i];
+        const double start = (static_cast<double>(i) * 0.56) / 4 + 0.08;
+        const double next = (static_cast<double>(i + 1) * 0.56) / 4 + 0.08;
+        ASSERT_FALSE(within[message].empty()) << message << " stands still";
+        for (double f : within[message]) {
+            EXPECT_GT(f, start) << message;
+            EXPECT_LT(f, next) << message;
+        }
     }
     EXPECT_EQ(fractions, (std::vector<double>{0.02, 0.08, (1 * 0.56) / 4 + 0.08, (2 * 0.56) / 4 + 0.08,
                                               (3 * 0.56) / 4 + 0.08, 0.66, (1 * 0.14) / 4 + 0.66, (2 * 0.14) / 4 + 0.66,

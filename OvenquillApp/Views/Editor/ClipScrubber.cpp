@@ -46,6 +46,9 @@ void ScrubberTrack::mousePressEvent(QMouseEvent* event) {
 void ScrubberTrack::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton) emit dragged(playheadAt(event->position().x(), width(), duration_));
 }
+void ScrubberTrack::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) emit released(playheadAt(event->position().x(), width(), duration_));
+}
 
 void ScrubberTrack::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -92,6 +95,10 @@ ClipScrubber::ClipScrubber(StudioModel& model, QWidget* parent) : QWidget(parent
     track_->setObjectName("editor.scrubber.track");
     column->addWidget(track_);
     connect(track_, &ScrubberTrack::dragged, this, [this](double s) { emit playheadEdited(s); });
+    connect(track_, &ScrubberTrack::released, this, [this](double s) {
+        emit playheadEdited(s);
+        emit playheadSettled(s);
+    });
 
     auto* rowA = new QHBoxLayout;
     play_ = prominentButton("Play", "play.fill", BrasswickBrand::orange(), this);

@@ -30,11 +30,14 @@ public:
 
 signals:
     void dragged(double seconds);
+    // The button went up at the end of a click or a drag.
+    void released(double seconds);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     double duration_ = 0.1, in_ = 0, out_ = 0, playhead_ = 0;
@@ -51,7 +54,8 @@ public:
                  std::optional<double> pendingCutStart);
 
 signals:
-    void playheadEdited(double seconds);  // playback stops
+    void playheadEdited(double seconds);   // playback stops
+    void playheadSettled(double seconds);  // after the edit that ends a click or a drag
     void playToggled();
     void playbackStopped();
     void pendingCutStartChanged(std::optional<double> start);

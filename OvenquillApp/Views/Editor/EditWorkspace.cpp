@@ -595,6 +595,12 @@ void EditWorkspace::connectTransports() {
         next.playheadSeconds = s;
         setState(next);
     });
+    // Where the cook lets go is the picture shown: an exact seek, however
+    // small the last move was.
+    connect(scrubber_, &ClipScrubber::playheadSettled, this, [this] {
+        stage_->player()->settle();
+        stage_->creator()->player()->settle();
+    });
     connect(scrubber_, &ClipScrubber::playToggled, this, [this] {
         EditWorkspaceState next = state_;
         next.previewIsPlaying = !next.previewIsPlaying;

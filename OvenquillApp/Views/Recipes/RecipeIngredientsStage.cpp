@@ -8,17 +8,92 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ovenquill {
 
 // --- IngredientRow ------------------------------------------------------------------------
+
+namespace {
+
+// The icons every row shows, drawn once for the page rather than once a row.
+QIcon rowIcon(const QString& name, const QColor& colour, int size = 16) {
+    static QHash<QString, QIcon> icons;
+    const QString key =
+        name + QLatin1Char('/') + colour.name(QColor::HexArgb) + QLatin1Char('/') + QString::number(size);
+    auto it = icons.find(key);
+    if (it == icons.end()) it = icons.insert(key, SymbolIcons::icon(name, colour, size));
+    return *it;
+}
+
+// The row's wrapped text. A label works out its height for a width anew on
+// every layout pass (the whole page's, for any change); this one keeps the
+// heights of the text it shows.
+class RowTextLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setRowText(const QString& text) {
+        if (text == this->text()) return;
+        heights_.clear();
+        setText(text);
+    }
+    int heightForWidth(int width) const override {
+        auto it = heights_.constFind(width);
+        if (it != heights_.constEnd()) return *it;
+        if (heights_.size() > 8) heights_.clear();
+        const int height = QLabel::heightForWidth(width);
+        heights_.insert(width, height);
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) heights_.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QHash<int, int> heights_;
+};
+
+}  // namespace
+
+RowIconButton::RowIconButton(const QString& symbol, int iconSize, QSize size, QWidget* parent) : QToolButton(parent) {
+    setProperty("symbol", symbol);
+    setAutoRaise(true);
+    setIcon(rowIcon(symbol, SystemColors::secondaryText(), iconSize));
+    setIconSize(QSize(iconSize, iconSize));
+    setFixedSize(size);
+    setAttribute(Qt::WA_Hover);
+}
+
+void RowIconButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (underMouse() || isDown()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, isDown() ? 26 : 15));
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    icon().paint(&painter, rect(), Qt::AlignCenter, mode);
+    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+    }
+}
 
 IngredientRow::IngredientRow(Actions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
     setObjectName("ingredients.row");
@@ -34,7 +109,12 @@ IngredientRow::IngredientRow(Actions actions, QWidget* parent) : QWidget(parent)
 
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
-    display_ = makePlainLabel({}, textStyleFont(TextStyle::body, QFont::Medium), SystemColors::primaryText(), this);
+    auto* text = new RowTextLabel(this);
+    text->setForegroundRole(QPalette::WindowText);
+    text->setTextFormat(Qt::PlainText);
+    text->setFont(textStyleFont(TextStyle::body, QFont::Medium));
+    setLabelColour(text, SystemColors::primaryText());
+    display_ = text;
     display_->setObjectName("ingredients.row.text");
     display_->setWordWrap(true);
     column->addWidget(display_);
@@ -42,27 +122,26 @@ IngredientRow::IngredientRow(Actions actions, QWidget* parent) : QWidget(parent)
     badgeRow_ = new QHBoxLayout(badges_);
     badgeRow_->setContentsMargins(0, 0, 0, 0);
     badgeRow_->setSpacing(8);
+    badges_->hide();
     column->addWidget(badges_);
     row->addLayout(column, 1);
 
-    auto* edit = new QToolButton(this);
-    edit->setObjectName("ingredients.row.edit");
-    edit->setProperty("symbol", "pencil");
-    edit->setAccessibleName("Edit");
-    edit->setToolTip("Edit ingredient");
-    edit->setAutoRaise(true);
-    edit->setIcon(SymbolIcons::icon("pencil", SystemColors::secondaryText(), 16));
-    edit->setIconSize(QSize(16, 16));
-    edit->setFixedSize(28, 24);
-    edit->setStyleSheet(
-        "QToolButton { border: none; border-radius: 6px; }"
-        "QToolButton:hover { background: rgba(0,0,0,0.06); }");
-    connect(edit, &QToolButton::clicked, this, [this] { actions_.onEdit(); });
-    row->addWidget(edit, 0, Qt::AlignVCenter);
-    menu_ = new SymbolMenuButton("ellipsis.circle", QSize(28, 24), this);
-    menu_->setObjectName("ingredients.row.menu");
-    menu_->setAccessibleName("Ingredient actions");
-    row->addWidget(menu_, 0, Qt::AlignVCenter);
+    edit_ = new RowIconButton("pencil", 16, QSize(28, 24), this);
+    edit_->setObjectName("ingredients.row.edit");
+    edit_->setAccessibleName("Edit");
+    edit_->setToolTip("Edit ingredient");
+    connect(edit_, &QToolButton::clicked, this, [this] { actions_.onEdit(); });
+    row->addWidget(edit_, 0, Qt::AlignVCenter);
+    // The menu is made on the first press and opens under the button.
+    menuButton_ = new RowIconButton("ellipsis.circle", 18, QSize(28, 24), this);
+    menuButton_->setObjectName("ingredients.row.menu");
+    menuButton_->setAccessibleName("Ingredient actions");
+    connect(menuButton_, &QToolButton::pressed, this, [this] {
+        QMenu* entries = menu();
+        menuButton_->setDown(false);
+        entries->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
+    });
+    row->addWidget(menuButton_, 0, Qt::AlignVCenter);
     outer->addLayout(row);
 
     divider_ = new Divider(BrasswickBrand::border(), this);
@@ -70,7 +149,20 @@ IngredientRow::IngredientRow(Actions actions, QWidget* parent) : QWidget(parent)
 }
 
 void IngredientRow::setIngredient(const Ingredient& ingredient, const std::vector<std::string>& groups) {
-    display_->setText(qstr(ingredient.structuredDisplayText()));
+    if (groups != groups_) {
+        groups_ = groups;
+        menuCurrent_ = false;
+    }
+    if (shown_ && *shown_ == ingredient) return;
+    const bool sameText = shown_ && shown_->structuredDisplayText() == ingredient.structuredDisplayText();
+    const bool sameBadges = shown_ && IngredientRules::badges(*shown_) == IngredientRules::badges(ingredient) &&
+                            shown_->group.has_value() == ingredient.group.has_value();
+    if (!sameText) static_cast<RowTextLabel*>(display_)->setRowText(qstr(ingredient.structuredDisplayText()));
+    if (!sameBadges) showBadges(ingredient);
+    shown_ = ingredient;
+}
+
+void IngredientRow::showBadges(const Ingredient& ingredient) {
     while (QLayoutItem* item = badgeRow_->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
         delete item;
@@ -95,11 +187,20 @@ void IngredientRow::setIngredient(const Ingredient& ingredient, const std::vecto
     }
     badgeRow_->addStretch(1);
     badges_->setVisible(!badges.empty());
-    rebuildMenu(groups);
 }
 
-void IngredientRow::rebuildMenu(const std::vector<std::string>& groups) {
-    QMenu* menu = menu_->menu();
+QMenu* IngredientRow::menu() {
+    if (!menu_) {
+        menu_ = new QMenu(this);
+        menu_->setObjectName("ingredients.row.menu.entries");
+    }
+    if (!menuCurrent_) rebuildMenu();
+    return menu_;
+}
+
+void IngredientRow::rebuildMenu() {
+    menuCurrent_ = true;
+    QMenu* menu = menu_;
     // The entry that caused this rebuild may still be delivering its
     // trigger: the old entries go once control is back in the event loop.
     for (QAction* action : menu->actions()) {
@@ -108,31 +209,34 @@ void IngredientRow::rebuildMenu(const std::vector<std::string>& groups) {
         if (action->parent() == menu) action->deleteLater();
     }
     QColor ink = SystemColors::primaryText();
-    menu->addAction(SymbolIcons::icon("pencil", ink), "Edit", this, [this] { actions_.onEdit(); })
+    menu->addAction(rowIcon("pencil", ink), "Edit", this, [this] { actions_.onEdit(); })
         ->setObjectName("ingredients.row.menu.edit");
-    menu->addAction(SymbolIcons::icon("plus.square.on.square", ink), "Duplicate", this,
-                    [this] { actions_.onDuplicate(); })
+    menu->addAction(rowIcon("plus.square.on.square", ink), "Duplicate", this, [this] { actions_.onDuplicate(); })
         ->setObjectName("ingredients.row.menu.duplicate");
-    QMenu* move = menu->addMenu(SymbolIcons::icon("folder", ink), "Move to Group");
+    QMenu* move = menu->addMenu(rowIcon("folder", ink), "Move to Group");
     move->setObjectName("ingredients.row.menu.move");
     move->addAction("Ungrouped", this, [this] { actions_.onMoveToGroup(std::nullopt); })
         ->setObjectName("ingredients.row.menu.ungrouped");
-    if (groups.empty()) {
+    if (groups_.empty()) {
         QAction* hint = move->addAction("Create a group while editing an ingredient");
         hint->setEnabled(false);
     }
-    for (const auto& group : groups) {
+    for (const auto& group : groups_) {
         QAction* action =
             move->addAction(menuText(qstr(group)), this, [this, group] { actions_.onMoveToGroup(group); });
         action->setObjectName("ingredients.row.menu.group");
         action->setData(qstr(group));
     }
     menu->addSeparator();
-    menu->addAction(SymbolIcons::icon("trash", SystemColors::red()), "Delete", this, [this] { actions_.onDelete(); })
+    menu->addAction(rowIcon("trash", SystemColors::red()), "Delete", this, [this] { actions_.onDelete(); })
         ->setObjectName("ingredients.row.menu.delete");
 }
 
-void IngredientRow::setDividerShown(bool shown) { divider_->setVisible(shown); }
+void IngredientRow::setDividerShown(bool shown) {
+    if (shown == dividerShown_) return;
+    dividerShown_ = shown;
+    divider_->setVisible(shown);
+}
 
 QString IngredientRow::displayText() const { return display_->text(); }
 
@@ -182,50 +286,98 @@ RecipeIngredientsStage::RecipeIngredientsStage(StudioModel& model, QWidget* pare
     reconcile();
 }
 
+IngredientRow* RecipeIngredientsStage::makeRow(const Uuid& id) {
+    IngredientRow::Actions actions;
+    actions.onEdit = [this, id] {
+        const auto& list = model_.session().project().recipe.ingredients;
+        auto found = std::find_if(list.begin(), list.end(), [&](const Ingredient& i) { return i.id == id; });
+        if (found != list.end()) emit editorRequested(IngredientEditorRequest{Uuid::random(), *found, false});
+    };
+    actions.onDuplicate = [this, id] { model_.recipeActions().duplicateIngredient(id); };
+    actions.onMoveToGroup = [this, id](const std::optional<std::string>& group) {
+        model_.recipeActions().moveIngredient(id, group);
+    };
+    actions.onDelete = [this, id] { model_.recipeActions().removeIngredient(id); };
+    auto* row = new IngredientRow(std::move(actions), card_);
+    row->setProperty("ingredientID", QString::fromStdString(id.toString()));
+    return row;
+}
+
+// Rows are kept by ingredient id: a change updates the rows whose ingredient
+// changed, makes rows for new ones and drops those of removed ones; the rest
+// keep their widgets, focus and place.
 void RecipeIngredientsStage::reconcile() {
     const auto& ingredients = model_.session().project().recipe.ingredients;
     std::vector<std::string> groups = IngredientRules::componentGroups(ingredients);
 
     std::vector<Uuid> order;
+    order.reserve(ingredients.size());
     std::map<Uuid, IngredientRow*> kept;
     for (const Ingredient& ingredient : ingredients) {
         // A repeated id (a hand-edited file) is listed once.
-        if (kept.count(ingredient.id)) continue;
+        auto [place, added] = kept.try_emplace(ingredient.id, nullptr);
+        if (!added) continue;
         IngredientRow* row = nullptr;
         if (auto it = rows_.find(ingredient.id); it != rows_.end()) {
             row = it->second;
             rows_.erase(it);
         } else {
-            Uuid id = ingredient.id;
-            IngredientRow::Actions actions;
-            actions.onEdit = [this, id] {
-                const auto& list = model_.session().project().recipe.ingredients;
-                auto found = std::find_if(list.begin(), list.end(), [&](const Ingredient& i) { return i.id == id; });
-                if (found != list.end()) emit editorRequested(IngredientEditorRequest{Uuid::random(), *found, false});
-            };
-            actions.onDuplicate = [this, id] { model_.recipeActions().duplicateIngredient(id); };
-            actions.onMoveToGroup = [this, id](const std::optional<std::string>& group) {
-                model_.recipeActions().moveIngredient(id, group);
-            };
-            actions.onDelete = [this, id] { model_.recipeActions().removeIngredient(id); };
-            row = new IngredientRow(std::move(actions), card_);
-            row->setProperty("ingredientID", QString::fromStdString(id.toString()));
+            row = makeRow(ingredient.id);
         }
         row->setIngredient(ingredient, groups);
-        kept[ingredient.id] = row;
+        place->second = row;
         order.push_back(ingredient.id);
     }
     // Rows of ingredients that are gone.
     discardRows(rows_, list_);
     rows_ = std::move(kept);
 
-    if (order != order_) {
-        for (const auto& [id, row] : rows_) list_->removeWidget(row);
-        for (const Uuid& id : order) list_->addWidget(rows_[id]);
-        order_ = order;
-    }
+    if (order != order_) arrange(order);
     for (std::size_t i = 0; i < order_.size(); ++i) rows_[order_[i]]->setDividerShown(i + 1 < order_.size());
     empty_->setVisible(order_.empty());
+}
+
+void RecipeIngredientsStage::arrange(const std::vector<Uuid>& order) {
+    // The rows already in the layout, by id, with their place there.
+    std::map<Uuid, int> placed;
+    for (int i = 0; i < list_->count(); ++i) {
+        if (auto* row = qobject_cast<IngredientRow*>(list_->itemAt(i)->widget()))
+            placed.emplace(Uuid::fromString(row->property("ingredientID").toString().toStdString()).value(), i);
+    }
+    // The longest run of rows whose places already follow the new order
+    // stays where it is; only the others move.
+    std::vector<int> places;  // the layout place of order[k], or -1 for a new row
+    places.reserve(order.size());
+    for (const Uuid& id : order) {
+        auto it = placed.find(id);
+        places.push_back(it == placed.end() ? -1 : it->second);
+    }
+    std::vector<bool> stays(order.size(), false);
+    {
+        std::vector<int> tails;  // the index into order of the smallest tail of each length
+        std::vector<int> previous(order.size(), -1);
+        for (int k = 0; k < static_cast<int>(order.size()); ++k) {
+            if (places[k] < 0) continue;
+            auto at = std::lower_bound(tails.begin(), tails.end(), places[k],
+                                       [&](int index, int place) { return places[index] < place; });
+            if (at != tails.begin()) previous[k] = *(at - 1);
+            if (at == tails.end()) {
+                tails.push_back(k);
+            } else {
+                *at = k;
+            }
+        }
+        for (int k = tails.empty() ? -1 : tails.back(); k >= 0; k = previous[k]) stays[k] = true;
+    }
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (stays[k]) continue;
+        IngredientRow* row = rows_[order[k]];
+        if (places[k] >= 0) list_->removeWidget(row);
+    }
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (!stays[k]) list_->insertWidget(static_cast<int>(k), rows_[order[k]]);
+    }
+    order_ = order;
 }
 
 IngredientRow* RecipeIngredientsStage::row(const Uuid& id) const { return rowFor(rows_, id); }

@@ -20,6 +20,8 @@
 #include "OvenquillApp/Views/Sheets/ImportRecipeSheet.h"
 #include "OvenquillApp/Views/Sheets/NewRecipeSetupSheet.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
@@ -92,6 +94,14 @@ StudioView::StudioView(StudioModel& model, QWidget* parent) : QWidget(parent), m
     statusLabel_ =
         new ElidedLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), statusBar);
     statusLabel_->setObjectName("status.message");
+    // A message that names a folder (a reveal no file manager answered) can
+    // be copied whole, however much of it the bar shows.
+    auto* copyStatus = new QAction("Copy", statusLabel_);
+    copyStatus->setObjectName("status.message.copy");
+    connect(copyStatus, &QAction::triggered, this,
+            [this] { QGuiApplication::clipboard()->setText(qstr(model_.statusMessage())); });
+    statusLabel_->addAction(copyStatus);
+    statusLabel_->setContextMenuPolicy(Qt::ActionsContextMenu);
     statusRow->addWidget(statusLabel_, 1);
     showProject_ =
         new BrandButton("Show Project", "folder", BrandButton::Kind::plain, BrasswickBrand::orange(), statusBar);
@@ -190,6 +200,7 @@ void StudioView::showSelectedWorkspace() {
 void StudioView::updateStatusBar() {
     spinner_->setVisible(model_.isBusy());
     statusLabel_->setText(qstr(model_.statusMessage()));
+    statusLabel_->setToolTip(statusLabel_->text());
     showProject_->setVisible(model_.session().projectURL().has_value());
 }
 
