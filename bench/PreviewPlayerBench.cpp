@@ -15,16 +15,11 @@
 //   CPU time for the run next to what the ffmpeg command needs to decode the
 //   whole take (its wall-clock time and its CPU time), with the ratios (goal:
 //   CPU at most 3 × ffmpeg's decode).
-// - Turned picture: the 9:16 framing's turned 1080p picture drawn into the
-//   540 × 960 view on one core, by the compositor's sampler and by
-//   QPainter::drawImage with smooth transformation, alternately in the same
-//   run; prints the median of each, their ratio and the mean difference.
 //
 // The take is made with the ffmpeg command before any timer starts, in a
 // temporary folder removed at the end.
 
 #include "BenchCommand.h"
-#include "TurnedPictureComparison.h"
 
 #include "OvenquillApp/Playback/PreviewPlaybackEngine.h"
 
@@ -202,23 +197,9 @@ void playback(benchmark::State& state, const char* name, const PlayerFraming& fr
 void BM_PlaybackVertical(benchmark::State& state) { playback(state, "9:16", verticalFraming(), QSize(540, 960)); }
 void BM_PlaybackEditorBox(benchmark::State& state) { playback(state, "16:9", wideFraming(), QSize(579, 259)); }
 
-void BM_TurnedPicture(benchmark::State& state) {
-    for (auto _ : state) {
-        const bench::TurnedPictureTimes t = bench::compareTurnedPicture(QSize(540, 960), 400);
-        state.counters["ours ms"] = t.rasterMs;
-        state.counters["QPainter ms"] = t.painterMs;
-        state.counters["QPainter/ours"] = t.painterMs / t.rasterMs;
-        std::printf(
-            "turned picture into 540 x 960 on one core: ours %.3f ms, QPainter %.3f ms (ratio %.3f); mean "
-            "difference %.2f/255\n",
-            t.rasterMs, t.painterMs, t.painterMs / t.rasterMs, t.meanDifference);
-    }
-}
-
 BENCHMARK(BM_Seek)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlaybackVertical)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_PlaybackEditorBox)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_TurnedPicture)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -40,9 +40,15 @@ const std::vector<std::pair<uint64_t, uint64_t>>& pairs() {
         std::vector<std::pair<uint64_t, uint64_t>> v;
         for (int i = 0; i < 4096; ++i) {
             switch (i % 3) {
-                case 0: v.emplace_back(random() % 64, 1 + random() % 16); break;
-                case 1: v.emplace_back((random() % 1000) * 6, (1 + random() % 100) * 4); break;
-                default: v.emplace_back(random() >> 2, 1 + (random() >> 3)); break;
+                case 0:
+                    v.emplace_back(random() % 64, 1 + random() % 16);
+                    break;
+                case 1:
+                    v.emplace_back((random() % 1000) * 6, (1 + random() % 100) * 4);
+                    break;
+                default:
+                    v.emplace_back(random() >> 2, 1 + (random() >> 3));
+                    break;
             }
         }
         return v;

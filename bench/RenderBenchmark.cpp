@@ -29,12 +29,6 @@
 // "RenderBenchmark --benchmark_filter=Ours|TenMinutes" also renders a
 // 10-minute video and prints its peak memory against the 60 s render's (aim:
 // within 10 %).
-//
-// "RenderBenchmark --benchmark_filter=TurnedPicture" draws the 9:16 framing's
-// turned 1080p picture into a 1080 × 1920 frame on one core, by the
-// compositor's sampler and by QPainter::drawImage with smooth
-// transformation, alternately in the same run, and prints the median of
-// each, their ratio and the mean difference.
 
 #include "OvenquillExport/Mp4Encoder.h"
 #include "OvenquillExport/PresetOverlay.h"
@@ -43,7 +37,6 @@
 #include "OvenquillExport/VideoRenderer.h"
 
 #include "BenchCommand.h"
-#include "TurnedPictureComparison.h"
 
 #include <benchmark/benchmark.h>
 
@@ -423,23 +416,9 @@ void BM_TenMinutes(benchmark::State& state) {
     for (auto _ : state) measure(state, "ten minutes", [](bench::CaseClock&) { renderOurs(10, "ten-minutes.mp4"); });
 }
 
-void BM_TurnedPicture(benchmark::State& state) {
-    for (auto _ : state) {
-        const bench::TurnedPictureTimes t = bench::compareTurnedPicture(QSize(width, height), 200);
-        state.counters["ours ms"] = t.rasterMs;
-        state.counters["QPainter ms"] = t.painterMs;
-        state.counters["QPainter/ours"] = t.painterMs / t.rasterMs;
-        std::printf(
-            "turned picture into %d x %d on one core: ours %.3f ms, QPainter %.3f ms (ratio %.3f); mean difference "
-            "%.2f/255\n",
-            width, height, t.rasterMs, t.painterMs, t.painterMs / t.rasterMs, t.meanDifference);
-    }
-}
-
 BENCHMARK(BM_PresetFootageOnly)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 BENCHMARK(BM_PresetOverlay)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 BENCHMARK(BM_TenMinutes)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
-BENCHMARK(BM_TurnedPicture)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
