@@ -198,6 +198,8 @@ TEST_F(PresetArtwork, OnePictureInEverySlotOfEveryFormatIsDecodedOnceAtItsLarges
                 for (double t : {0.5, 4.0}) overlay.picture(t);
             });
         for (auto& t : threads) t.join();
+        saveScreenshot(dynamic_cast<PresetLayerOverlay&>(*overlays.front()).picture(0.5),
+                       signature ? "preset-artwork-signature-intro-9x16" : "preset-artwork-intro-9x16");
 
         EXPECT_EQ(artwork->decodeCount(), 1);
         // The largest uses, both in 9:16: across, the slide's background
