@@ -554,7 +554,7 @@ std::optional<std::string> PresetOverlay::checkArtwork(const VisualPreset& prese
 
 PresetSceneHooks PresetOverlay::sceneHooks() { return sceneHooks(std::make_shared<ArtworkStore>()); }
 
-PresetSceneHooks PresetOverlay::sceneHooks(std::shared_ptr<ArtworkStore> artwork) {
+PresetSceneHooks PresetOverlay::sceneHooks(const std::shared_ptr<ArtworkStore>& artwork) {
     PresetSceneHooks hooks;
     hooks.supports = [](const CreativePresetDocument& layout, VideoAspect aspect) {
         return CreativePresetRenderer::supports(layout, aspect);

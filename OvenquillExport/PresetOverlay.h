@@ -117,7 +117,7 @@ public:
     // the largest size any output draws it at.
     static PresetSceneHooks sceneHooks();
     // The same with the store given (for tests).
-    static PresetSceneHooks sceneHooks(std::shared_ptr<ArtworkStore> artwork);
+    static PresetSceneHooks sceneHooks(const std::shared_ptr<ArtworkStore>& artwork);
 
 private:
     static LayerPtr medallionLayer(const std::string& title, std::shared_ptr<LazyPicture> artwork, const QRectF& frame,

@@ -7,10 +7,15 @@
 // resident memory of each (aim for the pack: at most 1 GiB), each case run
 // in a child process of its own so that its peak is its own.
 //
+// The same pack once more with a preset whose six artwork slots all name one
+// 8000 × 5000 PNG (within every limit of preset artwork): its peak beside the
+// pack's without artwork, and their ratio (aim: at most 1.2).
+//
 // The media (three 20 s 1080p takes with sound) are made with the ffmpeg
 // command line before any timer starts, in a temporary folder removed at the
 // end, or once in the folder OVENQUILL_BENCH_MEDIA names and reused later.
 
+#include "OvenquillExport/PresetAssets.h"
 #include "OvenquillExport/PresetOverlay.h"
 #include "OvenquillExport/PublishingPackExporter.h"
 #include "OvenquillExport/RenderPlanner.h"
@@ -22,6 +27,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+
+#include <png.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -44,6 +51,7 @@ fs::path folder;
 bool keepMedia = false;
 bench::CaseResult oneAspect;  // wall and CPU seconds (all threads), peak MiB
 bench::CaseResult wholePack;
+bench::CaseResult withArtwork;
 int appArgc = 1;
 char appName[] = "PublishingPackBench";
 char* appArgv[] = {appName, nullptr};
@@ -145,6 +153,38 @@ const VisualPreset& preset() {
     return p;
 }
 
+// An 8000 × 5000 PNG of soft bands and tiles, written row by row, under
+// `root`/art, once.
+void makeLargeArtwork(const fs::path& root) {
+    const fs::path file = root / "art/large.png";
+    if (fs::exists(file)) return;
+    fs::create_directories(file.parent_path());
+    constexpr int width = 8000, height = 5000;
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out) throw std::runtime_error("cannot write the artwork");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, out);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(width * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool tile = ((x / 250) + (y / 250)) % 2 == 0;
+            row[4 * x] = static_cast<png_byte>(tile ? 230 : 60 + y / 40);
+            row[4 * x + 1] = static_cast<png_byte>(tile ? 200 : 90);
+            row[4 * x + 2] = static_cast<png_byte>(tile ? 150 : 40 + x / 64);
+            row[4 * x + 3] = static_cast<png_byte>(tile ? 255 : 200);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(out);
+}
+
 void BM_OneAspect(benchmark::State& state) {
     makeMedia();
     const fs::path output = folder / "one-aspect.mp4";
@@ -187,8 +227,40 @@ void BM_WholePack(benchmark::State& state) {
                 oneAspect.peakMiB);
 }
 
+void BM_WholePackWithArtwork(benchmark::State& state) {
+    makeMedia();
+    makeLargeArtwork(folder);
+    std::printf("artwork: 8000 x 5000 PNG of %.0f KB\n",
+                static_cast<double>(fs::file_size(folder / "art/large.png")) / 1024.0);
+    const fs::path destination = folder / "out" / "lemon-tart-publishing-pack";
+    for (auto _ : state) {
+        fs::remove_all(destination);
+        withArtwork = measure(state, [&](bench::CaseClock& clock) {
+            setenv(presetAssetRootVariable, folder.c_str(), 1);
+            const ProductionProject p = project();
+            VisualPreset artful = preset();
+            PresetBranding& b = *artful.branding;
+            for (auto* slot : {&b.logoAsset, &b.splashBackgroundAsset, &b.frameOverlayAsset, &b.ornamentalDividerAsset,
+                               &b.stepMedallionAsset, &b.lowerThirdPanelAsset})
+                *slot = Text("art/large.png");
+            clock.start();
+            PublishingPackExporter::exportPack(p, artful, folder, destination);
+        });
+    }
+    fs::remove_all(folder / "out");
+    fs::remove_all(folder / "exports");
+    fs::remove(folder / ".brasswick-publication.json");
+    if (wholePack.peakMiB > 0)
+        std::printf(
+            "peak memory: whole pack with one 8000 x 5000 picture in every artwork slot %.0f MiB, without "
+            "artwork %.0f MiB: ratio %.2f (aim: at most 1.2); time %.1f s against %.1f s\n",
+            withArtwork.peakMiB, wholePack.peakMiB, withArtwork.peakMiB / wholePack.peakMiB, withArtwork.wall,
+            wholePack.wall);
+}
+
 BENCHMARK(BM_OneAspect)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 BENCHMARK(BM_WholePack)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+BENCHMARK(BM_WholePackWithArtwork)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 
 }  // namespace
 

@@ -176,10 +176,9 @@ TEST_F(PresetArtwork, OnePictureInEverySlotOfEveryFormatIsDecodedOnceAtItsLarges
     constexpr int W = 8000, H = 5000;
     writePng(folder_ / "art/big.png", W, H, [](int x, int y) { return qRgba(x / 32, y / 20, 90, 255); });
     const RenderPlan plan = overlayPlan();
-    const RenderTarget targets[] = {makeTarget(1080, 1920, VideoAspect::vertical9x16),
-                                    makeTarget(1080, 1350, VideoAspect::portrait4x5),
-                                    makeTarget(1080, 1080, VideoAspect::square1x1),
-                                    makeTarget(1920, 1080, VideoAspect::landscape16x9)};
+    const RenderTarget targets[] = {
+        makeTarget(1080, 1920, VideoAspect::vertical9x16), makeTarget(1080, 1350, VideoAspect::portrait4x5),
+        makeTarget(1080, 1080, VideoAspect::square1x1), makeTarget(1920, 1080, VideoAspect::landscape16x9)};
     for (const bool signature : {false, true}) {
         SCOPED_TRACE(signature ? "signature preset" : "other preset");
         VisualPreset preset = signature ? signaturePreset() : makePreset();
@@ -199,6 +198,8 @@ TEST_F(PresetArtwork, OnePictureInEverySlotOfEveryFormatIsDecodedOnceAtItsLarges
                 for (double t : {0.5, 4.0}) overlay.picture(t);
             });
         for (auto& t : threads) t.join();
+        saveScreenshot(dynamic_cast<PresetLayerOverlay&>(*overlays.front()).picture(0.5),
+                       signature ? "preset-artwork-signature-intro-9x16" : "preset-artwork-intro-9x16");
 
         EXPECT_EQ(artwork->decodeCount(), 1);
         // The largest uses, both in 9:16: across, the slide's background
@@ -248,29 +249,49 @@ TEST_F(PresetArtwork, PicturesDrawnAtOrBelowTheirSizeLookAsBefore) {
         ContentsGravity gravity;
         QRectF part;
         bool shadow;
-        bool exact;            // drawn at or above the picture's size
+        bool exact;               // drawn at or above the picture's size
         bool usedLarger = false;  // also drawn at its own size elsewhere
     };
     const Case cases[] = {
-        {"larger, kept in proportion", {120, 80}, {10, 20, 300, 240}, ContentsGravity::aspect, {0, 0, 1, 1}, false, true},
+        {"larger, kept in proportion",
+         {120, 80},
+         {10, 20, 300, 240},
+         ContentsGravity::aspect,
+         {0, 0, 1, 1},
+         false,
+         true},
         {"at its size", {300, 200}, {0, 0, 300, 200}, ContentsGravity::resize, {0, 0, 1, 1}, false, true},
         {"larger, filling", {100, 160}, {0, 0, 360, 240}, ContentsGravity::aspectFill, {0, 0, 1, 1}, false, true},
-        {"smaller, kept in proportion", {1600, 1000}, {20, 10, 320, 260}, ContentsGravity::aspect, {0, 0, 1, 1},
-         false, false},
-        {"smaller, filling", {1400, 2100}, {0, 0, 360, 240}, ContentsGravity::aspectFill, {0, 0, 1, 1}, false,
+        {"smaller, kept in proportion",
+         {1600, 1000},
+         {20, 10, 320, 260},
+         ContentsGravity::aspect,
+         {0, 0, 1, 1},
+         false,
          false},
-        {"smaller, a stretched part", {1500, 900}, {5, 5, 150, 300}, ContentsGravity::resize,
-         {0.1, 0.2, 0.35, 0.19}, false, false},
-        {"smaller, with a shadow", {1200, 800}, {40, 40, 240, 160}, ContentsGravity::aspect, {0, 0, 1, 1}, true,
+        {"smaller, filling", {1400, 2100}, {0, 0, 360, 240}, ContentsGravity::aspectFill, {0, 0, 1, 1}, false, false},
+        {"smaller, a stretched part",
+         {1500, 900},
+         {5, 5, 150, 300},
+         ContentsGravity::resize,
+         {0.1, 0.2, 0.35, 0.19},
+         false,
          false},
-        {"smaller, with a shadow, held larger for another use", {1200, 800}, {40, 40, 240, 160},
-         ContentsGravity::aspect, {0, 0, 1, 1}, true, false, true},
+        {"smaller, with a shadow", {1200, 800}, {40, 40, 240, 160}, ContentsGravity::aspect, {0, 0, 1, 1}, true, false},
+        {"smaller, with a shadow, held larger for another use",
+         {1200, 800},
+         {40, 40, 240, 160},
+         ContentsGravity::aspect,
+         {0, 0, 1, 1},
+         true,
+         false,
+         true},
     };
     const QSize canvas(360, 320);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = std::string("art/") + std::to_string(c.picture.width()) + "x" +
-                                 std::to_string(c.picture.height()) + ".png";
+        const std::string path =
+            std::string("art/") + std::to_string(c.picture.width()) + "x" + std::to_string(c.picture.height()) + ".png";
         const PixelFunction pixel = smoothOf(c.picture.width(), c.picture.height());
         writePng(folder_ / path, c.picture.width(), c.picture.height(), pixel);
         const QColor shadow = QColor::fromRgbF(0, 0, 0, 0.45f);
@@ -337,8 +358,9 @@ TEST_F(PresetArtwork, ChecksAndLookupsReadLargeFilesWithoutHoldingThem) {
 TEST(ScaledImageReader, AveragesWhatEachPixelCovers) {
     TemporaryFolder folder;
     // 4 × 2 pixels: opaque red, opaque blue, transparent, half-transparent white.
-    const QRgb pixels[2][4] = {{qRgba(255, 0, 0, 255), qRgba(0, 0, 255, 255), qRgba(0, 0, 0, 0), qRgba(255, 255, 255, 128)},
-                               {qRgba(255, 0, 0, 255), qRgba(0, 0, 255, 255), qRgba(0, 0, 0, 0), qRgba(255, 255, 255, 128)}};
+    const QRgb pixels[2][4] = {
+        {qRgba(255, 0, 0, 255), qRgba(0, 0, 255, 255), qRgba(0, 0, 0, 0), qRgba(255, 255, 255, 128)},
+        {qRgba(255, 0, 0, 255), qRgba(0, 0, 255, 255), qRgba(0, 0, 0, 0), qRgba(255, 255, 255, 128)}};
     writePng(folder / "a.png", 4, 2, [&](int x, int y) { return pixels[y][x]; });
     const auto halves = scaledimage::readPng(folder / "a.png", QSize(2, 1));
     ASSERT_TRUE(halves);
