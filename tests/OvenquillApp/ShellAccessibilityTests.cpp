@@ -250,7 +250,7 @@ namespace {
 
 struct TabWalk {
     QList<QPointer<QWidget>> order;  // the controls Tab went through, from the first
-    bool cameRound = false;  // back at the first
+    bool cameRound = false;          // back at the first
 };
 
 // Where a control shows in the window.
