@@ -44,6 +44,9 @@ SheetBodyScrollArea::SheetBodyScrollArea(QWidget* body, QWidget* footer, QWidget
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a control of its own: Tab goes to the body's controls, and the
+    // scroll area brings each into view as it takes the focus.
+    setFocusPolicy(Qt::NoFocus);
     setWidget(body);
     // The body tells nobody but its own layout that it grew: the frame asks
     // for a new size then.
