@@ -125,33 +125,11 @@ namespace {
 // so that a hostile document is refused before the parser sees it.
 bool nestsTooDeep(std::string_view text) {
     int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        switch (c) {
-            case '"':
-                inString = true;
-                break;
-            case '[':
-            case '{':
-                if (++depth > maxDepth) return true;
-                break;
-            case ']':
-            case '}':
-                --depth;
-                break;
-            default:
-                break;
-        }
-    }
-    return false;
+    return !scanStructure(text, [&depth](char c) {
+        if (c == '[' || c == '{') return ++depth <= maxDepth;
+        if (c == ']' || c == '}') --depth;
+        return true;
+    });
 }
 
 }  // namespace

@@ -491,6 +491,29 @@ struct Codec<T> {
 // nests deeper than maxDepth.
 Value parse(std::string_view text);
 
+// Calls `visit(c)` for each character of `text` outside its strings (the
+// brackets, commas, colons and bare values), building nothing, so that a
+// hostile document can be judged before it is parsed. Stops as soon as
+// `visit` returns false; true when it went through the whole text.
+template <class Visit>
+bool scanStructure(std::string_view text, Visit&& visit) {
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (!visit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Pretty-printed (two spaces), keys sorted, slashes unescaped, ending without
 // a newline. Throws EncodingError for a real number that is not finite or a
 // text that is not valid UTF-8.

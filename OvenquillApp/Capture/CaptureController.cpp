@@ -1,5 +1,6 @@
 #include "OvenquillApp/Capture/CaptureController.h"
 
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Capture/SerialQueue.h"
 
 #include <QDir>
@@ -20,9 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 Q_LOGGING_CATEGORY(captureLog, "studio.brasswick.computer.Capture")
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-std::string str(const QString& text) { return text.toStdString(); }
 
 std::string trimmed(const std::string& text) {
     const char* space = " \t\n\r\v\f";

@@ -4,6 +4,7 @@
 // photo, and the device test of the capture settings page.
 
 #include "OvenquillApp/Model/FilmingActions.h"
+#include "OvenquillApp/Model/PackageFileCopy.h"
 
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Capture/GstCaptureBackend.h"
@@ -25,15 +26,6 @@
 namespace ovenquill {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-void removeQuietly(const fs::path& file) {
-    std::error_code ignored;
-    fs::remove(file, ignored);
-}
-
-}  // namespace
 
 FilmingActions::FilmingActions(StudioModel& model) : StudioModelPart(model) {}
 

@@ -3,6 +3,7 @@
 // interruption left in the package.
 
 #include "OvenquillApp/Model/FilmingActions.h"
+#include "OvenquillApp/Model/PackageFileCopy.h"
 #include "OvenquillApp/Model/ImportedCopy.h"
 
 #include "OvenquillApp/Model/StudioModel.h"
@@ -63,11 +64,6 @@ std::string importedExtension(std::string_view sourceExtension) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (extension != "mov" && extension != "mp4" && extension != "m4v") extension = "mov";
     return extension;
-}
-
-void removeQuietly(const fs::path& file) {
-    std::error_code ec;
-    fs::remove(file, ec);
 }
 
 }  // namespace

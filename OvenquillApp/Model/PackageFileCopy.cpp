@@ -91,4 +91,9 @@ std::string plainExtension(const fs::path& file) {
 
 std::string quotedFileName(const fs::path& file) { return "“" + shownName(file.filename().string()) + "”"; }
 
+void removeQuietly(const fs::path& file) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
 }  // namespace ovenquill

@@ -36,4 +36,8 @@ std::string plainExtension(const std::filesystem::path& file);
 // The file's name in curly quotes, for messages: “soup.m4a”.
 std::string quotedFileName(const std::filesystem::path& file);
 
+// Removes `file` if it is there; a failure is not reported (for leftovers
+// of work that failed or was dropped).
+void removeQuietly(const std::filesystem::path& file);
+
 }  // namespace ovenquill

@@ -26,11 +26,6 @@ namespace {
 
 constexpr const char* audioFolder = "media/audio";
 
-void removeQuietly(const fs::path& file) {
-    std::error_code ec;
-    fs::remove(file, ec);
-}
-
 // A time in seconds at timescale 600; nothing when it cannot be stored.
 std::optional<MediaTime> at600(double seconds) {
     try {

@@ -1,5 +1,7 @@
 #include "OvenquillApp/Views/Filming/RecordWorkspace.h"
 
+#include "OvenquillApp/Platform/QtText.h"
+#include "OvenquillApp/Views/Shared/LabelText.h"
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Views/Filming/CaptureHealthViews.h"
 #include "OvenquillApp/Views/Filming/FilmingRules.h"
@@ -27,12 +29,6 @@ namespace fs = std::filesystem;
 using FilmingRules::display;
 
 namespace {
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-void setTextIfChanged(QLabel* label, const QString& text) {
-    if (label->text() != text) label->setText(text);
-}
 
 QWidget* iconText(const QString& symbol, QLabel*& label, const QFont& font, const QColor& colour, QWidget* parent,
                   SymbolView** iconOut = nullptr, int iconSize = 13) {

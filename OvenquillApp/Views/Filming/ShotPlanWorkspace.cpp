@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Filming/ShotPlanWorkspace.h"
 
+#include "OvenquillApp/Views/Shared/LabelText.h"
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Filming/FilmingRules.h"
@@ -59,10 +60,6 @@ QWidget* iconLabel(const QString& symbol, QLabel*& text, const QFont& font, cons
     text = makePlainLabel(QString(), font, colour, box);
     row->addWidget(text);
     return box;
-}
-
-void setTextIfChanged(QLabel* label, const QString& text) {
-    if (label->text() != text) label->setText(text);
 }
 
 // A small cache of decoded reference pictures, keyed by path, size on disk

@@ -1,5 +1,7 @@
 #include "OvenquillApp/Views/Settings/CaptureDeviceSettingsView.h"
 
+#include "OvenquillApp/Platform/QtText.h"
+#include "OvenquillApp/Views/Shared/LabelText.h"
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Playback/FilePlayback.h"
 #include "OvenquillApp/Views/Filming/CaptureHealthViews.h"
@@ -29,12 +31,6 @@ namespace ovenquill {
 namespace fs = std::filesystem;
 
 namespace {
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-void setTextIfChanged(QLabel* label, const QString& text) {
-    if (label->text() != text) label->setText(text);
-}
 
 // A 16:9 box that keeps its child surface at that ratio, as wide as it is
 // up to 480 high, so that on a large screen the rest of the page stays in
