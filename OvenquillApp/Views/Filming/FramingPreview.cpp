@@ -381,18 +381,23 @@ FramingModeView::FramingModeView(CaptureController& capture, const QString& shot
     refresh();
 }
 
+FilmingRules::DeviceControls deviceControlsNow(const CaptureController& capture, bool testing) {
+    FilmingRules::DeviceControlInput input;
+    input.state = capture.state();
+    input.isConfiguring = capture.isConfiguring();
+    input.isRecording = capture.isRecording();
+    input.isFinishingRecording = capture.isFinishingRecording();
+    input.hasSelectedCamera = capture.selectedCameraID().has_value();
+    input.isTesting = testing;
+    return FilmingRules::deviceControls(input);
+}
+
 void FramingModeView::refresh() {
     bool live = capture_.state() == CaptureState::live || capture_.isRecording();
     startButton_->setVisible(!live);
     startButton_->setTitle(capture_.isConfiguring() ? FilmingRules::displayName(capture_.state())
                                                     : QString("Start Preview"));
-    FilmingRules::DeviceControlInput input;
-    input.state = capture_.state();
-    input.isConfiguring = capture_.isConfiguring();
-    input.isRecording = capture_.isRecording();
-    input.isFinishingRecording = capture_.isFinishingRecording();
-    input.hasSelectedCamera = capture_.selectedCameraID().has_value();
-    startButton_->setEnabled(FilmingRules::deviceControls(input).startPreview);
+    startButton_->setEnabled(deviceControlsNow(capture_).startPreview);
 
     GuideFlags flags = bindings_.guides();
     toggles_.show(flags, capture_.mirrorPreview());

@@ -6,6 +6,11 @@
 // (`FramingModeView`). The guides are drawn on screen only, never into a
 // recording.
 
+// moc cannot parse the C++20 headers the rules include; it needs none of them.
+#ifndef Q_MOC_RUN
+#include "OvenquillApp/Views/Filming/FilmingRules.h"
+#endif
+
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QDialog>
@@ -29,6 +34,11 @@ struct GuideFlags {
     bool showCentreMarker = true;
     friend bool operator==(const GuideFlags&, const GuideFlags&) = default;
 };
+
+// What the capture controller lets a page offer now (Start Preview, the
+// camera and microphone choices, a test recording); `testing` says that the
+// recording under way is the Capture Devices page's own test.
+FilmingRules::DeviceControls deviceControlsNow(const CaptureController& capture, bool testing = false);
 
 class FramingGuideOverlay {
 public:

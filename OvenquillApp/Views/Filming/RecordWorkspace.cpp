@@ -282,15 +282,7 @@ void RecordWorkspace::appeared() {
 
 const Shot* RecordWorkspace::selectedShot() const { return model_.filming().selectedFilmingShot(); }
 
-FilmingRules::DeviceControls RecordWorkspace::deviceControls() const {
-    FilmingRules::DeviceControlInput input;
-    input.state = capture_.state();
-    input.isConfiguring = capture_.isConfiguring();
-    input.isRecording = capture_.isRecording();
-    input.isFinishingRecording = capture_.isFinishingRecording();
-    input.hasSelectedCamera = capture_.selectedCameraID().has_value();
-    return FilmingRules::deviceControls(input);
-}
+FilmingRules::DeviceControls RecordWorkspace::deviceControls() const { return deviceControlsNow(capture_); }
 
 QWidget* RecordWorkspace::buildControls() {
     auto* content = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 0);

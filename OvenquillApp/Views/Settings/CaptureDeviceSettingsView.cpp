@@ -542,14 +542,7 @@ void CaptureDeviceSettingsView::refresh() {
         frameRate_->setCurrentIndex(current);
     }
     bool testing = isTesting();
-    FilmingRules::DeviceControlInput input;
-    input.state = state;
-    input.isConfiguring = capture_.isConfiguring();
-    input.isRecording = capture_.isRecording();
-    input.isFinishingRecording = capture_.isFinishingRecording();
-    input.hasSelectedCamera = capture_.selectedCameraID().has_value();
-    input.isTesting = testing;
-    const FilmingRules::DeviceControls controls = FilmingRules::deviceControls(input);
+    const FilmingRules::DeviceControls controls = deviceControlsNow(capture_, testing);
     camera_->setEnabled(controls.chooseDevices);
     microphone_->setEnabled(controls.chooseDevices);
     start_->setTitle(capture_.isConfiguring() ? FilmingRules::displayName(state) : QString("Start Preview"));
