@@ -209,7 +209,9 @@ fuzzing() {
 # clocks need a machine the shards do not load, and the killed-recording tests
 # start the suite again as their child, which must not inherit a shard. The
 # App tests that run a program through QProcess (the desktop file validators,
-# the private D-Bus daemon, the structured-data check) are left out as well:
+# the private D-Bus daemon, the structured-data check, the program's own
+# command line, the suite as the child of the take-import kills) are left out
+# as well:
 # Qt starts the child with clone(), which clang 14's ThreadSanitizer runtime
 # cannot follow (it stops with "CHECK failed: ... thr->slot"); they start no
 # threads of ours.
@@ -218,6 +220,7 @@ TSAN_LIVE="$(sed -e 's/^\^(//' -e 's/)\\\.$//' -e 's/|/.*:/g' <<<"$LIVE_CAPTURE"
 TSAN_QPROCESS='ShellDesktopEntry.*:SingleInstance.ALaterLaunch*:SingleInstance.TheNameIsFreeAgain*'
 TSAN_QPROCESS+=':TypedRecipePackTest.ThePackHasTheEditorsLengthPassesTheRecipeCheck*'
 TSAN_QPROCESS+=':ShellCommandLine.TheProgramAnswersWithoutADisplay*'
+TSAN_QPROCESS+=':DesktopFileManagerService.SaysWhetherTheItemWasShown*:TakeImportKilled.*'
 TSAN_FILTER_OvenquillExportTests='-ExportStagingFolder.AnExportKilledPartWay*:PublishingPackValidation.*'
 TSAN_FILTER_OvenquillAppTests="*-$TSAN_LIVE:$TSAN_QPROCESS"
 

@@ -38,7 +38,8 @@ TEST_F(ImportedLongTextView, AMaximalImportedRecipeShowsItsMethodPage) {
                              {"recipeIngredient", {std::string(300'000, 'i'), "2 leeks"}},
                              {"recipeInstructions", steps}};
     model->recipeImport().importPastedSource(recipe.dump());
-    waitForJobs(*model);
+    // Reading megabytes of text takes a while under the slower sanitizers.
+    waitForJobs(*model, 120000);
     ASSERT_FALSE(model->errorMessage()) << *model->errorMessage();
 
     std::vector<std::string> warnings;

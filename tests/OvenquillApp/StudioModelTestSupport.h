@@ -189,11 +189,12 @@ protected:
         QSignalSpy refreshed(&model.library(), &RecipeLibrary::libraryRefreshed);
         EXPECT_TRUE(refreshed.wait(20000));
     }
-    // Waits until no job of the model runs.
-    static void waitForJobs(StudioModel& model) {
+    // Waits until no job of the model runs, at most `milliseconds` between
+    // two changes of its busy state.
+    static void waitForJobs(StudioModel& model, int milliseconds = 20000) {
         QSignalSpy changed(&model, &StudioModel::isBusyChanged);
         while (model.isBusy()) {
-            if (!changed.wait(20000)) {
+            if (!changed.wait(milliseconds)) {
                 ADD_FAILURE() << "the model's jobs did not end";
                 return;
             }
