@@ -222,7 +222,11 @@ TSAN_QPROCESS+=':TypedRecipePackTest.ThePackHasTheEditorsLengthPassesTheRecipeCh
 TSAN_QPROCESS+=':ShellCommandLine.TheProgramAnswersWithoutADisplay*'
 TSAN_QPROCESS+=':DesktopFileManagerService.SaysWhetherTheItemWasShown*:TakeImportKilled.*'
 TSAN_FILTER_OvenquillExportTests='-ExportStagingFolder.AnExportKilledPartWay*:PublishingPackValidation.*'
-TSAN_FILTER_OvenquillAppTests="*-$TSAN_LIVE:$TSAN_QPROCESS"
+# The maximal import hands megabytes of text to a job's pool thread through
+# Qt's pool, whose lock ThreadSanitizer cannot see: each byte is a suppressed
+# report there, minutes of work for nothing found.
+TSAN_SLOW='ImportedLongTextView.AMaximalImportedRecipeShowsItsMethodPage'
+TSAN_FILTER_OvenquillAppTests="*-$TSAN_LIVE:$TSAN_QPROCESS:$TSAN_SLOW"
 
 # A shard that hangs (a deadlock the sanitizer cannot break) fails the stage
 # after this many seconds instead of holding it for ever.

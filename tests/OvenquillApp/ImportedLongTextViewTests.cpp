@@ -38,8 +38,7 @@ TEST_F(ImportedLongTextView, AMaximalImportedRecipeShowsItsMethodPage) {
                              {"recipeIngredient", {std::string(300'000, 'i'), "2 leeks"}},
                              {"recipeInstructions", steps}};
     model->recipeImport().importPastedSource(recipe.dump());
-    // Reading megabytes of text takes a while under the slower sanitizers.
-    waitForJobs(*model, 120000);
+    waitForJobs(*model);
     ASSERT_FALSE(model->errorMessage()) << *model->errorMessage();
 
     std::vector<std::string> warnings;

@@ -189,12 +189,11 @@ protected:
         QSignalSpy refreshed(&model.library(), &RecipeLibrary::libraryRefreshed);
         EXPECT_TRUE(refreshed.wait(20000));
     }
-    // Waits until no job of the model runs, at most `milliseconds` between
-    // two changes of its busy state.
-    static void waitForJobs(StudioModel& model, int milliseconds = 20000) {
+    // Waits until no job of the model runs.
+    static void waitForJobs(StudioModel& model) {
         QSignalSpy changed(&model, &StudioModel::isBusyChanged);
         while (model.isBusy()) {
-            if (!changed.wait(milliseconds)) {
+            if (!changed.wait(20000)) {
                 ADD_FAILURE() << "the model's jobs did not end";
                 return;
             }
