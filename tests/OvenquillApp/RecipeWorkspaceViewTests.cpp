@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -323,6 +325,106 @@ TEST_F(RecipesWorkspaceTest, AChangeUpdatesOnlyTheRowsItTouches) {
         EXPECT_TRUE(focused->hasFocus());
         EXPECT_EQ(QApplication::focusWidget(), focused);
     }
+}
+
+// A long list makes only the rows in and near the view, each where and as
+// tall as it would be were every row made; Tab walks on through rows made as
+// it goes, either way; the row holding the focus is kept wherever it is.
+TEST_F(RecipesWorkspaceTest, ALongListMakesTheRowsNearTheViewEachInItsPlace) {
+    openEditor();
+    constexpr int count = 400;
+    std::vector<Ingredient> list;
+    for (int n = 0; n < count; ++n) {
+        Ingredient i = makeIngredient("ingredient " + std::to_string(n));
+        if (n % 7 == 3) {
+            std::string words;
+            for (int w = 0; w < 40; ++w) words += "long-winded ";
+            i.name = Text(words + std::to_string(n));
+        }
+        if (n % 5 == 1) i.group = Text("Sauce");
+        if (n % 5 == 2) i.toTaste = true;
+        // Text that is one unbreakable word, a badge line wider than the
+        // row, no text at all.
+        if (n == 9) i.name = Text(std::string(300, 'x'));
+        if (n == 11) i.group = Text(std::string(200, 'G'));
+        if (n == 13) i.name = Text("");
+        list.push_back(i);
+    }
+    seedIngredients(list);
+    goTo(Stage::ingredients);
+    IngredientRowList* rows = ingredientsPage()->list();
+    auto* scroll = ingredientsPage()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    auto indexOf = [&](IngredientRow* row) {
+        const std::string id = row->property("ingredientID").toString().toStdString();
+        for (int n = 0; n < count; ++n) {
+            if (list[n].id.toString() == id) return n;
+        }
+        return -1;
+    };
+    // The rows made, apart from `kept`, are a run that covers the view.
+    auto checkRows = [&](IngredientRow* kept = nullptr) {
+        settle();
+        std::vector<int> made;
+        for (IngredientRow* row : ingredientsPage()->rows()) {
+            const int n = indexOf(row);
+            ASSERT_GE(n, 0);
+            SCOPED_TRACE(n);
+            EXPECT_EQ(row->geometry(), rows->rowRect(n));
+            EXPECT_EQ(row->heightForWidth(rows->width()), rows->rowRect(n).height());
+            EXPECT_EQ(row->displayText().toStdString(), list[n].structuredDisplayText());
+            if (row != kept) made.push_back(n);
+        }
+        ASSERT_FALSE(made.empty());
+        EXPECT_LT(made.size(), 120u);
+        for (std::size_t k = 1; k < made.size(); ++k) EXPECT_EQ(made[k], made[k - 1] + 1);
+        const QRect view(rows->mapFrom(scroll->viewport(), QPoint(0, 0)), scroll->viewport()->size());
+        EXPECT_LE(rows->rowRect(made.front()).top(), std::max(view.top(), 0));
+        EXPECT_GE(rows->rowRect(made.back()).bottom(), std::min(view.bottom(), rows->height() - 1));
+    };
+    checkRows();
+    EXPECT_EQ(rows->height(), rows->rowRect(count - 1).bottom() + 1);
+    EXPECT_GT(rows->rowRect(3).height(), rows->rowRect(0).height() + 30);  // the long text wraps
+
+    // Tab goes on from the last row in view to the rows after it, and back.
+    QScrollBar* bar = scroll->verticalScrollBar();
+    IngredientRow* start = ingredientsPage()->row(list[5].id);
+    start->menuButton()->setFocus(Qt::TabFocusReason);
+    for (int press = 0; press < 2 * 60; ++press) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    ASSERT_NE(ingredientsPage()->row(list[65].id), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), ingredientsPage()->row(list[65].id)->menuButton());
+    EXPECT_GT(bar->value(), 0);
+    checkRows();
+    for (int press = 0; press < 2 * 30; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    }
+    settle();
+    ASSERT_NE(ingredientsPage()->row(list[35].id), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), ingredientsPage()->row(list[35].id)->menuButton());
+    checkRows();
+
+    // The focused row stays while the view goes to the end, which shows the
+    // last row without a divider.
+    QToolButton* focused = ingredientsPage()->row(list[35].id)->editButton();
+    focused->setFocus(Qt::TabFocusReason);
+    bar->setValue(bar->maximum());
+    checkRows(ingredientsPage()->row(list[35].id));
+    EXPECT_TRUE(focused->hasFocus());
+    IngredientRow* last = ingredientsPage()->row(list[count - 1].id);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->geometry().bottom(), rows->height() - 1);
+    int shownDividers = 0;
+    for (auto* divider : last->findChildren<Divider*>()) shownDividers += divider->isVisibleTo(last) ? 1 : 0;
+    EXPECT_EQ(shownDividers, 0);
+
+    // A delete near the end moves the rows after it up into its place.
+    model->recipeActions().removeIngredient(list[count - 3].id);
+    list.erase(list.begin() + (count - 3));
+    checkRows(ingredientsPage()->row(list[35].id));
+    ASSERT_NE(ingredientsPage()->row(list[count - 2].id), nullptr);
+    EXPECT_EQ(ingredientsPage()->row(list[count - 2].id)->geometry().bottom(), rows->height() - 1);
+    screenshot("recipe-ingredients-long-list-end");
 }
 
 TEST_F(RecipesWorkspaceTest, IngredientEditorSheetRules) {
