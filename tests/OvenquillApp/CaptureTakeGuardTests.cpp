@@ -20,14 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CaptureTakeGuard : public ShellTest {
+class CaptureTakeGuard : public SyntheticCaptureShellTest {
 protected:
-    std::shared_ptr<SyntheticDeviceCatalog> catalog = SyntheticDeviceCatalog::standard();
-
     void SetUp() override {
-        ShellTest::SetUp();
-        start();
-        model->filming().setCaptureBackend(std::make_shared<GstCaptureBackend>(catalog));
+        SyntheticCaptureShellTest::SetUp();
+        startFilming();
         createOpenProject("Tomato Soup");
         if (model->session().project().shotPlan.shots.empty()) model->filming().syncShotPlanWithRecipe();
         ASSERT_FALSE(model->session().project().shotPlan.shots.empty());
@@ -44,7 +41,6 @@ protected:
         ShellTest::TearDown();
     }
 
-    CaptureController& capture() { return model->filming().capture(); }
     std::size_t takeCount() const { return model->session().project().takes.size(); }
 
     void goLive() {

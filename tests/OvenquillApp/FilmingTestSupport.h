@@ -4,12 +4,11 @@
 // three method steps, and movies made at test time by the same GStreamer
 // elements the synthetic camera uses.
 
+#include "AudioTestSupport.h"
 #include "RecipeActionsTestSupport.h"
 
 #include "OvenquillApp/Model/FilmingActions.h"
 #include "OvenquillApp/Model/TimelineActions.h"
-
-#include <gst/gst.h>
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -23,29 +22,11 @@ namespace ovenquill {
 // Records `frames` frames of the test picture (160×90, 30 fps, H.264) into a
 // QuickTime movie, as the synthetic camera writes its takes.
 inline void recordTestMovie(const std::filesystem::path& file, int frames = 30) {
-    static const bool initialised = [] {
-        gst_init(nullptr, nullptr);
-        return true;
-    }();
-    (void)initialised;
     std::filesystem::create_directories(file.parent_path());
-    std::string description = "videotestsrc num-buffers=" + std::to_string(frames) +
-                              " ! video/x-raw,width=160,height=90,framerate=30/1 ! x264enc ! "
-                              "qtmux fragment-duration=200 ! filesink location=\"" +
-                              file.string() + "\"";
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-    ASSERT_TRUE(pipeline) << (error ? error->message : "no pipeline");
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message =
-        gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    bool ended = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-    if (message) gst_message_unref(message);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    ASSERT_TRUE(ended) << "the test movie was not written";
+    testing::runPipeline("videotestsrc num-buffers=" + std::to_string(frames) +
+                         " ! video/x-raw,width=160,height=90,framerate=30/1 ! x264enc ! "
+                         "qtmux fragment-duration=200 ! filesink location=\"" +
+                         file.string() + "\"");
 }
 
 inline void writeBytes(const std::filesystem::path& file, const std::string& bytes) {

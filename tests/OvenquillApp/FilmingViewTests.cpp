@@ -41,19 +41,15 @@ namespace {
 
 using Section = VideoStudioWorkspace::Section;
 
-class FilmingViewTest : public ShellTest {
+class FilmingViewTest : public SyntheticCaptureShellTest {
 protected:
-    std::shared_ptr<SyntheticDeviceCatalog> catalog = SyntheticDeviceCatalog::standard();
-
     void SetUp() override {
-        ShellTest::SetUp();
-        start();
-        model->filming().setCaptureBackend(std::make_shared<GstCaptureBackend>(catalog));
+        SyntheticCaptureShellTest::SetUp();
+        startFilming();
         window->resize(1280, 800);
         settle();
     }
 
-    CaptureController& capture() { return model->filming().capture(); }
     VideoStudioWorkspace* hub() { return qobject_cast<VideoStudioWorkspace*>(view().currentWorkspace()); }
     RecordWorkspace* record() { return window->findChild<RecordWorkspace*>("record.workspace"); }
     ShotPlanWorkspace* plan() { return window->findChild<ShotPlanWorkspace*>("plan.workspace"); }

@@ -96,4 +96,18 @@ public:
     }
 };
 
+// A shell test whose studio films with the synthetic camera and microphone.
+class SyntheticCaptureShellTest : public ShellTest {
+protected:
+    std::shared_ptr<SyntheticDeviceCatalog> catalog = SyntheticDeviceCatalog::standard();
+
+    // Builds the model and the window, filming with `catalog`.
+    void startFilming() {
+        start();
+        model->filming().setCaptureBackend(std::make_shared<GstCaptureBackend>(catalog));
+    }
+
+    CaptureController& capture() { return model->filming().capture(); }
+};
+
 }  // namespace ovenquill

@@ -34,28 +34,10 @@ constexpr const char* killCountVariable = "OVENQUILL_IMPORT_KILLS";
 // A movie of noise, which compresses badly: a copy of some megabytes, so
 // that kills land in the copy as well as in the checks around it.
 void recordNoiseMovie(const fs::path& file) {
-    static const bool initialised = [] {
-        gst_init(nullptr, nullptr);
-        return true;
-    }();
-    (void)initialised;
-    std::string description =
+    testing::runPipeline(
         "videotestsrc pattern=snow num-buffers=60 ! video/x-raw,width=320,height=180,framerate=30/1 ! "
         "x264enc speed-preset=ultrafast ! qtmux ! filesink location=\"" +
-        file.string() + "\"";
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-    ASSERT_TRUE(pipeline) << (error ? error->message : "no pipeline");
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message =
-        gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    bool ended = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-    if (message) gst_message_unref(message);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    ASSERT_TRUE(ended) << "the test movie was not written";
+        file.string() + "\"");
 }
 
 // The hidden files anywhere in the package, relative to it.

@@ -22,18 +22,14 @@ namespace {
 
 bool loadChecksWanted() { return std::getenv("OVENQUILL_LOAD_CHECKS") != nullptr; }
 
-class TakesUnderLoad : public ShellTest {
+class TakesUnderLoad : public SyntheticCaptureShellTest {
 protected:
-    std::shared_ptr<SyntheticDeviceCatalog> catalog = SyntheticDeviceCatalog::standard();
-
     void SetUp() override {
         if (!loadChecksWanted()) GTEST_SKIP() << "run by LOAD=1 scripts/test.sh";
-        ShellTest::SetUp();
-        start();
-        model->filming().setCaptureBackend(std::make_shared<GstCaptureBackend>(catalog));
+        SyntheticCaptureShellTest::SetUp();
+        startFilming();
     }
 
-    CaptureController& capture() { return model->filming().capture(); }
     static bool waitUntil(const std::function<bool()>& condition, int milliseconds = 120000) {
         return ovenquill::testing::waitForEvents(condition, milliseconds);
     }

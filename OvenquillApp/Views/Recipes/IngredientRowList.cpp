@@ -52,13 +52,12 @@ void IngredientRowList::setIngredients(std::vector<Ingredient> ingredients, std:
         Entry entry;
         entry.text = qstr(ingredient.structuredDisplayText());
         const std::vector<std::string> badges = IngredientRules::badges(ingredient);
-        entry.badges = badges.empty()                                    ? BadgeKind::none
+        entry.badges = badges.empty()                                   ? BadgeKind::none
                        : ingredient.group && !ingredient.group->empty() ? BadgeKind::group
                                                                         : BadgeKind::plain;
         if (auto it = before.find(ingredient.id); it != before.end()) {
             const Entry& old = entries_[it->second];
-            if (old.text == entry.text && old.badges == entry.badges)
-                entry.heights = old.heights;
+            if (old.text == entry.text && old.badges == entry.badges) entry.heights = old.heights;
         }
         entry.ingredient = std::move(ingredient);
         entries.push_back(std::move(entry));
@@ -157,7 +156,8 @@ IngredientRowList::Height IngredientRowList::measure(const Entry& entry, int wid
     QLabel* label = measuringRow(0).textLabel();
     label->setText(entry.text);
     const int labelHeight = label->heightForWidth(text);
-    return {width, rowHeight(width, labelHeight, entry.badges, true), rowHeight(width, labelHeight, entry.badges, false)};
+    return {width, rowHeight(width, labelHeight, entry.badges, true),
+            rowHeight(width, labelHeight, entry.badges, false)};
 }
 
 const IngredientRowList::Height* IngredientRowList::knownHeight(const Entry& entry, int width) const {
@@ -229,22 +229,22 @@ void IngredientRowList::forgetHeights() {
 
 bool IngredientRowList::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::Resize:
-        // Given a height worked out at another width: ask for the right one.
-        if (isVisible() && tops().back() != height()) updateGeometry();
-        placeRows();
-        break;
-    case QEvent::Move:
-    case QEvent::Show:
-        placeRows();
-        break;
-    case QEvent::FontChange:
-    case QEvent::StyleChange:
-        forgetHeights();
-        placeRows();
-        break;
-    default:
-        break;
+        case QEvent::Resize:
+            // Given a height worked out at another width: ask for the right one.
+            if (isVisible() && tops().back() != height()) updateGeometry();
+            placeRows();
+            break;
+        case QEvent::Move:
+        case QEvent::Show:
+            placeRows();
+            break;
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+            forgetHeights();
+            placeRows();
+            break;
+        default:
+            break;
     }
     return QWidget::event(event);
 }
