@@ -237,13 +237,13 @@ TEST_F(ExportActionsTest, EveryFailureNamesTheChosenFolderAndSaysWhatHappenedOnc
     // Faults met while the pack is made in the chosen folder, whichever step
     // meets them. None of the messages names the hidden staging folder.
     using Services = std::function<PublishingPackServices(const fs::path& folder)>;
-    auto failingRender = [](std::function<void()> fail) {
+    auto failingRender = [](const std::function<void()>& fail) {
         PublishingPackServices services = standInPackServices();
         services.renderVideo = [fail](const RenderPlan&, const RenderTarget&, const VisualPreset&, const fs::path&,
                                       const fs::path&, std::stop_token, const std::function<void(double)>&) { fail(); };
         return services;
     };
-    auto failingStep = [](std::string step, std::function<void(const fs::path&)> fail) {
+    auto failingStep = [](const std::string& step, const std::function<void(const fs::path&)>& fail) {
         return [step, fail](const fs::path& folder) {
             PublishingPackServices services = standInPackServices();
             services.beforeStep = [step, fail, folder](std::string_view at) {

@@ -247,6 +247,7 @@ TEST_F(StudioModelTest, APackageThatCannotBeOpenedSaysWhyInTheLibraryAndWhenOpen
     // Larger than a project file may be (its length only: nothing is read).
     fs::resize_file(cases[6].package / "project.json", ProjectPackageStore::maximumManifestBytes + 1);
     std::vector<std::string> paths;
+    paths.reserve(cases.size());
     for (const Case& c : cases) paths.push_back(c.package.string());
     storeList(StudioModel::recentProjectsKey, paths);
 

@@ -510,6 +510,7 @@ TEST(OverlayLayerDrawing, ShapesDrawnByManyThreadsAtOnce) {
     std::barrier together(threads);
     std::vector<int> wrong(threads, 0);
     std::vector<std::thread> drawing;
+    drawing.reserve(threads);
     for (int k = 0; k < threads; ++k) {
         drawing.emplace_back([&, k] {
             QImage frame(40, 40, QImage::Format_ARGB32_Premultiplied);
