@@ -10,8 +10,6 @@
 
 namespace ovenquill {
 
-// --- RecipeIngredientsStage ------------------------------------------------------------------
-
 RecipeIngredientsStage::RecipeIngredientsStage(StudioModel& model, QWidget* parent)
     : RecipeStagePage(parent), model_(model) {
     setObjectName("stage.ingredients");
