@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -125,97 +126,68 @@ void IngredientsPageShow(benchmark::State& state) {
     finish(state);
 }
 
-void IngredientsPageDelete(benchmark::State& state) {
+// Times `change` (its round counted from 1) with the page's update and a
+// drawing; `undo`, when given, puts the recipe back outside the timed part.
+void timeChange(benchmark::State& state, const std::function<void(int round)>& change,
+                const std::function<void()>& undo = {}) {
     fillRecipe();
     std::unique_ptr<RecipeIngredientsStage> page = showPage();
+    int round = 0;
     start();
     for (auto _ : state) {
         phases.lap();
-        const Ingredient gone = middle();
-        model->recipeActions().removeIngredient(gone.id);
+        change(++round);
         draw(*page);
+        if (!undo) continue;
         state.PauseTiming();
-        // Put it back for the next round.
-        model->session().mutateProject([&](ProductionProject& project) {
-            auto& list = project.recipe.ingredients;
-            list.insert(list.begin() + ingredientCount / 2, gone);
-        });
+        undo();
         drawUntimed(*page);
         state.ResumeTiming();
     }
     finish(state);
+}
+
+void IngredientsPageDelete(benchmark::State& state) {
+    Ingredient gone;
+    timeChange(
+        state,
+        [&](int) {
+            gone = middle();
+            model->recipeActions().removeIngredient(gone.id);
+        },
+        [&] {
+            model->session().mutateProject([&](ProductionProject& project) {
+                auto& list = project.recipe.ingredients;
+                list.insert(list.begin() + ingredientCount / 2, gone);
+            });
+        });
 }
 
 void IngredientsPageEdit(benchmark::State& state) {
-    fillRecipe();
-    std::unique_ptr<RecipeIngredientsStage> page = showPage();
-    int round = 0;
-    start();
-    for (auto _ : state) {
-        phases.lap();
+    timeChange(state, [](int round) {
         Ingredient changed = middle();
-        changed.name = Text("edited ingredient " + std::to_string(++round));
+        changed.name = Text("edited ingredient " + std::to_string(round));
         changed.preparation = Text(round % 2 ? "diced" : "sliced thin");
         model->recipeActions().saveIngredient(changed);
-        draw(*page);
-    }
-    finish(state);
+    });
 }
 
 void IngredientsPageMoveGroup(benchmark::State& state) {
-    fillRecipe();
-    std::unique_ptr<RecipeIngredientsStage> page = showPage();
-    int round = 0;
-    start();
-    for (auto _ : state) {
-        phases.lap();
-        model->recipeActions().moveIngredient(middle().id, std::string(++round % 2 ? "Group 10" : "Group 20"));
-        draw(*page);
-    }
-    finish(state);
+    timeChange(state, [](int round) {
+        model->recipeActions().moveIngredient(middle().id, std::string(round % 2 ? "Group 10" : "Group 20"));
+    });
 }
 
 void IngredientsPageDuplicate(benchmark::State& state) {
-    fillRecipe();
-    std::unique_ptr<RecipeIngredientsStage> page = showPage();
-    start();
-    for (auto _ : state) {
-        phases.lap();
-        model->recipeActions().duplicateIngredient(model->session().project().recipe.ingredients[10].id);
-        draw(*page);
-        state.PauseTiming();
-        model->recipeActions().removeIngredient(model->session().project().recipe.ingredients[11].id);
-        drawUntimed(*page);
-        state.ResumeTiming();
-    }
-    finish(state);
+    auto list = []() -> const std::vector<Ingredient>& { return model->session().project().recipe.ingredients; };
+    timeChange(
+        state, [&](int) { model->recipeActions().duplicateIngredient(list()[10].id); },
+        [&] { model->recipeActions().removeIngredient(list()[11].id); });
 }
 
-BENCHMARK(IngredientsPageShow)
-    ->Name("IngredientsPage/Show")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
-BENCHMARK(IngredientsPageDelete)
-    ->Name("IngredientsPage/Delete")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10);
-BENCHMARK(IngredientsPageEdit)
-    ->Name("IngredientsPage/Edit")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10);
-BENCHMARK(IngredientsPageMoveGroup)
-    ->Name("IngredientsPage/MoveGroup")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10);
-BENCHMARK(IngredientsPageDuplicate)
-    ->Name("IngredientsPage/Duplicate")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10);
+void registerPageBench(const char* name, void (*run)(benchmark::State&), int iterations) {
+    benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+}
 
 }  // namespace
 
@@ -224,6 +196,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchRoot = bench::makeBenchRoot("ingredients-bench");
     model = std::make_unique<StudioModel>(bench::benchEnvironment(benchRoot));
+    registerPageBench("IngredientsPage/Show", IngredientsPageShow, 5);
+    registerPageBench("IngredientsPage/Delete", IngredientsPageDelete, 10);
+    registerPageBench("IngredientsPage/Edit", IngredientsPageEdit, 10);
+    registerPageBench("IngredientsPage/MoveGroup", IngredientsPageMoveGroup, 10);
+    registerPageBench("IngredientsPage/Duplicate", IngredientsPageDuplicate, 10);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -84,6 +84,18 @@ protected:
         settle();
     }
 
+    // The Record page of a project with a seeded plan, on a machine with no
+    // camera and no microphone, once the devices are looked for.
+    void showRecordPageWithoutDevices() {
+        catalog->removeCamera("synthetic-camera-1");
+        catalog->removeMicrophone("synthetic-microphone-1");
+        openProjectWithSteps();
+        model->filming().syncShotPlanWithRecipe();
+        showSection(Section::record);
+        ASSERT_NE(record(), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !capture().isConfiguring(); }));
+    }
+
     QString text(const QString& name) {
         auto* label = window->findChild<QLabel*>(name);
         return label ? label->text() : QString("<missing " + name + ">");
@@ -866,13 +878,7 @@ QStringList comboItems(QComboBox* combo) {
 // With no camera and no microphone connected the lists still say so: the
 // camera list holds "No camera found" and the microphone lists "No audio".
 TEST_F(FilmingViewTest, WithNoDevicesTheListsSayNoCameraAndNoAudio) {
-    catalog->removeCamera("synthetic-camera-1");
-    catalog->removeMicrophone("synthetic-microphone-1");
-    openProjectWithSteps();
-    model->filming().syncShotPlanWithRecipe();
-    showSection(Section::record);
-    ASSERT_NE(record(), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !capture().isConfiguring(); }));
+    ASSERT_NO_FATAL_FAILURE(showRecordPageWithoutDevices());
     settle();
     ASSERT_TRUE(capture().cameras().empty());
     ASSERT_TRUE(capture().microphones().empty());
@@ -1049,13 +1055,7 @@ bool onFirstScreen(QWidget* widget, QScrollArea* scroll) {
 // page's first screen, beside the preview, at every window size, with the
 // framing controls in view as well.
 TEST_F(FilmingViewTest, WithoutACameraTheImportOfferIsOnTheFirstScreen) {
-    catalog->removeCamera("synthetic-camera-1");
-    catalog->removeMicrophone("synthetic-microphone-1");
-    openProjectWithSteps();
-    model->filming().syncShotPlanWithRecipe();
-    showSection(Section::record);
-    ASSERT_NE(record(), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !capture().isConfiguring(); }));
+    ASSERT_NO_FATAL_FAILURE(showRecordPageWithoutDevices());
     auto* scroll = window->findChild<QScrollArea*>("record.capture");
     ASSERT_NE(scroll, nullptr);
     for (QSize size : {QSize(1180, 760), QSize(1280, 800), QSize(1440, 900), QSize(1920, 1080)}) {
