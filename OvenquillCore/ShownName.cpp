@@ -1,5 +1,8 @@
 #include "OvenquillCore/ShownName.h"
 
+#include <unicode/utf8.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -18,27 +21,16 @@ std::string shownName(std::string_view name) {
     out.reserve(name.size());
     std::size_t i = 0;
     while (i < name.size()) {
-        const auto lead = static_cast<unsigned char>(name[i]);
-        // Every control above is a three-byte sequence (U+061C is two).
-        std::size_t length = 0;
-        std::uint32_t code = 0;
-        if (lead >= 0xD8 && lead <= 0xDB && i + 1 < name.size()) {
-            length = 2;
-            code = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(name[i + 1]) & 0x3Fu);
-        } else if (lead == 0xE2 && i + 2 < name.size()) {
-            length = 3;
-            code = ((lead & 0x0Fu) << 12) | ((static_cast<unsigned char>(name[i + 1]) & 0x3Fu) << 6) |
-                   (static_cast<unsigned char>(name[i + 2]) & 0x3Fu);
-        }
-        bool continuation = length > 0;
-        for (std::size_t k = 1; k < length; ++k) {
-            continuation = continuation && (static_cast<unsigned char>(name[i + k]) & 0xC0u) == 0x80u;
-        }
-        if (continuation && isBidiControl(code)) {
+        const auto* s = reinterpret_cast<const uint8_t*>(name.data() + i);
+        const auto length = static_cast<int32_t>(std::min<std::size_t>(name.size() - i, U8_MAX_LENGTH));
+        int32_t end = 0;
+        UChar32 code = 0;
+        U8_NEXT(s, end, length, code);
+        if (code >= 0 && isBidiControl(static_cast<std::uint32_t>(code))) {
             char text[16];
             std::snprintf(text, sizeof text, "<U+%04X>", static_cast<unsigned>(code));
             out += text;
-            i += length;
+            i += static_cast<std::size_t>(end);
             continue;
         }
         out += name[i];

@@ -1,21 +1,24 @@
 #include "OvenquillImport/ImportedTextCaps.h"
 
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
 
 namespace ovenquill {
 
 namespace {
 
-// The length of the UTF-8 sequence that starts with `lead`, and how many
-// UTF-16 code units its character takes; an invalid byte stands alone.
+// The length of the UTF-8 sequence at `i`, and how many UTF-16 code units
+// its character takes; an ill-formed byte stands alone.
 std::pair<std::size_t, std::size_t> sequenceAt(std::string_view text, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (i + length > text.size()) return {1, 1};
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0u) != 0x80u) return {1, 1};
-    }
-    return {length, length == 4 ? 2 : 1};
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data() + i);
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size() - i, U8_MAX_LENGTH));
+    int32_t end = 0;
+    UChar32 c = 0;
+    U8_NEXT(s, end, length, c);
+    if (c < 0) return {1, 1};
+    return {static_cast<std::size_t>(end), static_cast<std::size_t>(U16_LENGTH(c))};
 }
 
 std::string withThousands(std::size_t value) {
