@@ -155,7 +155,7 @@ std::optional<QImage> PresetAssets::presetImage(const std::optional<std::string>
 }
 
 std::optional<fs::path> PresetAssets::presetImageFile(const std::optional<std::string>& relativePath) {
-    return findPresetFile(relativePath, [](const fs::path& file) { return imageSize(file) && decodes(file); });
+    return findPresetFile(relativePath, &PresetAssets::decodes);
 }
 
 std::optional<QImage> PresetAssets::projectImage(const std::optional<std::string>& relativePath,
@@ -190,7 +190,7 @@ void PresetAssets::registerProjectFont(const std::optional<std::string>& relativ
 }
 
 std::optional<std::string> PresetAssets::checkArtwork(const std::vector<std::string>& relativePaths) {
-    return checkArtwork(relativePaths, [](const fs::path& file) { return imageSize(file) && decodes(file); });
+    return checkArtwork(relativePaths, &PresetAssets::decodes);
 }
 
 std::optional<std::string> PresetAssets::checkArtwork(const std::vector<std::string>& relativePaths,
@@ -293,7 +293,7 @@ bool ArtworkStore::decodes(const fs::path& named) {
         std::lock_guard lock(mutex_);
         if (auto it = decodes_.find(file); it != decodes_.end()) return it->second;
     }
-    const bool ok = PresetAssets::imageSize(file) && PresetAssets::decodes(file);
+    const bool ok = PresetAssets::decodes(file);
     std::lock_guard lock(mutex_);
     decodes_[file] = ok;
     return ok;
