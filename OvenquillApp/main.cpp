@@ -1,4 +1,3 @@
-#include "OvenquillApp/Model/StudioJob.h"
 #include "OvenquillApp/Support/ApplicationInfo.h"
 #include "OvenquillApp/Support/CrashReporter.h"
 #include "OvenquillApp/Views/Shell/OvenquillApp.h"
@@ -7,9 +6,5 @@ int main(int argc, char** argv) {
     // A crash of the program leaves a report the support page can find.
     auto info = ovenquill::ApplicationInfo::compiled();
     ovenquill::CrashReporter::install(ovenquill::CrashReporter::defaultFolder(), info.versionText(), info.buildText());
-    int status = ovenquill::OvenquillApp::main(argc, argv);
-    // Work of jobs still running (a download) stops and lets go of its
-    // threads before the libraries' exit handlers run.
-    ovenquill::StudioJob::stopAllAndWait();
-    return status;
+    return ovenquill::OvenquillApp::main(argc, argv);
 }

@@ -22,9 +22,14 @@ std::pair<std::size_t, std::size_t> sequenceAt(std::string_view text, std::size_
 }
 
 std::string withThousands(std::size_t value) {
-    std::string digits = std::to_string(value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
+    const std::string digits = std::to_string(value);
+    std::string out;
+    out.reserve(digits.size() + digits.size() / 3);
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return out;
 }
 
 // "3", "3 and 7", "3, 7 and 9", "3, 7, 9, 12, 15 and 40 more".

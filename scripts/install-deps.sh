@@ -31,6 +31,9 @@ PACKAGES=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
   # headless windows for view tests and screenshots
   xvfb xauth
+  # the program started and quit as a user would (scripts/start-and-quit.sh):
+  # a window manager, keys and clicks, a session bus, the stalling web server
+  openbox xdotool dbus-daemon python3
   # validators the tests run on the desktop entry, the MIME declaration and
   # the software-centre description
   desktop-file-utils libxml2-utils shared-mime-info appstream

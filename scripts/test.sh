@@ -8,6 +8,10 @@
 #   map          every path and name ARCHITECTURE.md gives still exists
 #                (scripts/check-architecture.sh)
 #   build        the sanitizer build, with precompiled headers
+#   gcc build    the build scripts/run.sh makes: the system's default compiler,
+#                RelWithDebInfo, here with warnings as errors; the libraries,
+#                the program, the benchmarks and the tools, not the suites;
+#                then an install of it to a scratch prefix
 #   tests        every suite but the live capture tests, in parallel
 #   live tests   the live capture tests one at a time
 #   tidy         clang-tidy (scripts/tidy.sh) over the five libraries (with
@@ -15,6 +19,8 @@
 #                after the build and runs beside the two test stages at a
 #                lower priority, on the processors they leave idle, and this
 #                stage waits for it and shows its findings
+#   start and quit  the program of the sanitizer build and of the gcc build
+#                started and ended as a user would (scripts/start-and-quit.sh)
 #   fuzzing      each fuzz target for a short fixed number of inputs
 #   tsan         only with TSAN=1 (below)
 # Each stage prints its wall and CPU time when it ends. Exits non-zero on any
@@ -22,6 +28,7 @@
 #
 # Settings (environment):
 #   BUILD_DIR       the build folder (build-san)
+#   GCC_DIR         the folder of the gcc build (build-gcc)
 #   JOBS            parallel jobs (all processors)
 #   TIDY_JOBS       files clang-tidy checks side by side (JOBS - 2, at least 1)
 #   FUZZ_RUNS       inputs per fuzz target (10000); -1 runs until FUZZ_SECONDS
@@ -48,6 +55,7 @@ cd "$(dirname "$0")/.."
 root="$(pwd)"
 
 BUILD_DIR="${BUILD_DIR:-build-san}"
+GCC_DIR="${GCC_DIR:-build-gcc}"
 TSAN_DIR="${TSAN_DIR:-build-tsan}"
 JOBS="${JOBS:-$(nproc)}"
 TIDY_JOBS="${TIDY_JOBS:-$((JOBS > 3 ? JOBS - 2 : 1))}"
@@ -105,7 +113,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Recordings from the live synthetic camera and microphone are timed by the
 # devices' own clocks; they run on their own after the rest, so that a machine
 # busy with the parallel suites cannot starve their pipelines.
-LIVE_CAPTURE='^(CaptureRecording|CaptureKilledRecording|CaptureTakeGuard|KilledRecordingRecovery|VoiceOverTest|VoiceOverSheet|FilmingViewTest|TakesUnderLoad)\.'
+LIVE_CAPTURE='^(CaptureRecording|CaptureKilledRecording|CaptureTakeGuard|QuitDuringTake|KilledRecordingRecovery|VoiceOverTest|VoiceOverSheet|FilmingViewTest|TakesUnderLoad)\.'
 
 FUZZERS=()
 for source in fuzz/*.cpp; do FUZZERS+=("$(basename "$source" .cpp)"); done
@@ -135,6 +143,23 @@ configure_clang() {
 build() {
   configure_clang "$BUILD_DIR" -DOVENQUILL_FUZZ=ON
   cmake --build "$BUILD_DIR" -j "$JOBS"
+}
+
+# What scripts/run.sh builds, with the compiler and settings it uses, and
+# what `cmake --install` puts in place from it.
+gcc_build() {
+  cmake -S . -B "$GCC_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVENQUILL_WERROR=ON \
+    -DOVENQUILL_BUILD_TESTS=OFF
+  cmake --build "$GCC_DIR" -j "$JOBS"
+  local prefix
+  prefix="$(mktemp -d)"
+  cmake --install "$GCC_DIR" --prefix "$prefix" >/dev/null
+  [ -x "$prefix/bin/ovenquill" ]
+  rm -rf "$prefix"
+}
+
+start_and_quit() {
+  bash scripts/start-and-quit.sh "$BUILD_DIR/ovenquill" "$GCC_DIR/ovenquill"
 }
 
 parallel_tests() {
@@ -253,9 +278,11 @@ stage "install" bash scripts/install-deps.sh
 stage "format" bash scripts/format.sh --check
 stage "map" bash scripts/check-architecture.sh
 stage "build" build
+stage "gcc build" gcc_build
 start_tidy
 stage "tests" parallel_tests
 stage "live tests" live_tests
+stage "start and quit" start_and_quit
 # clang-tidy is niced only so that it leaves the test stages their share; once
 # they are done it has the machine's share of a normal process, which on a busy
 # machine is what lets it finish at all. Raising a priority needs root, so

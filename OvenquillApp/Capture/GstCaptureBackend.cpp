@@ -738,7 +738,7 @@ public:
     }
 
     void release() override {
-        finishRecording(std::string("The capture session was released before the take finished."));
+        finishRunningTake();
         GstElement* pipeline = nullptr;
         {
             std::lock_guard lock(mutex_);
@@ -1065,6 +1065,19 @@ private:
             gst_object_unref(peer);
         }
         return GST_PAD_PROBE_REMOVE;
+    }
+
+    // A take still running when the session goes away ends as a stop ends
+    // it: the end of the stream goes through the muxer, so the file is
+    // whole, and this waits until the take has been reported.
+    void finishRunningTake() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!recBin_) return;
+        }
+        stopRecording();
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !recBin_; });
     }
 
     // Ends the take (once): takes the recording bin out of the pipeline and

@@ -33,6 +33,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovenquill {
 
@@ -218,6 +219,11 @@ public:
     void recordTake(const Uuid& shotID, const std::function<void(bool)>& done = {});
     // Ends the take being recorded; the outcome arrives as above.
     void stopTake();
+    // True from a take's start until it is registered or given up.
+    bool isTakeUnderWay() const { return takesUnderWay_ > 0; }
+    // Ends the take under way as stopTake() does and calls `settled` once it
+    // is registered or given up; at once when no take is under way.
+    void finishTakeThen(std::function<void()> settled);
 
     // --- Cameras of the shots and the finished-dish photo ------------------
 
@@ -290,6 +296,9 @@ private:
     std::unique_ptr<CaptureController> capture_;
     // The program is not in front and the camera waits to be turned off.
     bool stopCaptureWhenIdle_ = false;
+    int takesUnderWay_ = 0;
+    std::vector<std::function<void()>> takeSettledWaiters_;
+    void takeSettled();
     DeviceTest deviceTest_;
     bool isCapturingPhoto_ = false;
     // Bumped by every test start and by the end of the tests, so that a

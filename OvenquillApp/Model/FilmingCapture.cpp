@@ -133,8 +133,13 @@ void FilmingActions::recordTake(const Uuid& shotID, const std::function<void(boo
         // The marker is on disk before anything is captured, so a take cut
         // off by a crash is found when the project opens next.
         PendingRecording marker = RecordingRecoveryStore::begin(url, shot.id, settings, context, *projectURL);
-        controller.startRecording(url, [this, shot, settings, marker, done](const CaptureResult<fs::path>& result) {
-            takeRecordingEnded(shot, settings, marker, result.value, result.error, done);
+        ++takesUnderWay_;
+        auto settle = [this, done](bool registered) {
+            if (done) done(registered);
+            takeSettled();
+        };
+        controller.startRecording(url, [this, shot, settings, marker, settle](const CaptureResult<fs::path>& result) {
+            takeRecordingEnded(shot, settings, marker, result.value, result.error, settle);
         });
     } catch (const std::exception& error) {
         model_.fail(error);
@@ -143,6 +148,22 @@ void FilmingActions::recordTake(const Uuid& shotID, const std::function<void(boo
 
 void FilmingActions::stopTake() {
     if (capture_) capture_->stopRecording();
+}
+
+void FilmingActions::finishTakeThen(std::function<void()> settled) {
+    if (!isTakeUnderWay()) {
+        if (settled) settled();
+        return;
+    }
+    if (settled) takeSettledWaiters_.push_back(std::move(settled));
+    stopTake();
+}
+
+void FilmingActions::takeSettled() {
+    if (takesUnderWay_ > 0) --takesUnderWay_;
+    if (takesUnderWay_ > 0) return;
+    std::vector<std::function<void()>> waiters = std::exchange(takeSettledWaiters_, {});
+    for (const auto& waiter : waiters) waiter();
 }
 
 void FilmingActions::takeRecordingEnded(const Shot& shot, const ResolvedCaptureSettings& settings,

@@ -298,6 +298,10 @@ StudioJob* RecipeImport::applyWebpageImport(const RecipeImportDraft& draft, bool
                 model_.showStatus("Imported " + title + ". " + problem + " Add its finished-dish photo when ready.");
             }
         });
+    job->setCancellationHandler([this, title] {
+        model_.showStatus("Imported " + title +
+                          ". The finished-dish photo was not downloaded. Add its finished-dish photo when ready.");
+    });
     // Whatever way the job ends, the caller hears of it once.
     if (completion) connect(job, &StudioJob::ended, this, [completion = std::move(completion)] { completion(); });
     return job;

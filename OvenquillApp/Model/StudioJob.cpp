@@ -135,7 +135,8 @@ void StudioJob::start(Work work) {
 
 void StudioJob::stopAllAndWait() {
     RunningWorkList::instance().stopAll();
-    QThreadPool::globalInstance()->waitForDone();
+    // The global pool exists only while the application object does.
+    if (QThreadPool* pool = QThreadPool::globalInstance()) pool->waitForDone();
 }
 
 void StudioJob::complete(Outcome outcome) {

@@ -588,29 +588,65 @@ TEST_F(ShellTest, ClosingTheWindowWritesPendingChanges) {
     EXPECT_EQ(ProjectPackageStore::load(package).recipe.title, Text("Leek and Cheese Tart"));
 }
 
-TEST_F(ShellTest, ClosingKeepsTheWindowOpenWhenTheFinalSaveFails) {
-    start();
-    fs::path package = createOpenProject("Leek Tart");
-    model->session().mutateProject([](ProductionProject& p) { p.recipe.title = "Leek and Cheese Tart"; });
-    fs::rename(package, root.path() / "aside");
-    writeTestFile(package, "a file now");
+// A final save that fails asks what to do, with the reason: Cancel keeps
+// the window and the edits, Try Again writes them once the package is back,
+// and Quit Without Saving closes without them. No other alert repeats it.
+TEST_F(ShellTest, AFinalSaveThatFailsAsksWhetherToTryAgainQuitOrStay) {
+    enum class Answer { cancel, tryAgain, quitWithoutSaving };
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool closes;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"cancel", Answer::cancel, false, "Leek Tart"},
+        {"try again with the package back", Answer::tryAgain, true, "Leek and Cheese Tart"},
+        {"quit without saving", Answer::quitWithoutSaving, true, "Leek Tart"},
+    };
+    for (const Case& c : cases) {
+        start();
+        const std::string slug = std::string("leek-tart-") + std::to_string(int(c.answer));
+        fs::path package = createOpenProject(slug);
+        model->session().mutateProject([](ProductionProject& p) { p.recipe.title = "Leek Tart"; });
+        ASSERT_TRUE(model->session().flushAutosave());
+        model->session().mutateProject([](ProductionProject& p) { p.recipe.title = "Leek and Cheese Tart"; });
+        fs::path aside = root.path() / ("aside-" + slug);
+        fs::rename(package, aside);
+        writeTestFile(package, "a file now");
 
-    EXPECT_FALSE(window->close());
-    settle();
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(model->errorMessage(), "The project package is not a directory: leek-tart.ovenquill");
-    auto* alert = window->findChild<QMessageBox*>();
-    ASSERT_NE(alert, nullptr);
-    EXPECT_TRUE(alert->isVisible());
-    EXPECT_EQ(model->session().project().recipe.title, Text("Leek and Cheese Tart"));
+        EXPECT_FALSE(window->close()) << c.name;
+        settle();
+        EXPECT_TRUE(window->isVisible()) << c.name;
+        QMessageBox* question = window->unsavedChangesQuestion();
+        ASSERT_NE(question, nullptr) << c.name;
+        EXPECT_TRUE(question->isVisible()) << c.name;
+        EXPECT_EQ(question->text(), "Your changes could not be saved.");
+        EXPECT_TRUE(question->informativeText().startsWith(
+            "The project package is not a directory: " + QString::fromStdString(slug) + ".ovenquill"))
+            << question->informativeText().toStdString();
+        EXPECT_TRUE(question->informativeText().contains("the edits since the last save will be lost"));
+        // The question is the only window that says so.
+        EXPECT_EQ(model->errorMessage(), std::nullopt) << c.name;
+        EXPECT_EQ(window->findChild<QMessageBox*>("errorAlert"), nullptr) << c.name;
 
-    // Once the package is back, closing writes the edits and ends.
-    alert->close();
-    settle();
-    fs::remove(package);
-    fs::rename(root.path() / "aside", package);
-    EXPECT_TRUE(window->close());
-    EXPECT_EQ(ProjectPackageStore::load(package).recipe.title, Text("Leek and Cheese Tart"));
+        fs::remove(package);
+        fs::rename(aside, package);
+        const char* button = c.answer == Answer::cancel     ? "mainWindow.unsavedChanges.cancel"
+                             : c.answer == Answer::tryAgain ? "mainWindow.unsavedChanges.tryAgain"
+                                                            : "mainWindow.unsavedChanges.quitWithoutSaving";
+        auto* chosen = question->findChild<QAbstractButton*>(button);
+        ASSERT_NE(chosen, nullptr) << button;
+        chosen->click();
+        settle();
+        settle();
+        EXPECT_EQ(window->isVisible(), !c.closes) << c.name;
+        EXPECT_EQ(window->quitsWithoutSaving(), c.answer == Answer::quitWithoutSaving) << c.name;
+        EXPECT_EQ(ProjectPackageStore::load(package).recipe.title, Text(c.saved)) << c.name;
+        // The edits are still in the studio until it ends.
+        EXPECT_EQ(model->session().project().recipe.title, Text("Leek and Cheese Tart")) << c.name;
+        TearDown();
+    }
 }
 
 // --- Packages handed to the program ----------------------------------------------

@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s is not a size in pixels\n", argv[index]);
             return 2;
         }
-        QImage image(int(size), int(size), QImage::Format_ARGB32_Premultiplied);
+        const int pixels = static_cast<int>(size);
+        QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
             QPainter painter(&image);

@@ -10,6 +10,7 @@
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -175,6 +176,15 @@ ImportRecipeSheet::ImportRecipeSheet(StudioModel& model, QWidget* parent) : QDia
     connect(pasted_, &QPlainTextEdit::textChanged, this, &ImportRecipeSheet::refresh);
     connect(importPasted_, &QAbstractButton::clicked, this, &ImportRecipeSheet::importPasted);
     connect(cancel, &QAbstractButton::clicked, this, &ImportRecipeSheet::finish);
+    // The sheet holds the window while it is open; Quit still ends the
+    // program from here (a download under way stops with it).
+    auto* quit = new QAction(this);
+    quit->setObjectName("sheet.import.quit");
+    quit->setShortcut(QKeySequence::Quit);
+    addAction(quit);
+    connect(quit, &QAction::triggered, this, [this] {
+        if (QWidget* owner = parentWidget()) owner->window()->close();
+    });
     connect(&model_, &StudioModel::isBusyChanged, this, &ImportRecipeSheet::refresh);
     connect(&model_.session(), &ProjectSession::projectURLChanged, this, &ImportRecipeSheet::refresh);
     connect(&model_.session(), &ProjectSession::projectChanged, this, &ImportRecipeSheet::refresh);
@@ -339,18 +349,20 @@ void ImportRecipeSheet::refresh() {
     currentProjectTitle_->setText(qstr(model_.session().project().recipe.title.str()));
 
     bool busy = model_.isBusy();
-    checkButton_ =
-        replaceButton(checkButton_, checkHost_, busy ? QString::fromUtf8("Checking…") : QString("Check Recipe"),
-                      BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), "sheet.import.check", this);
+    const bool downloading = photoDownload_ != nullptr;
+    checkButton_ = replaceButton(
+        checkButton_, checkHost_, busy && !downloading ? QString::fromUtf8("Checking…") : QString("Check Recipe"),
+        BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), "sheet.import.check", this);
     if (!checkButton_->property("wired").toBool()) {
         checkButton_->setProperty("wired", true);
         connect(checkButton_, &QAbstractButton::clicked, this, &ImportRecipeSheet::loadPreview);
     }
     checkButton_->setEnabled(!busy && !trimmed(address_->text().toStdString()).empty());
 
-    mainButton_ =
-        replaceButton(mainButton_, mainHost_, sheets::mainButtonTitle(destination_, open),
-                      BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), "sheet.import.main", this);
+    mainButton_ = replaceButton(
+        mainButton_, mainHost_,
+        downloading ? QString::fromUtf8("Downloading the photo\u2026") : sheets::mainButtonTitle(destination_, open),
+        BrandButton::Kind::borderedProminent, BrasswickBrand::orange(), "sheet.import.main", this);
     if (!mainButton_->property("wired").toBool()) {
         mainButton_->setProperty("wired", true);
         connect(mainButton_, &QAbstractButton::clicked, this, &ImportRecipeSheet::importWebpage);
@@ -494,11 +506,12 @@ void ImportRecipeSheet::importWebpage() {
     refresh();
     QPointer<ImportRecipeSheet> self(this);
     StudioModel* model = &model_;
-    model_.recipeImport().applyWebpageImport(draft, importFeaturedImage, [self, model] {
+    photoDownload_ = model_.recipeImport().applyWebpageImport(draft, importFeaturedImage, [self, model] {
         // The sheet closes whatever the outcome; a failure shows in the alert.
         model->navigation().setPresentingRecipeImport(false);
         if (self) self->accept();
     });
+    refresh();
 }
 
 void ImportRecipeSheet::importPasted() {
@@ -527,6 +540,9 @@ void ImportRecipeSheet::importFile() {
 }
 
 void ImportRecipeSheet::finish() {
+    // The recipe is in by the time its photo downloads: Cancel stops only
+    // the download.
+    if (StudioJob* download = photoDownload_) download->cancel();
     model_.navigation().setPresentingRecipeImport(false);
     reject();
 }

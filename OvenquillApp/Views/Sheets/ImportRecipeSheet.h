@@ -78,6 +78,8 @@ private:
     bool includeSourceImage_ = false;
     std::uint64_t checkSequence_ = 0;
     QPointer<StudioJob> checkJob_;
+    // The finished-dish photo's download, once the recipe is in.
+    QPointer<StudioJob> photoDownload_;
     bool importing_ = false;
 
     SegmentedPicker* destinationPicker_ = nullptr;

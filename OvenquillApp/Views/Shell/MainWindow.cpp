@@ -1,6 +1,7 @@
 #include "OvenquillApp/Views/Shell/MainWindow.h"
 
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
+#include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Shell/StudioView.h"
 
 #include <QAction>
@@ -10,8 +11,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -120,17 +123,92 @@ void MainWindow::placeOnScreen(const QRect& available) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closing the window ends the program: pending changes are written
-    // first. When they cannot be, the window stays open with the alert that
-    // says why, and the edits stay for another try.
-    if (!model_.session().flushAutosave()) {
+    // A take under way ends as Stop Take ends it (its file finished and
+    // registered) before the window closes.
+    FilmingActions& filming = model_.filming();
+    if (filming.isTakeUnderWay()) {
         event->ignore();
+        if (closingAfterTake_) return;
+        closingAfterTake_ = true;
+        model_.showStatus("Finishing the take before quitting\u2026");
+        QPointer<MainWindow> self(this);
+        filming.finishTakeThen([self] {
+            if (!self) return;
+            QTimer::singleShot(0, self, [self] {
+                if (!self) return;
+                self->closingAfterTake_ = false;
+                self->close();
+            });
+        });
         return;
     }
+    // Closing the window ends the program: pending changes are written
+    // first. When they cannot be, the cook is told why and chooses to try
+    // again, to quit without them or to stay.
+    if (!quitWithoutSaving_ && !model_.session().flushAutosave()) {
+        event->ignore();
+        QString reason = model_.errorMessage() ? qstr(*model_.errorMessage()) : QString();
+        // The question says it all: no second alert with the same text.
+        model_.dismissError();
+        askAboutUnsavedChanges(reason);
+        return;
+    }
+    if (unsavedQuestion_) unsavedQuestion_->close();
     QSettings& settings = model_.settings().qsettings();
     settings.setValue(geometryKey, saveGeometry());
     settings.sync();
     event->accept();
+}
+
+namespace {
+
+QString unsavedChangesText(const QString& reason) {
+    return (reason.isEmpty() ? QString("The project could not be written.") : reason) +
+           "\n\nIf you quit without saving, the edits since the last save will be lost.";
+}
+
+}  // namespace
+
+void MainWindow::askAboutUnsavedChanges(const QString& reason) {
+    if (unsavedQuestion_) unsavedQuestion_->close();
+    auto* box = new QMessageBox(this);
+    box->setObjectName("mainWindow.unsavedChanges");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle("Brasswick Studio");
+    box->setIconPixmap(ChefHatPlayLeafMark::applicationIcon(48, 2));
+    box->setTextFormat(Qt::PlainText);
+    box->setText("Your changes could not be saved.");
+    box->setInformativeText(unsavedChangesText(reason));
+    QPushButton* retry = box->addButton("Try Again", QMessageBox::AcceptRole);
+    retry->setObjectName("mainWindow.unsavedChanges.tryAgain");
+    QPushButton* discard = box->addButton("Quit Without Saving", QMessageBox::DestructiveRole);
+    discard->setObjectName("mainWindow.unsavedChanges.quitWithoutSaving");
+    QPushButton* cancel = box->addButton("Cancel", QMessageBox::RejectRole);
+    cancel->setObjectName("mainWindow.unsavedChanges.cancel");
+    box->setDefaultButton(retry);
+    box->setEscapeButton(cancel);
+    box->setWindowModality(Qt::WindowModal);
+    unsavedQuestion_ = box;
+    // Another failure while it is open (the autosave, leaving the program)
+    // says why in the question rather than in an alert of its own.
+    connect(&model_, &StudioModel::errorMessageChanged, box, [this, box] {
+        if (!model_.errorMessage() || !box->isVisible()) return;
+        box->setInformativeText(unsavedChangesText(qstr(*model_.errorMessage())));
+        model_.dismissError();
+    });
+    connect(box, &QMessageBox::buttonClicked, this, [this, retry, discard](QAbstractButton* clicked) {
+        if (clicked == discard) {
+            quitWithoutSaving_ = true;
+        } else if (clicked != retry) {
+            return;
+        }
+        // Closed once the question has gone: a failing try asks again.
+        QPointer<MainWindow> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->close();
+        });
+    });
+    box->open();
 }
 
 }  // namespace ovenquill

@@ -6,6 +6,8 @@
 #include "OvenquillApp/Model/StudioModel.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <QMargins>
 #include <QRect>
 
@@ -53,6 +55,13 @@ public:
     QAction* installPresetAction() const { return installPreset_; }
     QAction* saveAction() const { return save_; }
 
+    // True once the cook chose to quit without the edits that could not be
+    // saved: nothing writes them on the way out.
+    bool quitsWithoutSaving() const { return quitWithoutSaving_; }
+
+    // The question shown when the final save fails, while it is open.
+    QMessageBox* unsavedChangesQuestion() const { return unsavedQuestion_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -63,6 +72,13 @@ private:
     QAction* openRecipe_ = nullptr;
     QAction* installPreset_ = nullptr;
     QAction* save_ = nullptr;
+    // A close waits for the take under way to be finished and registered.
+    bool closingAfterTake_ = false;
+    // The cook chose to quit without the edits that could not be saved.
+    bool quitWithoutSaving_ = false;
+    QPointer<QMessageBox> unsavedQuestion_;
+
+    void askAboutUnsavedChanges(const QString& reason);
 };
 
 }  // namespace ovenquill

@@ -1,5 +1,7 @@
 #include "OvenquillApp/Views/Shell/OvenquillApp.h"
 
+#include "OvenquillApp/Model/StudioJob.h"
+#include "OvenquillApp/Platform/QuitSignals.h"
 #include "OvenquillApp/Platform/SingleInstance.h"
 #include "OvenquillApp/Support/ApplicationInfo.h"
 #include "OvenquillApp/Views/Shared/BrasswickFonts.h"
@@ -11,6 +13,9 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
 
 namespace ovenquill {
 
@@ -38,6 +43,50 @@ void addHiddenOption(QCommandLineParser& parser, const char* name, bool takesVal
     option.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(option);
 }
+
+// Holds Qt's messages back while the application object is made. Qt ends
+// the process with a fatal message when its window system cannot start: the
+// program then says why in one line and ends with status 1 (no abort, so no
+// crash report). Otherwise the held messages are passed on as they were.
+class StartupMessages {
+public:
+    explicit StartupMessages(const QString& program) {
+        program_ = program.toLocal8Bit();
+        held_.clear();
+        previous_ = qInstallMessageHandler(&StartupMessages::hold);
+    }
+    ~StartupMessages() {
+        qInstallMessageHandler(previous_);
+        for (const QString& line : std::exchange(held_, {}))
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    }
+    StartupMessages(const StartupMessages&) = delete;
+    StartupMessages& operator=(const StartupMessages&) = delete;
+
+private:
+    static void hold(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type != QtFatalMsg) {
+            held_ << qFormatLogMessage(type, context, message);
+            return;
+        }
+        bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+        for (const QString& line : held_) noDisplay = noDisplay || line.contains("could not connect to display");
+        if (noDisplay) {
+            std::fprintf(stderr, "%s: no display was found: start it from a desktop session, or set DISPLAY.\n",
+                         program_.constData());
+        } else {
+            QString first = message.section('\n', 0, 0).trimmed();
+            std::fprintf(stderr, "%s: the window system could not be started: %s\n", program_.constData(),
+                         first.toLocal8Bit().constData());
+        }
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+
+    static inline QByteArray program_;
+    static inline QStringList held_;
+    QtMessageHandler previous_ = nullptr;
+};
 
 }  // namespace
 
@@ -120,12 +169,27 @@ int OvenquillApp::main(int argc, char** argv) {
             break;
     }
 
-    QApplication application(argc, argv);
+    std::optional<QApplication> application;
+    {
+        // Qt ends the process with a fatal message when its platform cannot
+        // start, as with no display to connect to: that is said in one line
+        // and the program ends with status 1, not as a crash.
+        StartupMessages held(commandLine.isEmpty() ? QString("ovenquill") : QFileInfo(commandLine.first()).fileName());
+        application.emplace(argc, argv);
+    }
     QApplication::setApplicationName("Brasswick Studio");
     QApplication::setApplicationDisplayName("Brasswick Studio");
     // The desktop entry's name; the identifier also names the program on
     // the session bus.
     QGuiApplication::setDesktopFileName(StudioEnvironment::standardApplicationIdentifier);
+    int status = run(request, *application);
+    // Jobs still running (a download) stop, and the pool's threads end,
+    // while the application object they may call back into still exists.
+    StudioJob::stopAllAndWait();
+    return status;
+}
+
+int OvenquillApp::run(const LaunchRequest& request, QApplication& application) {
     StudioEnvironment environment = StudioEnvironment::standard();
 
     // One window per user: a later launch hands its packages to the first
@@ -149,11 +213,18 @@ int OvenquillApp::main(int argc, char** argv) {
     }
     QObject::connect(app.window().studioView(), &StudioView::quitRequested, &application,
                      [](int exitCode) { QCoreApplication::exit(exitCode); });
+    // A logout, `kill` or Ctrl+C in a terminal ends the program as Quit does.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, [&app] {
+        if (app.window().close()) QCoreApplication::exit(0);
+    });
     app.window().placeOnScreen();
     app.window().show();
     app.start(request);
     int status = QApplication::exec();
-    app.model().session().flushAutosave();
+    if (!app.window().quitsWithoutSaving()) app.model().session().flushAutosave();
+    // The jobs end before the model they report to.
+    StudioJob::stopAllAndWait();
     return status;
 }
 

@@ -5,6 +5,7 @@
 
 #include "OvenquillApp/Model/StudioModel.h"
 
+#include <QApplication>
 #include <QStringList>
 
 #include <memory>
@@ -61,6 +62,10 @@ public:
     static int main(int argc, char** argv);
 
 private:
+    // The program once its application object exists: the hand-over to a
+    // running instance, or the window and its event loop.
+    static int run(const LaunchRequest& request, QApplication& application);
+
     std::unique_ptr<StudioModel> model_;
     std::unique_ptr<MainWindow> window_;
 };

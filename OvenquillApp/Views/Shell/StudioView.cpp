@@ -220,6 +220,12 @@ void StudioView::syncErrorAlert() {
         }
         return;
     }
+    // While the window asks what to do about changes it could not save, that
+    // question shows the failure (the main window passes it on).
+    if (auto* question = window()->findChild<QMessageBox*>("mainWindow.unsavedChanges", Qt::FindDirectChildrenOnly);
+        question && question->isVisible()) {
+        return;
+    }
     QString text = message->empty() ? QString("Unknown error") : qstr(*message);
     if (alert_) {
         alert_->setText(text);
