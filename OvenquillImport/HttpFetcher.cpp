@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 
 namespace ovenquill {
@@ -187,6 +188,49 @@ struct CurlDeleter {
 struct HeaderListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+// Runs one transfer on a multi handle of its own, so that a stop wakes the
+// wait at once: with curl_easy_perform it is seen only at curl's next
+// progress call, which comes once a second while no byte arrives.
+CURLcode performUntilStopped(CURL* easy, const std::stop_token& stop) {
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi) return CURLE_OUT_OF_MEMORY;
+    CURLM* m = multi.get();
+    if (curl_multi_add_handle(m, easy) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    std::optional<CURLcode> result;
+    {
+        std::stop_callback wake(stop, [m] { curl_multi_wakeup(m); });
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(m, &running) != CURLM_OK) {
+                result = CURLE_OUT_OF_MEMORY;
+                break;
+            }
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(m, &queued)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
+            }
+            if (result) break;
+            if (running == 0) {
+                result = CURLE_GOT_NOTHING;
+                break;
+            }
+            if (stop.stop_requested()) {
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            if (curl_multi_poll(m, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+                result = CURLE_OUT_OF_MEMORY;
+                break;
+            }
+        }
+    }
+    curl_multi_remove_handle(m, easy);
+    return *result;
+}
 
 }  // namespace
 
@@ -263,7 +307,7 @@ HttpResponse HttpFetcher::get(const HttpRequest& request, const HttpSession& ses
         curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
 
-        CURLcode result = curl_easy_perform(c);
+        CURLcode result = performUntilStopped(c, stop);
         if (result != CURLE_OK) {
             // A stop that came first wins over whatever the broken-off
             // transfer reported (a cut connection, a short body, a timeout).

@@ -225,6 +225,8 @@ for program in "$@"; do
   done
 
   # A webpage import whose photo stalls: Ctrl+Q ends the program at once.
+  requested() { grep -c "photo requested" "$work/server.txt"; }
+  before="$(requested)"
   start photo
   id="$(main_window photo)"
   if [ -n "$id" ]; then
@@ -239,8 +241,16 @@ for program in "$@"; do
       DISPLAY="$display" xdotool type --delay 10 "$page"
       DISPLAY="$display" xdotool key Return
       sleep 3
-      DISPLAY="$display" xdotool key Tab Return
-      sleep 2
+      # "I own this recipe and its media", then "Copy the source photograph
+      # into this project" below it, then Return for "Create Project & Import".
+      DISPLAY="$display" xdotool mousemove --window "$sheet" 45 491 click 1
+      sleep 0.5
+      DISPLAY="$display" xdotool key Tab space
+      sleep 0.5
+      DISPLAY="$display" xdotool key Return
+      for _ in $(seq 1 100); do [ "$(requested)" -gt "$before" ] && break; sleep 0.1; done
+      [ "$(requested)" -gt "$before" ] || fail "$label: the photo's download did not start"
+      sleep 1
       asked=$(date +%s%N)
       DISPLAY="$display" xdotool key --clearmodifiers ctrl+q
     fi

@@ -4,6 +4,7 @@
 // the library.
 
 #include "OvenquillApp/LibraryTestSupport.h"
+#include "OvenquillApp/Model/StudioJob.h"
 #include "OvenquillApp/Views/Library/ArchivedRecipeLibraryCard.h"
 #include "OvenquillApp/Views/Library/RecipeLibraryCard.h"
 #include "OvenquillApp/Views/Sheets/ImportRecipeSheet.h"
@@ -11,12 +12,15 @@
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 #include "OvenquillApp/Views/Shared/SheetFrame.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <semaphore>
 
 #include <gtest/gtest.h>
 
@@ -351,6 +355,80 @@ TEST_F(LibraryFlow, RightsBasisControlsThePhotographToggle) {
     click("sheet.import.rights.0");
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_NE(find<QWidget>("sheet.import.sourceLink"), nullptr);
+}
+
+// While the finished-dish photo downloads, the recipe is already in: the
+// sheet says so, Cancel stops only the download, and Quit still ends the
+// program from the sheet, with the recipe saved.
+TEST_F(LibraryFlow, ThePhotoDownloadCanBeCancelledOrQuitWithTheRecipeKept) {
+    struct Gates {
+        std::binary_semaphore arrived{0};
+        std::binary_semaphore release{0};
+    };
+    auto gates = std::make_shared<Gates>();
+    server.route("/slow.jpg", [gates](const Server::Request&) {
+        gates->arrived.release();
+        gates->release.acquire();
+        return Server::Reply{503, {}, "late"};
+    });
+    const std::string image = ", \"image\": \"" + server.url("/slow.jpg") + "\"";
+    server.route("/lemon-tart", Server::Reply{200,
+                                              {{"Content-Type", "text/html"}},
+                                              recipeWebPage("Lemon Tart", {"3 lemons"}, {"Zest the lemons."}, image)});
+    server.route("/pea-soup", Server::Reply{200,
+                                            {{"Content-Type", "text/html"}},
+                                            recipeWebPage("Pea Soup", {"500 g peas"}, {"Simmer."}, image)});
+    startAt1280();
+    showLibrary();
+
+    struct Case {
+        const char* page;
+        const char* slug;
+        bool quits;
+    };
+    const Case cases[] = {{"/lemon-tart", "lemon-tart", false}, {"/pea-soup", "pea-soup", true}};
+    for (const Case& c : cases) {
+        model->navigation().setPresentingRecipeImport(true);
+        settle();
+        ASSERT_NE(importSheet(), nullptr);
+        checkPage(c.page);
+        click("sheet.import.rights.0");
+        auto* include = find<QCheckBox>("sheet.import.includeImage");
+        ASSERT_NE(include, nullptr);
+        if (!include->isChecked()) click("sheet.import.includeImage");
+        click("sheet.import.main");
+        ASSERT_TRUE(waitUntil([&] { return gates->arrived.try_acquire(); }, 30000)) << c.page;
+        settle();
+        ASSERT_NE(importSheet(), nullptr) << c.page;
+        EXPECT_EQ(find<BrandButton>("sheet.import.main")->title(), QString::fromUtf8("Downloading the photo\u2026"));
+        EXPECT_FALSE(find<BrandButton>("sheet.import.main")->isEnabled());
+        EXPECT_EQ(find<BrandButton>("sheet.import.check")->title(), "Check Recipe");
+        fs::path package = recipesFolder() / (std::string(c.slug) + ".ovenquill");
+        ASSERT_EQ(model->session().projectURL(), package);
+
+        if (!c.quits) {
+            click("sheet.cancel");
+            ASSERT_TRUE(waitUntil([&] { return !model->isBusy() && view().recipeImportSheet() == nullptr; }, 5000));
+            EXPECT_EQ(model->statusMessage(),
+                      "Imported Lemon Tart. The finished-dish photo was not downloaded. Add its finished-dish photo "
+                      "when ready.");
+            EXPECT_TRUE(window->isVisible());
+        } else {
+            auto* quit = importSheet()->findChild<QAction*>("sheet.import.quit");
+            ASSERT_NE(quit, nullptr);
+            EXPECT_EQ(quit->shortcut(), QKeySequence(QKeySequence::Quit));
+            quit->trigger();
+            settle();
+            EXPECT_FALSE(window->isVisible());
+            // As the program does once its window has closed.
+            StudioJob::stopAllAndWait();
+            settle();
+            EXPECT_FALSE(model->isBusy());
+        }
+        EXPECT_EQ(ProjectPackageStore::load(package).recipe.title.str(), c.quits ? "Pea Soup" : "Lemon Tart");
+        EXPECT_FALSE(model->session().project().recipe.featuredImage);
+        gates->release.release();
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Serves one recipe page on 127.0.0.1 whose finished-dish photo never
 finishes downloading: the photo's answer starts, then stalls. Prints the
-page's address on its first line, then serves until it is ended."""
+page's address on its first line, and "photo requested" for each request of
+the photo, then serves until it is ended."""
 import http.server
 import socketserver
 import sys
@@ -28,6 +29,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         port = self.server.server_address[1]
         if self.path.startswith("/photo"):
+            # The check reads this line to know the download has begun.
+            print("photo requested", flush=True)
             self.send_response(200)
             self.send_header("Content-Type", "image/jpeg")
             self.send_header("Content-Length", "5000000")
