@@ -148,7 +148,9 @@ TEST_F(EditWorkspaceViewTest, TheFormatPickerNeverCutsASegmentTitle) {
         }
         // The row lies inside the page's visible width: nothing is cut at the edge.
         const int right = row->mapTo(page->viewport(), QPoint(row->width(), 0)).x();
-        if (c.inView) EXPECT_LE(right, page->viewport()->width());
+        if (c.inView) {
+            EXPECT_LE(right, page->viewport()->width());
+        }
     }
     page->resize(1056, 740);
     QCoreApplication::processEvents();

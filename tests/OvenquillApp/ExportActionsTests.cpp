@@ -310,7 +310,9 @@ TEST_F(ExportActionsTest, EveryFailureNamesTheChosenFolderAndSaysWhatHappenedOnc
         ASSERT_TRUE(waitForExportEnd()) << c.name;
         EXPECT_EQ(model->errorMessage(), c.message) << c.name;
         EXPECT_EQ(model->statusMessage(), "Action failed.") << c.name;
-        if (fs::exists(folder)) EXPECT_TRUE(entriesOf(folder).empty()) << c.name;
+        if (fs::exists(folder)) {
+            EXPECT_TRUE(entriesOf(folder).empty()) << c.name;
+        }
         model->dismissError();
     }
 }

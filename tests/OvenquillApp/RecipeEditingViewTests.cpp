@@ -296,7 +296,9 @@ TEST_F(RecipeEditingTest, AReplacedStepPhotoShowsOnItsCard) {
         click("method.card.choosePhoto");
         const InstructionStep step = model->session().project().recipe.steps().front();
         ASSERT_TRUE(step.imageRelativePath);
-        if (stored) EXPECT_EQ(step.imageRelativePath, stored);  // the same file name each time
+        if (stored) {  // the same file name each time
+            EXPECT_EQ(step.imageRelativePath, stored);
+        }
         stored = step.imageRelativePath;
         EXPECT_EQ(method()->cards()[0], card);
         ASSERT_TRUE(waitUntil([&, colour] {

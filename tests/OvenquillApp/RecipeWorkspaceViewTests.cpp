@@ -320,7 +320,9 @@ TEST_F(RecipesWorkspaceTest, AChangeUpdatesOnlyTheRowsItTouches) {
             const Widgets now = widgetsOf(i.id);
             EXPECT_EQ(now.row, old->second.row) << i.name.str();
             EXPECT_EQ(now.text, old->second.text) << i.name.str();
-            if (!c.touched.count(i.name.str())) EXPECT_EQ(now.badges, old->second.badges) << i.name.str();
+            if (!c.touched.count(i.name.str())) {
+                EXPECT_EQ(now.badges, old->second.badges) << i.name.str();
+            }
         }
         EXPECT_TRUE(focused->hasFocus());
         EXPECT_EQ(QApplication::focusWidget(), focused);

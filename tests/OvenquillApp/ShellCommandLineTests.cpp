@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace ovenquill {
@@ -127,6 +128,9 @@ TEST(ShellCommandLine, TheProgramAnswersWithoutADisplay) {
         {{"-v"}, 0, "Brasswick Studio ", ""},
         {{"--no-such-option"}, 2, "", "ovenquill: Unknown option 'no-such-option'."},
         {{"-q", "soup.ovenquill"}, 2, "", "ovenquill: Unknown option 'q'."},
+        // What needs a window says in one line that there is no display.
+        {{"soup.ovenquill"}, 1, "", "ovenquill: no display was found"},
+        {{"--capture-smoke-test"}, 1, "", "ovenquill: no display was found"},
     };
     for (const Case& c : cases) {
         std::string name = c.arguments.join(' ').toStdString();
@@ -135,8 +139,15 @@ TEST(ShellCommandLine, TheProgramAnswersWithoutADisplay) {
         EXPECT_EQ(run.exitCode, c.exitCode) << name << "\n" << run.err;
         EXPECT_TRUE(run.out.starts_with(c.out)) << name << ": " << run.out;
         EXPECT_TRUE(run.err.starts_with(c.err)) << name << ": " << run.err;
-        if (c.exitCode == 2) EXPECT_NE(run.err.find("Usage: ovenquill [options]"), std::string::npos) << name;
-        if (c.exitCode == 0) EXPECT_EQ(run.err, "") << name;
+        if (c.exitCode == 2) {
+            EXPECT_NE(run.err.find("Usage: ovenquill [options]"), std::string::npos) << name;
+        }
+        if (c.exitCode == 0) {
+            EXPECT_EQ(run.err, "") << name;
+        }
+        if (c.exitCode == 1) {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << name << ": " << run.err;
+        }
         std::filesystem::path reports = state.path() / "ovenquill" / "crash-reports";
         EXPECT_TRUE(!std::filesystem::exists(reports) || std::filesystem::is_empty(reports))
             << name << " left a crash report";
