@@ -11,6 +11,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 
 namespace ovenquill {
@@ -83,19 +84,71 @@ const VisualPreset* PresetCatalog::selectedPreset() const {
 
 namespace {
 
-// The cook's own slide texts, which choosing another preset replaces with its.
-bool losesSlideTexts(const StyleSelection& style, const VisualPreset& preset) {
-    if (style.presetID == preset.id) return false;
-    return style.introTitleOverride || style.introSubtitleOverride || style.outroTextOverride ||
-           style.outroSubtitleOverride;
+// "intro and outro designs", "intro design", "outro design".
+std::string slidesItem(bool intro, bool outro, std::string_view singular, std::string_view plural) {
+    if (intro && outro) return "intro and outro " + std::string(plural);
+    return std::string(intro ? "intro " : "outro ") + std::string(singular);
 }
 
-// Said after the choice when it replaced the cook's slide texts.
-std::string slideTextsNote(bool textsReset) {
-    return textsReset ? " Your intro and outro texts were reset to this style's." : "";
+bool hasDesign(const std::optional<BrandedSlideDesign>& design) {
+    return design && *design != BrandedSlideDesign::neutral();
 }
 
 }  // namespace
+
+PresetCatalog::StyleEdits PresetCatalog::styleEditsResetBy(const VisualPreset& preset) const {
+    const StyleSelection& style = model_.session().project().style;
+    StyleEdits edits;
+    // Choosing the style that is already the project's keeps every edit.
+    if (style.presetID == preset.id) return edits;
+    auto add = [&](std::string item, bool plural) {
+        edits.plural = !edits.items.empty() || plural;
+        edits.items.push_back(std::move(item));
+    };
+    const bool introTexts = style.introTitleOverride || style.introSubtitleOverride;
+    const bool outroTexts = style.outroTextOverride || style.outroSubtitleOverride;
+    if (introTexts || outroTexts) add("your " + slidesItem(introTexts, outroTexts, "texts", "texts"), true);
+    const bool introDesign = hasDesign(style.introDesign), outroDesign = hasDesign(style.outroDesign);
+    if (introDesign || outroDesign)
+        add("your " + slidesItem(introDesign, outroDesign, "design", "designs"), introDesign && outroDesign);
+    const bool introTime = style.introDurationOverride.has_value(), outroTime = style.outroDurationOverride.has_value();
+    if (introTime || outroTime)
+        add("your " + slidesItem(introTime, outroTime, "duration", "durations"), introTime && outroTime);
+    if (style.accentHexOverride) add("your accent colour", false);
+    if (style.logoRelativePath) add("your logo", false);
+    if (style.transitionStyle || style.transitionDuration) add("the default transition", false);
+    const bool introRemoved = style.includeIntroSlide == false, outroRemoved = style.includeOutroSlide == false;
+    if (introRemoved || outroRemoved) {
+        std::string removed = introRemoved && outroRemoved ? "intro and outro" : introRemoved ? "intro" : "outro";
+        add("the removed " + removed, introRemoved && outroRemoved);
+    }
+    return edits;
+}
+
+std::string PresetCatalog::StyleEdits::sentence(bool done) const {
+    if (items.empty()) return {};
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+        text += items[i];
+    }
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (!done) return text + " will be reset to this style's.";
+    return text + (plural ? " were" : " was") + " reset to this style's.";
+}
+
+bool PresetCatalog::confirmStyleChange(const VisualPreset& preset, const StyleEdits& edits) {
+    if (edits.items.empty()) return true;
+    const std::optional<fs::path> package = model_.session().projectURL();
+    const StyleSelection asked = model_.session().project().style;
+    ConfirmationRequest request;
+    request.question = "Choose " + preset.name.str() + "?";
+    request.message = edits.sentence(false);
+    request.confirm = "Choose Style";
+    if (!model_.environment().panels->runConfirmation(request)) return false;
+    // The answer holds only for the style it was asked about.
+    return model_.session().projectURL() == package && model_.session().project().style == asked;
+}
 
 bool PresetCatalog::applyPresetStyle(const VisualPreset& preset) {
     const StyleSelection& style = model_.session().project().style;
@@ -146,20 +199,29 @@ void PresetCatalog::installLocalPreset(const fs::path& file) {
         model_.showStatus("Installed " + name + ". Open a recipe to use it.");
         return;
     }
-    const bool textsReset = losesSlideTexts(model_.session().project().style, *installed);
+    const StyleEdits edits = styleEditsResetBy(*installed);
+    if (!confirmStyleChange(*installed, edits)) {
+        model_.showStatus("Installed " + name + ". The current style and your edits of it were kept.");
+        return;
+    }
     if (applyPresetStyle(*installed)) model_.session().save(false);
-    model_.showStatus("Installed and selected " + name + "." + slideTextsNote(textsReset));
+    model_.showStatus("Installed and selected " + name + "." + resetNote(edits));
 }
 
 void PresetCatalog::selectPreset(std::string_view id) {
     auto found = std::find_if(presets_.begin(), presets_.end(),
                               [&](const VisualPreset& preset) { return preset.id == Text(id); });
     if (found == presets_.end()) return;
-    VisualPreset preset = *found;  // the list may be rebuilt while saving
-    const bool textsReset = losesSlideTexts(model_.session().project().style, preset);
+    VisualPreset preset = *found;  // the list may be rebuilt while asking or saving
+    const StyleEdits edits = styleEditsResetBy(preset);
+    if (!confirmStyleChange(preset, edits)) return;
     if (!applyPresetStyle(preset)) return;
     model_.session().save(false);
-    model_.showStatus("Selected " + preset.name.str() + " for the publishing pack." + slideTextsNote(textsReset));
+    model_.showStatus("Selected " + preset.name.str() + " for the publishing pack." + resetNote(edits));
+}
+
+std::string PresetCatalog::resetNote(const StyleEdits& edits) {
+    return edits.items.empty() ? std::string() : " " + edits.sentence(true);
 }
 
 }  // namespace ovenquill

@@ -137,16 +137,42 @@ void RecipeActions::returnRecipeToDraft() {
 
 // --- Versions and test sessions ----------------------------------------------
 
-bool RecipeActions::saveRecipeVersion(const std::optional<std::string>& note, const std::optional<std::string>& label) {
+namespace {
+
+// What the cook can do when the history has grown to the limit.
+constexpr std::string_view makeRoomAdvice = " Delete saved versions you no longer need to make room";
+
+}  // namespace
+
+RecipeVersionSnapshot RecipeActions::newRecipeVersion(const std::optional<std::string>& note,
+                                                      const std::optional<std::string>& label) const {
     std::optional<Text> versionNote;
     if (note) {
         std::string text = trimmed(*note);
         if (!text.empty()) versionNote = Text(std::move(text));
     }
-    std::string versionLabel = label ? *label : "Version " + std::to_string(project().recipeVersions.size() + 1);
+    const auto& versions = project().recipeVersions;
+    std::string versionLabel;
+    if (label) {
+        versionLabel = *label;
+    } else {
+        // Counted from the versions there are; once some were deleted that
+        // number may be taken, and a label names one version only.
+        std::size_t number = versions.size() + 1;
+        auto taken = [&](const std::string& candidate) {
+            return std::any_of(versions.begin(), versions.end(),
+                               [&](const RecipeVersionSnapshot& v) { return v.label == Text(candidate); });
+        };
+        while (taken("Version " + std::to_string(number))) ++number;
+        versionLabel = "Version " + std::to_string(number);
+    }
+    return RecipeVersionSnapshot{Uuid::random(), Date::now(), Text(versionLabel), versionNote, project().recipe};
+}
 
-    Uuid versionID = Uuid::random();
-    RecipeVersionSnapshot version{versionID, Date::now(), Text(versionLabel), versionNote, project().recipe};
+bool RecipeActions::saveRecipeVersion(const std::optional<std::string>& note, const std::optional<std::string>& label) {
+    RecipeVersionSnapshot version = newRecipeVersion(note, label);
+    const Uuid versionID = version.id;
+    const std::string versionLabel = version.label.str();
     mutateProject([&](ProductionProject& project) {
         project.recipeVersions.insert(project.recipeVersions.begin(), std::move(version));
     });
@@ -154,31 +180,57 @@ bool RecipeActions::saveRecipeVersion(const std::optional<std::string>& note, co
     ProjectSession& session = model_.session();
     if (session.save(false) || !session.lastSaveWasTooLarge()) return true;
     // A version that can never be written would leave every later save
-    // failing, and the history has no way to remove one: it is taken back.
+    // failing: it is taken back.
     mutateProject([&](ProductionProject& project) {
-        auto& versions = project.recipeVersions;
-        versions.erase(std::remove_if(versions.begin(), versions.end(),
-                                      [&](const RecipeVersionSnapshot& v) { return v.id == versionID; }),
-                       versions.end());
+        std::erase_if(project.recipeVersions, [&](const RecipeVersionSnapshot& v) { return v.id == versionID; });
     });
     model_.fail(versionLabel +
                 " was not saved to recipe history: the project would become too large to open "
-                "again. The copy on disk was not changed.");
+                "again. The copy on disk was not changed." +
+                std::string(makeRoomAdvice) + ".");
     return false;
 }
 
 void RecipeActions::restoreRecipeVersion(RecipeVersionSnapshot version) {
-    // `version` is a copy: the backup below inserts into the list it may have
-    // come from.
-    if (!(project().recipe == version.recipe)) {
-        // Without its backup the recipe as it is would be lost.
-        if (!saveRecipeVersion("Automatic backup before restoring " + version.label.str(), std::nullopt)) return;
-    }
+    // `version` is a copy: the backup below goes into the list it may have
+    // come from. The backup and the restore are one change and one save, so
+    // a restore that could not be written is taken back whole.
+    const std::string label = version.label.str();
+    std::optional<RecipeVersionSnapshot> backup;
+    // Without its backup the recipe as it is would be lost.
+    if (!(project().recipe == version.recipe))
+        backup = newRecipeVersion("Automatic backup before restoring " + label, std::nullopt);
+    const bool backedUp = backup.has_value();
+    ProductionProject before = project();
     mutateProject([&](ProductionProject& project) {
-        project.recipe = version.recipe;
+        if (backup) project.recipeVersions.insert(project.recipeVersions.begin(), std::move(*backup));
+        // The plan follows the recipe as it was first, as a save of the
+        // backup alone would have made it: shots of steps the restored
+        // recipe lacks stay in it as orphaned shots.
+        project.shotPlan.sync(project.recipe);
+        project.recipe = std::move(version.recipe);
         project.readyToFilmApproval.reset();
     });
-    model_.showStatus("Restored " + version.label.str() + ". Review the filming plan before recording.");
+    model_.showStatus("Restored " + label + ". Review the filming plan before recording.");
+    ProjectSession& session = model_.session();
+    if (session.save(false) || !session.lastSaveWasTooLarge()) return;
+    mutateProject([&](ProductionProject& project) { project = std::move(before); });
+    const std::string why = backedUp ? "keeping the current recipe as a backup version first would make the project "
+                                       "too large to open again"
+                                     : "the project would become too large to open again";
+    model_.fail(label + " was not restored: " + why + ". The recipe and the copy on disk were not changed." +
+                std::string(makeRoomAdvice) + ", then restore it again.");
+}
+
+void RecipeActions::deleteRecipeVersion(const Uuid& id) {
+    const auto& versions = project().recipeVersions;
+    auto found = std::find_if(versions.begin(), versions.end(), [&](const auto& v) { return v.id == id; });
+    if (found == versions.end()) return;
+    const std::string label = found->label.str();
+    mutateProject([&](ProductionProject& project) {
+        std::erase_if(project.recipeVersions, [&](const RecipeVersionSnapshot& v) { return v.id == id; });
+    });
+    model_.showStatus("Deleted " + label + " from recipe history.");
     save();
 }
 

@@ -62,7 +62,14 @@ public:
     // make the project too large to open again is taken back (the error says
     // so); false then.
     bool saveRecipeVersion(const std::optional<std::string>& note, const std::optional<std::string>& label);
+    // Makes the version's recipe the current one, first keeping the current
+    // recipe as a backup version when it differs, and saves. A restore that
+    // would make the project too large to open again is not done: nothing
+    // changes and the error says why and how to make room.
     void restoreRecipeVersion(RecipeVersionSnapshot version);
+    // Removes a saved version from the history and saves; nothing when no
+    // version has the id.
+    void deleteRecipeVersion(const Uuid& id);
     void saveTestSession(const RecipeTestSession& session);
     void removeTestSession(const Uuid& id);
 
@@ -104,6 +111,11 @@ private:
     const std::optional<std::filesystem::path>& projectURL() const;
     void mutateProject(const std::function<void(ProductionProject&)>& edit);
     void save();
+
+    // A version of the recipe as it is, labelled as given or with the next
+    // free "Version <n>"; not yet in the history.
+    RecipeVersionSnapshot newRecipeVersion(const std::optional<std::string>& note,
+                                           const std::optional<std::string>& label) const;
 
     void updateInstruction(const Uuid& id, const std::function<void(InstructionStep&)>& change);
     std::optional<Text> copyMethodImageForDuplicate(const Text& relativePath, const Uuid& copyID) const;

@@ -1,8 +1,11 @@
 #include "OvenquillApp/Platform/PlatformPanels.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 
@@ -182,6 +185,28 @@ std::optional<std::filesystem::path> QtPlatformPanels::runSavePanel(const SavePa
     QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
     return savePanelPath(request, std::filesystem::path(chosen.front().toStdString()));
+}
+
+QPushButton* configureConfirmationBox(QMessageBox& box, const ConfirmationRequest& request) {
+    box.setWindowTitle("Brasswick Studio");
+    box.setIcon(QMessageBox::Warning);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdString(request.question));
+    box.setInformativeText(QString::fromStdString(request.message));
+    QPushButton* confirm = box.addButton(QString::fromStdString(request.confirm), QMessageBox::DestructiveRole);
+    confirm->setObjectName("confirmation.confirm");
+    QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
+    cancel->setObjectName("confirmation.cancel");
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    return confirm;
+}
+
+bool QtPlatformPanels::runConfirmation(const ConfirmationRequest& request) {
+    QMessageBox box(QApplication::activeWindow());
+    QPushButton* confirm = configureConfirmationBox(box, request);
+    box.exec();
+    return box.clickedButton() == confirm;
 }
 
 }  // namespace ovenquill

@@ -9,6 +9,8 @@
 #include <vector>
 
 class QFileDialog;
+class QMessageBox;
+class QPushButton;
 
 namespace ovenquill {
 
@@ -52,6 +54,17 @@ struct SavePanelRequest {
     friend bool operator==(const SavePanelRequest&, const SavePanelRequest&) = default;
 };
 
+// A question before a change that sets some of the cook's work aside: the
+// question, what will happen, the button that goes ahead and "Cancel", which
+// is the default and changes nothing.
+struct ConfirmationRequest {
+    std::string question;  // "Choose Studio Dark?"
+    std::string message;   // what goes ahead means; may be empty
+    std::string confirm;   // the button that goes ahead
+
+    friend bool operator==(const ConfirmationRequest&, const ConfirmationRequest&) = default;
+};
+
 class PlatformPanels {
 public:
     virtual ~PlatformPanels() = default;
@@ -61,6 +74,9 @@ public:
     // panels that cannot save). An existing item at the chosen location is
     // not confirmed or replaced here: the caller decides.
     virtual std::optional<std::filesystem::path> runSavePanel(const SavePanelRequest&) { return std::nullopt; }
+    // Asks a modal question; true only when the user goes ahead (panels that
+    // cannot ask answer Cancel).
+    virtual bool runConfirmation(const ConfirmationRequest&) { return false; }
 };
 
 // The name filters a file dialog shows for the request's content types: one
@@ -83,13 +99,20 @@ std::filesystem::path panelStartFolder(const std::optional<std::filesystem::path
 void configureOpenDialog(QFileDialog& dialog, const OpenPanelRequest& request, const std::filesystem::path& homeFolder);
 void configureSaveDialog(QFileDialog& dialog, const SavePanelRequest& request, const std::filesystem::path& homeFolder);
 
-// Modal QFileDialog panels. Needs a QApplication.
+// Sets an alert up for a confirmation: the application's name in the title
+// bar, the question and the message as plain text, the confirming button
+// (object name "confirmation.confirm") and "Cancel" ("confirmation.cancel"),
+// the default. Returns the confirming button.
+QPushButton* configureConfirmationBox(QMessageBox& box, const ConfirmationRequest& request);
+
+// Modal QFileDialog panels and QMessageBox questions. Needs a QApplication.
 class QtPlatformPanels : public PlatformPanels {
 public:
     explicit QtPlatformPanels(std::filesystem::path homeFolder) : homeFolder_(std::move(homeFolder)) {}
 
     std::optional<std::filesystem::path> runOpenPanel(const OpenPanelRequest& request) override;
     std::optional<std::filesystem::path> runSavePanel(const SavePanelRequest& request) override;
+    bool runConfirmation(const ConfirmationRequest& request) override;
 
 private:
     std::filesystem::path homeFolder_;

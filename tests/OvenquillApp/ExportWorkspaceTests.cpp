@@ -12,6 +12,7 @@
 #include "OvenquillPresets/ResourceLocation.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
@@ -93,6 +94,35 @@ protected:
         EXPECT_TRUE(stagingFolders().empty());
     }
 };
+
+// The rendering-style picker asks before another style resets the cook's
+// slide work; after Cancel it shows the project's style again.
+TEST_F(ExportWorkspaceTest, TheStylePickerShowsTheProjectsStyleAgainWhenTheChangeIsCancelled) {
+    model->session().mutateProject([](ProductionProject& p) { p.style.includeOutroSlide = false; });
+    settle();
+    const StyleSelection before = model->session().project().style;
+    auto* picker = find<QComboBox>("export.presetPicker");
+    ASSERT_NE(picker, nullptr);
+    const int current = picker->currentIndex();
+    const int other = picker->findData(QString("com.ovenquill.included.studio-dark"));
+    ASSERT_GE(other, 0);
+    ASSERT_NE(other, current);
+    picker->setCurrentIndex(other);
+    emit picker->activated(other);
+    settle();
+    ASSERT_EQ(panels->confirmations.size(), 1u);
+    EXPECT_EQ(panels->confirmations[0].message, "The removed outro will be reset to this style's.");
+    EXPECT_EQ(model->session().project().style, before);
+    EXPECT_EQ(picker->currentIndex(), current);
+
+    panels->confirmationAnswers = {true};
+    picker->setCurrentIndex(other);
+    emit picker->activated(other);
+    settle();
+    EXPECT_EQ(model->session().project().style.presetID, Text("com.ovenquill.included.studio-dark"));
+    EXPECT_FALSE(model->session().project().style.includeOutroSlide);
+    EXPECT_EQ(picker->currentIndex(), other);
+}
 
 TEST_F(ExportWorkspaceTest, ADestinationRemovedDuringTheExportFailsItWithNothingLeft) {
     // Removed while the first video renders, before the manifest, and just

@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace ovenquill {
 namespace {
@@ -100,6 +102,28 @@ TEST(PlatformPanels, TheTitleIsShortAndTheMessageIsShownAboveTheFiles) {
         EXPECT_LT(message->mapTo(&dialog, QPoint(0, message->height())).y(), files->mapTo(&dialog, QPoint(0, 0)).y());
         dialog.hide();
     }
+}
+
+// A question is asked in the application's alert: the question and what
+// going ahead means, as typed (never read as markup), with Cancel the
+// default and the answer to Escape.
+TEST(PlatformPanels, AConfirmationAsksInPlainTextWithCancelTheDefault) {
+    QMessageBox box;
+    const ConfirmationRequest request{"Choose <b>Picnic</b>?", "Your intro design will be reset to this style's.",
+                                      "Choose Style"};
+    QPushButton* confirm = configureConfirmationBox(box, request);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(box.windowTitle(), "Brasswick Studio");
+    EXPECT_EQ(box.text().toStdString(), request.question);
+    EXPECT_EQ(box.textFormat(), Qt::PlainText);
+    EXPECT_EQ(box.informativeText().toStdString(), request.message);
+    EXPECT_EQ(confirm->text(), "Choose Style");
+    EXPECT_EQ(confirm->objectName(), "confirmation.confirm");
+    auto* cancel = box.findChild<QPushButton*>("confirmation.cancel");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), "Cancel");
+    EXPECT_EQ(box.defaultButton(), cancel);
+    EXPECT_EQ(box.escapeButton(), cancel);
 }
 
 TEST(PlatformPanels, UnknownTypesAddNoFilter) {

@@ -101,7 +101,12 @@ TEST_F(PublishingFlowTest, FromStyleToAVerifiedPack) {
     settle();
     auto* style = find<StyleWorkspace>("workspace.style");
     ASSERT_NE(style, nullptr);
+    // It resets the slide times and the removed outro, after asking.
+    panels->confirmationAnswers = {true};
     clickButton(style->card(chosenStyle.id.str()));
+    ASSERT_EQ(panels->confirmations.size(), 1u);
+    EXPECT_EQ(panels->confirmations[0].message,
+              "Your intro and outro durations and the removed outro will be reset to this style's.");
     EXPECT_EQ(model->session().project().style.presetID, chosenStyle.id);
     // The outro was taken off the timeline.
     model->session().mutateProject([](ProductionProject& p) { p.style.includeOutroSlide = false; });

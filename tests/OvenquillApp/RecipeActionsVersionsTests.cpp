@@ -15,6 +15,37 @@ protected:
     RecipeTestSession session(double testedAt, const std::string& notes) {
         return RecipeTestSession{Uuid::random(), Date{testedAt}, RecipeTestResult::good, Text(notes), Text("")};
     }
+    // Opens a package whose recipe has ten thousand ingredients and whose
+    // history holds as many copies of it as still open again (seven, or
+    // fewer), written straight to disk.
+    void openFullHistory() {
+        ProductionProject big = onDisk();
+        for (int i = 0; i < 10'000; ++i) {
+            Ingredient ingredient = makeIngredient("flour " + std::to_string(i), "2 cups flour " + std::to_string(i));
+            ingredient.quantity = Rational{2, 1};
+            ingredient.unit = Text("cup");
+            ingredient.preparation = Text("sifted");
+            big.recipe.ingredients.push_back(ingredient);
+        }
+        for (int v = 1; v <= 7; ++v) {
+            big.recipeVersions.insert(
+                big.recipeVersions.begin(),
+                RecipeVersionSnapshot{Uuid::random(), Date::now(), Text("Version " + std::to_string(v)), std::nullopt,
+                                      big.recipe});
+        }
+        for (;;) {
+            try {
+                ProjectPackageStore::save(big, package);
+                break;
+            } catch (const ProjectPackageError&) {
+                ASSERT_FALSE(big.recipeVersions.empty());
+                big.recipeVersions.erase(big.recipeVersions.begin());
+            }
+        }
+        model->session().openProject(package);
+        ASSERT_EQ(model->session().projectURL(), package);
+        ASSERT_EQ(model->session().project().recipeVersions.size(), big.recipeVersions.size());
+    }
     std::vector<std::string> sessionNotes() const {
         std::vector<std::string> out;
         for (const auto& s : model->session().project().testingSessions) out.push_back(s.notes.str());
@@ -106,37 +137,8 @@ TEST_F(RecipeActionsVersions, RestoreGoesOnWhenTheBackupSaveFails) {
 }
 
 TEST_F(RecipeActionsVersions, AVersionThatWouldMakeTheProjectTooLargeToOpenIsTakenBackAndNothingIsWritten) {
-    // Ten thousand ingredients, and each saved version holds them all again:
-    // the package holds as many versions as still open again (seven, or
-    // fewer), written straight to disk.
-    ProductionProject big = onDisk();
-    for (int i = 0; i < 10'000; ++i) {
-        Ingredient ingredient = makeIngredient("flour " + std::to_string(i), "2 cups flour " + std::to_string(i));
-        ingredient.quantity = Rational{2, 1};
-        ingredient.unit = Text("cup");
-        ingredient.preparation = Text("sifted");
-        big.recipe.ingredients.push_back(ingredient);
-    }
-    for (int v = 1; v <= 7; ++v) {
-        big.recipeVersions.insert(
-            big.recipeVersions.begin(),
-            RecipeVersionSnapshot{Uuid::random(), Date::now(), Text("Version " + std::to_string(v)), std::nullopt,
-                                  big.recipe});
-    }
-    for (;;) {
-        try {
-            ProjectPackageStore::save(big, package);
-            break;
-        } catch (const ProjectPackageError&) {
-            ASSERT_FALSE(big.recipeVersions.empty());
-            big.recipeVersions.erase(big.recipeVersions.begin());
-        }
-    }
-    model->session().openProject(package);
-    ASSERT_EQ(model->session().projectURL(), package);
-    ASSERT_EQ(model->session().project().recipeVersions.size(), big.recipeVersions.size());
-
-    std::size_t saved = big.recipeVersions.size();
+    openFullHistory();
+    std::size_t saved = model->session().project().recipeVersions.size();
     for (; saved < 10; ++saved) {
         std::vector<std::string> before = labels();
         std::string onDiskBefore = readTestFile(package / "project.json");
@@ -148,7 +150,8 @@ TEST_F(RecipeActionsVersions, AVersionThatWouldMakeTheProjectTooLargeToOpenIsTak
         // is as it was, on disk and in the model, and opens again.
         EXPECT_EQ(model->errorMessage(), "Version " + std::to_string(saved + 1) +
                                              " was not saved to recipe history: the project would become too large to "
-                                             "open again. The copy on disk was not changed.");
+                                             "open again. The copy on disk was not changed. Delete saved versions you "
+                                             "no longer need to make room.");
         EXPECT_EQ(model->statusMessage(), "Action failed.");
         EXPECT_EQ(labels(), before);
         EXPECT_EQ(readTestFile(package / "project.json"), onDiskBefore);
@@ -157,6 +160,72 @@ TEST_F(RecipeActionsVersions, AVersionThatWouldMakeTheProjectTooLargeToOpenIsTak
     }
     EXPECT_LT(saved, 10u) << "the history never reached the limit";
     EXPECT_EQ(onDisk().recipeVersions.size(), saved);
+}
+
+// At the limit a restore, which keeps the current recipe as a backup version
+// first, is not done, and the cook is told why and how to make room:
+// deleting versions.
+TEST_F(RecipeActionsVersions, ARestoreThatWouldMakeTheProjectTooLargeIsNotDoneUntilVersionsAreDeleted) {
+    openFullHistory();
+    while (model->recipeActions().saveRecipeVersion(std::nullopt, std::nullopt)) {
+        ASSERT_LT(model->session().project().recipeVersions.size(), 12u) << "the history never reached the limit";
+    }
+    // The recipe changes (the autosave has written it), so restoring an
+    // older version needs a backup of it.
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.title = "Tomato Soup, Spicy"; });
+    ASSERT_TRUE(model->session().flushAutosave());
+    const ProductionProject before = model->session().project();
+    const std::string onDiskBefore = readTestFile(package / "project.json");
+    const RecipeVersionSnapshot oldest = before.recipeVersions.back();
+
+    model->recipeActions().restoreRecipeVersion(oldest);
+    EXPECT_EQ(model->errorMessage(),
+              oldest.label.str() +
+                  " was not restored: keeping the current recipe as a backup version first would make the project "
+                  "too large to open again. The recipe and the copy on disk were not changed. Delete saved versions "
+                  "you no longer need to make room, then restore it again.");
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+    EXPECT_EQ(model->session().project(), before);
+    EXPECT_FALSE(model->session().hasUnsavedChanges());
+    EXPECT_EQ(readTestFile(package / "project.json"), onDiskBefore);
+
+    // Deleting versions makes room; the restore then goes as ever.
+    std::vector<std::string> kept = labels();
+    for (int i = 0; i < 2; ++i) {
+        const RecipeVersionSnapshot newest = model->session().project().recipeVersions.front();
+        model->recipeActions().deleteRecipeVersion(newest.id);
+        EXPECT_EQ(model->statusMessage(), "Deleted " + newest.label.str() + " from recipe history.");
+        kept.erase(kept.begin());
+    }
+    EXPECT_EQ(labels(), kept);
+    EXPECT_EQ(onDisk().recipeVersions.size(), kept.size());
+    model->recipeActions().restoreRecipeVersion(oldest);
+    EXPECT_EQ(model->statusMessage(), "Restored " + oldest.label.str() + ". Review the filming plan before recording.");
+    EXPECT_EQ(recipe(), oldest.recipe);
+    ProductionProject written = onDisk();
+    EXPECT_EQ(written.recipe, oldest.recipe);
+    ASSERT_EQ(written.recipeVersions.size(), kept.size() + 1);
+    EXPECT_EQ(written.recipeVersions.front().recipe.title, Text("Tomato Soup, Spicy"));
+}
+
+// Deleting a version saves at once; an unknown id changes nothing; a new
+// version never takes the label of one still in the history.
+TEST_F(RecipeActionsVersions, DeletingVersions) {
+    for (int i = 0; i < 3; ++i) model->recipeActions().saveRecipeVersion(std::nullopt, std::nullopt);
+    ASSERT_EQ(labels(), (std::vector<std::string>{"Version 3", "Version 2", "Version 1"}));
+    const ProductionProject before = model->session().project();
+    model->recipeActions().deleteRecipeVersion(Uuid::random());
+    EXPECT_EQ(model->session().project(), before);
+
+    model->recipeActions().deleteRecipeVersion(before.recipeVersions[1].id);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Version 3", "Version 1"}));
+    EXPECT_EQ(model->statusMessage(), "Deleted Version 2 from recipe history.");
+    EXPECT_EQ(onDisk().recipeVersions, model->session().project().recipeVersions);
+    EXPECT_EQ(recipe(), before.recipe);  // the recipe itself stays
+
+    // Two versions left: the next one is not a second "Version 3".
+    model->recipeActions().saveRecipeVersion(std::nullopt, std::nullopt);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Version 4", "Version 3", "Version 1"}));
 }
 
 TEST_F(RecipeActionsVersions, TestSessionsNewestFirstEditedInPlace) {

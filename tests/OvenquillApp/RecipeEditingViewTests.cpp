@@ -119,8 +119,6 @@ TEST_F(RecipeEditingTest, StepFieldsFollowTheirRules) {
     EXPECT_EQ(timer->text(), "0");  // shown in its stored form once left
     retype(timer, "");
     EXPECT_FALSE(model->session().project().recipe.steps()[0].timerSeconds.has_value());
-    type(timer, "1.5x");  // letters and points are not taken
-    EXPECT_EQ(timer->text(), "15");
 
     auto* equipment = card->findChild<QLineEdit*>("method.card.equipment");
     type(equipment, "   ");
@@ -138,6 +136,59 @@ TEST_F(RecipeEditingTest, StepFieldsFollowTheirRules) {
               "e.g. Heat the oil in a large pan over a medium heat.");
     // "Add Step" appends to the first section.
     EXPECT_EQ(model->session().project().recipe.instructionSections[0].steps.size(), 3u);
+}
+
+// A cooking time is whole minutes or nothing: any other text leaves the step
+// without a timer, with a word why, and is cleared once the cook leaves the
+// field; no part of it is read as another number.
+TEST_F(RecipeEditingTest, ACookingTimeThatIsNotWholeMinutesClearsTheTimerAndSaysWhy) {
+    const QString why = "Cooking time takes whole minutes, such as 2. Until it has one, this step has no timer.";
+    openEditor();
+    seedMethod();
+    goTo(Stage::method);
+    MethodStepCard* card = method()->cards()[3];  // its step has a timer of 90 seconds
+    auto* timer = card->findChild<QLineEdit*>("method.card.timer");
+    ASSERT_NE(timer, nullptr);
+    auto stored = [&] { return model->session().project().recipe.steps()[3].timerSeconds; };
+    struct Case {
+        const char* name;
+        QString text;
+        bool pasted;
+    };
+    const Case cases[] = {
+        {"a decimal point", "1.5", false},
+        {"a decimal comma", "1,5", false},
+        {"a unit after the number", "20 min", false},
+        {"a pasted unit", "20 min", true},
+        {"a fraction", "\u00BD", false},
+        {"a letter", "1x", false},
+        {"too many minutes to count", "99999999999999999999", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        retype(timer, "12");
+        ASSERT_EQ(stored(), 720);
+        ASSERT_TRUE(wizard()->notice().isEmpty());
+        retype(timer, "");
+        if (c.pasted) {
+            paste(timer, c.text);
+        } else {
+            type(timer, c.text);
+        }
+        EXPECT_FALSE(stored().has_value());
+        EXPECT_EQ(timer->text(), c.text);  // not fought while the cook types
+        EXPECT_EQ(wizard()->notice(), why);
+        EXPECT_EQ(card->summary(), "");
+        timer->clearFocus();
+        settle();
+        EXPECT_EQ(timer->text(), "");  // cleared once left
+        EXPECT_FALSE(stored().has_value());
+        EXPECT_EQ(wizard()->notice(), why);
+    }
+    // A whole number typed next is taken, and the word why goes.
+    type(timer, "3");
+    EXPECT_EQ(stored(), 180);
+    EXPECT_TRUE(wizard()->notice().isEmpty());
 }
 
 TEST_F(RecipeEditingTest, DetailsFieldsStoreWhatTheyShow) {

@@ -631,4 +631,34 @@ TEST_F(RecipesWorkspaceTest, VersionHistorySavesListsAndRestoresAfterConfirmatio
     EXPECT_EQ(sheet->rows().size(), count);
 }
 
+// A version is deleted from its row after a confirmation: Cancel keeps it.
+TEST_F(RecipesWorkspaceTest, VersionHistoryDeletesAVersionAfterConfirmation) {
+    openEditor();
+    click("readiness.versions");
+    auto* sheet = recipes()->versionsSheet();
+    ASSERT_NE(sheet, nullptr);
+    for (int i = 0; i < 3; ++i) click("versions.save");
+    ASSERT_EQ(sheet->rows().size(), 3u);
+    auto deleteRow = [&](std::size_t index) {
+        QTest::mouseClick(sheet->rows()[index]->findChild<QAbstractButton*>("versions.row.delete"), Qt::LeftButton);
+        settle();
+    };
+
+    const ProductionProject before = model->session().project();
+    deleteRow(1);
+    ASSERT_NE(sheet->confirmation(), nullptr);
+    EXPECT_EQ(sheet->confirmation()->text(), "Delete Version 2?");
+    click("versions.confirmDelete.cancel");
+    EXPECT_EQ(model->session().project(), before);
+
+    deleteRow(1);
+    click("versions.confirmDelete.delete");
+    QStringList labels;
+    for (auto* row : sheet->rows()) labels << row->property("label").toString();
+    EXPECT_EQ(labels, (QStringList{"Version 3", "Version 1"}));
+    EXPECT_EQ(model->statusMessage(), "Deleted Version 2 from recipe history.");
+    EXPECT_EQ(model->session().project().recipe, before.recipe);
+    EXPECT_FALSE(model->session().hasUnsavedChanges());
+}
+
 }  // namespace

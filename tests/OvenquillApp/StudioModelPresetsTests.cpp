@@ -129,6 +129,7 @@ TEST_F(StudioModelTest, SelectingAPresetReplacesTheStyleAndSaves) {
     EXPECT_EQ(model->session().project().style.accentHexOverride, Text("#FF0000"));
     EXPECT_EQ(model->statusMessage(), "Before.");
 
+    panels->confirmationAnswers = {true};  // the accent colour is the cook's
     model->presetCatalog().selectPreset("com.ovenquill.included.studio-dark");
     const StyleSelection& style = model->session().project().style;
     EXPECT_EQ(style.presetID, Text("com.ovenquill.included.studio-dark"));
@@ -137,7 +138,8 @@ TEST_F(StudioModelTest, SelectingAPresetReplacesTheStyleAndSaves) {
     EXPECT_FALSE(style.accentHexOverride);
     EXPECT_FALSE(style.introDesign);
     EXPECT_EQ(ProjectPackageStore::load(package).style, style);
-    EXPECT_EQ(model->statusMessage(), "Selected Studio Dark for the publishing pack.");
+    EXPECT_EQ(model->statusMessage(),
+              "Selected Studio Dark for the publishing pack. Your accent colour was reset to this style's.");
 
     // An id that is not listed changes nothing and says nothing.
     model->showStatus("Unchanged.");
@@ -146,62 +148,145 @@ TEST_F(StudioModelTest, SelectingAPresetReplacesTheStyleAndSaves) {
     EXPECT_EQ(model->statusMessage(), "Unchanged.");
 }
 
-// Another preset replaces the cook's own slide texts with its: the status
-// says so when there were any, and only then.
-TEST_F(StudioModelTest, ChoosingAnotherStyleSaysWhenItResetTheSlideTexts) {
-    const std::string note = " Your intro and outro texts were reset to this style's.";
+// Another preset sets the cook's edits of the style back to its own: the
+// question names them first, Cancel keeps everything, and the status says
+// what was reset. Without such edits nothing is asked.
+TEST_F(StudioModelTest, ChoosingAnotherStyleAsksBeforeItResetsTheCooksEdits) {
+    const std::string light = "com.ovenquill.included.editorial-light";
+    const std::string dark = "com.ovenquill.included.studio-dark";
+    BrandedSlideDesign coloured = BrandedSlideDesign::neutral();
+    coloured.backgroundHex = Text("#203040");
+    BrandedSlideDesign artwork = BrandedSlideDesign::neutral();
+    artwork.backgroundRelativePath = Text("media/design/intro-background.png");
+    BrandedSlideDesign fonts = BrandedSlideDesign::neutral();
+    fonts.titleFontRelativePath = Text("media/design/fonts/Serif.ttf");
+    fonts.titleFontName = Text("Serif");
+    BrandedSlideDesign moved = BrandedSlideDesign::neutral();
+    moved.contentOffsetY = 0.2;
     struct Case {
         const char* name;
         std::function<void(StyleSelection&)> edit;
-        const char* preset;
-        bool told;
+        std::string reset;  // what the question names; empty: no question
+        std::string done;   // the status's note once done
     };
     const std::vector<Case> cases{
         {"an intro title", [](StyleSelection& s) { s.introTitleOverride = Text("Nonna's Ragù"); },
-         "com.ovenquill.included.studio-dark", true},
+         "Your intro texts will be reset to this style's.", "Your intro texts were reset to this style's."},
         {"an intro subtitle", [](StyleSelection& s) { s.introSubtitleOverride = Text("Sunday lunch"); },
-         "com.ovenquill.included.studio-dark", true},
-        {"an outro text", [](StyleSelection& s) { s.outroTextOverride = Text("Thanks for cooking"); },
-         "com.ovenquill.included.studio-dark", true},
-        {"an outro subtitle", [](StyleSelection& s) { s.outroSubtitleOverride = Text("See you soon"); },
-         "com.ovenquill.included.studio-dark", true},
-        {"no slide texts, other overrides",
+         "Your intro texts will be reset to this style's.", "Your intro texts were reset to this style's."},
+        {"an outro text and subtitle",
+         [](StyleSelection& s) {
+             s.outroTextOverride = Text("Thanks for cooking");
+             s.outroSubtitleOverride = Text("See you soon");
+         },
+         "Your outro texts will be reset to this style's.", "Your outro texts were reset to this style's."},
+        {"both slides' texts",
+         [](StyleSelection& s) {
+             s.introTitleOverride = Text("Nonna's Ragù");
+             s.outroSubtitleOverride = Text("See you soon");
+         },
+         "Your intro and outro texts will be reset to this style's.",
+         "Your intro and outro texts were reset to this style's."},
+        {"a background colour", [&](StyleSelection& s) { s.introDesign = coloured; },
+         "Your intro design will be reset to this style's.", "Your intro design was reset to this style's."},
+        {"background artwork", [&](StyleSelection& s) { s.outroDesign = artwork; },
+         "Your outro design will be reset to this style's.", "Your outro design was reset to this style's."},
+        {"fonts", [&](StyleSelection& s) { s.introDesign = fonts; }, "Your intro design will be reset to this style's.",
+         "Your intro design was reset to this style's."},
+        {"a moved title", [&](StyleSelection& s) { s.outroDesign = moved; },
+         "Your outro design will be reset to this style's.", "Your outro design was reset to this style's."},
+        {"a duration", [](StyleSelection& s) { s.introDurationOverride = 6; },
+         "Your intro duration will be reset to this style's.", "Your intro duration was reset to this style's."},
+        {"the default transition",
+         [](StyleSelection& s) {
+             s.transitionStyle = VideoTransitionStyle::softDissolve;
+             s.transitionDuration = 0.5;
+         },
+         "The default transition will be reset to this style's.", "The default transition was reset to this style's."},
+        {"a removed outro", [](StyleSelection& s) { s.includeOutroSlide = false; },
+         "The removed outro will be reset to this style's.", "The removed outro was reset to this style's."},
+        {"the logo and accent colour",
          [](StyleSelection& s) {
              s.accentHexOverride = Text("#FF0000");
-             s.introDurationOverride = 4;
+             s.logoRelativePath = Text("media/design/logo.png");
          },
-         "com.ovenquill.included.studio-dark", false},
-        {"the preset already chosen keeps them", [](StyleSelection& s) { s.introTitleOverride = Text("Nonna's Ragù"); },
-         "com.ovenquill.included.editorial-light", false},
+         "Your accent colour and your logo will be reset to this style's.",
+         "Your accent colour and your logo were reset to this style's."},
+        {"designs, the transition and the removed outro",
+         [&](StyleSelection& s) {
+             s.introDesign = coloured;
+             s.outroDesign = artwork;
+             s.transitionStyle = VideoTransitionStyle::softDissolve;
+             s.transitionDuration = 0.5;
+             s.includeOutroSlide = false;
+         },
+         "Your intro and outro designs, the default transition and the removed outro will be reset to this style's.",
+         "Your intro and outro designs, the default transition and the removed outro were reset to this style's."},
+        {"nothing of the cook's", [](StyleSelection&) {}, "", ""},
+        {"a design left as it came", [](StyleSelection& s) { s.introDesign = BrandedSlideDesign::neutral(); }, "", ""},
+        {"slides switched on", [](StyleSelection& s) { s.includeIntroSlide = true; }, "", ""},
     };
     auto model = makeModel();
     ASSERT_TRUE(model->session().createProject("Ragù", projectsFolder));
+    const fs::path package = *model->session().projectURL();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        model->presetCatalog().selectPreset("com.ovenquill.included.editorial-light");
+        model->presetCatalog().selectPreset(light);
         model->session().mutateProject([&](ProductionProject& p) { c.edit(p.style); });
-        model->presetCatalog().selectPreset(c.preset);
-        const VisualPreset* chosen = model->presetCatalog().selectedPreset();
-        ASSERT_NE(chosen, nullptr);
-        EXPECT_EQ(chosen->id, Text(c.preset));
-        std::string status = "Selected " + chosen->name.str() + " for the publishing pack.";
-        if (c.told) status += note;
-        if (std::string(c.preset) != "com.ovenquill.included.editorial-light") {
-            EXPECT_EQ(model->statusMessage(), status);
-            // The texts are gone, as before: the style's own show.
-            EXPECT_FALSE(model->session().project().style.introTitleOverride);
-            EXPECT_FALSE(model->session().project().style.outroTextOverride);
-        } else {
-            EXPECT_EQ(model->session().project().style.introTitleOverride, Text("Nonna's Ragù"));
+        model->session().save(false);
+        const StyleSelection edited = model->session().project().style;
+        ASSERT_EQ(edited.presetID, Text(light));
+
+        // The preset already chosen keeps every edit and asks nothing.
+        panels->confirmations.clear();
+        model->presetCatalog().selectPreset(light);
+        EXPECT_EQ(model->session().project().style, edited);
+        EXPECT_TRUE(panels->confirmations.empty());
+
+        if (!c.reset.empty()) {
+            // Cancel keeps everything, in the project and on disk.
+            model->showStatus("Before.");
+            model->presetCatalog().selectPreset(dark);
+            ASSERT_EQ(panels->confirmations.size(), 1u);
+            EXPECT_EQ(panels->confirmations[0], (ConfirmationRequest{"Choose Studio Dark?", c.reset, "Choose Style"}));
+            EXPECT_EQ(model->session().project().style, edited);
+            EXPECT_EQ(ProjectPackageStore::load(package).style, edited);
+            EXPECT_EQ(model->statusMessage(), "Before.");
+            panels->confirmationAnswers = {true};
         }
+        panels->confirmations.clear();
+        model->presetCatalog().selectPreset(dark);
+        EXPECT_EQ(panels->confirmations.size(), c.reset.empty() ? 0u : 1u);
+        StyleSelection chosen;
+        chosen.presetID = Text(dark);
+        chosen.presetVersion = Text("2.1.0");
+        chosen.displayName = Text("Studio Dark");
+        EXPECT_EQ(model->session().project().style, chosen);
+        EXPECT_EQ(ProjectPackageStore::load(package).style, chosen);
+        EXPECT_EQ(model->statusMessage(),
+                  "Selected Studio Dark for the publishing pack." + (c.done.empty() ? "" : " " + c.done));
     }
 
-    // Installing a preset also chooses it.
+    // Installing a preset also chooses it, after the same question; Cancel
+    // keeps the installed preset and the project's style.
     model->session().mutateProject([](ProductionProject& p) { p.style.outroTextOverride = Text("Ciao"); });
+    const StyleSelection edited = model->session().project().style;
     fs::path downloads = root.path() / "downloads";
     writePreset(downloads / "picnic.ovenquillpreset", ovenquill::testing::soundPreset("com.example.picnic", "Picnic"));
+    panels->confirmations.clear();
     model->presetCatalog().installLocalPreset(downloads / "picnic.ovenquillpreset");
-    EXPECT_EQ(model->statusMessage(), "Installed and selected Picnic." + note);
+    ASSERT_EQ(panels->confirmations.size(), 1u);
+    EXPECT_EQ(
+        panels->confirmations[0],
+        (ConfirmationRequest{"Choose Picnic?", "Your outro texts will be reset to this style's.", "Choose Style"}));
+    EXPECT_EQ(model->statusMessage(), "Installed Picnic. The current style and your edits of it were kept.");
+    EXPECT_EQ(model->session().project().style, edited);
+    EXPECT_TRUE(model->presetCatalog().localPresetIDs().count("com.example.picnic"));
+
+    panels->confirmationAnswers = {true};
+    model->presetCatalog().installLocalPreset(downloads / "picnic.ovenquillpreset");
+    EXPECT_EQ(model->statusMessage(), "Installed and selected Picnic. Your outro texts were reset to this style's.");
+    EXPECT_EQ(model->session().project().style.presetID, Text("com.example.picnic"));
     EXPECT_FALSE(model->session().project().style.outroTextOverride);
 }
 

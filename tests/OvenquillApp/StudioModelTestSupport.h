@@ -115,6 +115,19 @@ public:
         answers.pop_front();
         return answer;
     }
+
+    // Questions asked, and the answers to give in turn (Cancel when none
+    // is left).
+    std::vector<ConfirmationRequest> confirmations;
+    std::deque<bool> confirmationAnswers;
+
+    bool runConfirmation(const ConfirmationRequest& request) override {
+        confirmations.push_back(request);
+        if (confirmationAnswers.empty()) return false;
+        bool answer = confirmationAnswers.front();
+        confirmationAnswers.pop_front();
+        return answer;
+    }
 };
 
 class FakeFileManager : public FileManagerService {

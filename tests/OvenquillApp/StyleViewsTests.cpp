@@ -345,6 +345,18 @@ TEST_F(StyleWorkspaceTest, CardsFollowThePresetsAndReChoosingTheCurrentStyleKeep
     click(QString::fromStdString("style.card." + first));
     EXPECT_EQ(model->session().project().style, before) << "choosing the current style again changes nothing";
 
+    // Another style would reset that work: the cook is asked first, and
+    // Cancel keeps it all.
+    panels->confirmations.clear();
+    click(QString::fromStdString("style.card." + second));
+    ASSERT_EQ(panels->confirmations.size(), 1u);
+    EXPECT_EQ(panels->confirmations[0].message,
+              "Your outro texts, your intro design and the removed outro will be reset to this style's.");
+    EXPECT_EQ(model->session().project().style, before);
+    EXPECT_TRUE(selectedMark(first)->isVisibleTo(page));
+    EXPECT_FALSE(selectedMark(second)->isVisibleTo(page));
+
+    panels->confirmationAnswers = {true};
     click(QString::fromStdString("style.card." + second));
     EXPECT_EQ(model->session().project().style.presetID.str(), second);
     EXPECT_FALSE(selectedMark(first)->isVisibleTo(page));

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -100,7 +101,11 @@ QWidget* ExportWorkspace::buildPreflight(QWidget* content) {
     presetPicker_->setMinimumWidth(240);
     connect(presetPicker_, &QComboBox::activated, this, [this](int index) {
         if (refreshing_ || index < 0) return;
+        QPointer<ExportWorkspace> self(this);
         model_.presetCatalog().selectPreset(presetPicker_->itemData(index).toString().toStdString());
+        // A style change the cook cancelled leaves the project's style, which
+        // the picker shows again.
+        if (self) refreshPresets();
     });
     preflightRows->addLayout(labelledRow("Rendering style", presetPicker_, preflight));
     auto* note = new QHBoxLayout;

@@ -24,6 +24,9 @@ namespace {
 
 const QSize thumbnailSize(108, 72);
 
+constexpr const char* timerNotWholeMinutesMessage =
+    "Cooking time takes whole minutes, such as 2. Until it has one, this step has no timer.";
+
 InstructionStep* findStep(Recipe& recipe, const Uuid& id) {
     for (auto& section : recipe.instructionSections) {
         for (auto& step : section.steps) {
@@ -222,7 +225,6 @@ MethodStepCard::MethodStepCard(StudioModel& model, RecipeStagePage& page, const 
     fields->setSpacing(12);
     auto* timer = new MethodDetailField("Cooking time", "timer", "Minutes", details_);
     timer->field()->setObjectName("method.card.timer");
-    timer->field()->setValidator(new DigitsValidator(true, timer->field()));
     auto* temperature = new MethodDetailField("Heat or temperature", "thermometer.medium",
                                               "e.g. medium heat or 180\u00B0C fan", details_);
     temperature->field()->setObjectName("method.card.temperature");
@@ -242,6 +244,18 @@ MethodStepCard::MethodStepCard(StudioModel& model, RecipeStagePage& page, const 
         writeStep(stepID_, [](InstructionStep& s, const QString& t) {
             s.timerSeconds = MethodRules::storeTimerMinutes(t.toStdString());
         }));
+    // A time is whole minutes or nothing. Any other text ("1.5", "20 min")
+    // leaves the step without a timer and says why; the field keeps what was
+    // typed while the cook is in it and is emptied when the cook leaves it,
+    // so no part of the text is ever read as another number. Runs after the
+    // binding, whose acceptance clears the page's notice.
+    QLineEdit* timerField = timer->field();
+    RecipeStagePage* notices = &page;
+    connect(timerField, &QLineEdit::textEdited, this, [timerField, notices] {
+        const QString shown = timerField->text();
+        if (!shown.isEmpty() && !MethodRules::storeTimerMinutes(shown.toStdString()))
+            emit notices->notice(timerNotWholeMinutesMessage);
+    });
     bindLine(
         temperature->field(),
         readStep(stepID_, [](const InstructionStep& s) { return qstr(DetailsFields::optionalText(s.temperature)); }),

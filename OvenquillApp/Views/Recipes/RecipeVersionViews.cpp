@@ -384,6 +384,18 @@ QWidget* RecipeVersionHistorySheet::makeRow(const RecipeVersionSnapshot& version
         }
     });
     line->addWidget(restore, 0, Qt::AlignVCenter);
+    auto* remove = new BrandButton("Delete", {}, BrandButton::Kind::bordered, SystemColors::red(), row);
+    remove->setObjectName("versions.row.delete");
+    remove->setContentColour(SystemColors::red());
+    connect(remove, &QAbstractButton::clicked, this, [this, id] {
+        for (const auto& v : model_.session().project().recipeVersions) {
+            if (v.id == id) {
+                requestDelete(v);
+                return;
+            }
+        }
+    });
+    line->addWidget(remove, 0, Qt::AlignVCenter);
     return row;
 }
 
@@ -448,6 +460,35 @@ void RecipeVersionHistorySheet::requestRestore(const RecipeVersionSnapshot& vers
         std::optional<RecipeVersionSnapshot> chosen = std::move(versionToRestore_);
         versionToRestore_.reset();
         if (chosen && box->clickedButton() == restore) model_.recipeActions().restoreRecipeVersion(*chosen);
+    });
+    confirmation_ = box;
+    box->open();
+}
+
+void RecipeVersionHistorySheet::requestDelete(const RecipeVersionSnapshot& version) {
+    if (confirmation_) confirmation_->close();
+    versionToRestore_.reset();
+    auto* box = new QMessageBox(this);
+    box->setObjectName("versions.confirmDelete");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle("Brasswick Studio");
+    box->setTextFormat(Qt::PlainText);
+    box->setText("Delete " + qstr(version.label.str()) + "?");
+    box->setInformativeText(
+        "Its copy of the recipe leaves the history for good. The current recipe, your filming media and edits "
+        "stay as they are.");
+    box->setIcon(QMessageBox::Warning);
+    QPushButton* remove = box->addButton("Delete Version", QMessageBox::DestructiveRole);
+    remove->setObjectName("versions.confirmDelete.delete");
+    QPushButton* cancel = box->addButton("Cancel", QMessageBox::RejectRole);
+    cancel->setObjectName("versions.confirmDelete.cancel");
+    box->setDefaultButton(cancel);
+    box->setWindowModality(Qt::WindowModal);
+    const Uuid id = version.id;
+    connect(box, &QMessageBox::finished, this, [this, box, remove, id] {
+        if (confirmation_ != box) return;
+        confirmation_ = nullptr;
+        if (box->clickedButton() == remove) model_.recipeActions().deleteRecipeVersion(id);
     });
     confirmation_ = box;
     box->open();

@@ -81,6 +81,9 @@ public:
 
     // Asks to restore a version; the confirmation decides.
     void requestRestore(const RecipeVersionSnapshot& version);
+    // Asks to delete a version (to make room in a full history); the
+    // confirmation decides.
+    void requestDelete(const RecipeVersionSnapshot& version);
     QMessageBox* confirmation() const { return confirmation_; }
     // The version rows in the order shown.
     std::vector<QWidget*> rows() const;
