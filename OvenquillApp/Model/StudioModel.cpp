@@ -233,14 +233,19 @@ std::string StudioModel::notRevealedStatus(const std::filesystem::path& item) {
 void StudioModel::revealInFileManager(const std::filesystem::path& item) {
     const std::shared_ptr<FileManagerService>& fileManager = environment_.fileManager;
     if (!fileManager) {
-        setStatusMessage(notRevealedStatus(item));
+        showNotRevealed(item);
         return;
     }
     // The answer comes once the file manager (or the folder opener) has
     // replied, possibly after this model is gone.
     fileManager->reveal(item, [model = QPointer<StudioModel>(this), item](bool shown) {
-        if (model && !shown) model->setStatusMessage(notRevealedStatus(item));
+        if (model && !shown) model->showNotRevealed(item);
     });
+}
+
+void StudioModel::showNotRevealed(const std::filesystem::path& item) {
+    notRevealed_ = notRevealedStatus(item);
+    setStatusMessage(notRevealed_);
 }
 
 // --- Jobs --------------------------------------------------------------------

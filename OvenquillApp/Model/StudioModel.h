@@ -276,6 +276,9 @@ public:
     // says so and where the item is.
     void revealInFileManager(const std::filesystem::path& item);
     static std::string notRevealedStatus(const std::filesystem::path& item);
+    // Whether the status is such a message, naming a folder the cook may
+    // want to copy.
+    bool statusNamesFolder() const { return !notRevealed_.empty() && statusMessage_ == notRevealed_; }
 
     // A failing step: errorMessage becomes the failure's text, then the
     // status "Action failed.".
@@ -334,6 +337,7 @@ private:
     // Stores the status and starts its lifetime afresh, also when the same
     // sentence is shown again.
     void setStatusMessage(std::string value);
+    void showNotRevealed(const std::filesystem::path& item);
     // Shows the resting text in place of an informational status.
     void endTransientStatus();
     void setErrorMessage(std::optional<std::string> value) {
@@ -357,6 +361,7 @@ private:
     std::unique_ptr<MediaTaskService> media_;
 
     std::string statusMessage_ = std::string(initialStatus);
+    std::string notRevealed_;  // the last status that told where an item is
     std::optional<std::string> errorMessage_;
     // Ends an informational status after its lifetime.
     QTimer* statusLifetime_ = new QTimer(this);

@@ -11,6 +11,7 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
@@ -427,6 +428,49 @@ TEST_F(RecipesWorkspaceTest, ALongListMakesTheRowsNearTheViewEachInItsPlace) {
     ASSERT_NE(ingredientsPage()->row(list[count - 2].id), nullptr);
     EXPECT_EQ(ingredientsPage()->row(list[count - 2].id)->geometry().bottom(), rows->height() - 1);
     screenshot("recipe-ingredients-long-list-end");
+}
+
+// A screen reader hears each row as its ingredient, each of its buttons with
+// it, and the list with how many there are in all, rows not made included.
+TEST_F(RecipesWorkspaceTest, IngredientRowsReadAsTheirIngredientsInACountedList) {
+    openEditor();
+    constexpr int count = 150;
+    std::vector<Ingredient> list;
+    for (int n = 0; n < count; ++n) list.push_back(makeIngredient("ingredient " + std::to_string(n)));
+    list[1].name = Text("1 1/2 cups flour");
+    seedIngredients(list);
+    goTo(Stage::ingredients);
+    IngredientRowList* rows = ingredientsPage()->list();
+    QAccessibleInterface* listFace = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_NE(listFace, nullptr);
+    EXPECT_EQ(listFace->role(), QAccessible::List);
+    EXPECT_EQ(listFace->text(QAccessible::Name), "Ingredients");
+    EXPECT_EQ(listFace->text(QAccessible::Description), "150 ingredients");
+    ASSERT_LT(ingredientsPage()->rows().size(), std::size_t(count));
+
+    auto checkRow = [](IngredientRow* row, const QString& text, const QString& place) {
+        ASSERT_NE(row, nullptr) << text.toStdString();
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(row);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), QAccessible::ListItem);
+        EXPECT_EQ(face->text(QAccessible::Name), text);
+        EXPECT_EQ(face->text(QAccessible::Description), place);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(row->editButton())->text(QAccessible::Name), "Edit " + text);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(row->menuButton())->text(QAccessible::Name),
+                  "Actions for " + text);
+    };
+    checkRow(ingredientsPage()->row(list[1].id), "1 1/2 cups flour", "2 of 150");
+    checkRow(ingredientsPage()->row(list[0].id), "ingredient 0", "1 of 150");
+
+    // A rename and a removal above: the names and places follow.
+    model->recipeActions().removeIngredient(list[0].id);
+    Ingredient renamed = list[1];
+    renamed.name = Text("1 1/2 cups rye flour");
+    model->recipeActions().saveIngredient(renamed);
+    settle();
+    EXPECT_EQ(listFace->text(QAccessible::Description), "149 ingredients");
+    checkRow(ingredientsPage()->row(list[1].id), "1 1/2 cups rye flour", "1 of 149");
+    checkRow(ingredientsPage()->row(list[2].id), "ingredient 2", "2 of 149");
 }
 
 TEST_F(RecipesWorkspaceTest, IngredientEditorSheetRules) {

@@ -9,6 +9,7 @@
 #include "OvenquillApp/Views/Recipes/IngredientEditorSheet.h"
 #include "OvenquillApp/Views/Recipes/RecipeVersionViews.h"
 #include "OvenquillApp/Views/Recipes/RecipeWizardWorkspace.h"
+#include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 #include "OvenquillApp/Views/Style/TitleSlideGeneratorSheet.h"
 #include "OvenquillApp/Views/Shell/Sidebar.h"
 #include "OvenquillApp/Views/Shell/TopBar.h"
@@ -114,19 +115,73 @@ QStringList namelessControls(QWidget& root) {
     return out;
 }
 
+// The controls under `root` a screen reader could not tell apart: reachable
+// controls (and their items) that share a role and a name. A row's controls
+// each carry the row's text, so that rows of a list differ. The same command
+// offered in two places (the sidebar's and the top bar's "New Recipe") may
+// read alike: either does what the name says.
+QStringList indistinctControls(QWidget& root) {
+    const QList<QSet<QString>> sameCommand{
+        {"sidebar.action.newRecipe", "topBar.newRecipe", "library.newRecipe"},
+        {"topBar.save", "wizard.footer.primary"},
+    };
+    QMap<QPair<int, QString>, QList<QPair<QWidget*, bool>>> named;  // the widget, and whether an item of it
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        if (!reachable(widget) || widget->window() != root.window()) continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        if (!face) continue;
+        const QString name = face->text(QAccessible::Name).trimmed();
+        if (!name.isEmpty()) named[{int(face->role()), name}].append({widget, false});
+        for (int index = 0; index < face->childCount(); ++index) {
+            QAccessibleInterface* item = face->child(index);
+            if (!item || item->object() || !item->state().focusable) continue;
+            const QString itemName = item->text(QAccessible::Name).trimmed();
+            if (!itemName.isEmpty()) named[{int(item->role()), itemName}].append({widget, true});
+        }
+    }
+    QStringList out;
+    for (auto it = named.cbegin(); it != named.cend(); ++it) {
+        if (it.value().size() < 2) continue;
+        QSet<QString> objects;
+        QStringList controls;
+        for (const auto& [widget, item] : it.value()) {
+            objects.insert(item ? QString() : widget->objectName());
+            controls << describe(widget) + (item ? " item" : "");
+        }
+        if (std::any_of(sameCommand.begin(), sameCommand.end(),
+                        [&](const QSet<QString>& command) { return command.contains(objects); }))
+            continue;
+        out << QString("role %1 \"%2\": %3").arg(it.key().first).arg(it.key().second, controls.join(", "));
+    }
+    return out;
+}
+
 class ShellAccessibility : public ShellTest {
 public:
-    // An open project with a row of each list: an ingredient, a method step
-    // and a shot.
+    // An open project with two rows of each list (ingredients, method steps
+    // and shots), which only their own texts tell apart.
     void fillProject() {
         createOpenProject("Tomato Soup");
-        Ingredient tomatoes;
-        tomatoes.id = Uuid::random();
-        tomatoes.name = Text("tomatoes");
-        tomatoes.originalText = Text("6 tomatoes");
-        model->recipeActions().saveIngredient(tomatoes);
-        model->recipeActions().addInstruction();
-        model->filming().addShot();
+        for (const char* text : {"6 tomatoes", "1 onion"}) {
+            Ingredient ingredient;
+            ingredient.id = Uuid::random();
+            ingredient.name = Text(std::string(text).substr(2));
+            ingredient.originalText = Text(text);
+            model->recipeActions().saveIngredient(ingredient);
+            model->recipeActions().addInstruction();
+            model->filming().addShot();
+        }
+        // The steps have cooking details, so that their cards open with them.
+        model->session().mutateProject([](ProductionProject& project) {
+            for (auto& section : project.recipe.instructionSections) {
+                for (InstructionStep& step : section.steps) step.timerSeconds = 300;
+            }
+        });
+        const char* titles[] = {"Close-up of the pot", "Plating"};
+        int added = 0;
+        for (const Shot& shot : std::vector<Shot>(model->session().project().shotPlan.shots)) {
+            if (shot.title.str() == "New shot" && added < 2) model->filming().setShotTitle(shot.id, titles[added++]);
+        }
         // Saved now: an autosave landing while Tab goes through a page would
         // rebuild the pages a save refreshes under the walk.
         model->session().flushAutosave();
@@ -146,6 +201,20 @@ TEST_F(ShellAccessibility, EveryReachableControlHasANameOnEveryPage) {
     }
     offenders.removeDuplicates();
     EXPECT_TRUE(offenders.isEmpty()) << offenders.size() << " without a name:\n  "
+                                     << offenders.join("\n  ").toStdString();
+}
+
+TEST_F(ShellAccessibility, NoTwoReachableControlsOnAPageShareANameAndRole) {
+    start();
+    fillProject();
+    QStringList offenders;
+    for (const Page& page : pages()) {
+        page.show(*this);
+        settle();
+        for (const QString& controls : indistinctControls(*window))
+            offenders << QString::fromStdString(page.name) + ": " + controls;
+    }
+    EXPECT_TRUE(offenders.isEmpty()) << offenders.size() << " names shared:\n  "
                                      << offenders.join("\n  ").toStdString();
 }
 
@@ -242,6 +311,68 @@ TEST_F(ShellAccessibility, TheSidebarRowsArePageTabs) {
             settle();
         }
     }
+}
+
+// A segmented picker is one choice of several: a group named by its label,
+// its segments radio buttons, the chosen one checked, never check boxes. The
+// arrow keys move the choice along, as in any radio group.
+TEST_F(ShellAccessibility, SegmentedPickersAreNamedGroupsOfRadioButtons) {
+    start();
+    fillProject();
+    model->navigation().setSelection(Workspace::video);
+    settle();
+    auto* picker = window->findChild<SegmentedPicker*>("hub.picker");
+    ASSERT_NE(picker, nullptr);
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(picker);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), "Video workspace");
+    auto checkSegments = [&](int chosen) {
+        for (int index = 0; index < picker->titles().size(); ++index) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(picker->segment(index));
+            ASSERT_NE(face, nullptr);
+            EXPECT_EQ(face->role(), QAccessible::RadioButton) << index;
+            EXPECT_EQ(face->parent()->object(), picker) << index;
+            EXPECT_EQ(face->text(QAccessible::Name), picker->titles()[index]);
+            EXPECT_TRUE(face->state().checkable) << index;
+            EXPECT_EQ(bool(face->state().checked), index == chosen) << index;
+        }
+    };
+    checkSegments(0);
+    QTest::mouseClick(picker->segment(1), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(hubOf(*this)->section(), VideoStudioWorkspace::Section::plan);
+    checkSegments(1);
+    // Clicking the chosen segment keeps it chosen.
+    QTest::mouseClick(picker->segment(1), Qt::LeftButton);
+    settle();
+    checkSegments(1);
+    picker = window->findChild<SegmentedPicker*>("hub.picker");
+    picker->segment(1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(picker->segment(1), Qt::Key_Right);
+    settle();
+    EXPECT_EQ(hubOf(*this)->section(), VideoStudioWorkspace::Section::record);
+    checkSegments(2);
+    // Set from code, the choice reads the same.
+    hubOf(*this)->setSection(VideoStudioWorkspace::Section::plan);
+    settle();
+    checkSegments(1);
+
+    // Each shot card's menu reads with its shot.
+    QStringList menus;
+    for (QWidget* menu : window->findChildren<QWidget*>("plan.card.menu")) {
+        if (menu->isVisible()) menus << QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name);
+    }
+    menus.sort();
+    QStringList expected;
+    const std::vector<Shot>& shots = model->session().project().shotPlan.shots;
+    for (std::size_t index = 0; index < shots.size(); ++index) {
+        expected
+            << QString("Actions for shot %1, %2").arg(index + 1).arg(QString::fromStdString(shots[index].title.str()));
+    }
+    expected.sort();
+    EXPECT_GE(expected.size(), 2);
+    EXPECT_EQ(menus, expected);
 }
 
 }  // namespace

@@ -358,6 +358,7 @@ TEST_F(ShellTest, StatusBarFollowsTheModel) {
     ASSERT_EQ(fileManager->revealed.size(), 1u);
     EXPECT_EQ(fileManager->revealed.front(), package);
     EXPECT_EQ(statusText(*this), "Created tomato-soup.ovenquill.");
+    EXPECT_FALSE(find("status.copy")->isVisible());
 
     // No file manager answers: the status says so and where the package is.
     fileManager->answers = false;
@@ -374,6 +375,18 @@ TEST_F(ShellTest, StatusBarFollowsTheModel) {
     EXPECT_EQ(status->contextMenuPolicy(), Qt::ActionsContextMenu);
     copy->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), statusText(*this));
+    // And a button beside it copies it too, without a right click.
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(find("status.copy")->isVisible());
+    EXPECT_EQ(find("status.copy")->accessibleName(), "Copy status message");
+    click("status.copy");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), statusText(*this));
+    window->resize(1280, 800);
+    ovenquill::testing::writeReviewScreenshots(window.get(), "status-bar-folder-to-copy", settle);
+    // A message that names no folder has no button.
+    model->showStatus("Working on it.");
+    settle();
+    EXPECT_FALSE(find("status.copy")->isVisible());
 }
 
 // --- Error alert -----------------------------------------------------------

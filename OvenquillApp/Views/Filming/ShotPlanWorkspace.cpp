@@ -206,7 +206,6 @@ ShotPlanCard::ShotPlanCard(StudioModel& model, QWidget* parent) : ButtonBox(pare
     menuButton_->setPopupMode(QToolButton::InstantPopup);
     menuButton_->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0px; }");
     menuButton_->setToolTip("Shot actions");
-    menuButton_->setAccessibleName("Shot actions");
     menu_ = new QMenu(menuButton_);
     moveUp_ = menu_->addAction(SymbolIcons::icon("arrow.up", SystemColors::primaryText()), "Move Up");
     moveUp_->setObjectName("plan.card.moveUp");
@@ -232,7 +231,11 @@ void ShotPlanCard::setShot(const Shot& shot, int number, bool isSelected, bool c
     setObjectName("plan.card." + QString::number(number));
     setProperty("shotID", qstr(shot.id.toString()));
     setProperty("selected", isSelected);
-    setAccessibleName(qstr(shot.title.str()));
+    // Numbered: two shots may share a title, and a shot's title may be the
+    // name of another control on the page ("Ingredients").
+    const QString cardName = shot.title.str().empty() ? QString("Shot %1").arg(number)
+                                                      : QString("Shot %1, %2").arg(number).arg(qstr(shot.title.str()));
+    if (accessibleName() != cardName) setAccessibleName(cardName);
     setFill(isSelected ? withOpacity(BrasswickBrand::orange(), 0.065) : QColor(Qt::white));
     setStroke(isSelected ? BrasswickBrand::orange() : BrasswickBrand::border(), isSelected ? 1.5 : 1);
     setTextIfChanged(number_, QString::number(number));
@@ -246,6 +249,11 @@ void ShotPlanCard::setShot(const Shot& shot, int number, bool isSelected, bool c
                                .arg(badgeText.name()));
     reference_->setShot(shot);
     setTextIfChanged(title_, qstr(shot.title.str()));
+    // Every card has one: it reads with the shot it belongs to.
+    const QString menuName = shot.title.str().empty()
+                                 ? QString("Actions for shot %1").arg(number)
+                                 : QString("Actions for shot %1, %2").arg(number).arg(qstr(shot.title.str()));
+    if (menuButton_->accessibleName() != menuName) menuButton_->setAccessibleName(menuName);
     setTextIfChanged(purpose_, display(shot.purpose));
     bool orphaned = model_.filming().isOrphanedRecipeShot(shot);
     removed_->setVisible(orphaned);

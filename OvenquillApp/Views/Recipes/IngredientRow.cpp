@@ -1,6 +1,7 @@
 #include "OvenquillApp/Views/Recipes/IngredientRow.h"
 
 #include "OvenquillApp/Platform/QtText.h"
+#include "OvenquillApp/Views/Shared/Accessibility.h"
 #include "OvenquillApp/Views/Recipes/RecipeRules.h"
 #include "OvenquillApp/Views/Recipes/RecipeWidgets.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
@@ -90,6 +91,7 @@ void RowIconButton::paintEvent(QPaintEvent*) {
 
 IngredientRow::IngredientRow(Actions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
     setObjectName("ingredients.row");
+    presentWithRole(this, QAccessible::ListItem);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -121,14 +123,12 @@ IngredientRow::IngredientRow(Actions actions, QWidget* parent) : QWidget(parent)
 
     edit_ = new RowIconButton("pencil", 16, QSize(28, 24), this);
     edit_->setObjectName("ingredients.row.edit");
-    edit_->setAccessibleName("Edit");
     edit_->setToolTip("Edit ingredient");
     connect(edit_, &QToolButton::clicked, this, [this] { actions_.onEdit(); });
     row->addWidget(edit_, 0, Qt::AlignVCenter);
     // The menu is made on the first press and opens under the button.
     menuButton_ = new RowIconButton("ellipsis.circle", 18, QSize(28, 24), this);
     menuButton_->setObjectName("ingredients.row.menu");
-    menuButton_->setAccessibleName("Ingredient actions");
     connect(menuButton_, &QToolButton::pressed, this, [this] {
         QMenu* entries = menu();
         menuButton_->setDown(false);
@@ -150,9 +150,23 @@ void IngredientRow::setIngredient(const Ingredient& ingredient, const std::vecto
     const bool sameText = shown_ && shown_->structuredDisplayText() == ingredient.structuredDisplayText();
     const bool sameBadges = shown_ && IngredientRules::badges(*shown_) == IngredientRules::badges(ingredient) &&
                             shown_->group.has_value() == ingredient.group.has_value();
-    if (!sameText) display_->setText(qstr(ingredient.structuredDisplayText()));
+    if (!sameText) showText(qstr(ingredient.structuredDisplayText()));
     if (!sameBadges) showBadges(ingredient);
     shown_ = ingredient;
+}
+
+// The row and its buttons read with the ingredient's text, so that a screen
+// reader tells one row's "Edit" from the next.
+void IngredientRow::showText(const QString& text) {
+    display_->setText(text);
+    setAccessibleName(text);
+    edit_->setAccessibleName("Edit " + text);
+    menuButton_->setAccessibleName("Actions for " + text);
+}
+
+void IngredientRow::setPlace(std::size_t index, std::size_t count) {
+    const QString place = QString("%1 of %2").arg(index + 1).arg(count);
+    if (accessibleDescription() != place) setAccessibleDescription(place);
 }
 
 void IngredientRow::showBadges(const Ingredient& ingredient) {

@@ -52,6 +52,9 @@ public:
     IngredientRow(Actions actions, QWidget* parent = nullptr);
     void setIngredient(const Ingredient& ingredient, const std::vector<std::string>& groups);
     void setDividerShown(bool shown);
+    // Where the row is in the whole list (of which only some rows are made),
+    // as a screen reader tells it: "3 of 12".
+    void setPlace(std::size_t index, std::size_t count);
 
     QString displayText() const;
     QStringList badgeTexts() const;
@@ -65,6 +68,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void showText(const QString& text);
     void showBadges(const Ingredient& ingredient);
     void rebuildMenu();
 

@@ -3,6 +3,7 @@
 #include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Recipes/IngredientRow.h"
 #include "OvenquillApp/Views/Recipes/RecipeRules.h"
+#include "OvenquillApp/Views/Shared/Accessibility.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -28,11 +29,20 @@ void forgetLaidOutSizes(QLayoutItem* item) {
     }
 }
 
+QString countText(std::size_t count) {
+    return count == 1 ? QString("1 ingredient") : QString("%1 ingredients").arg(count);
+}
+
 }  // namespace
 
 IngredientRowList::IngredientRowList(QScrollArea* scroll, MakeRow makeRow, QWidget* parent)
     : QWidget(parent), scroll_(scroll), makeRow_(std::move(makeRow)) {
     setObjectName("ingredients.list");
+    // A screen reader finds only the rows that are made: the list tells how
+    // many there are in all, and each row where it is among them.
+    presentWithRole(this, QAccessible::List);
+    setAccessibleName("Ingredients");
+    setAccessibleDescription(countText(0));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     if (scroll_) {
         scroll_->viewport()->installEventFilter(this);
@@ -65,6 +75,8 @@ void IngredientRowList::setIngredients(std::vector<Ingredient> ingredients, std:
     entries_ = std::move(entries);
     groups_ = std::move(groups);
     topsWidth_ = -1;
+    if (const QString count = countText(entries_.size()); accessibleDescription() != count)
+        setAccessibleDescription(count);
 
     // Rows of ingredients that are gone.
     std::set<Uuid> listed;
@@ -294,6 +306,7 @@ void IngredientRowList::placeRows() {
         }
         row->setIngredient(entries_[i].ingredient, groups_);
         row->setDividerShown(i + 1 < entries_.size());
+        row->setPlace(i, entries_.size());
         row->setGeometry(0, top[i], width(), top[i + 1] - top[i]);
         if (row->isHidden()) row->show();
         placed.emplace(id, row);

@@ -186,7 +186,6 @@ MethodStepCard::MethodStepCard(StudioModel& model, RecipeStagePage& page, const 
 
     auto* menuButton = new SymbolMenuButton("ellipsis", QSize(28, 24), this);
     menuButton->setObjectName("method.card.menu");
-    menuButton->setAccessibleName("Step actions");
     QMenu* menu = menuButton->menu();
     QColor ink = SystemColors::primaryText();
     moveUp_ = menu->addAction(SymbolIcons::icon("arrow.up", ink), "Move Up", this,
@@ -231,6 +230,11 @@ MethodStepCard::MethodStepCard(StudioModel& model, RecipeStagePage& page, const 
     auto* equipment = new MethodDetailField("Equipment", "frying.pan", "e.g. large saut\u00E9 pan", details_);
     equipment->field()->setObjectName("method.card.equipment");
     for (auto* field : {timer, temperature, equipment}) fields->addWidget(field, 1);
+    stepControls_ = {{menuButton, "Actions for step %1"},
+                     {header, "Cooking details, step %1"},
+                     {timer->field(), "Cooking time, step %1"},
+                     {temperature->field(), "Heat or temperature, step %1"},
+                     {equipment->field(), "Equipment, step %1"}};
     detailsColumn->addLayout(fields);
 
     auto bindLine = [&](QLineEdit* field, RecipeTextBinding::Read read, RecipeTextBinding::Write write) {
@@ -290,6 +294,7 @@ MethodStepCard::MethodStepCard(StudioModel& model, RecipeStagePage& page, const 
     connect(removePhoto_, &QAbstractButton::clicked, this,
             [this] { model_.recipeActions().removeMethodImage(stepID_); });
     photoButtons_->addWidget(removePhoto_);
+    stepControls_.push_back({removePhoto_, "Remove photo, step %1"});
     photoButtons_->addStretch(1);
     photoColumn->addLayout(photoButtons_);
     photoRow->addLayout(photoColumn, 1);
@@ -333,6 +338,10 @@ void MethodStepCard::setStep(const InstructionStep& step, int number, MethodRule
         number_ = number;
         badge_->setText(QString::number(number));
         text_->setAccessibleName(QString("Step %1").arg(number));
+        // Every card has the same controls: each reads with its step.
+        for (const auto& [control, name] : stepControls_) control->setAccessibleName(name.arg(number));
+        if (choosePhoto_)
+            choosePhoto_->setAccessibleName(QString("%1, step %2").arg(choosePhoto_->title()).arg(number));
         text_->setPlaceholderText(MethodRules::stepPlaceholder(number));
     }
     moveUp_->setEnabled(position.canMoveUp);
@@ -348,6 +357,7 @@ void MethodStepCard::setStep(const InstructionStep& step, int number, MethodRule
         choosePhoto_ =
             new BrandButton(title, "photo.badge.plus", BrandButton::Kind::bordered, BrasswickBrand::orange(), details_);
         choosePhoto_->setObjectName("method.card.choosePhoto");
+        choosePhoto_->setAccessibleName(QString("%1, step %2").arg(title).arg(number));
         choosePhoto_->setTitleFont(textStyleFont(TextStyle::caption, QFont::Medium));
         connect(choosePhoto_, &QAbstractButton::clicked, this,
                 [this] { model_.recipeActions().presentMethodImagePanel(stepID_); });

@@ -11,6 +11,8 @@
 #include "OvenquillApp/Views/Recipes/RecipeWidgets.h"
 
 #include <map>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QHBoxLayout;
@@ -89,6 +91,8 @@ private:
     QHBoxLayout* photoButtons_ = nullptr;
     BrandButton* choosePhoto_ = nullptr;
     BrandButton* removePhoto_ = nullptr;
+    // The card's controls with their names, "%1" standing for the step number.
+    std::vector<std::pair<QWidget*, QString>> stepControls_;
 };
 
 class RecipeMethodStage : public RecipeStagePage {

@@ -10,6 +10,7 @@ namespace ovenquill {
 namespace {
 
 constexpr const char* pageTabProperty = "ovenquill.accessiblePageTab";
+constexpr const char* roleProperty = "ovenquill.accessibleRole";
 
 // Without its mnemonic marker: "&&" is a shown "&", a lone "&" marks the
 // next letter.
@@ -61,10 +62,32 @@ private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
-QAccessibleInterface* pageTabFactory(const QString&, QObject* object) {
+QAccessibleInterface* interfaceFactory(const QString&, QObject* object) {
     auto* button = qobject_cast<QAbstractButton*>(object);
     if (button && button->property(pageTabProperty).toBool()) return new PageTabInterface(button);
+    if (auto* widget = qobject_cast<QWidget*>(object)) {
+        const QVariant role = widget->property(roleProperty);
+        if (role.isValid()) return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
+    }
     return nullptr;
+}
+
+void installFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(interfaceFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+// An interface made before the widget was marked (setting its text or name
+// makes one) is dropped, so that the next one asked for is the marked kind.
+template <class Wanted>
+void dropInterfaceMadeBefore(QWidget* widget) {
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+        made && !dynamic_cast<Wanted*>(made)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
 }
 
 }  // namespace
@@ -74,19 +97,20 @@ void nameAfterLabel(QWidget* control, QLabel* label) {
     control->setAccessibleName(withoutMnemonic(label->text()).trimmed());
 }
 
-void presentAsPageTab(QAbstractButton* button) {
-    static const bool installed = [] {
-        QAccessible::installFactory(pageTabFactory);
-        return true;
-    }();
-    (void)installed;
-    button->setProperty(pageTabProperty, true);
-    // An interface made before the button was marked (setting its text or
-    // name makes one) is dropped, so that the next one asked for is a tab's.
-    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(button);
-        made && !dynamic_cast<PageTabInterface*>(made)) {
+void presentWithRole(QWidget* widget, QAccessible::Role role) {
+    installFactory();
+    const QVariant before = widget->property(roleProperty);
+    if (before.isValid() && before.toInt() == static_cast<int>(role)) return;
+    widget->setProperty(roleProperty, static_cast<int>(role));
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget); made && made->role() != role) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
+}
+
+void presentAsPageTab(QAbstractButton* button) {
+    installFactory();
+    button->setProperty(pageTabProperty, true);
+    dropInterfaceMadeBefore<PageTabInterface>(button);
     // The selection moving from tab to tab is told as it happens.
     QObject::connect(button, &QAbstractButton::toggled, button, [button] {
         QAccessible::State changed;

@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -53,6 +56,39 @@ void DecimalSlider::setRange(double minimum, double maximum) {
     QSlider::setRange(0, steps);
     setSingleStep(1);
     setPageStep(std::max(1, steps / 10));
+}
+
+void DecimalSlider::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || QSlider::maximum() <= QSlider::minimum()) {
+        QSlider::mousePressEvent(event);
+        return;
+    }
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QPoint at = event->position().toPoint();
+    QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    if (!handle.contains(at)) {
+        // The position whose handle is centred on the click.
+        const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+        const bool across = orientation() == Qt::Horizontal;
+        const int length = across ? handle.width() : handle.height();
+        const int start = across ? groove.x() : groove.y();
+        const int span = (across ? groove.right() : groove.bottom()) - length + 1 - start;
+        const int offset = (across ? at.x() : at.y()) - (length - 1) / 2 - start;
+        setSliderPosition(
+            QStyle::sliderValueFromPosition(QSlider::minimum(), QSlider::maximum(), offset, span, option.upsideDown));
+        triggerAction(QAbstractSlider::SliderMove);
+        initStyleOption(&option);
+        handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        if (!handle.contains(at)) {
+            // Clicked past the handle's reach: the move is the whole edit.
+            event->accept();
+            emit editingEnded();
+            return;
+        }
+    }
+    // On the handle: the slider takes hold of it for a drag.
+    QSlider::mousePressEvent(event);
 }
 
 void DecimalSlider::show(double v) {

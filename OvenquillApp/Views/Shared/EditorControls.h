@@ -34,6 +34,11 @@ signals:
     void edited(double value);  // every step of a drag, or a click
     void editingEnded();
 
+protected:
+    // A click beside the handle moves it to where the click lands (rather
+    // than a page towards it), and the press goes on as a drag from there.
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     double minimum_, maximum_, step_;
 };

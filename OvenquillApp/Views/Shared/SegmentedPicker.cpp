@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 
+#include "OvenquillApp/Views/Shared/Accessibility.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
@@ -15,19 +16,19 @@
 namespace ovenquill {
 
 SegmentedPicker::SegmentedPicker(const QString& label, const QStringList& titles, QWidget* parent)
-    : QWidget(parent), titles_(titles) {
+    : RoundedBox(QColor(118, 118, 128, 30), Qt::transparent, 8, parent), titles_(titles) {
     setAccessibleName(label);
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* track = new RoundedBox(QColor(118, 118, 128, 30), Qt::transparent, 8, this);
-    outer->addWidget(track);
-    auto* row = new QHBoxLayout(track);
+    presentWithRole(this, QAccessible::Grouping);
+    auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
     for (int i = 0; i < titles.size(); ++i) {
-        auto* segment = new ButtonBox(track);
+        auto* segment = new ButtonBox(this);
         segment->setText(titles[i]);
         segment->setAccessibleName(titles[i]);
+        // Checkable and exclusive: a radio button among its siblings.
+        segment->setCheckable(true);
+        segment->setAutoExclusive(true);
         segment->setCornerRadius(6);
         segment->setMinimumHeight(26);
         auto* content = new QHBoxLayout(segment);
@@ -74,8 +75,11 @@ void SegmentedPicker::restyle() {
     for (int i = 0; i < static_cast<int>(segments_.size()); ++i) {
         bool selected = i == current_;
         auto* segment = segments_[i];
-        segment->setCheckable(true);
+        // The checked segment of an exclusive set refuses to be unchecked;
+        // the picker may have none chosen.
+        segment->setAutoExclusive(false);
         segment->setChecked(selected);
+        segment->setAutoExclusive(true);
         segment->setFill(selected ? QColor(Qt::white) : QColor(Qt::transparent));
         segment->setStroke(selected ? QColor(0, 0, 0, 20) : QColor(Qt::transparent));
         if (auto* text = segment->findChild<QLabel*>()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -12,9 +14,11 @@ namespace ovenquill {
 
 class ButtonBox;
 
-// A row of mutually exclusive segments, one per title. Choosing a segment
-// emits `chosen`; setting the current index from code emits nothing.
-class SegmentedPicker : public QWidget {
+// A row of mutually exclusive segments, one per title, drawn on a rounded
+// track. Choosing a segment emits `chosen`; setting the current index from
+// code emits nothing. It reads as a group named by its label, each segment
+// as one of its radio buttons, and the arrow keys move the choice along.
+class SegmentedPicker : public RoundedBox {
     Q_OBJECT
 public:
     SegmentedPicker(const QString& label, const QStringList& titles, QWidget* parent = nullptr);

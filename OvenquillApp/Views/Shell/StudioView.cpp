@@ -94,15 +94,24 @@ StudioView::StudioView(StudioModel& model, QWidget* parent) : QWidget(parent), m
     statusLabel_ =
         new ElidedLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), statusBar);
     statusLabel_->setObjectName("status.message");
-    // A message that names a folder (a reveal no file manager answered) can
-    // be copied whole, however much of it the bar shows.
+    // A message can be copied whole, however much of it the bar shows; one
+    // that names a folder (a reveal no file manager answered) has a button
+    // for that beside it.
+    auto copyMessage = [this] { QGuiApplication::clipboard()->setText(qstr(model_.statusMessage())); };
     auto* copyStatus = new QAction("Copy", statusLabel_);
     copyStatus->setObjectName("status.message.copy");
-    connect(copyStatus, &QAction::triggered, this,
-            [this] { QGuiApplication::clipboard()->setText(qstr(model_.statusMessage())); });
+    connect(copyStatus, &QAction::triggered, this, copyMessage);
     statusLabel_->addAction(copyStatus);
     statusLabel_->setContextMenuPolicy(Qt::ActionsContextMenu);
     statusRow->addWidget(statusLabel_, 1);
+    copyStatus_ =
+        new BrandButton("Copy", "doc.on.clipboard", BrandButton::Kind::plain, BrasswickBrand::orange(), statusBar);
+    copyStatus_->setObjectName("status.copy");
+    copyStatus_->setAccessibleName("Copy status message");
+    copyStatus_->setToolTip("Copy the whole message");
+    copyStatus_->setTitleFont(textStyleFont(TextStyle::caption, QFont::Medium));
+    connect(copyStatus_, &QAbstractButton::clicked, this, copyMessage);
+    statusRow->addWidget(copyStatus_);
     showProject_ =
         new BrandButton("Show Project", "folder", BrandButton::Kind::plain, BrasswickBrand::orange(), statusBar);
     showProject_->setObjectName("status.showProject");
@@ -201,6 +210,7 @@ void StudioView::updateStatusBar() {
     spinner_->setVisible(model_.isBusy());
     statusLabel_->setText(qstr(model_.statusMessage()));
     statusLabel_->setToolTip(statusLabel_->text());
+    copyStatus_->setVisible(model_.statusNamesFolder());
     showProject_->setVisible(model_.session().projectURL().has_value());
 }
 

@@ -98,6 +98,7 @@ private:
     QPointer<QWidget> workspace_;
     BusySpinner* spinner_ = nullptr;
     ElidedLabel* statusLabel_ = nullptr;
+    BrandButton* copyStatus_ = nullptr;
     BrandButton* showProject_ = nullptr;
 
     QPointer<QMessageBox> alert_;
