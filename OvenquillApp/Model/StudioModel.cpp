@@ -154,6 +154,8 @@ std::string StudioModel::packageFailureReason(const std::exception& error, const
         return "Its project file is damaged.";
     }
     if (const auto* packageError = dynamic_cast<const ProjectPackageError*>(&error)) {
+        // The name is said already.
+        if (packageError->kind() == ProjectPackageErrorKind::missingPackage) return "There is no such project package.";
         if (packageError->kind() == ProjectPackageErrorKind::unsupportedSchemaVersion &&
             packageError->schemaVersion() > ProductionProject::currentSchemaVersion) {
             return std::string(error.what()) + " " + std::string(newer);

@@ -170,6 +170,7 @@ TEST_F(StudioModelTest, OpenRefusals) {
          "“Future.ovenquill” could not be opened. Project schema version 2 is not supported by this app. It was made "
          "by a newer version of Brasswick Studio."},
         {empty, "“Empty.ovenquill” could not be opened. The project package is missing project.json."},
+        {projectsFolder / "Gone.ovenquill", "“Gone.ovenquill” could not be opened. There is no such project package."},
         // The parser's own words stay in the log.
         {broken, "“Broken.ovenquill” could not be opened. Its project file is damaged."},
         {wrongKind, "“Wrong.ovenquill” could not be opened. Its project file is damaged."},
