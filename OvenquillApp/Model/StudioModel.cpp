@@ -232,7 +232,19 @@ std::string StudioModel::notRevealedStatus(const std::filesystem::path& item) {
            item.parent_path().string() + ".";
 }
 
+std::string StudioModel::goneStatus(const std::filesystem::path& item) {
+    return "\u201C" + shownName(item.filename().string()) + "\u201D is no longer in " + item.parent_path().string() +
+           ".";
+}
+
 void StudioModel::revealInFileManager(const std::filesystem::path& item) {
+    // Nothing to show: a file manager would open the folder, or nothing at
+    // all, without a word about it.
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(item, ec))) {
+        setStatusMessage(goneStatus(item));
+        return;
+    }
     const std::shared_ptr<FileManagerService>& fileManager = environment_.fileManager;
     if (!fileManager) {
         setStatusMessage(notRevealedStatus(item));

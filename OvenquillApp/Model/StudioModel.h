@@ -273,9 +273,11 @@ public:
 
     // Shows the item selected in the desktop's file manager. When no file
     // manager answers (which may be known only a moment later), the status
-    // says so and where the item is.
+    // says so and where the item is; when the item is gone, the status says
+    // that instead and no file manager is asked.
     void revealInFileManager(const std::filesystem::path& item);
     static std::string notRevealedStatus(const std::filesystem::path& item);
+    static std::string goneStatus(const std::filesystem::path& item);
 
     // A failing step: errorMessage becomes the failure's text, then the
     // status "Action failed.".
