@@ -239,9 +239,10 @@ std::string StudioModel::goneStatus(const std::filesystem::path& item) {
 
 void StudioModel::revealInFileManager(const std::filesystem::path& item) {
     // Nothing to show: a file manager would open the folder, or nothing at
-    // all, without a word about it.
+    // all, without a word about it. An item that cannot be looked at (a
+    // folder without access) is left to the file manager.
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(item, ec))) {
+    if (std::filesystem::symlink_status(item, ec).type() == std::filesystem::file_type::not_found) {
         setStatusMessage(goneStatus(item));
         return;
     }
