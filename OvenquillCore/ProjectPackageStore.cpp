@@ -4,6 +4,7 @@
 #include "OvenquillCore/DocumentLimits.h"
 #include "OvenquillCore/Json.h"
 #include "OvenquillCore/Project.h"
+#include "OvenquillCore/ShownName.h"
 #include "OvenquillCore/Slugifier.h"
 #include "OvenquillCore/Uuid.h"
 
@@ -36,6 +37,13 @@ ProjectPackageError ProjectPackageError::notDirectory(const fs::path& package) {
         ProjectPackageErrorKind::notDirectory,
         "The project package is not a directory: " + ProjectPackageStore::standardized(package).filename().string(),
         package, 0);
+}
+
+ProjectPackageError ProjectPackageError::missingPackage(const fs::path& package) {
+    return ProjectPackageError(ProjectPackageErrorKind::missingPackage,
+                               "The project package does not exist: " +
+                                   shownName(ProjectPackageStore::standardized(package).filename().string()),
+                               package, 0);
 }
 
 ProjectPackageError ProjectPackageError::missingManifest(const fs::path& manifest) {
@@ -309,7 +317,13 @@ ProductionProject ProjectPackageStore::load(const fs::path& packageURL) {
     fs::path manifest = standardized(packageURL) / manifestName;
     struct stat st {};
     if (::stat(manifest.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) throw ProjectPackageError::missingManifest(manifest);
+        if (errno == ENOENT || errno == ENOTDIR) {
+            // Nothing there at all is no package, not a package without its file.
+            if (::lstat(manifest.parent_path().c_str(), &st) != 0 && errno == ENOENT) {
+                throw ProjectPackageError::missingPackage(packageURL);
+            }
+            throw ProjectPackageError::missingManifest(manifest);
+        }
         throw fs::filesystem_error("cannot read file", manifest, std::error_code(errno, std::generic_category()));
     }
     // Never open anything but a regular file: a pipe in its place would block.

@@ -15,13 +15,21 @@ namespace ovenquill {
 
 struct ProductionProject;
 
-enum class ProjectPackageErrorKind { notDirectory, missingManifest, unsupportedSchemaVersion, tooLargeToSave };
+enum class ProjectPackageErrorKind {
+    notDirectory,
+    missingPackage,
+    missingManifest,
+    unsupportedSchemaVersion,
+    tooLargeToSave,
+};
 
 // A project package that cannot be saved to or loaded from.
 class ProjectPackageError : public std::runtime_error {
 public:
     // "The project package is not a directory: <last component>"
     static ProjectPackageError notDirectory(const std::filesystem::path& package);
+    // "The project package does not exist: <last component>"
+    static ProjectPackageError missingPackage(const std::filesystem::path& package);
     // "The project package is missing <last component>."
     static ProjectPackageError missingManifest(const std::filesystem::path& manifest);
     // "Project schema version <n> is not supported by this app."
@@ -127,7 +135,8 @@ public:
     // intact.
     static void save(const ProductionProject& project, const std::filesystem::path& packageURL);
 
-    // Reads "project.json". Throws ProjectPackageError::missingManifest,
+    // Reads "project.json". Throws ProjectPackageError::missingPackage when
+    // nothing is at the package's path, ProjectPackageError::missingManifest,
     // std::filesystem::filesystem_error when it cannot be read or is larger
     // than maximumManifestBytes (refused before it is read),
     // ProjectDocumentError (a json::DecodingError) when it does not decode or

@@ -1,5 +1,6 @@
 #include "OvenquillExport/Mp4Encoder.h"
 
+#include "OvenquillCore/ShownName.h"
 #include "OvenquillExport/CancellationError.h"
 #include "OvenquillExport/Raster.h"
 
@@ -34,8 +35,11 @@ fs::path makeTemporaryFile(const fs::path& destination) {
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = mkstemp(name.data());
+    // The file alone is named: the folder it is made in may be a hidden one
+    // of the caller's that the user never chose.
     if (fd < 0)
-        throw EncodeError("The video file cannot be created in " + folder.string() + ": " + std::strerror(errno) + ".");
+        throw EncodeError("The video file \u201C" + shownName(destination.filename().string()) +
+                          "\u201D cannot be created: " + std::strerror(errno) + ".");
     ::fchmod(fd, 0644);
     ::close(fd);
     return fs::path(name.data());
@@ -252,8 +256,8 @@ void Mp4Encoder::commit() {
     if (finished_) return;
     if (!completed_) throw EncodeError("The video file is not complete yet.");
     if (::rename(temporary_.c_str(), destination_.c_str()) != 0)
-        throw EncodeError("The finished video cannot be moved to " + destination_.string() + ": " +
-                          std::strerror(errno) + ".");
+        throw EncodeError("The finished video \u201C" + shownName(destination_.filename().string()) +
+                          "\u201D cannot be put in place: " + std::strerror(errno) + ".");
     finished_ = true;
 }
 

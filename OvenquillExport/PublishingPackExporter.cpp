@@ -94,10 +94,13 @@ std::string rendererCause(const std::exception& error) {
     return error.what();
 }
 
+// `what` is the picture in the cook's words ("video", "thumbnail"): the
+// failure reads "the 9:16 video: …".
 [[noreturn]] void rethrowPictureError(const std::exception& error, const std::stop_token& stop, VideoAspect aspect,
                                       std::string_view what) {
     if (dynamic_cast<const CancellationError*>(&error) || stop.stop_requested()) throw CancellationError();
-    throw PublishingPackError::exportFailed(std::string(enumString(aspect)) + std::string(what) + rendererCause(error));
+    throw PublishingPackError::exportFailed("the " + std::string(enumString(aspect)) + " " + std::string(what) + ": " +
+                                            rendererCause(error));
 }
 
 std::string countText(std::size_t i, std::size_t n) { return std::to_string(i + 1) + " of " + std::to_string(n); }
@@ -154,7 +157,7 @@ public:
                     thumbnails.push_back(name);
                 }
             } catch (const std::exception& error) {
-                rethrowPictureError(error, stop_, target.aspect, " thumbnail renderer: ");
+                rethrowPictureError(error, stop_, target.aspect, "thumbnail");
             }
         }
         return thumbnails;
@@ -274,7 +277,7 @@ private:
             try {
                 services_.renderVideo(plan_, target, preset_, package_, staging_ / videoName(target), stop_, progress);
             } catch (const std::exception& error) {
-                rethrowPictureError(error, stop_, target.aspect, " MP4 renderer: ");
+                rethrowPictureError(error, stop_, target.aspect, "video");
             }
             writer_.record(videoName(target), ExportArtifactKind::video, "video/mp4", target.aspect);
         }
@@ -295,7 +298,7 @@ private:
             try {
                 writer_.before("video");
             } catch (const std::exception& error) {
-                rethrowPictureError(error, stop_, target.aspect, " MP4 renderer: ");
+                rethrowPictureError(error, stop_, target.aspect, "video");
             }
             outputs.push_back(staging_ / videoName(target));
         }
@@ -315,10 +318,10 @@ private:
             try {
                 std::rethrow_exception(error.cause());
             } catch (const std::exception& cause) {
-                rethrowPictureError(cause, stop_, plan_.targets[error.target()].aspect, " MP4 renderer: ");
+                rethrowPictureError(cause, stop_, plan_.targets[error.target()].aspect, "video");
             }
         } catch (const std::exception& error) {
-            rethrowPictureError(error, stop_, plan_.targets.front().aspect, " MP4 renderer: ");
+            rethrowPictureError(error, stop_, plan_.targets.front().aspect, "video");
         }
         while (reported < n) reportVideo(reported++);
         for (const RenderTarget& target : plan_.targets)

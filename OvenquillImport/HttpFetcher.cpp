@@ -35,6 +35,8 @@ std::string messageFor(HttpFetchError::Kind kind) {
             return "A secure connection to the server could not be made.";
         case Kind::connectionLost:
             return "The network connection was lost.";
+        case Kind::badServerResponse:
+            return "The server's answer could not be read.";
         case Kind::cancelled:
             return "The request was cancelled.";
     }
@@ -165,9 +167,14 @@ HttpFetchError errorFor(CURLcode code, const char* detail) {
             return HttpFetchError(Kind::timedOut, text);
         case CURLE_ABORTED_BY_CALLBACK:
             return HttpFetchError(Kind::cancelled, text);
-        case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_URL_MALFORMAT:
             return HttpFetchError(Kind::unsupportedURL, text);
+        // Every address is checked before it is contacted, so a protocol the
+        // transfer does not support is one the server's answer claims
+        // ("HTTP/1.1 2OO" or "HTTP/7.0 200").
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_WEIRD_SERVER_REPLY:
+            return HttpFetchError(Kind::badServerResponse, text);
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:

@@ -68,6 +68,7 @@ public:
         timedOut,
         secureConnectionFailed,
         connectionLost,
+        badServerResponse,  // the server answered with something that is not HTTP
         cancelled,
     };
 

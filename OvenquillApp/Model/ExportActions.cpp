@@ -75,6 +75,13 @@ std::string ExportActions::failureMessage(const std::exception& error, const fs:
     // staging folder among them: its reason alone is said, with the folder.
     const std::error_code* code = nullptr;
     if (const auto* fsError = dynamic_cast<const fs::filesystem_error*>(&error)) {
+        // The finished pack is never moved over what holds its name, which
+        // was free, or had the time added, a moment before.
+        if (fsError->code() == std::errc::file_exists && !fsError->path2().filename().empty()) {
+            return folder + " already holds an item named \u201C" + shownName(fsError->path2().filename().string()) +
+                   "\u201D, so the publishing pack could not be put there. Rename or move that item, or choose "
+                   "another folder, then export again. No partial publishing pack was kept.";
+        }
         code = &fsError->code();
     } else if (const auto* systemError = dynamic_cast<const std::system_error*>(&error)) {
         code = &systemError->code();

@@ -154,6 +154,8 @@ std::string StudioModel::packageFailureReason(const std::exception& error, const
         return "Its project file is damaged.";
     }
     if (const auto* packageError = dynamic_cast<const ProjectPackageError*>(&error)) {
+        // The name is said already.
+        if (packageError->kind() == ProjectPackageErrorKind::missingPackage) return "There is no such project package.";
         if (packageError->kind() == ProjectPackageErrorKind::unsupportedSchemaVersion &&
             packageError->schemaVersion() > ProductionProject::currentSchemaVersion) {
             return std::string(error.what()) + " " + std::string(newer);
@@ -230,7 +232,20 @@ std::string StudioModel::notRevealedStatus(const std::filesystem::path& item) {
            item.parent_path().string() + ".";
 }
 
+std::string StudioModel::goneStatus(const std::filesystem::path& item) {
+    return "\u201C" + shownName(item.filename().string()) + "\u201D is no longer in " + item.parent_path().string() +
+           ".";
+}
+
 void StudioModel::revealInFileManager(const std::filesystem::path& item) {
+    // Nothing to show: a file manager would open the folder, or nothing at
+    // all, without a word about it. An item that cannot be looked at (a
+    // folder without access) is left to the file manager.
+    std::error_code ec;
+    if (std::filesystem::symlink_status(item, ec).type() == std::filesystem::file_type::not_found) {
+        setStatusMessage(goneStatus(item));
+        return;
+    }
     const std::shared_ptr<FileManagerService>& fileManager = environment_.fileManager;
     if (!fileManager) {
         showNotRevealed(item);

@@ -273,9 +273,11 @@ public:
 
     // Shows the item selected in the desktop's file manager. When no file
     // manager answers (which may be known only a moment later), the status
-    // says so and where the item is.
+    // says so and where the item is; when the item is gone, the status says
+    // that instead and no file manager is asked.
     void revealInFileManager(const std::filesystem::path& item);
     static std::string notRevealedStatus(const std::filesystem::path& item);
+    static std::string goneStatus(const std::filesystem::path& item);
     // Whether the status is such a message, naming a folder the cook may
     // want to copy.
     bool statusNamesFolder() const { return !notRevealed_.empty() && statusMessage_ == notRevealed_; }

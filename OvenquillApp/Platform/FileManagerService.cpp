@@ -1,6 +1,7 @@
 #include "OvenquillApp/Platform/FileManagerService.h"
 #include "OvenquillCore/ShownName.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
@@ -19,6 +20,14 @@ namespace fs = std::filesystem;
 namespace {
 
 QString localURL(const fs::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())).toString(); }
+
+// A call that timed out reached a file manager: the bus answers at once when
+// no program owns the name, and waits while it starts one that can. The
+// file manager is slow, not absent, and shows the item when it gets to it;
+// opening the folder as well would show it twice.
+bool answersLate(QDBusError::ErrorType type) {
+    return type == QDBusError::NoReply || type == QDBusError::Timeout || type == QDBusError::TimedOut;
+}
 
 }  // namespace
 
@@ -44,7 +53,7 @@ void DesktopFileManagerService::reveal(const fs::path& item, RevealDone done) {
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, pending_.get(),
                      [this, watcher, folder, done = std::move(done)]() mutable {
                          watcher->deleteLater();
-                         if (!watcher->isError()) {
+                         if (!watcher->isError() || answersLate(watcher->error().type())) {
                              done(true);
                          } else {
                              openFolder(folder, std::move(done));

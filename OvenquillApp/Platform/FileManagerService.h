@@ -35,8 +35,9 @@ public:
 };
 
 // reveal: org.freedesktop.FileManager1.ShowItems on the session bus; when
-// no file manager answers there, the containing folder is opened with
-// xdg-open, and its exit status says whether that worked. Both run without
+// no file manager is there (or it refuses), the containing folder is opened
+// with xdg-open, and its exit status says whether that worked. A file manager
+// that is there but answers late counts as showing the item. Both run without
 // blocking the calling thread, whose event loop delivers the answer.
 // moveToTrash: the freedesktop Trash (QFile::moveToTrash).
 class DesktopFileManagerService : public FileManagerService {
@@ -49,8 +50,9 @@ public:
     void reveal(const std::filesystem::path& item, RevealDone done) override;
     void moveToTrash(const std::filesystem::path& item) override;
 
-    // How long a file manager may take to answer on the bus, and how long
-    // the folder opener may run before it counts as showing the folder.
+    // How long a file manager is waited for on the bus before it counts as
+    // showing the item, and how long the folder opener may run before it
+    // counts as showing the folder.
     static constexpr int busTimeoutMilliseconds = 3000;
     static constexpr int openerTimeoutMilliseconds = 10000;
 

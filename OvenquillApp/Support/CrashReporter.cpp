@@ -158,9 +158,27 @@ void handleFatalSignal(int signal, siginfo_t* info, void*) {
             line.add(" (");
             line.add(signalName(signal));
             line.add(")\n");
-            if (info && (signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE)) {
+            // A fault the kernel raised has an address; a signal a process
+            // sent (kill, tgkill, sigqueue, this process's abort) has a
+            // sender instead, and si_addr then holds its pid, not an address.
+            const bool raisedByKernel = info && info->si_code > 0;
+            const bool sent =
+                info && (info->si_code == SI_USER || info->si_code == SI_QUEUE || info->si_code == SI_TKILL);
+            if (raisedByKernel && (signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE)) {
                 line.add("Address: ");
                 line.addHex(reinterpret_cast<uintptr_t>(info->si_addr));
+                line.add("\n");
+            } else if (sent) {
+                line.add("Sent by: ");
+                if (info->si_pid == ::getpid()) {
+                    line.add("this process");
+                } else {
+                    line.add("process ");
+                    line.addNumber(static_cast<unsigned long long>(info->si_pid));
+                    line.add(" (user ");
+                    line.addNumber(static_cast<unsigned long long>(info->si_uid));
+                    line.add(")");
+                }
                 line.add("\n");
             }
             writeAll(fd, line.text, line.length);

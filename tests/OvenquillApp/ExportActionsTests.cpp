@@ -6,8 +6,11 @@
 #include "OvenquillApp/Model/ExportActions.h"
 #include "OvenquillCore/AtomicFile.h"
 #include "OvenquillExport/ExportStagingFolder.h"
+#include "OvenquillExport/Mp4Encoder.h"
 #include "OvenquillExport/PublishingPackError.h"
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 
 namespace ovenquill {
@@ -194,7 +197,7 @@ TEST_F(ExportActionsTest, FailuresAndRefusals) {
     exporting().presentExportPanel();
     ASSERT_TRUE(waitForExportEnd());
     EXPECT_EQ(model->errorMessage(),
-              "Video export failed: 9:16 MP4 renderer: A selected recording is missing: media/originals/x/Hook.mov. No "
+              "Video export failed: the 9:16 video: A selected recording is missing: media/originals/x/Hook.mov. No "
               "partial publishing pack was kept in “Exports”.");
     EXPECT_EQ(model->statusMessage(), "Action failed.");
     EXPECT_FALSE(exporting().exportProgress());
@@ -268,7 +271,7 @@ TEST_F(ExportActionsTest, EveryFailureNamesTheChosenFolderAndSaysWhatHappenedOnc
                  throw PublishingPackError::exportFailed("The video file cannot be written: No space left on device.");
              });
          },
-         "Video export failed: 9:16 MP4 renderer: The video file cannot be written: No space left on device. "
+         "Video export failed: the 9:16 video: The video file cannot be written: No space left on device. "
          "No partial publishing pack was kept in \u201CExports\u201D."},
         {"a read-only disk under a thumbnail", "Exports",
          failingStep("thumbnail",
@@ -277,7 +280,7 @@ TEST_F(ExportActionsTest, EveryFailureNamesTheChosenFolderAndSaysWhatHappenedOnc
                                                     staged(folder, "thumbnail-9x16.png"),
                                                     std::make_error_code(std::errc::read_only_file_system));
                      }),
-         "Video export failed: 9:16 thumbnail renderer: \u201Cthumbnail-9x16.png\u201D could not be written: "
+         "Video export failed: the 9:16 thumbnail: \u201Cthumbnail-9x16.png\u201D could not be written: "
          "Read-only file system. No partial publishing pack was kept in \u201CExports\u201D."},
         {"a full disk under a document", "Exports",
          failingStep("recipe.jsonld",
@@ -291,12 +294,25 @@ TEST_F(ExportActionsTest, EveryFailureNamesTheChosenFolderAndSaysWhatHappenedOnc
          failingStep("recipe.jsonld", [](const fs::path& folder) { fs::remove_all(folder); }),
          "The folder \u201CExports\u201D chosen for the publishing pack is no longer available. No partial publishing "
          "pack was kept."},
+        // The real encoder, whose file cannot be made in the staging folder.
+        {"the video file cannot be made, in a folder named to read backwards", "Exports \u202Ekcap.exe",
+         [&](const fs::path&) {
+             PublishingPackServices services = standInPackServices();
+             services.renderVideo = [](const RenderPlan&, const RenderTarget&, const VisualPreset&, const fs::path&,
+                                       const fs::path& output, std::stop_token, const std::function<void(double)>&) {
+                 fs::remove_all(output.parent_path());
+                 Mp4Encoder encoder(output, {.width = 64, .height = 64, .audio = false});
+             };
+             return services;
+         },
+         "Video export failed: the 9:16 video: The video file \u201Cvideo-9x16.mp4\u201D cannot be created: No such "
+         "file or directory. No partial publishing pack was kept in \u201CExports <U+202E>kcap.exe\u201D."},
         {"a file and a folder named to read backwards", "Ex\u202Eports",
          [&](const fs::path&) {
              return failingRender(
                  [] { throw PublishingPackError::missingMedia("media/originals/x/clip\u202Evom.mov"); });
          },
-         "Video export failed: 9:16 MP4 renderer: A selected recording is missing: "
+         "Video export failed: the 9:16 video: A selected recording is missing: "
          "media/originals/x/clip<U+202E>vom.mov. "
          "No partial publishing pack was kept in \u201CEx<U+202E>ports\u201D."},
     };
@@ -315,6 +331,43 @@ TEST_F(ExportActionsTest, EveryFailureNamesTheChosenFolderAndSaysWhatHappenedOnc
         }
         model->dismissError();
     }
+}
+
+// Both names a pack can have are taken by the time it is moved into place:
+// the message names the one taken and says what to do.
+TEST_F(ExportActionsTest, WhenThePackNamesAreTakenTheMessageSaysWhichAndWhatToDo) {
+    const std::string name = "tomato-soup-publishing-pack";
+    fs::create_directories(chosen / name);
+    const auto seconds = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const int64_t started = seconds();
+    std::vector<std::string> taken;
+    PublishingPackServices services = standInPackServices();
+    services.beforeStep = [&](std::string_view step) {
+        if (step != "move") return;
+        // The time the export added to the name is one of these.
+        for (int64_t t = started; t <= seconds(); ++t) {
+            taken.push_back(name + "-" + std::to_string(t));
+            fs::create_directories(chosen / taken.back());
+        }
+    };
+    exporting().setServices(services);
+    panels->answers.push_back(chosen);
+    exporting().presentExportPanel();
+    ASSERT_TRUE(waitForExportEnd());
+    ASSERT_TRUE(model->errorMessage());
+    const std::string& message = *model->errorMessage();
+    EXPECT_TRUE(std::any_of(taken.begin(), taken.end(), [&](const std::string& t) {
+        return message == "\u201CExports\u201D already holds an item named \u201C" + t +
+                              "\u201D, so the publishing pack could not be put there. Rename or move that item, or "
+                              "choose another folder, then export again. No partial publishing pack was kept.";
+    })) << message;
+    EXPECT_EQ(model->statusMessage(), "Action failed.");
+    EXPECT_FALSE(exporting().lastExportURL());
+    // Nothing but the folders that held the names.
+    EXPECT_EQ(entriesOf(chosen).size(), taken.size() + 1);
 }
 
 TEST_F(ExportActionsTest, OutputFormatsNeverBecomeEmpty) {

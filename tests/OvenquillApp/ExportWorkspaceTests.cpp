@@ -156,5 +156,25 @@ TEST_F(ExportWorkspaceTest, AReadOnlyDestinationIsRefusedBeforeAnythingStarts) {
     EXPECT_TRUE(fs::is_empty(locked));
 }
 
+// "Show Last Export" for a pack deleted since says it is gone rather than
+// asking a file manager to show nothing.
+TEST_F(ExportWorkspaceTest, ShowLastExportSaysWhenThePackIsGone) {
+    fs::create_directories(chosen);
+    renderInto(chosen);
+    ASSERT_FALSE(model->errorMessage()) << *model->errorMessage();
+    ASSERT_TRUE(model->exporting().lastExportURL());
+    const fs::path pack = *model->exporting().lastExportURL();
+    auto* showLast = find<QAbstractButton>("export.showLast");
+    ASSERT_TRUE(showLast->isVisible());
+    QTest::mouseClick(showLast, Qt::LeftButton, Qt::NoModifier, showLast->rect().center());
+    EXPECT_EQ(fileManager->revealed, std::vector<fs::path>{pack});
+
+    fs::remove_all(pack);
+    QTest::mouseClick(showLast, Qt::LeftButton, Qt::NoModifier, showLast->rect().center());
+    EXPECT_EQ(fileManager->revealed, std::vector<fs::path>{pack}) << "no file manager is asked";
+    EXPECT_EQ(model->statusMessage(),
+              "\u201C" + pack.filename().string() + "\u201D is no longer in " + chosen.string() + ".");
+}
+
 }  // namespace
 }  // namespace ovenquill

@@ -64,6 +64,8 @@ private:
 class FakeFileManagerObject : public QDBusVirtualObject {
 public:
     bool answers = true;
+    // Still busy when the caller stops waiting: no answer at all.
+    bool silent = false;
     QStringList shown;
 
     QString introspect(const QString&) const override {
@@ -73,6 +75,7 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.member() != "ShowItems") return false;
         shown << message.arguments().value(0).toStringList();
+        if (silent) return true;
         connection.send(answers ? message.createReply()
                                 : message.createErrorReply("org.freedesktop.DBus.Error.Failed", "No window."));
         return true;
@@ -97,7 +100,7 @@ std::string readLog(const fs::path& file) {
 }  // namespace
 
 TEST(DesktopFileManagerService, SaysWhetherTheItemWasShown) {
-    enum class Bus { none, noFileManager, fileManagerShows, fileManagerFails };
+    enum class Bus { none, noFileManager, fileManagerShows, fileManagerFails, fileManagerLate };
     struct Case {
         const char* name;
         Bus bus;
@@ -108,6 +111,9 @@ TEST(DesktopFileManagerService, SaysWhetherTheItemWasShown) {
     const std::vector<Case> cases = {
         {"the file manager on the bus shows it", Bus::fileManagerShows, 1, true, false},
         {"the file manager refuses, xdg-open opens the folder", Bus::fileManagerFails, 0, true, true},
+        // Past the wait it is slow, not absent: the folder is not opened a
+        // second time.
+        {"the file manager answers after the wait", Bus::fileManagerLate, 0, true, false},
         {"no file manager on the bus, xdg-open opens the folder", Bus::noFileManager, 0, true, true},
         {"no file manager on the bus, xdg-open finds no method", Bus::noFileManager, 3, false, true},
         {"no file manager on the bus and no xdg-open", Bus::noFileManager, std::nullopt, false, false},
@@ -130,8 +136,11 @@ TEST(DesktopFileManagerService, SaysWhetherTheItemWasShown) {
         ASSERT_TRUE(privateBus.isRunning()) << "dbus-daemon could not be started";
         // Only the test's folder on PATH, so no real xdg-open answers.
         ScopedPath path(bin);
+        const bool onBus =
+            c.bus == Bus::fileManagerShows || c.bus == Bus::fileManagerFails || c.bus == Bus::fileManagerLate;
         fileManager.answers = c.bus == Bus::fileManagerShows;
-        if (c.bus == Bus::fileManagerShows || c.bus == Bus::fileManagerFails) {
+        fileManager.silent = c.bus == Bus::fileManagerLate;
+        if (onBus) {
             QDBusConnection owner = privateBus.connect("owner");
             ASSERT_TRUE(owner.registerVirtualObject("/org/freedesktop/FileManager1", &fileManager));
             ASSERT_TRUE(owner.registerService("org.freedesktop.FileManager1"));
@@ -150,7 +159,7 @@ TEST(DesktopFileManagerService, SaysWhetherTheItemWasShown) {
             ovenquill::testing::settle();
         }
         EXPECT_EQ(answers, std::vector<bool>{c.shown});
-        if (c.bus == Bus::fileManagerShows || c.bus == Bus::fileManagerFails) {
+        if (onBus) {
             EXPECT_EQ(fileManager.shown,
                       QStringList{QUrl::fromLocalFile(QString::fromStdString(item.string())).toString()});
         }

@@ -179,6 +179,8 @@ TEST_F(MediaLibraryPage, ShowsTakesInStoredOrderAndFollowsTheProject) {
     ASSERT_EQ(rows.size(), 2);
     auto* showFile = rows[0]->findChild<QAbstractButton*>("media.take.showFile");
     ASSERT_NE(showFile, nullptr);
+    // Only a file that is there is shown.
+    writeTestFile(*model->session().projectURL() / "media/originals/take-001.mov", "take");
     QTest::mouseClick(showFile, Qt::LeftButton);
     ASSERT_EQ(fileManager->revealed.size(), 1u);
     EXPECT_EQ(fileManager->revealed.back(), *model->session().projectURL() / "media/originals/take-001.mov");

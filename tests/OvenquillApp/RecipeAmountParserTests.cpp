@@ -49,6 +49,10 @@ TEST(AmountParser, ReadsEveryWayACookWritesAnAmount) {
         {"-2", "-2/1"},
         {"007", "7/1"},
         {"9223372036854775807", "9223372036854775807/1"},
+        // The smallest 64-bit value, whole, as a decimal and in a mixed number.
+        {"-9223372036854775808", "-9223372036854775808/1"},
+        {"-922337203685477.5808", "-576460752303423488/625"},
+        {"-3074457345618258602 2/3", "-9223372036854775808/3"},
         // Fractions, reduced.
         {"1/2", "1/2"},
         {"2/4", "1/2"},
@@ -177,6 +181,9 @@ TEST(AmountParser, DisplayedAmountsReadBackTheSame) {
         {Rational(3, 2), Rational(5, 2)},
         {Rational(std::numeric_limits<int64_t>::max(), 1), std::nullopt},
         {Rational(std::numeric_limits<int64_t>::max(), 2), std::nullopt},
+        {Rational::stored(std::numeric_limits<int64_t>::min(), 1), std::nullopt},
+        {Rational::stored(std::numeric_limits<int64_t>::min(), 3), std::nullopt},
+        {Rational::stored(std::numeric_limits<int64_t>::min(), 1), Rational(0, 1)},
         {std::nullopt, std::nullopt},
     };
     for (const auto& [quantity, upper] : amounts) {

@@ -186,6 +186,8 @@ TEST_F(SettingsTest, GeneralShowsTheFolderAndClearsThePreference) {
     EXPECT_TRUE(find("settings.general.clearPreference")->isVisible());
     screenshot("settings-general");
 
+    // Only a folder that is there is shown.
+    fs::create_directories(projectsFolder);
     click("settings.general.revealFolder");
     ASSERT_EQ(fileManager->revealed.size(), 1u);
 

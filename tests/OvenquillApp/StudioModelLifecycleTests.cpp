@@ -170,6 +170,7 @@ TEST_F(StudioModelTest, OpenRefusals) {
          "“Future.ovenquill” could not be opened. Project schema version 2 is not supported by this app. It was made "
          "by a newer version of Brasswick Studio."},
         {empty, "“Empty.ovenquill” could not be opened. The project package is missing project.json."},
+        {projectsFolder / "Gone.ovenquill", "“Gone.ovenquill” could not be opened. There is no such project package."},
         // The parser's own words stay in the log.
         {broken, "“Broken.ovenquill” could not be opened. Its project file is damaged."},
         {wrongKind, "“Wrong.ovenquill” could not be opened. Its project file is damaged."},
@@ -579,6 +580,7 @@ TEST_F(StudioModelTest, ChoosingTheProjectsFolder) {
 // item was not shown, and an answer after the model is gone is dropped.
 TEST_F(StudioModelTest, ARevealSaysSoOnlyOnceNoFileManagerAnswered) {
     const fs::path item = projectsFolder / "Recipes" / "dal.ovenquill";
+    fs::create_directories(item);
     fileManager->answersLater = true;
     auto model = makeModel();
     const std::string before = model->statusMessage();
@@ -599,12 +601,27 @@ TEST_F(StudioModelTest, ARevealSaysSoOnlyOnceNoFileManagerAnswered) {
     fileManager->answer(false);  // nothing left to tell
 }
 
+// An item that is gone is not shown: the status says so, whether or not a
+// file manager would have answered.
+TEST_F(StudioModelTest, ARevealOfAnItemThatIsGoneSaysSo) {
+    const fs::path item = projectsFolder / "Recipes" / "dal\u202Elavon.ovenquill";
+    for (bool answers : {true, false}) {
+        fileManager->answers = answers;
+        auto model = makeModel();
+        model->revealInFileManager(item);
+        EXPECT_TRUE(fileManager->revealed.empty());
+        EXPECT_EQ(model->statusMessage(), "\u201Cdal<U+202E>lavon.ovenquill\u201D is no longer in " +
+                                              (projectsFolder / "Recipes").string() + ".");
+    }
+}
+
 TEST_F(StudioModelTest, RevealingTheProjectsFolder) {
     auto model = makeModel();
     model->library().revealProjectsFolder();
     EXPECT_TRUE(fileManager->revealed.empty());
 
     storeString(StudioModel::projectsFolderKey, projectsFolder.string());
+    fs::create_directories(projectsFolder);
     model = makeModel();
     model->library().revealProjectsFolder();
     ASSERT_EQ(fileManager->revealed.size(), 1u);

@@ -34,6 +34,19 @@ TEST(SupportCrashChild, DISABLED_CrashesWithTheHandlerInstalled) {
     FAIL() << "still running after the crash";
 }
 
+// Runs only as the child of signalWaitingChild.
+TEST(SupportCrashChild, DISABLED_WaitsWithTheHandlerInstalled) {
+    const char* folder = std::getenv(crashChildFolderVariable);
+    if (!folder) GTEST_SKIP() << "runs only as a waiting child process";
+    rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0);
+    ASSERT_TRUE(CrashReporter::install(folder, "9.8.7", "42"));
+    writeTestFile(childReadyFile(folder), "ready");
+    for (int i = 0; i < 600; ++i) ::usleep(100000);
+    FAIL() << "no signal came";
+}
+
 TEST(SupportCrashReport, ACrashingProcessLeavesAReportThatABundleIncludes) {
     TestFolder root;
     fs::path folder = root.path() / "state" / "ovenquill" / "crash-reports";
@@ -52,6 +65,7 @@ TEST(SupportCrashReport, ACrashingProcessLeavesAReportThatABundleIncludes) {
     EXPECT_NE(report.find("Process: Brasswick Studio (ovenquill)\n"), std::string::npos) << report;
     EXPECT_NE(report.find("Version: 9.8.7 (42)\n"), std::string::npos) << report;
     EXPECT_NE(report.find("Signal: 11 (SIGSEGV)\nAddress: 0x0\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Sent by:"), std::string::npos) << report;
     EXPECT_NE(report.find("Time: 20"), std::string::npos) << report;
     EXPECT_NE(report.find("Backtrace:\n"), std::string::npos) << report;
     EXPECT_GT(std::count(report.begin(), report.end(), '\n'), 8) << "one line per frame\n" << report;
@@ -66,6 +80,25 @@ TEST(SupportCrashReport, ACrashingProcessLeavesAReportThatABundleIncludes) {
     diagnostics.crashReports = {SupportBundleBuilder::summary(found.front())};
     SupportBundleBuilder::create(diagnostics, found, true, bundle, SupportFileSystem::standard());
     EXPECT_EQ(readTestFile(bundle / "Crashes" / name), report);
+}
+
+// A signal another process sent names that process: the kernel gives no
+// fault address for it, and what sits in the address field is the sender's pid.
+TEST(SupportCrashReport, ASignalSentByAnotherProcessNamesTheSender) {
+    TestFolder root;
+    fs::path folder = root.path() / "state" / "ovenquill" / "crash-reports";
+    int status = signalWaitingChild(folder, SIGSEGV);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+
+    auto found = SupportBundleBuilder::discoverCrashReports(folder, matchStrings, 5, SupportFileSystem::standard());
+    ASSERT_EQ(found.size(), 1u);
+    std::string report = readTestFile(found.front());
+    EXPECT_NE(report.find("Signal: 11 (SIGSEGV)\nSent by: process " + std::to_string(::getpid()) + " (user " +
+                          std::to_string(::getuid()) + ")\nTime: "),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("Address:"), std::string::npos) << report;
 }
 
 TEST(SupportCrashReport, DefaultFolderFollowsTheStateFolder) {

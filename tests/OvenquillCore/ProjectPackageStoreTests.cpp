@@ -330,6 +330,16 @@ TEST(ProjectPackageStoreManifest, LoadRefusesBadManifestsAndChangesNothing) {
     writeTestFile(folder.path() / "file.ovenquill", "x");
     package = folder.path() / "file.ovenquill";
     EXPECT_EQ(loadError(), "The project package is missing project.json.");
+    // Nothing at the path, or below a folder that is not there either.
+    for (const fs::path& gone : {folder.path() / "gone.ovenquill", folder.path() / "nowhere" / "gone.ovenquill"}) {
+        try {
+            ProjectPackageStore::load(gone);
+            ADD_FAILURE() << gone;
+        } catch (const ProjectPackageError& e) {
+            EXPECT_EQ(e.kind(), ProjectPackageErrorKind::missingPackage) << gone;
+            EXPECT_STREQ(e.what(), "The project package does not exist: gone.ovenquill");
+        }
+    }
 
     // A pipe in place of the manifest is refused without waiting for a writer.
     package = folder.path() / "pie.ovenquill";

@@ -296,6 +296,39 @@ TEST(Mp4Encoder, AnUnfinishedFileNeverReplacesTheEarlierOne) {
     EXPECT_THROW(Mp4Encoder(folder / "odd.mp4", {.width = 63, .height = 64}), EncodeError);
 }
 
+// The encoder's failures name the video file, written out, and never the
+// folder it is made in: that is often a hidden one the user never chose.
+TEST(Mp4Encoder, AFailureNamesTheFileAndNotItsFolder) {
+    TemporaryFolder folder;
+    const fs::path staging = folder / "Exports \u202Ekcap.exe" / ".ovenquill-export-9B78";
+    const std::string name = "video\u202E4pm.mp4";
+    auto failure = [](const std::function<void()>& run) -> std::string {
+        try {
+            run();
+        } catch (const EncodeError& error) {
+            return error.what();
+        }
+        return "no failure";
+    };
+    // No folder to make the file in.
+    EXPECT_EQ(failure([&] { Mp4Encoder(staging / name, {.width = 64, .height = 64, .audio = false}); }),
+              "The video file \u201Cvideo<U+202E>4pm.mp4\u201D cannot be created: No such file or directory.");
+    // A finished file that cannot be put in place: a folder has its name.
+    fs::create_directories(staging / name / "kept");
+    EXPECT_EQ(failure([&] {
+                  Mp4Encoder encoder(staging / name, {.width = 64, .height = 64, .audio = false});
+                  auto frame = encoder.makeVideoFrame();
+                  YuvConverter converter;
+                  QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+                  image.fill(green);
+                  converter.convert(image, frame.get());
+                  encoder.writeVideo(frame.get());
+                  encoder.finish();
+              }),
+              "The finished video \u201Cvideo<U+202E>4pm.mp4\u201D cannot be put in place: Is a directory.");
+    EXPECT_TRUE(fs::exists(staging / name / "kept"));
+}
+
 TEST(Mp4Encoder, HonoursTheBitRate) {
     TemporaryFolder folder;
     auto sizeAt = [&](int64_t bitrate) {

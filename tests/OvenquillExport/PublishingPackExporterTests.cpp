@@ -380,7 +380,7 @@ TEST(PublishingPackExporter, AFailureAtAnyStepLeavesNoPack) {
         } catch (const PublishingPackError& e) {
             // Failures while pictures are made name the format and the maker.
             EXPECT_TRUE(step == "video" || step == "thumbnail") << step;
-            const std::string maker = step == "video" ? "9:16 MP4 renderer: " : "9:16 thumbnail renderer: ";
+            const std::string maker = step == "video" ? "the 9:16 video: " : "the 9:16 thumbnail: ";
             EXPECT_EQ(std::string(e.what()).rfind("Video export failed: " + maker, 0), 0u) << e.what();
             // The reason once, with the file's name and not the folder it
             // was written in.
@@ -409,7 +409,7 @@ TEST(PublishingPackExporter, RendererErrorsNameTheFormat) {
     } catch (const PublishingPackError& e) {
         EXPECT_EQ(e.kind(), PublishingPackError::Kind::exportFailed);
         EXPECT_STREQ(e.what(),
-                     "Video export failed: 16:9 MP4 renderer: A selected recording is missing: media/takes/Bake.mov");
+                     "Video export failed: the 16:9 video: A selected recording is missing: media/takes/Bake.mov");
     }
     f.expectNothingLeft("renderer error");
 }

@@ -444,9 +444,9 @@ TEST(SharedRender, AStopOrAFailureInAnyFormatEndsThemAllAndLeavesNoPack) {
         {"cancel from the first format", VideoAspect::vertical9x16, true, ""},
         {"cancel from the last format", VideoAspect::landscape16x9, true, ""},
         {"the first format's encoder fails", VideoAspect::vertical9x16, false,
-         "Video export failed: 9:16 MP4 renderer: The disk is full."},
+         "Video export failed: the 9:16 video: The disk is full."},
         {"a middle format's encoder fails", VideoAspect::square1x1, false,
-         "Video export failed: 1:1 MP4 renderer: The disk is full."},
+         "Video export failed: the 1:1 video: The disk is full."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -369,3 +369,22 @@ TEST(HttpFetcher, ARedirectThroughABrokenProxyFailsCleanly) {
         EXPECT_EQ(server.connections(), 2) << answer;
     }
 }
+
+// An answer that is not HTTP is the server's fault, not the address's.
+TEST(HttpFetcher, AnAnswerThatIsNotHttpCannotBeRead) {
+    const char* answers[] = {
+        "HTTP/1.1 2OO OK\r\nContent-Length: 2\r\n\r\nok",
+        "HTTP/7.0 200 OK\r\nContent-Length: 2\r\n\r\nok",
+        "<html>no status line</html>\r\n\r\n",
+    };
+    for (const char* answer : answers) {
+        FixedAnswerServer server(answer);
+        try {
+            HttpFetcher::get(requestFor(server.url("/recipe")));
+            ADD_FAILURE() << "the fetch succeeded: " << answer;
+        } catch (const HttpFetchError& error) {
+            EXPECT_EQ(error.kind(), HttpFetchError::Kind::badServerResponse) << answer << error.detail();
+            EXPECT_STREQ(error.what(), "The server's answer could not be read.");
+        }
+    }
+}

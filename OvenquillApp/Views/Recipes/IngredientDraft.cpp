@@ -107,6 +107,29 @@ Rational makeRational(int64_t numerator, int64_t denominator) {
     }
 }
 
+// The amount ±magnitude/denominator (denominator above 0), reduced. The
+// smallest 64-bit numerator is an amount the form shows like any other, so it
+// reads back as the stored value the constructor will not make; any other
+// magnitude beyond 64 bits is refused.
+Rational signedAmount(bool negative, unsigned __int128 magnitude, int64_t denominator) {
+    unsigned __int128 a = magnitude;
+    unsigned __int128 b = static_cast<unsigned __int128>(denominator);
+    while (b != 0) {
+        unsigned __int128 rest = a % b;
+        a = b;
+        b = rest;
+    }
+    if (a > 1) {
+        magnitude /= a;
+        denominator = static_cast<int64_t>(static_cast<unsigned __int128>(denominator) / a);
+    }
+    constexpr auto largest = static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max());
+    if (negative && magnitude == largest + 1) return Rational::stored(std::numeric_limits<int64_t>::min(), denominator);
+    if (magnitude > largest) throw IngredientEditorError::invalidQuantity();
+    const auto value = static_cast<int64_t>(magnitude);
+    return makeRational(negative ? -value : value, denominator);
+}
+
 // Adds one to a string of decimal digits.
 void increment(std::string& digits) {
     for (std::size_t i = digits.size(); i-- > 0;) {
@@ -163,11 +186,14 @@ Rational leadingDecimal(std::string_view text) {
     }
     std::size_t firstNonZero = digits.find_first_not_of('0');
     digits = firstNonZero == std::string::npos ? "0" : digits.substr(firstNonZero);
-    std::optional<int64_t> magnitude = signedInteger(digits);
-    if (!magnitude) throw IngredientEditorError::invalidQuantity();
+    // Read with its sign, so that the smallest 64-bit value is read too.
+    std::optional<int64_t> value = signedInteger(negative ? "-" + digits : digits);
+    if (!value) throw IngredientEditorError::invalidQuantity();
     int64_t denominator = 1;
     for (std::size_t p = 0; p < fractionDigits; ++p) denominator *= 10;
-    return makeRational(negative ? -*magnitude : *magnitude, denominator);
+    const unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(-static_cast<__int128>(*value))
+                                                 : static_cast<unsigned __int128>(*value);
+    return signedAmount(negative, magnitude, denominator);
 }
 
 // a < b for reduced values with positive denominators.
@@ -310,12 +336,11 @@ std::optional<Rational> IngredientDraft::parseQuantity(std::string_view input) {
                 if (*whole == std::numeric_limits<int64_t>::min()) throw IngredientEditorError::invalidQuantity();
                 bool negative = pieces[0][0] == '-';
                 int64_t magnitude = negative ? -*whole : *whole;
-                int64_t combined = 0;
-                if (__builtin_mul_overflow(magnitude, fraction->denominator(), &combined) ||
-                    __builtin_add_overflow(combined, fraction->numerator(), &combined)) {
-                    throw IngredientEditorError::invalidQuantity();
-                }
-                return makeRational(negative ? -combined : combined, fraction->denominator());
+                // At most (2^63 - 1) · 2^63 + 2^63: within 128 bits.
+                const unsigned __int128 combined = static_cast<unsigned __int128>(magnitude) *
+                                                       static_cast<unsigned __int128>(fraction->denominator()) +
+                                                   static_cast<unsigned __int128>(fraction->numerator());
+                return signedAmount(negative, combined, fraction->denominator());
             }
         }
     }
