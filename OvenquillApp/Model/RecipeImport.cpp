@@ -298,7 +298,10 @@ StudioJob* RecipeImport::applyWebpageImport(const RecipeImportDraft& draft, bool
                 model_.showStatus("Imported " + title + ". " + problem + " Add its finished-dish photo when ready.");
             }
         });
-    job->setCancellationHandler([this, title] {
+    // A download stopped by the cook says so; one dropped because another
+    // project opened says nothing.
+    job->setCancellationHandler([this, title, token = model_.session().openProjectToken()] {
+        if (!token || !model_.session().isStillOpen(*token)) return;
         model_.showStatus("Imported " + title +
                           ". The finished-dish photo was not downloaded. Add its finished-dish photo when ready.");
     });
