@@ -885,6 +885,9 @@ TEST_F(FilmingViewTest, WithNoDevicesTheListsSayNoCameraAndNoAudio) {
     auto* audio = window->findChild<QComboBox*>("record.audio");
     EXPECT_EQ(comboItems(audio), QStringList{"No audio"});
     EXPECT_EQ(audio->currentText(), "No audio");
+    // The Record page speaks of no camera to prepare or to allow.
+    EXPECT_EQ(record()->previewSurface()->placeholder(), "Connect a camera, then choose Refresh Devices");
+    EXPECT_EQ(text("record.status.camera"), "No camera connected");
 
     model->navigation().setSettingsSection(StudioModel::SettingsSection::captureDevices);
     model->navigation().setSelection(StudioModel::Workspace::settings);

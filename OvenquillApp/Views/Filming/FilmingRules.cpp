@@ -82,7 +82,7 @@ Tone badgeTone(CaptureState state) {
     }
 }
 
-QString previewPlaceholder(CaptureState state, bool isSwitchingCamera) {
+QString previewPlaceholder(CaptureState state, bool isSwitchingCamera, bool hasCameras) {
     switch (state) {
         case CaptureState::requestingPermission:
             return QString::fromUtf8("Checking camera access\u2026");
@@ -92,7 +92,8 @@ QString previewPlaceholder(CaptureState state, bool isSwitchingCamera) {
         case CaptureState::stopping:
             return QString::fromUtf8("Stopping camera\u2026");
         default:
-            return "Start Preview to prepare the camera";
+            return hasCameras ? QString("Start Preview to prepare the camera")
+                              : QString("Connect a camera, then choose Refresh Devices");
     }
 }
 
@@ -157,6 +158,10 @@ QString missingDevicesNotice(bool hasCameras, bool hasMicrophones) {
 HealthValue cameraAccessHealth(CaptureAuthorizationState authorization, bool hasCameras) {
     if (!hasCameras) return {"No camera connected", false};
     return {displayName(authorization), authorization == CaptureAuthorizationState::authorized};
+}
+
+QString cameraStatusText(CaptureAuthorizationState authorization, bool hasCameras) {
+    return hasCameras ? "Camera: " + displayName(authorization) : QString("No camera connected");
 }
 
 HealthValue microphoneHealth(bool hasSelectedMicrophone, CaptureAuthorizationState authorization, bool hasMicrophones) {

@@ -45,8 +45,9 @@ enum class Tone { secondary, green, red, orange };
 QString badgeSymbol(CaptureState state);
 Tone badgeTone(CaptureState state);
 
-// What the record page's preview shows while there is no live picture.
-QString previewPlaceholder(CaptureState state, bool isSwitchingCamera);
+// What the record page's preview shows while there is no live picture; with
+// no camera connected it asks for one rather than for a preview.
+QString previewPlaceholder(CaptureState state, bool isSwitchingCamera, bool hasCameras);
 // The framing-mode sheet's placeholder.
 QString framingModePlaceholder(CaptureState state);
 // The settings page's preview cover.
@@ -129,6 +130,9 @@ struct HealthValue {
 };
 // "Camera access": the permission, or that no camera is connected at all.
 HealthValue cameraAccessHealth(CaptureAuthorizationState authorization, bool hasCameras);
+// The record page's status label: "Camera: " and the permission, or that no
+// camera is connected at all.
+QString cameraStatusText(CaptureAuthorizationState authorization, bool hasCameras);
 // "Microphone": the permission of the chosen one, "Off by choice" when none
 // is chosen, or that none is connected at all.
 HealthValue microphoneHealth(bool hasSelectedMicrophone, CaptureAuthorizationState authorization, bool hasMicrophones);

@@ -933,7 +933,8 @@ void RecordWorkspace::refreshFraming() {
     reset_->setEnabled(FilmingRules::resetEnabled(shot != nullptr, shot ? shot->camera.digitalZoomFactor : std::nullopt,
                                                   shot ? shot->camera.rotationDegrees : std::nullopt));
 
-    surface_->setPlaceholder(FilmingRules::previewPlaceholder(capture_.state(), capture_.isSwitchingCamera()));
+    surface_->setPlaceholder(
+        FilmingRules::previewPlaceholder(capture_.state(), capture_.isSwitchingCamera(), !capture_.cameras().empty()));
     surface_->setGuides(flags);
     surface_->setFraming(zoom, angle);
 }
@@ -1041,7 +1042,8 @@ void RecordWorkspace::refreshStatus() {
     setLabelColour(stateLabel_, stateColour);
     stateIcon_->setSymbol(live ? "checkmark.circle.fill" : "circle");
     stateIcon_->setColour(stateColour);
-    setTextIfChanged(cameraAccess_, "Camera: " + FilmingRules::displayName(capture_.cameraAuthorization()));
+    setTextIfChanged(cameraAccess_,
+                     FilmingRules::cameraStatusText(capture_.cameraAuthorization(), !capture_.cameras().empty()));
     bool hasMicrophone = capture_.selectedMicrophoneID().has_value();
     setTextIfChanged(microphoneAccess_,
                      hasMicrophone ? "Microphone: " + FilmingRules::displayName(capture_.microphoneAuthorization())
