@@ -190,6 +190,8 @@ PreviewRow previewRow(QSizeF available, double gap, double sideMinimum, double s
     return row;
 }
 
+bool planShowsSummary(int room, int summary) { return room - summary >= planSplitMinimumHeight; }
+
 QString takeCountText(int64_t count) { return QString::number(count) + (count == 1 ? " take" : " takes"); }
 
 QString shotPositionText(std::optional<int64_t> index, int64_t count) {

@@ -199,6 +199,14 @@ struct PlanMetrics {
 };
 PlanMetrics planMetrics(const ProductionProject& project);
 
+// The least height the shot list and Shot Setup are given while the summary
+// cards are shown above them.
+inline constexpr int planSplitMinimumHeight = 480;
+// Whether the summary cards are shown: only where the shot list and Shot
+// Setup keep their least height below them. `room` is the height below the
+// page's header, `summary` the cards' height with the spacing after them.
+bool planShowsSummary(int room, int summary);
+
 // The card's take status.
 struct TakeStatus {
     QString text;

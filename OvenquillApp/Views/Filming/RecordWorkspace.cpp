@@ -287,7 +287,11 @@ FilmingRules::DeviceControls RecordWorkspace::deviceControls() const { return de
 QWidget* RecordWorkspace::buildControls() {
     auto* content = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 0);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
+    // The divider above, with the capture column's spacing on both sides of
+    // it, already sets the controls off from the preview: a top padding of
+    // its own would push the framing row off the first screen of the
+    // smallest window.
+    column->setContentsMargins(24, 0, 24, 24);
     column->setSpacing(14);
     addHeaderAndNavigation(column, content);
     addFramingBadge(column, content);
