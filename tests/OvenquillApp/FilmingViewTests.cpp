@@ -889,6 +889,7 @@ TEST_F(FilmingViewTest, WithNoDevicesTheListsSayNoCameraAndNoAudio) {
     // The Record page speaks of no camera to prepare or to allow.
     EXPECT_EQ(record()->previewSurface()->placeholder(), "Connect a camera, then choose Refresh Devices");
     EXPECT_EQ(text("record.status.camera"), "No camera connected");
+    screenshot("filming-record-no-devices");
 
     model->navigation().setSettingsSection(StudioModel::SettingsSection::captureDevices);
     model->navigation().setSelection(StudioModel::Workspace::settings);
