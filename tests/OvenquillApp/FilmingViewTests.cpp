@@ -1185,8 +1185,9 @@ TEST_F(FilmingViewTest, ThePlanGivesTheShotListAndShotSetupTheRoom) {
             ASSERT_NE(card, nullptr) << number;
             QWidget* prompt = card->findChild<QWidget*>("plan.card.prompt");
             EXPECT_GE(prompt->height(), prompt->heightForWidth(prompt->width())) << "whole lines";
-            if (size.window.width() < 1920)
+            if (size.window.width() < 1920) {
                 EXPECT_GE(prompt->height(), 2 * QFontMetrics(prompt->font()).lineSpacing()) << "two whole lines";
+            }
             EXPECT_LE(card->geometry().right(), plan()->list()->viewport()->width() - 8) << "clear of the scroll bar";
         }
     }
