@@ -18,7 +18,7 @@ AudioLicenseRecord MusicRightsActions::defaultReceiptRecord() {
     AudioLicenseRecord record;
     record.basis = AudioLicenseBasis::unknown;
     record.providerName = "Your Files";
-    record.licenseName = "Licence details not confirmed";
+    record.licenseName = unconfirmedLicenseName;
     record.recordedAt = Date::now();
     return record;
 }

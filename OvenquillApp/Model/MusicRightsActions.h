@@ -25,6 +25,8 @@ public:
 
     // The package folder of the receipts.
     static constexpr const char* receiptsFolder = "media/audio/licenses";
+    // The licence name of a record made before the user stated one.
+    static constexpr const char* unconfirmedLicenseName = "Licence details not confirmed";
 
     // The record a track gets when a receipt is attached before any record
     // was made: basis unknown, provider "Your Files", licence "Licence

@@ -4,6 +4,7 @@
 
 #include "OvenquillApp/Model/FilmingActions.h"
 #include "OvenquillApp/Model/ImportedCopy.h"
+#include "OvenquillApp/Model/MusicRightsActions.h"
 #include "OvenquillApp/Model/PackageFileCopy.h"
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillCore/ProjectPackageStore.h"
@@ -50,7 +51,7 @@ AudioLicenseRecord firstRecord(ProjectAudioRole role) {
     } else {
         record.basis = AudioLicenseBasis::unknown;
         record.providerName = "Your Files";
-        record.licenseName = "Licence details not confirmed";
+        record.licenseName = MusicRightsActions::unconfirmedLicenseName;
     }
     record.recordedAt = Date::now();
     return record;

@@ -122,6 +122,24 @@ TEST(AudioStudioRules, LicenceDraftChecksAndRecord) {
                                                      << "/" << c.source.toStdString() << "/" << c.page.toStdString();
     }
 
+    // Stating a basis drops only the name a record is given before one is
+    // stated.
+    const QString unconfirmed = "Licence details not confirmed";
+    struct NameCase {
+        QString name;
+        AudioLicenseBasis basis;
+        QString kept;
+    } const names[] = {
+        {unconfirmed, AudioLicenseBasis::userSupplied, ""},
+        {unconfirmed, AudioLicenseBasis::commercial, ""},
+        {" " + unconfirmed + " ", AudioLicenseBasis::publicDomain, ""},
+        {unconfirmed, AudioLicenseBasis::unknown, unconfirmed},
+        {"Standard Licence", AudioLicenseBasis::userSupplied, "Standard Licence"},
+        {"Licence details not confirmed yet", AudioLicenseBasis::commercial, "Licence details not confirmed yet"},
+        {"", AudioLicenseBasis::userSupplied, ""},
+    };
+    for (const NameCase& c : names) EXPECT_EQ(licenseNameForBasis(c.name, c.basis), c.kept) << c.name.toStdString();
+
     AudioLicenseDraft d = blank;
     d.basis = AudioLicenseBasis::creativeCommonsAttribution;
     d.providerName = "  Jamendo \n";
@@ -352,6 +370,17 @@ TEST_F(AudioStudioTest, LicenceEditorChecksWhatItSavesAndKeepsReceipts) {
     auto* licensePage = in<QLineEdit>(editor, "audio.licence.licensePage");
     auto* hint = in<QLabel>(editor, "audio.licence.licensePage.hint");
 
+    // The name imported music was given until its licence is stated goes
+    // once the basis is stated.
+    EXPECT_EQ(licenceName->text(), "Licence details not confirmed");
+    auto* basis = in<QComboBox>(editor, "audio.licence.basis");
+    ASSERT_EQ(basis->itemText(0), "I supplied this track");
+    basis->setCurrentIndex(0);
+    emit basis->activated(0);
+    EXPECT_EQ(licenceName->text(), "");
+    EXPECT_EQ(editor->draft().licenseName, "");
+    EXPECT_FALSE(save->isEnabled());
+
     licenceName->clear();
     emit licenceName->textEdited("");
     EXPECT_FALSE(save->isEnabled());
@@ -395,7 +424,7 @@ TEST_F(AudioStudioTest, LicenceEditorChecksWhatItSavesAndKeepsReceipts) {
     editor = c->licenseEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(in<QLabel>(editor, "audio.licence.receipt")->text(), "Receipt stored with project");
-    auto* basis = in<QComboBox>(editor, "audio.licence.basis");
+    basis = in<QComboBox>(editor, "audio.licence.basis");
     basis->setCurrentIndex(3);
     emit basis->activated(3);
     auto* provider = in<QLineEdit>(editor, "audio.licence.provider");

@@ -12,6 +12,7 @@
 #include "OvenquillApp/Views/Audio/VoiceOverTimeline.h"
 #include "OvenquillApp/Views/Audio/VoiceOverTimelineView.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
+#include "OvenquillApp/Views/Shared/SheetFrame.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -247,15 +249,30 @@ TEST_F(VoiceOverSheet, MicrophoneProblemsShowInTheSheet) {
     VoiceOverRecordingSheet* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     auto* microphones = in<QComboBox>(sheet, "voiceover.microphone");
+    auto* status = in<QLabel>(sheet, "voiceover.status");
+    auto* start = in<QAbstractButton>(sheet, "voiceover.start");
     ASSERT_EQ(microphones->count(), 1);
     EXPECT_EQ(microphones->itemText(0), "No microphone connected");
     emit microphones->activated(0);  // changes nothing
+    // Nothing to record from: the sheet says so and offers no start.
+    EXPECT_EQ(status->text(), "No microphone connected. Connect one, then choose Refresh.");
+    EXPECT_FALSE(start->isEnabled());
+
+    // Plugged in and refreshed: ready. Unplugged before the start: the
+    // recorder says why it cannot start.
+    catalog->addMicrophone({"mic-b", "Lapel Microphone"});
+    clickIn(sheet, "voiceover.refresh");
+    EXPECT_EQ(microphones->currentText(), "Lapel Microphone");
+    EXPECT_EQ(status->text(), "Ready to record");
+    EXPECT_TRUE(start->isEnabled());
+    catalog->removeMicrophone("mic-b");
     clickIn(sheet, "voiceover.start");
     ASSERT_TRUE(waitUntil([&] { return sheet->recorder().errorMessage().has_value(); }));
     settle();
     EXPECT_TRUE(in<QWidget>(sheet, "voiceover.error")->isVisible());
     EXPECT_EQ(in<QLabel>(sheet, "voiceover.error.text")->text(), "Connect or select a microphone before recording.");
     EXPECT_EQ(sheet->recorder().state(), State::idle);
+    EXPECT_FALSE(start->isEnabled());
 
     // Plugged in, refreshed and chosen: it records.
     catalog->addMicrophone({"mic-b", "Lapel Microphone"});
@@ -266,6 +283,70 @@ TEST_F(VoiceOverSheet, MicrophoneProblemsShowInTheSheet) {
     clickIn(sheet, "voiceover.discard");
     EXPECT_EQ(sheet->recorder().state(), State::idle);
     EXPECT_TRUE(in<QAbstractButton>(sheet, "voiceover.start")->isVisible());
+}
+
+// A sheet that grows once shown (here by its error box, after a start that
+// found no microphone) stays on the screen: it is moved back up, the picture
+// gives way on a short screen, the actions stay in view and so does the
+// error, scrolled to where the body scrolls.
+TEST_F(VoiceOverSheet, GrowingAfterAFailedStartKeepsTheSheetOnTheScreen) {
+    struct ScreenAreaRestore {
+        std::optional<QRect> before = availableScreenAreaOverride();
+        ~ScreenAreaRestore() { setAvailableScreenAreaOverride(before); }
+    } restore;
+    struct Screen {
+        const char* name;
+        QRect available;
+        bool grows;
+    } const screens[] = {
+        {"1280x1024", QRect(0, 0, 1280, 1024), true},
+        {"1280x800, as tall as it may be already", QRect(0, 0, 1280, 800), false},
+    };
+    openAudioStudio();
+    shotWithPicture(0);
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        const QRect available = screen.available;
+        setAvailableScreenAreaOverride(available);
+        catalog->addMicrophone({"mic-a", "Desk Microphone"});
+        VoiceOverRecordingSheet* sheet = openSheet();
+        ASSERT_NE(sheet, nullptr);
+        auto wholeFrame = [&] { return sheet->geometry().marginsAdded(sheetWindowFrame); };
+        EXPECT_TRUE(available.contains(wholeFrame())) << "as it opens";
+        // Its bottom edge on the screen's: any growth would take it off.
+        sheet->setGeometry(sheet->geometry().translated(
+            0, available.bottom() - sheetWindowFrame.bottom() - sheet->geometry().bottom()));
+        settle();
+        ASSERT_TRUE(available.contains(wholeFrame()));
+        ASSERT_EQ(wholeFrame().bottom(), available.bottom()) << "placed on the bottom edge";
+        const int before = sheet->height();
+
+        catalog->removeMicrophone("mic-a");
+        clickIn(sheet, "voiceover.start");
+        ASSERT_TRUE(waitUntil([&] { return sheet->recorder().errorMessage().has_value(); }));
+        settle();
+        ASSERT_TRUE(in<QWidget>(sheet, "voiceover.error")->isVisible());
+        EXPECT_EQ(sheet->height() > before, screen.grows) << before << " to " << sheet->height();
+        const QRect frame = wholeFrame();
+        EXPECT_TRUE(available.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_LE(sheet->height(), fittedSheetSize(QSize(5000, 5000), available).height());
+        for (const char* name : {"voiceover.start", "voiceover.close"}) {
+            auto* widget = in<QWidget>(sheet, name);
+            const QRect inSheet(widget->mapTo(sheet, QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(sheet->rect().contains(inSheet)) << name;
+        }
+        auto* body = sheet->findChild<QScrollArea*>("sheet.body");
+        ASSERT_NE(body, nullptr);
+        auto* error = in<QWidget>(sheet, "voiceover.error");
+        const QRect errorShown(error->mapTo(body->viewport(), QPoint(0, 0)), error->size());
+        EXPECT_TRUE(body->viewport()->rect().contains(errorShown)) << "the error is in view";
+        EXPECT_GE(in<QWidget>(sheet, "voiceover.picture")->height(), VoiceOverPictureView::leastHeight);
+        if (!screen.grows) screenshotOf(sheet, "audio-voice-over-sheet-error");
+        clickIn(sheet, "voiceover.close");
+        settle();
+        ASSERT_EQ(mix()->voiceOverRecorder(), nullptr);
+    }
 }
 
 TEST_F(VoiceOverSheet, AProjectNeverSavedHasNoPictureAndKeepsTheRecording) {

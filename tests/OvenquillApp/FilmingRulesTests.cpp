@@ -63,7 +63,8 @@ TEST(FilmingDisplay, NamesEveryCaptureAndPermissionState) {
 
 TEST(FilmingPlaceholders, FollowTheCaptureState) {
     for (CaptureState state : allCaptureStates) {
-        QString record = previewPlaceholder(state, false);
+        QString record = previewPlaceholder(state, false, true);
+        QString noCamera = previewPlaceholder(state, false, false);
         QString sheet = framingModePlaceholder(state);
         QString devices = devicePreviewCover(state);
         switch (state) {
@@ -72,15 +73,18 @@ TEST(FilmingPlaceholders, FollowTheCaptureState) {
                 break;
             case CaptureState::starting:
                 EXPECT_EQ(record, QString::fromUtf8("Starting camera\u2026"));
-                EXPECT_EQ(previewPlaceholder(state, true), QString::fromUtf8("Switching camera position\u2026"));
+                EXPECT_EQ(previewPlaceholder(state, true, true), QString::fromUtf8("Switching camera position\u2026"));
                 EXPECT_EQ(sheet, QString::fromUtf8("Starting camera\u2026"));
                 EXPECT_EQ(devices, QString::fromUtf8("Starting camera\u2026"));
                 continue;
             case CaptureState::stopping:
                 EXPECT_EQ(record, QString::fromUtf8("Stopping camera\u2026"));
+                EXPECT_EQ(noCamera, record);
                 break;
             default:
                 EXPECT_EQ(record, "Start Preview to prepare the camera");
+                // Nothing to prepare without a camera.
+                EXPECT_EQ(noCamera, "Connect a camera, then choose Refresh Devices");
                 break;
         }
         EXPECT_EQ(sheet, "Start Preview to frame this shot");
@@ -227,6 +231,9 @@ TEST(FilmingDeviceHealth, SaysWhatIsNotConnected) {
           CameraCase{A::authorized, false, {"No camera connected", false}},
           CameraCase{A::restricted, false, {"No camera connected", false}}}) {
         EXPECT_EQ(cameraAccessHealth(c.authorization, c.hasCameras), c.shown) << c.shown.value.toStdString();
+        // The record page's status label: no permission to speak of without a camera.
+        EXPECT_EQ(cameraStatusText(c.authorization, c.hasCameras),
+                  c.hasCameras ? "Camera: " + c.shown.value : QString("No camera connected"));
     }
     struct MicrophoneCase {
         bool selected;

@@ -15,6 +15,7 @@
 #include "OvenquillApp/Views/Filming/FramingPreview.h"
 #include "OvenquillApp/Views/Filming/RecordWorkspace.h"
 #include "OvenquillApp/Views/Filming/ShotPlanWorkspace.h"
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Settings/CaptureDeviceSettingsView.h"
 #include "OvenquillApp/Views/Settings/SettingsWorkspace.h"
 #include "OvenquillApp/Views/Shell/VideoStudioHub.h"
@@ -164,7 +165,7 @@ TEST_F(FilmingViewTest, PlanSetUpRecordTakesAndTheFinishedDishPhoto) {
     framing->setCurrentIndex(0);
     emit framing->activated(0);
     EXPECT_EQ(shots()[1].framing, Framing::extremeCloseUp);
-    EXPECT_EQ(plan()->card(first)->findChild<QLabel*>("plan.card.title")->text(), "Roasting tray close-up");
+    EXPECT_EQ(plan()->card(first)->findChild<ElidedLabel*>("plan.card.title")->text(), "Roasting tray close-up");
     screenshot("filming-plan");
 
     // Open the camera for it: the record page opens on that shot.
@@ -885,6 +886,10 @@ TEST_F(FilmingViewTest, WithNoDevicesTheListsSayNoCameraAndNoAudio) {
     auto* audio = window->findChild<QComboBox*>("record.audio");
     EXPECT_EQ(comboItems(audio), QStringList{"No audio"});
     EXPECT_EQ(audio->currentText(), "No audio");
+    // The Record page speaks of no camera to prepare or to allow.
+    EXPECT_EQ(record()->previewSurface()->placeholder(), "Connect a camera, then choose Refresh Devices");
+    EXPECT_EQ(text("record.status.camera"), "No camera connected");
+    screenshot("filming-record-no-devices");
 
     model->navigation().setSettingsSection(StudioModel::SettingsSection::captureDevices);
     model->navigation().setSelection(StudioModel::Workspace::settings);
@@ -1051,6 +1056,28 @@ bool onFirstScreen(QWidget* widget, QScrollArea* scroll) {
     return scroll->viewport()->rect().contains(shown);
 }
 
+// With a camera the framing row is on the record page's first screen at
+// every window size, down to the smallest.
+TEST_F(FilmingViewTest, WithACameraTheFramingRowIsOnTheFirstScreen) {
+    openProjectWithSteps();
+    model->filming().syncShotPlanWithRecipe();
+    showSection(Section::record);
+    ASSERT_NE(record(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !capture().cameras().empty() && !capture().isConfiguring(); }));
+    auto* scroll = window->findChild<QScrollArea*>("record.capture");
+    ASSERT_NE(scroll, nullptr);
+    for (QSize size : {QSize(1180, 760), QSize(1280, 800), QSize(1920, 1080)}) {
+        window->resize(size);
+        settle();
+        scroll->verticalScrollBar()->setValue(0);
+        settle();
+        SCOPED_TRACE(size.width());
+        for (const char* name : {"record.zoom", "record.straighten", "record.resetFraming", "record.framingMode"})
+            EXPECT_TRUE(onFirstScreen(window->findChild<QWidget*>(name), scroll)) << name;
+        if (size.width() == 1180) window->grab().save(ovenquill::testing::reviewFileName("filming-record", size));
+    }
+}
+
 // Without a camera the way to an imported recording is on the record
 // page's first screen, beside the preview, at every window size, with the
 // framing controls in view as well.
@@ -1075,7 +1102,8 @@ TEST_F(FilmingViewTest, WithoutACameraTheImportOfferIsOnTheFirstScreen) {
         EXPECT_TRUE(onFirstScreen(button("record.importRecording"), scroll));
         EXPECT_TRUE(onFirstScreen(window->findChild<QLabel*>("record.importOffer.text"), scroll));
         EXPECT_TRUE(onFirstScreen(button("record.framingMode"), scroll));
-        for (const char* name : {"record.guide.thirds", "record.guide.mirror", "record.zoom", "record.straighten"})
+        for (const char* name :
+             {"record.guide.thirds", "record.guide.mirror", "record.zoom", "record.straighten", "record.resetFraming"})
             EXPECT_TRUE(onFirstScreen(window->findChild<QWidget*>(name), scroll)) << name;
         // The column lies beside the box, not over it.
         EXPECT_GE(side->x(), surface->geometry().right()) << "beside the preview";
@@ -1089,6 +1117,92 @@ TEST_F(FilmingViewTest, WithoutACameraTheImportOfferIsOnTheFirstScreen) {
     settle();
     EXPECT_FALSE(window->findChild<QWidget*>("record.importOffer")->isVisible());
     EXPECT_TRUE(onFirstScreen(window->findChild<QWidget*>("record.guide.thirds"), scroll));
+}
+
+}  // namespace
+
+namespace {
+
+// A plan of long steps on a machine with no camera, at every window size:
+// the shot list and Shot Setup keep the room (the summary cards give way on
+// a low window), each card shows two whole lines of its prompt and stays
+// clear of the list's scroll bar, even a card of a removed step, and Shot
+// Setup shows its name and what to capture without scrolling.
+TEST_F(FilmingViewTest, ThePlanGivesTheShotListAndShotSetupTheRoom) {
+    catalog->removeCamera("synthetic-camera-1");
+    catalog->removeMicrophone("synthetic-microphone-1");
+    openProjectWithSteps();
+    model->session().mutateProject([](ProductionProject& p) {
+        auto& steps = p.recipe.instructionSections[0].steps;
+        while (steps.size() < 8) {
+            steps.push_back(steps.front());
+            steps.back().id = Uuid::random();
+        }
+        for (auto& step : steps) {
+            step.text =
+                "Roast the tomatoes in a hot oven with olive oil, garlic and thyme until they collapse and "
+                "char at the edges, then scrape everything into a pan with the juices.";
+        }
+    });
+    model->filming().syncShotPlanWithRecipe();
+    // The last step leaves the recipe: its card says so, which widens it.
+    model->session().mutateProject([](ProductionProject& p) { p.recipe.instructionSections[0].steps.pop_back(); });
+    showSection(Section::plan);
+    ASSERT_NE(plan(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !capture().isConfiguring(); }));
+    ASSERT_TRUE(window->findChild<QWidget*>("plan.card.8")
+                    ->findChild<QWidget*>("plan.card.removed")
+                    ->isVisibleTo(window->findChild<QWidget*>("plan.card.8")));
+    struct Size {
+        QSize window;
+        bool summary;
+        int split;  // the least height of the shot list and Shot Setup
+    } const sizes[] = {{QSize(1180, 760), false, 440},
+                       {QSize(1280, 800), false, FilmingRules::planSplitMinimumHeight},
+                       {QSize(1920, 1080), true, FilmingRules::planSplitMinimumHeight}};
+    for (const Size& size : sizes) {
+        window->resize(size.window);
+        settle();
+        SCOPED_TRACE(size.window.width());
+        if (size.window.width() == 1180)
+            window->grab().save(ovenquill::testing::reviewFileName("filming-plan-long-steps", size.window));
+        EXPECT_EQ(window->findChild<QWidget*>("plan.summary")->isVisible(), size.summary);
+        EXPECT_GE(window->findChild<QWidget*>("plan.split")->height(), size.split);
+        QWidget* panel = plan()->setupPanel();
+        ASSERT_NE(panel, nullptr);
+        auto* setup = panel->findChild<QScrollArea*>();
+        ASSERT_NE(setup, nullptr);
+        setup->verticalScrollBar()->setValue(0);
+        settle();
+        for (const char* name : {"plan.setup.title", "plan.setup.prompt"}) {
+            auto* field = window->findChild<QWidget*>(name);
+            ASSERT_NE(field, nullptr) << name;
+            const QRect shown(field->mapTo(setup->viewport(), QPoint(0, 0)), field->size());
+            EXPECT_TRUE(setup->viewport()->rect().contains(shown)) << name << " in view without scrolling";
+        }
+        for (int number = 1; number <= 8; ++number) {
+            QWidget* card = window->findChild<QWidget*>("plan.card." + QString::number(number));
+            ASSERT_NE(card, nullptr) << number;
+            QWidget* prompt = card->findChild<QWidget*>("plan.card.prompt");
+            EXPECT_GE(prompt->height(), prompt->heightForWidth(prompt->width())) << "whole lines";
+            if (size.window.width() < 1920) {
+                EXPECT_GE(prompt->height(), 2 * QFontMetrics(prompt->font()).lineSpacing()) << "two whole lines";
+            }
+            EXPECT_LE(card->geometry().right(), plan()->list()->viewport()->width() - 8) << "clear of the scroll bar";
+        }
+    }
+    window->resize(1280, 800);
+    settle();
+    screenshot("filming-plan-long-steps");
+}
+
+TEST(FilmingPlanRules, TheSummaryGivesWayToTheShotListAndShotSetup) {
+    using FilmingRules::planShowsSummary;
+    using FilmingRules::planSplitMinimumHeight;
+    EXPECT_TRUE(planShowsSummary(planSplitMinimumHeight + 71, 71));
+    EXPECT_FALSE(planShowsSummary(planSplitMinimumHeight + 70, 71));
+    EXPECT_TRUE(planShowsSummary(900, 71));
+    EXPECT_FALSE(planShowsSummary(300, 71));
 }
 
 }  // namespace

@@ -222,10 +222,26 @@ TEST_F(LibraryFlow, TheImportSheetFitsTheScreenAfterACheck) {
         model->navigation().setPresentingRecipeImport(true);
         settle();
         ASSERT_NE(importSheet(), nullptr);
+        ImportRecipeSheet* sheet = importSheet();
+        // The sheet grows with the check. Placed with its bottom edge on the
+        // screen's, it is moved back up as it grows, its frame and all.
+        auto wholeFrame = [&] { return sheet->geometry().marginsAdded(sheetWindowFrame); };
+        EXPECT_TRUE(screen.available.contains(wholeFrame()))
+            << "as it opens: " << sheet->x() << "," << sheet->y() << " " << sheet->width() << "x" << sheet->height()
+            << " frame " << sheet->frameGeometry().x() << "," << sheet->frameGeometry().y() << " "
+            << sheet->frameGeometry().width() << "x" << sheet->frameGeometry().height();
+        const int before = sheet->height();
+        sheet->setGeometry(sheet->geometry().translated(
+            0, screen.available.bottom() - sheetWindowFrame.bottom() - sheet->geometry().bottom()));
+        settle();
+        ASSERT_TRUE(screen.available.contains(wholeFrame()));
+        ASSERT_EQ(wholeFrame().bottom(), screen.available.bottom()) << "placed on the bottom edge";
         checkPage(path);
         click("sheet.import.rights.0");
         settle();
-        ImportRecipeSheet* sheet = importSheet();
+        EXPECT_GT(sheet->height(), before);
+        EXPECT_TRUE(screen.available.contains(wholeFrame()))
+            << wholeFrame().y() << " + " << wholeFrame().height() << " on " << screen.available.height();
         const QSize room = fittedSheetSize(QSize(5000, 5000), screen.available);
         EXPECT_LE(sheet->height(), room.height());
         EXPECT_LE(sheet->width(), room.width());

@@ -53,6 +53,25 @@ TEST(SheetFrame, ASheetIsAsLargeAsItsContentUpToTheScreenLessTheFrame) {
     for (const Case& c : cases) EXPECT_EQ(fittedSheetSize(c.wanted, c.available, frame), c.expected) << c.screen;
 }
 
+TEST(SheetFrame, AGrownSheetIsMovedTheLeastThatKeepsItsFrameOnTheScreen) {
+    const QMargins frame(4, 40, 4, 4);
+    struct Case {
+        const char* sheet;
+        QRect geometry;
+        QRect available;
+        QPoint expected;
+    } const cases[] = {
+        {"inside stays", QRect(280, 67, 720, 600), QRect(0, 0, 1280, 800), QPoint(280, 67)},
+        {"grown past the bottom", QRect(280, 67, 720, 756), QRect(0, 0, 1280, 800), QPoint(280, 40)},
+        {"bottom edge on the room's", QRect(280, 40, 720, 756), QRect(0, 0, 1280, 800), QPoint(280, 40)},
+        {"under a top panel", QRect(190, 33, 900, 700), QRect(0, 32, 1280, 768), QPoint(190, 72)},
+        {"off the right", QRect(900, 100, 720, 500), QRect(0, 0, 1280, 800), QPoint(556, 100)},
+        {"off the left of a second screen", QRect(1900, 100, 720, 500), QRect(1920, 0, 1024, 768), QPoint(1924, 100)},
+        {"taller than the room", QRect(100, 300, 720, 900), QRect(0, 0, 1280, 800), QPoint(100, 40)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keptInsideArea(c.geometry, c.available, frame), c.expected) << c.sheet;
+}
+
 TEST(NewRecipeSheetRules, PreviewNeedsAFolderAndANonBlankName) {
     fs::path folder = "/home/cook/Projects";
     EXPECT_FALSE(sheets::packagePreview("Madras", std::nullopt));

@@ -2,6 +2,7 @@
 
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/SheetFrame.h"
 
 #include <QLocale>
 #include <QSignalBlocker>
@@ -15,6 +16,7 @@ AudioSheetFrame makeAudioSheetFrame(QDialog& sheet, const QString& objectName, c
                                     int spacing, int titleSpacing) {
     sheet.setObjectName(objectName);
     sheet.setWindowTitle(title);
+    keepSheetOnScreen(&sheet);
     sheet.setWindowModality(Qt::WindowModal);
     sheet.setAttribute(Qt::WA_DeleteOnClose);
     sheet.setFixedWidth(width);

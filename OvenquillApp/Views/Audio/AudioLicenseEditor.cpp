@@ -1,5 +1,6 @@
 #include "OvenquillApp/Views/Audio/AudioLicenseEditor.h"
 
+#include "OvenquillApp/Model/MusicRightsActions.h"
 #include "OvenquillApp/Platform/QtText.h"
 #include "OvenquillApp/Views/Audio/AudioControls.h"
 #include "OvenquillApp/Views/Shared/BrandButton.h"
@@ -51,6 +52,13 @@ QString audioLicenseBasisLabel(AudioLicenseBasis basis) {
             return QStringLiteral("Not confirmed");
     }
     return {};
+}
+
+QString licenseNameForBasis(const QString& licenseName, AudioLicenseBasis basis) {
+    if (basis != AudioLicenseBasis::unknown &&
+        trimmedLicenceText(licenseName) == QLatin1String(MusicRightsActions::unconfirmedLicenseName))
+        return QString();
+    return licenseName;
 }
 
 AudioLicenseDraft AudioLicenseDraft::from(const std::optional<AudioLicenseRecord>& record) {
@@ -133,7 +141,14 @@ AudioLicenseEditor::AudioLicenseEditor(StudioModel& model, const ProjectAudioTra
     for (AudioLicenseBasis basis : bases) basis_->addItem(audioLicenseBasisLabel(basis));
     basis_->setCurrentIndex(static_cast<int>(std::find(bases.begin(), bases.end(), draft_.basis) - bases.begin()));
     connect(basis_, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && index < static_cast<int>(bases.size())) draft_.basis = bases[static_cast<std::size_t>(index)];
+        if (index < 0 || index >= static_cast<int>(bases.size())) return;
+        draft_.basis = bases[static_cast<std::size_t>(index)];
+        const QString name = licenseNameForBasis(draft_.licenseName, draft_.basis);
+        if (name != draft_.licenseName) {
+            draft_.licenseName = name;
+            licenseName_->setText(name);
+            refresh();
+        }
     });
     form->addRow("Licence basis", basis_);
 

@@ -57,6 +57,11 @@ struct LicenceWebAddress {
 };
 LicenceWebAddress licenceWebAddress(const QString& text);
 
+// The licence name once the basis is changed: the name a record gets before
+// the user states one gives way to an empty field on any basis but "Not
+// confirmed"; any other name is kept.
+QString licenseNameForBasis(const QString& licenseName, AudioLicenseBasis basis);
+
 // Whether "Save" is available: both names non-empty after the trim and
 // every typed web address valid.
 bool canSaveLicenseDraft(const AudioLicenseDraft& draft);

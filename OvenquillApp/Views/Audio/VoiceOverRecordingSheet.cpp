@@ -12,6 +12,7 @@
 #include "OvenquillApp/Views/Shared/BusySpinner.h"
 #include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/SheetFrame.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
 #include <QCheckBox>
@@ -59,10 +60,13 @@ QToolButton* transportButton(const QString& symbol, const char* name, QWidget* p
     return button;
 }
 
-QString stateSentence(State state) {
+// With nothing to record from, the idle sheet says so rather than that it
+// is ready.
+QString stateSentence(State state, bool hasMicrophone) {
     switch (state) {
         case State::idle:
-            return "Ready to record";
+            return hasMicrophone ? QString("Ready to record")
+                                 : QString("No microphone connected. Connect one, then choose Refresh.");
         case State::recording:
             return QString::fromUtf8("Recording\u2026 speak naturally and keep an eye on the level");
         case State::recorded:
@@ -93,7 +97,8 @@ QString VoiceOverRecordingSheet::voiceOverDisplayName(const std::optional<QStrin
 
 VoiceOverPictureView::VoiceOverPictureView(QWidget* parent) : QWidget(parent) {
     setObjectName("voiceover.picture");
-    setMaximumHeight(390);
+    setMinimumHeight(leastHeight);
+    setMaximumHeight(fullHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     loading_ = new QWidget(this);
     auto* loading = new QVBoxLayout(loading_);
@@ -118,7 +123,7 @@ VoiceOverPictureView::VoiceOverPictureView(QWidget* parent) : QWidget(parent) {
     setContent(Content::loading);
 }
 
-int VoiceOverPictureView::heightForWidth(int width) const { return std::min(390, width * 9 / 16); }
+QSize VoiceOverPictureView::sizeHint() const { return QSize(480, fullHeight); }
 
 QRectF VoiceOverPictureView::frameRect() const {
     // The 16:9 frame, centred in the space given.
@@ -191,7 +196,6 @@ VoiceOverRecordingSheet::VoiceOverRecordingSheet(StudioModel& model, QWidget* pa
     setWindowTitle("Record Voice-over");
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedWidth(900);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
@@ -199,9 +203,13 @@ VoiceOverRecordingSheet::VoiceOverRecordingSheet(StudioModel& model, QWidget* pa
 
     recorder_ = new VoiceOverRecorder(backendFactory()(), model_.environment().settingsFile, this);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(20);
+    // 900 wide; as tall as its content up to what the screen leaves, where
+    // the picture gives way first and then the body scrolls. The actions
+    // stay in view below it.
+    SheetFrame frame = makeSheetFrame(this, 20, 24);
+    body_ = frame.scroll;
+    QVBoxLayout* column = frame.column;
+    column->addStrut(sheetWidth - 48);
 
     addHeader(column);
 
@@ -209,14 +217,18 @@ VoiceOverRecordingSheet::VoiceOverRecordingSheet(StudioModel& model, QWidget* pa
 
     column->addWidget(buildRecordingPanel(), 1);
 
-    column->addWidget(buildActions());
+    frame.footer->addWidget(buildActions());
 
     for (auto signal : {&VoiceOverRecorder::stateChanged, &VoiceOverRecorder::elapsedSecondsChanged,
                         &VoiceOverRecorder::waveformChanged, &VoiceOverRecorder::errorMessageChanged,
                         &VoiceOverRecorder::recordedURLChanged}) {
         connect(recorder_, signal, this, &VoiceOverRecordingSheet::refresh);
     }
-    connect(recorder_, &VoiceOverRecorder::microphonesChanged, this, &VoiceOverRecordingSheet::refreshMicrophones);
+    connect(recorder_, &VoiceOverRecorder::microphonesChanged, this, [this] {
+        refreshMicrophones();
+        // Whether there is a microphone to start with.
+        refresh();
+    });
     connect(&model_.session(), &ProjectSession::projectChanged, this, &VoiceOverRecordingSheet::refreshShots);
 
     poll_.setInterval(pollMilliseconds);
@@ -305,7 +317,6 @@ QWidget* VoiceOverRecordingSheet::buildRecordingPanel() {
     panelColumn->setContentsMargins(22, 22, 22, 22);
     panelColumn->setSpacing(12);
     picture_ = new VoiceOverPictureView(panel);
-    picture_->setMinimumHeight(230);
     panelColumn->addWidget(picture_, 1);
 
     panelColumn->addWidget(buildPictureTransport(panel));
@@ -727,6 +738,16 @@ void VoiceOverRecordingSheet::refreshMicrophones() {
     microphonePicker_->setCurrentIndex(current);
 }
 
+void VoiceOverRecordingSheet::fitPicture() {
+    QLayout* column = body_->widget()->layout();
+    const int shown = std::min(picture_->maximumHeight(), VoiceOverPictureView::fullHeight);
+    const int whole = column->totalSizeHint().height() - shown + VoiceOverPictureView::fullHeight;
+    const int over = std::max(0, whole - body_->maximumBodyHeight());
+    const int height = std::clamp(VoiceOverPictureView::fullHeight - over, VoiceOverPictureView::leastHeight,
+                                  VoiceOverPictureView::fullHeight);
+    if (height != picture_->maximumHeight()) picture_->setMaximumHeight(height);
+}
+
 void VoiceOverRecordingSheet::refresh() {
     const State state = recorder_->state();
     const bool recording = state == State::recording;
@@ -768,10 +789,20 @@ void VoiceOverRecordingSheet::refresh() {
     timeText_->setText(voiceOverTimeText(recorder_->elapsedSeconds()));
     timeline_->setInputs(recorder_->waveformSamples(), std::max(recorder_->elapsedSeconds(), pictureDuration_),
                          picturePlayhead_, recording);
-    status_->setText(stateSentence(state));
+    const bool hasMicrophone = recorder_->selectedMicrophoneID().has_value();
+    status_->setText(stateSentence(state, hasMicrophone));
     const auto& error = recorder_->errorMessage();
+    const bool errorAppears = error.has_value() && errorBox_->isHidden();
     errorBox_->setVisible(error.has_value());
     errorText_->setText(error ? QString::fromStdString(*error) : QString());
+    fitPicture();
+    // A new error is brought into view once the body has been laid out
+    // with it, where the body scrolls.
+    if (errorAppears) {
+        QTimer::singleShot(0, this, [this] {
+            if (!errorBox_->isHidden()) body_->ensureWidgetVisible(errorBox_, 0, 22);
+        });
+    }
 
     // Availability.
     close_->setEnabled(canClose());
@@ -780,6 +811,7 @@ void VoiceOverRecordingSheet::refresh() {
     refreshButton_->setEnabled(!recording);
     const bool usable = state == State::playing || recorder_->canUseRecording();
     startButton_->setVisible(!recording && !usable);
+    startButton_->setEnabled(hasMicrophone);
     stopButton_->setVisible(recording);
     discardButton_->setVisible(!recording && usable);
     useButton_->setVisible(!recording && usable);

@@ -34,6 +34,7 @@ namespace ovenquill {
 class AudioSlider;
 class BrandButton;
 class Player;
+class SheetBodyScrollArea;
 class SymbolView;
 class VoiceOverBackend;
 class VoiceOverRecorder;
@@ -44,6 +45,7 @@ class VoiceOverRecordingSheet : public QDialog {
     Q_OBJECT
 public:
     static constexpr int pollMilliseconds = 100;
+    static constexpr int sheetWidth = 900;
 
     explicit VoiceOverRecordingSheet(StudioModel& model, QWidget* parent = nullptr);
     ~VoiceOverRecordingSheet() override;
@@ -105,6 +107,9 @@ private:
     void poll();
     void releasePicturePlayer();
     void finishPreparation(double duration);
+    // On a screen too short for the whole sheet the picture gives way, down
+    // to its minimum, before the body scrolls.
+    void fitPicture();
 
     StudioModel& model_;
     VoiceOverRecorder* recorder_ = nullptr;
@@ -121,6 +126,7 @@ private:
     bool muteCameraSound_ = true;
     QTimer poll_;
 
+    SheetBodyScrollArea* body_ = nullptr;
     QComboBox* shotPicker_ = nullptr;
     QComboBox* microphonePicker_ = nullptr;
     BrandButton* refreshButton_ = nullptr;
@@ -161,8 +167,11 @@ public:
     void setLabel(const QString& text);
     QString label() const { return label_; }
     void setFrame(const QImage& frame);
-    int heightForWidth(int width) const override;
-    bool hasHeightForWidth() const override { return true; }
+    // The tallest the picture is shown, and the least.
+    static constexpr int fullHeight = 390;
+    static constexpr int leastHeight = 180;
+    // Full height, 16:9 at the sheet's width.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -82,7 +82,7 @@ Tone badgeTone(CaptureState state) {
     }
 }
 
-QString previewPlaceholder(CaptureState state, bool isSwitchingCamera) {
+QString previewPlaceholder(CaptureState state, bool isSwitchingCamera, bool hasCameras) {
     switch (state) {
         case CaptureState::requestingPermission:
             return QString::fromUtf8("Checking camera access\u2026");
@@ -92,7 +92,8 @@ QString previewPlaceholder(CaptureState state, bool isSwitchingCamera) {
         case CaptureState::stopping:
             return QString::fromUtf8("Stopping camera\u2026");
         default:
-            return "Start Preview to prepare the camera";
+            return hasCameras ? QString("Start Preview to prepare the camera")
+                              : QString("Connect a camera, then choose Refresh Devices");
     }
 }
 
@@ -159,6 +160,10 @@ HealthValue cameraAccessHealth(CaptureAuthorizationState authorization, bool has
     return {displayName(authorization), authorization == CaptureAuthorizationState::authorized};
 }
 
+QString cameraStatusText(CaptureAuthorizationState authorization, bool hasCameras) {
+    return hasCameras ? "Camera: " + displayName(authorization) : QString("No camera connected");
+}
+
 HealthValue microphoneHealth(bool hasSelectedMicrophone, CaptureAuthorizationState authorization, bool hasMicrophones) {
     if (hasSelectedMicrophone)
         return {displayName(authorization), authorization == CaptureAuthorizationState::authorized};
@@ -184,6 +189,8 @@ PreviewRow previewRow(QSizeF available, double gap, double sideMinimum, double s
     row.sideWidth = std::clamp(width - row.box.width() - gap, 0.0, std::max(0.0, sideMaximum));
     return row;
 }
+
+bool planShowsSummary(int room, int summary) { return room - summary >= planSplitMinimumHeight; }
 
 QString takeCountText(int64_t count) { return QString::number(count) + (count == 1 ? " take" : " takes"); }
 

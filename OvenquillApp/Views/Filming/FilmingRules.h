@@ -45,8 +45,9 @@ enum class Tone { secondary, green, red, orange };
 QString badgeSymbol(CaptureState state);
 Tone badgeTone(CaptureState state);
 
-// What the record page's preview shows while there is no live picture.
-QString previewPlaceholder(CaptureState state, bool isSwitchingCamera);
+// What the record page's preview shows while there is no live picture; with
+// no camera connected it asks for one rather than for a preview.
+QString previewPlaceholder(CaptureState state, bool isSwitchingCamera, bool hasCameras);
 // The framing-mode sheet's placeholder.
 QString framingModePlaceholder(CaptureState state);
 // The settings page's preview cover.
@@ -129,6 +130,9 @@ struct HealthValue {
 };
 // "Camera access": the permission, or that no camera is connected at all.
 HealthValue cameraAccessHealth(CaptureAuthorizationState authorization, bool hasCameras);
+// The record page's status label: "Camera: " and the permission, or that no
+// camera is connected at all.
+QString cameraStatusText(CaptureAuthorizationState authorization, bool hasCameras);
 // "Microphone": the permission of the chosen one, "Off by choice" when none
 // is chosen, or that none is connected at all.
 HealthValue microphoneHealth(bool hasSelectedMicrophone, CaptureAuthorizationState authorization, bool hasMicrophones);
@@ -194,6 +198,14 @@ struct PlanMetrics {
     QString plannedFootage;  // whole seconds of the estimates, then " sec"
 };
 PlanMetrics planMetrics(const ProductionProject& project);
+
+// The least height the shot list and Shot Setup are given while the summary
+// cards are shown above them.
+inline constexpr int planSplitMinimumHeight = 480;
+// Whether the summary cards are shown: only where the shot list and Shot
+// Setup keep their least height below them. `room` is the height below the
+// page's header, `summary` the cards' height with the spacing after them.
+bool planShowsSummary(int room, int summary);
 
 // The card's take status.
 struct TakeStatus {

@@ -7,6 +7,7 @@
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
+#include "OvenquillApp/Views/Shared/SheetFrame.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -261,6 +262,7 @@ FramingModeView::FramingModeView(CaptureController& capture, const QString& shot
     : QDialog(parent), capture_(capture), bindings_(std::move(bindings)) {
     setObjectName("framing.sheet");
     setWindowTitle("Framing Mode");
+    keepSheetOnScreen(this);
     setWindowModality(Qt::WindowModal);
     setMinimumSize(1050, 700);
     fillBackground(this, Qt::white);

@@ -287,7 +287,11 @@ FilmingRules::DeviceControls RecordWorkspace::deviceControls() const { return de
 QWidget* RecordWorkspace::buildControls() {
     auto* content = new RoundedBox(BrasswickBrand::workspaceBackground(), Qt::transparent, 0);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
+    // The divider above, with the capture column's spacing on both sides of
+    // it, already sets the controls off from the preview: a top padding of
+    // its own would push the framing row off the first screen of the
+    // smallest window.
+    column->setContentsMargins(24, 0, 24, 24);
     column->setSpacing(14);
     addHeaderAndNavigation(column, content);
     addFramingBadge(column, content);
@@ -933,7 +937,8 @@ void RecordWorkspace::refreshFraming() {
     reset_->setEnabled(FilmingRules::resetEnabled(shot != nullptr, shot ? shot->camera.digitalZoomFactor : std::nullopt,
                                                   shot ? shot->camera.rotationDegrees : std::nullopt));
 
-    surface_->setPlaceholder(FilmingRules::previewPlaceholder(capture_.state(), capture_.isSwitchingCamera()));
+    surface_->setPlaceholder(
+        FilmingRules::previewPlaceholder(capture_.state(), capture_.isSwitchingCamera(), !capture_.cameras().empty()));
     surface_->setGuides(flags);
     surface_->setFraming(zoom, angle);
 }
@@ -1041,7 +1046,8 @@ void RecordWorkspace::refreshStatus() {
     setLabelColour(stateLabel_, stateColour);
     stateIcon_->setSymbol(live ? "checkmark.circle.fill" : "circle");
     stateIcon_->setColour(stateColour);
-    setTextIfChanged(cameraAccess_, "Camera: " + FilmingRules::displayName(capture_.cameraAuthorization()));
+    setTextIfChanged(cameraAccess_,
+                     FilmingRules::cameraStatusText(capture_.cameraAuthorization(), !capture_.cameras().empty()));
     bool hasMicrophone = capture_.selectedMicrophoneID().has_value();
     setTextIfChanged(microphoneAccess_,
                      hasMicrophone ? "Microphone: " + FilmingRules::displayName(capture_.microphoneAuthorization())

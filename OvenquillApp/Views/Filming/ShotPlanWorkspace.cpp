@@ -7,6 +7,7 @@
 #include "OvenquillApp/Views/Shared/TextFields.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
+#include "OvenquillApp/Views/Shared/LibraryWidgets.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -30,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace ovenquill {
 
@@ -136,6 +139,9 @@ void ShotReferenceView::paintEvent(QPaintEvent*) {
 
 ShotPlanCard::ShotPlanCard(StudioModel& model, QWidget* parent) : ButtonBox(parent), model_(model) {
     setCornerRadius(10);
+    // As tall as its two lines of prompt need at its width, not a button's
+    // fixed height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(11, 11, 11, 11);
     row->setSpacing(12);
@@ -155,7 +161,10 @@ ShotPlanCard::ShotPlanCard(StudioModel& model, QWidget* parent) : ButtonBox(pare
     texts->setSpacing(5);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(7);
-    title_ = makePlainLabel(QString(), textStyleFont(TextStyle::headline), SystemColors::primaryText(), this);
+    // One line, cut with an ellipsis where the card is narrow, so that a
+    // long title or the removed step's badge never widens the card past
+    // the list.
+    title_ = new ElidedLabel(QString(), textStyleFont(TextStyle::headline), SystemColors::primaryText(), this);
     title_->setObjectName("plan.card.title");
     titleRow->addWidget(title_);
     purpose_ = capsule(QString(), BrasswickBrand::orange(), this);
@@ -166,10 +175,8 @@ ShotPlanCard::ShotPlanCard(StudioModel& model, QWidget* parent) : ButtonBox(pare
     titleRow->addWidget(removed_);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    prompt_ = makePlainLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), this);
+    prompt_ = new LinesLabel(QString(), textStyleFont(TextStyle::caption), SystemColors::secondaryText(), 2, 0, this);
     prompt_->setObjectName("plan.card.prompt");
-    prompt_->setWordWrap(true);
-    prompt_->setMaximumHeight(QFontMetrics(prompt_->font()).lineSpacing() * 2 + 2);
     texts->addWidget(prompt_);
     auto* details = new QHBoxLayout;
     details->setSpacing(8);
@@ -180,7 +187,8 @@ ShotPlanCard::ShotPlanCard(StudioModel& model, QWidget* parent) : ButtonBox(pare
     length_->setObjectName("plan.card.length");
     details->addStretch(1);
     texts->addLayout(details);
-    for (QLabel* label : {title_, purpose_, removed_, prompt_, framing_, orientation_, length_})
+    for (QWidget* label :
+         std::initializer_list<QWidget*>{title_, purpose_, removed_, prompt_, framing_, orientation_, length_})
         passClicksThrough(label);
     row->addLayout(texts, 1);
 
@@ -248,7 +256,7 @@ void ShotPlanCard::setShot(const Shot& shot, int number, bool isSelected, bool c
                                .arg(badgeFill.alpha())
                                .arg(badgeText.name()));
     reference_->setShot(shot);
-    setTextIfChanged(title_, qstr(shot.title.str()));
+    title_->setText(qstr(shot.title.str()));
     // Every card has one: it reads with the shot it belongs to.
     const QString menuName = shot.title.str().empty()
                                  ? QString("Actions for shot %1").arg(number)
@@ -257,7 +265,8 @@ void ShotPlanCard::setShot(const Shot& shot, int number, bool isSelected, bool c
     setTextIfChanged(purpose_, display(shot.purpose));
     bool orphaned = model_.filming().isOrphanedRecipeShot(shot);
     removed_->setVisible(orphaned);
-    setTextIfChanged(prompt_, qstr(shot.prompt.str()));
+    prompt_->setText(qstr(shot.prompt.str()));
+    prompt_->setAccessibleName(qstr(shot.prompt.str()));
     setTextIfChanged(framing_, display(shot.framing));
     setTextIfChanged(orientation_, display(shot.orientation));
     setTextIfChanged(length_, FilmingRules::wholeSeconds(shot.estimatedDurationSeconds) + "s");
@@ -634,9 +643,13 @@ ShotPlanWorkspace::ShotPlanWorkspace(StudioModel& model, std::function<void(cons
     });
     header->addWidget(add, 0, Qt::AlignBottom);
     column->addLayout(header);
+    header_ = header;
 
     // 2. Metrics.
-    auto* metrics = new QHBoxLayout;
+    summary_ = new QWidget(this);
+    summary_->setObjectName("plan.summary");
+    auto* metrics = new QHBoxLayout(summary_);
+    metrics->setContentsMargins(0, 0, 0, 0);
     metrics->setSpacing(10);
     struct Tile {
         const char* title;
@@ -647,7 +660,7 @@ ShotPlanWorkspace::ShotPlanWorkspace(StudioModel& model, std::function<void(cons
                              Tile{"Captured", "checkmark.circle.fill", BrasswickBrand::green()},
                              Tile{"Remaining", "circle.dashed", SystemColors::orange()},
                              Tile{"Planned Footage", "timer", BrasswickBrand::purple()}}) {
-        auto* box = new RoundedBox(Qt::white, BrasswickBrand::border(), 10, this);
+        auto* box = new RoundedBox(Qt::white, BrasswickBrand::border(), 10, summary_);
         box->setObjectName(QString("plan.metric.") + tile.title);
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(11, 11, 11, 11);
@@ -669,7 +682,7 @@ ShotPlanWorkspace::ShotPlanWorkspace(StudioModel& model, std::function<void(cons
         metricValues_[tile.title] = value;
         metrics->addWidget(box, 1);
     }
-    column->addLayout(metrics);
+    column->addWidget(summary_);
 
     // 3. The split view.
     auto* frame = new RoundedBox(Qt::white, BrasswickBrand::border(), 12, this);
@@ -718,6 +731,20 @@ ShotPlanWorkspace::ShotPlanWorkspace(StudioModel& model, std::function<void(cons
     connect(&model_.navigation(), &ShellNavigation::selectedFilmingShotIDChanged, this, &ShotPlanWorkspace::refresh);
     refresh();
     appeared();
+}
+
+void ShotPlanWorkspace::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitSummary();
+}
+
+void ShotPlanWorkspace::fitSummary() {
+    const QLayout* column = layout();
+    const QMargins margins = column->contentsMargins();
+    const int spacing = column->spacing();
+    const int room = height() - margins.top() - margins.bottom() - header_->sizeHint().height() - spacing;
+    const bool shown = FilmingRules::planShowsSummary(room, summary_->sizeHint().height() + spacing);
+    if (summary_->isHidden() == shown) summary_->setVisible(shown);
 }
 
 ShotPlanCard* ShotPlanWorkspace::card(const Uuid& shotID) const {

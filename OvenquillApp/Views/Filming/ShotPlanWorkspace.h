@@ -28,7 +28,9 @@ class QVBoxLayout;
 namespace ovenquill {
 
 class BrandButton;
+class ElidedLabel;
 class GrowingTextEdit;
+class LinesLabel;
 class RoundedBox;
 class SymbolView;
 
@@ -67,10 +69,11 @@ private:
     Uuid shotID_;
     QLabel* number_;
     ShotReferenceView* reference_;
-    QLabel* title_;
+    ElidedLabel* title_;
     QLabel* purpose_;
     QLabel* removed_;
-    QLabel* prompt_;
+    // At most two lines, the second cut with an ellipsis.
+    LinesLabel* prompt_;
     QLabel* framing_;
     QLabel* orientation_;
     QLabel* length_;
@@ -139,7 +142,13 @@ public:
     ModernShotSetupPanel* setupPanel() const { return setup_; }
     QMessageBox* rebuildConfirmation() const { return confirmation_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The summary cards give way to the shot list and Shot Setup on a low
+    // window.
+    void fitSummary();
     void refresh();
     void refreshMetrics();
     void refreshCards();
@@ -149,6 +158,8 @@ private:
 
     StudioModel& model_;
     std::function<void(const Uuid&)> onOpenCamera_;
+    QLayout* header_ = nullptr;
+    QWidget* summary_ = nullptr;
     std::map<QString, QLabel*> metricValues_;
     QScrollArea* list_;
     QWidget* listContent_;

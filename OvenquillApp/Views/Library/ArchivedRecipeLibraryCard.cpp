@@ -7,6 +7,7 @@
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
+#include "OvenquillApp/Views/Shared/SheetFrame.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -171,6 +172,7 @@ ArchivedProjectPreview::ArchivedProjectPreview(StudioModel& model, const RecipeL
     : QDialog(parent) {
     setObjectName("library.archivedPreview");
     setWindowTitle("Archived Project");
+    keepSheetOnScreen(this);
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(760, 670);

@@ -152,6 +152,7 @@ IngredientEditorSheet::IngredientEditorSheet(IngredientEditorRequest request,
     : QDialog(parent), request_(std::move(request)), onSave_(std::move(onSave)), draft_(request_.ingredient) {
     setObjectName("sheet.ingredientEditor");
     setWindowTitle(request_.isNew ? "Add an ingredient" : "Edit ingredient");
+    keepSheetOnScreen(this);
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     // 680 x 760, or less on a screen without room for that: the form scrolls.

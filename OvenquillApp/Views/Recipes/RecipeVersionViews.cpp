@@ -9,6 +9,7 @@
 #include "OvenquillApp/Views/Shared/DashboardStageBadge.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
+#include "OvenquillApp/Views/Shared/SheetFrame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,6 +108,7 @@ QString RecipeReadinessBar::readinessButtonTitle() const { return readiness_->ti
 RecipeReadinessSheet::RecipeReadinessSheet(StudioModel& model, QWidget* parent) : QDialog(parent), model_(model) {
     setObjectName("sheet.readiness");
     setWindowTitle("Ready to Film");
+    keepSheetOnScreen(this);
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(570);
@@ -247,6 +249,7 @@ RecipeVersionHistorySheet::RecipeVersionHistorySheet(StudioModel& model, QWidget
     : QDialog(parent), model_(model) {
     setObjectName("sheet.versions");
     setWindowTitle("Recipe Version History");
+    keepSheetOnScreen(this);
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(700, 540);

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
+#include <QVariant>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,7 +19,53 @@ std::optional<QRect>& screenAreaOverride() {
     return area;
 }
 
+// Moves its sheet back inside the screen after each show and each change of
+// size.
+class SheetScreenKeeper : public QObject {
+public:
+    explicit SheetScreenKeeper(QDialog* sheet) : QObject(sheet), sheet_(sheet) { sheet->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == sheet_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) keep();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void keep() {
+        if (!sheet_->isWindow() || !sheet_->isVisible()) return;
+        const QRect inside = sheet_->geometry();
+        const QRect outside = sheet_->frameGeometry();
+        // The window manager's frame where it is known and larger, else the
+        // room kept for one (a frame not known yet, or none at all).
+        const QMargins known(inside.left() - outside.left(), inside.top() - outside.top(),
+                             outside.right() - inside.right(), outside.bottom() - inside.bottom());
+        const QMargins frame(
+            std::max(known.left(), sheetWindowFrame.left()), std::max(known.top(), sheetWindowFrame.top()),
+            std::max(known.right(), sheetWindowFrame.right()), std::max(known.bottom(), sheetWindowFrame.bottom()));
+        const QPoint place = keptInsideArea(inside, availableScreenArea(sheet_), frame);
+        if (place != inside.topLeft()) sheet_->setGeometry(QRect(place, inside.size()));
+    }
+
+    QDialog* sheet_;
+};
+
 }  // namespace
+
+QPoint keptInsideArea(const QRect& geometry, const QRect& available, const QMargins& frame) {
+    const QRect room = available.marginsRemoved(frame);
+    auto along = [](int start, int length, int roomStart, int roomLength) {
+        return std::max(roomStart, std::min(start, roomStart + roomLength - length));
+    };
+    return QPoint(along(geometry.x(), geometry.width(), room.x(), room.width()),
+                  along(geometry.y(), geometry.height(), room.y(), room.height()));
+}
+
+void keepSheetOnScreen(QDialog* sheet) {
+    // One keeper is enough, however often it is asked for.
+    if (sheet->property("keptOnScreen").toBool()) return;
+    sheet->setProperty("keptOnScreen", true);
+    new SheetScreenKeeper(sheet);
+}
 
 QSize fittedSheetSize(QSize wanted, const QRect& available, const QMargins& frame) {
     const int roomWidth = available.width() - frame.left() - frame.right();
@@ -106,6 +153,7 @@ SheetFrame makeSheetFrame(QDialog* sheet, int spacing, int margins) {
     frame.column->setSpacing(spacing);
     outer->addWidget(frame.scroll);
     outer->addWidget(footer);
+    keepSheetOnScreen(sheet);
     return frame;
 }
 

@@ -33,6 +33,17 @@ QRect availableScreenArea(const QWidget* widget);
 void setAvailableScreenAreaOverride(std::optional<QRect> area);
 std::optional<QRect> availableScreenAreaOverride();
 
+// Where a window of `geometry` (its client area) goes so that it lies wholly
+// inside the available area with its frame around it: where it is, moved by
+// the least that brings it in, and against the area's top or left edge along
+// a side it is too large for.
+QPoint keptInsideArea(const QRect& geometry, const QRect& available, const QMargins& frame = sheetWindowFrame);
+
+// Keeps `sheet` inside the available area of its screen: whenever it is shown
+// or changes size it is moved back in, its window manager's frame included
+// (or the room kept for one while the frame is not known).
+void keepSheetOnScreen(QDialog* sheet);
+
 // The body's scroll area: as tall as its content, up to what the screen
 // leaves beside the footer, then it scrolls (with room for its scroll bar);
 // it never scrolls sideways.
@@ -66,7 +77,8 @@ struct SheetFrame {
 // and the footer `spacing` below it. The sheet sizes itself to its content,
 // up to the available screen area; its body's limit follows the screen and
 // the footer's height whenever either changes. The body takes the sheet's
-// background colour as it is when the frame is made.
+// background colour as it is when the frame is made. The sheet is kept on
+// its screen as it grows (`keepSheetOnScreen`).
 SheetFrame makeSheetFrame(QDialog* sheet, int spacing, int margins);
 
 }  // namespace ovenquill

@@ -9,6 +9,7 @@
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
+#include "OvenquillApp/Views/Shared/SheetFrame.h"
 #include "OvenquillCore/Json.h"
 #include "OvenquillExport/PreviewCompositions.h"
 
@@ -197,6 +198,7 @@ TransitionStudio::TransitionStudio(StudioModel& model, std::optional<Uuid> shotI
     : QDialog(parent), model_(model), shotID_(shotID), style_(style), seconds_(seconds), renderer_(model.media()) {
     setObjectName("editor.transitionStudio");
     setWindowTitle("Transition Studio");
+    keepSheetOnScreen(this);
     setWindowModality(Qt::WindowModal);
     setMinimumSize(860, 620);
     resize(980, 720);

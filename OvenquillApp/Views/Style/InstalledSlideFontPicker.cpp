@@ -3,6 +3,7 @@
 #include "OvenquillApp/Views/Shared/BrandButton.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
+#include "OvenquillApp/Views/Shared/SheetFrame.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -78,6 +79,7 @@ InstalledSlideFontPicker::InstalledSlideFontPicker(std::function<void(const QStr
     : QDialog(parent), select_(std::move(select)), fonts_(InstalledFonts::list()) {
     setObjectName("fontPicker");
     setWindowTitle("Choose an installed font");
+    keepSheetOnScreen(this);
     setFixedSize(520, 540);
     fillBackground(this, Qt::white);
 

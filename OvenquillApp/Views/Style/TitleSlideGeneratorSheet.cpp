@@ -8,6 +8,7 @@
 #include "OvenquillApp/Views/Shared/SegmentedPicker.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 #include "OvenquillApp/Views/Style/TitleSlideEditor.h"
+#include "OvenquillApp/Views/Shared/SheetFrame.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@ TitleSlideGeneratorSheet::TitleSlideGeneratorSheet(StudioModel& model, VideoAspe
     : QDialog(parent), model_(model), previewAspect_(previewAspect) {
     setObjectName("slideGenerator");
     setWindowTitle("Intro & Outro Slide Generator");
+    keepSheetOnScreen(this);
     setMinimumSize(1040, 720);
     fillBackground(this, BrasswickBrand::workspaceBackground());
     auto* column = new QVBoxLayout(this);
