@@ -307,7 +307,9 @@ TEST_F(InterruptedRecordingTest, AnImportCutOffIsRegisteredOrUndoneWhenThePackag
             ASSERT_NE(clipOf(hook.id), nullptr);
             EXPECT_EQ(clipOf(hook.id)->selectedTakeID, marker.take->id);
         }
-        if (c.registered && c.music) EXPECT_EQ(project().audioTracks.back(), *marker.audioTrack);
+        if (c.registered && c.music) {
+            EXPECT_EQ(project().audioTracks.back(), *marker.audioTrack);
+        }
 
         // The next case starts from the same project.
         fs::remove_all(into);
