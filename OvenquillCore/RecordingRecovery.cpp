@@ -1,7 +1,9 @@
 #include "OvenquillCore/RecordingRecovery.h"
 
 #include "OvenquillCore/AtomicFile.h"
+#include "OvenquillCore/Cancellation.h"
 #include "OvenquillCore/DocumentLimits.h"
+#include "OvenquillCore/FileIntegrity.h"
 #include "OvenquillCore/ProjectPackageStore.h"
 
 #include <fcntl.h>
@@ -248,6 +250,157 @@ RecordingRecoveryScan RecordingRecoveryStore::scan(const fs::path& projectURL) {
                      [](const PendingRecording& a, const PendingRecording& b) { return a.startedAt < b.startedAt; });
     std::stable_sort(result.unreadableMarkerRelativePaths.begin(), result.unreadableMarkerRelativePaths.end(),
                      [](const std::string& a, const std::string& b) { return toNfc(a) < toNfc(b); });
+    return result;
+}
+
+// --- Imports -------------------------------------------------------------------
+
+namespace {
+
+std::string importMarkerName(const Uuid& id) {
+    return std::string(ImportRecoveryStore::markerPrefix) + id.toString() +
+           std::string(RecordingRecoveryStore::markerSuffix);
+}
+
+bool isImportMarkerName(const std::string& name) {
+    static constexpr std::string_view prefix = ImportRecoveryStore::markerPrefix;
+    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           endsWith(name, RecordingRecoveryStore::markerSuffix);
+}
+
+// A stored path as a checked, "/"-separated relative path; throws
+// PackagePathError.
+std::string checkedPath(const Text& stored, const fs::path& package) {
+    ProjectPackageStore::resolve(stored.str(), package);
+    return fs::path(stored.str()).lexically_normal().generic_string();
+}
+
+PendingImport readImportMarker(const fs::path& package, const std::string& name) {
+    FileDescriptor root = openFolder(package);
+    std::string bytes = readWholeFileAt(root.get(), name, limits::recordingMarkerBytes);
+    PendingImport pending = limits::decodeDocument<PendingImport>(bytes);
+    if (pending.schemaVersion != PendingImport::currentSchemaVersion) {
+        throw RecordingRecoveryError::unsupportedMarkerVersion(pending.schemaVersion);
+    }
+    if (name != importMarkerName(pending.id)) throw RecordingRecoveryError::mediaOutsideProject();
+    for (const Text& folder : pending.createdFolders) checkedPath(folder, package);
+    checkedPath(pending.copyRelativePath, package);
+    if (pending.mediaRelativePath) checkedPath(*pending.mediaRelativePath, package);
+    return pending;
+}
+
+}  // namespace
+
+fs::path ImportRecoveryStore::markerURL(const PendingImport& pendingImport, const fs::path& projectURL) {
+    return ProjectPackageStore::standardized(projectURL) / importMarkerName(pendingImport.id);
+}
+
+PendingImport ImportRecoveryStore::prepare(const fs::path& folder, const fs::path& copy, const fs::path& projectURL) {
+    fs::path package = ProjectPackageStore::standardized(projectURL);
+    std::optional<std::string> folderPath = ProjectPackageStore::relativePath(folder, package);
+    std::optional<std::string> copyPath = ProjectPackageStore::relativePath(copy, package);
+    if (!folderPath || !copyPath || !ProjectPackageStore::isSafeRelativePath(*folderPath) ||
+        !ProjectPackageStore::isSafeRelativePath(*copyPath)) {
+        throw RecordingRecoveryError::mediaOutsideProject();
+    }
+    PendingImport pending;
+    pending.id = Uuid::random();
+    pending.startedAt = Date::now();
+    pending.copyRelativePath = *copyPath;
+    fs::path current = package;
+    std::string relative;
+    for (const fs::path& part : fs::path(*folderPath)) {
+        if (part.empty() || part == ".") continue;
+        current /= part;
+        relative += (relative.empty() ? "" : "/") + part.string();
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(current, ec))) pending.createdFolders.emplace_back(relative);
+    }
+    return pending;
+}
+
+void ImportRecoveryStore::write(const PendingImport& pendingImport, const fs::path& projectURL) {
+    fs::path package = ProjectPackageStore::standardized(projectURL);
+    FileDescriptor root = openFolder(package);
+    writeFileAtomicallyAt(root.get(), importMarkerName(pendingImport.id), json::encode(pendingImport),
+                          markerURL(pendingImport, package));
+}
+
+void ImportRecoveryStore::complete(const PendingImport& pendingImport, const fs::path& projectURL) {
+    fs::path package = ProjectPackageStore::standardized(projectURL);
+    FileDescriptor root = openFolder(package);
+    removeEntry(PackageEntry{std::move(root), importMarkerName(pendingImport.id), markerURL(pendingImport, package)});
+}
+
+void ImportRecoveryStore::removeLeftovers(const PendingImport& pendingImport, const fs::path& projectURL) {
+    fs::path package = ProjectPackageStore::standardized(projectURL);
+    try {
+        std::string copy = checkedPath(pendingImport.copyRelativePath, package);
+        if (ProjectPackageStore::isImportCopyName(fs::path(copy).filename().string())) {
+            if (auto entry = openEntry(package, copy, false)) removeEntry(*entry);
+        }
+    } catch (const std::exception&) {}
+    const std::vector<Text>& folders = pendingImport.createdFolders;
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        try {
+            std::optional<PackageEntry> entry = openEntry(package, checkedPath(*folder, package), false);
+            if (!entry) continue;  // the folder around it is gone, and it with it
+            // Only an empty folder goes: whatever arrived meanwhile stays, and
+            // so do the folders around it.
+            if (::unlinkat(entry->folder.get(), entry->name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return;
+        } catch (const std::exception&) {
+            return;
+        }
+    }
+}
+
+bool ImportRecoveryStore::holdsFinishedCopy(const PendingImport& pendingImport, const fs::path& projectURL,
+                                            std::stop_token stop) {
+    if (!pendingImport.mediaRelativePath || !pendingImport.byteCount || !pendingImport.sha256) return false;
+    fs::path package = ProjectPackageStore::standardized(projectURL);
+    fs::path media;
+    try {
+        media = ProjectPackageStore::resolve(checkedPath(*pendingImport.mediaRelativePath, package), package);
+    } catch (const PackagePathError&) {
+        return false;
+    }
+    std::error_code ec;
+    fs::file_status status = fs::symlink_status(media, ec);
+    if (ec || !fs::is_regular_file(status)) return false;
+    std::uintmax_t size = fs::file_size(media, ec);
+    if (ec || size != static_cast<std::uintmax_t>(*pendingImport.byteCount)) return false;
+    try {
+        return FileIntegrity::sha256(media, stop) == pendingImport.sha256->str();
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+ImportRecoveryScan ImportRecoveryStore::scan(const fs::path& projectURL) {
+    ImportRecoveryScan result;
+    fs::path package = ProjectPackageStore::standardized(projectURL);
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(package, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (!isImportMarkerName(name)) continue;
+        std::error_code statusError;
+        if (!fs::is_regular_file(it->symlink_status(statusError)) || statusError) continue;
+        if (TemporaryFileClaim::isClaimed(package / name)) continue;
+        names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        try {
+            result.imports.push_back(readImportMarker(package, name));
+        } catch (const std::exception&) {
+            result.unreadableMarkerRelativePaths.push_back(name);
+        }
+    }
+    std::stable_sort(result.imports.begin(), result.imports.end(),
+                     [](const PendingImport& a, const PendingImport& b) { return a.startedAt < b.startedAt; });
     return result;
 }
 

@@ -839,6 +839,7 @@ public:
             recError_.reset();
             recEos_ = false;
             recStopping_ = false;
+            recWithoutSound_ = false;
             recWritten_ = 0;
             // Without a way to count them the take is never judged empty.
             recPictures_ = countsPictures ? 0 : std::numeric_limits<unsigned long long>::max();
@@ -872,6 +873,17 @@ public:
         // Stopped before its first picture: no picture enters the take any
         // more and there is nothing to finish, so it ends now, as empty.
         if (gate && gate->closeBeforeFirstPicture()) {
+            finishRecording(std::nullopt);
+            return;
+        }
+        // Stopped at its first picture, before any sound came in: a movie
+        // whose sound track holds not one sample does not open, so the take
+        // ends now as empty too, and no sound enters it any more.
+        if (gate && gate->closeBeforeFirstSound()) {
+            {
+                std::lock_guard lock(mutex_);
+                recWithoutSound_ = true;
+            }
             finishRecording(std::nullopt);
             return;
         }
@@ -1001,6 +1013,8 @@ private:
         GstPad* audioPad = nullptr;  // the sound's tee pad, owned by the session
         std::atomic<GstClockTime> start{GST_CLOCK_TIME_NONE};
         std::atomic<int> phase{waiting};
+        std::atomic<int> soundPhase{waiting};
+        std::atomic<unsigned> laterPictures{0};  // pictures after the first
         std::function<void()> started;
 
         // Shuts a gate that no picture has passed yet, for good; false
@@ -1009,12 +1023,23 @@ private:
             int expected = waiting;
             return phase.compare_exchange_strong(expected, closed);
         }
+        // The same for the sound of a take that has sound and no picture
+        // yet but its first; false once the first sound is in, or when the
+        // take has no sound.
+        bool closeBeforeFirstSound() {
+            if (!audioPad || laterPictures.load() > 0) return false;
+            int expected = waiting;
+            return soundPhase.compare_exchange_strong(expected, closed);
+        }
     };
 
     static GstPadProbeReturn gateVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
         TakeGate& gate = **static_cast<std::shared_ptr<TakeGate>*>(data);
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        if (gate.start.load() != GST_CLOCK_TIME_NONE) return GST_PAD_PROBE_OK;
+        if (gate.start.load() != GST_CLOCK_TIME_NONE) {
+            gate.laterPictures.fetch_add(1);
+            return GST_PAD_PROBE_OK;
+        }
         if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_DROP;
         int expected = TakeGate::waiting;
         if (!gate.phase.compare_exchange_strong(expected, TakeGate::open)) return GST_PAD_PROBE_DROP;
@@ -1033,10 +1058,15 @@ private:
         GstClockTime start = gate.start.load();
         if (start == GST_CLOCK_TIME_NONE) return GST_PAD_PROBE_DROP;
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_OK;
-        GstClockTime end =
-            GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
-        return end <= start ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+        if (buffer && GST_BUFFER_PTS_IS_VALID(buffer)) {
+            GstClockTime end =
+                GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
+            if (end <= start) return GST_PAD_PROBE_DROP;
+        }
+        // The first sound opens the sound's gate, unless a stop shut it.
+        int expected = TakeGate::waiting;
+        gate.soundPhase.compare_exchange_strong(expected, TakeGate::open);
+        return gate.soundPhase.load() == TakeGate::open ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
     }
 
     // Links a new tee pad, gated by the probe, to the branch's queue;
@@ -1102,7 +1132,7 @@ private:
             videoTee = videoTee_;
             audioTee = audioTee_;
             if (!failure && recError_) failure = recError_;
-            empty = recPictures_ == 0;
+            empty = recPictures_ == 0 || recWithoutSound_;
         }
         for (auto [pad, tee] : {std::pair{recVideoPad_, videoTee}, std::pair{recAudioPad_, audioTee}}) {
             if (!pad) continue;
@@ -1289,6 +1319,7 @@ private:
     bool recStopping_ = false;
     unsigned long long recWritten_ = 0;   // buffers that reached the file
     unsigned long long recPictures_ = 0;  // encoded pictures that reached the movie
+    bool recWithoutSound_ = false;        // stopped before its first sound: nothing to keep
     std::shared_ptr<TakeGate> recGate_;
     GstPad* recVideoPad_ = nullptr;
     GstPad* recAudioPad_ = nullptr;

@@ -319,6 +319,16 @@ private:
                          const ResolvedCaptureSettings& captureSettings,
                          const std::optional<PendingRecording>& pendingRecording, const MeasuredTake& measured,
                          Take* added);
+    // The two steps of addMeasuredTake. The take of a measured file of the
+    // package; reports the failure and gives nothing when the file does not
+    // lie inside the package.
+    std::optional<Take> measuredTake(const std::filesystem::path& media, const Shot& shot,
+                                     const ResolvedCaptureSettings& captureSettings,
+                                     const std::optional<PendingRecording>& pendingRecording,
+                                     const MeasuredTake& measured);
+    // Adds the take to the open project and writes it.
+    bool addTake(const Take& take, const std::filesystem::path& media,
+                 const std::optional<PendingRecording>& pendingRecording);
 };
 
 }  // namespace ovenquill

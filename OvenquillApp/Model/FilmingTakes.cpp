@@ -114,25 +114,39 @@ bool FilmingActions::addMeasuredTake(const fs::path& media, const Shot& shot,
                                      const ResolvedCaptureSettings& captureSettings,
                                      const std::optional<PendingRecording>& pendingRecording,
                                      const MeasuredTake& measured, Take* added) {
-    ProjectSession& session = model_.session();
-    fs::path package = *session.projectURL();
+    std::optional<Take> take = measuredTake(media, shot, captureSettings, pendingRecording, measured);
+    if (!take || !addTake(*take, media, pendingRecording)) return false;
+    if (added) *added = *take;
+    return true;
+}
+
+std::optional<Take> FilmingActions::measuredTake(const fs::path& media, const Shot& shot,
+                                                 const ResolvedCaptureSettings& captureSettings,
+                                                 const std::optional<PendingRecording>& pendingRecording,
+                                                 const MeasuredTake& measured) {
+    fs::path package = *model_.session().projectURL();
     std::optional<std::string> relative = ProjectPackageStore::relativePath(media, package);
     if (!relative || relative->empty()) {
         model_.fail(quoted(media) + " is not inside the project package, so it cannot be registered as a take.");
-        return false;
+        return std::nullopt;
     }
     try {
         ProjectPackageStore::resolve(*relative, package);  // refuses a way out through a symbolic link
     } catch (const std::exception& error) {
         model_.fail(error);
-        return false;
+        return std::nullopt;
     }
     std::optional<CaptureContextSnapshot> context;
     if (pendingRecording && pendingRecording->captureContext) context = pendingRecording->captureContext;
     if (!context) context = captureContext(shot);
-    Take take = makeTake(shot.id, *relative, Date::now(), measured.durationSeconds, measured.sha256, captureSettings,
-                         std::move(context));
+    return makeTake(shot.id, *relative, Date::now(), measured.durationSeconds, measured.sha256, captureSettings,
+                    std::move(context));
+}
 
+bool FilmingActions::addTake(const Take& take, const fs::path& media,
+                             const std::optional<PendingRecording>& pendingRecording) {
+    ProjectSession& session = model_.session();
+    fs::path package = *session.projectURL();
     ProductionProject copy = session.project();
     placeTake(copy, take);
     copy.identity.title = copy.recipe.title;
@@ -154,7 +168,6 @@ bool FilmingActions::addMeasuredTake(const fs::path& media, const Shot& shot,
         return false;
     }
     session.adoptSavedProject(std::move(copy));
-    if (added) *added = take;
     if (pendingRecording) {
         try {
             RecordingRecoveryStore::complete(*pendingRecording, package);
@@ -291,11 +304,13 @@ void FilmingActions::presentTakeImportPanel(const Shot& shot) {
 namespace {
 
 // An import's checked copy with what was measured of it. The copy goes
-// before the folders made for it.
+// before the folders made for it, and the marker last.
 struct ImportedTake {
+    ImportMarker marker;
     CreatedFolders folders;
     ImportedCopy copy;
     MeasuredTake measured;
+    std::uintmax_t byteCount = 0;
 };
 
 bool shotIsInPlan(const ProductionProject& project, const Uuid& id) {
@@ -343,6 +358,9 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
         "Importing " + source.filename().string() + "…", JobScope::openProject,
         [source, folder, package, temporary, claim](std::stop_token stop, const JobProgress& progress) {
             validatedRecordingDuration(source);
+            // Marked before anything is made, so that the next open can undo
+            // or finish an import that is cut off.
+            ImportMarker marker(folder, temporary, package);
             CreatedFolders created(ProjectPackageStore::createFoldersInside(folder, package));
             MeasuredTake measured;
             // Copied and hashed in one pass over the source; removed again by
@@ -355,8 +373,9 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
                                     " could not be copied into the project: " + error.code().message() + ".");
             }
             auto imported = std::make_shared<ImportedTake>(
-                ImportedTake{std::move(created), ImportedCopy(temporary, claim), measured});
+                ImportedTake{std::move(marker), std::move(created), ImportedCopy(temporary, claim), measured});
             imported->measured.durationSeconds = validatedRecordingDuration(temporary, source);
+            imported->byteCount = fs::file_size(temporary);
             throwIfCancelled(stop);
             return imported;
         },
@@ -368,23 +387,34 @@ StudioJob* FilmingActions::importTake(const fs::path& source, const Shot& shot, 
                 finish(false);
                 return;
             }
+            ResolvedCaptureSettings settings;
+            settings.codec = "Imported video";
             fs::path destination;
+            std::optional<Take> take;
             try {
                 destination = firstFreeTakeName(folder, shot.id, "take-%03lld-imported." + extension);
+                take = measuredTake(destination, shot, settings, std::nullopt, imported->measured);
+                if (!take) {
+                    finish(false);
+                    return;
+                }
+                // Cut off from here on, the take is registered by the next
+                // open: the marker knows the whole copy and the take.
+                imported->marker.recordFinishedCopy(destination, imported->byteCount, imported->measured.sha256, *take,
+                                                    std::nullopt);
                 imported->copy.moveTo(destination);
             } catch (const std::exception& error) {
                 model_.fail(error);
                 finish(false);
                 return;
             }
-            ResolvedCaptureSettings settings;
-            settings.codec = "Imported video";
-            if (!addMeasuredTake(destination, shot, settings, std::nullopt, imported->measured, nullptr)) {
+            if (!addTake(*take, destination, std::nullopt)) {
                 removeQuietly(destination);
                 finish(false);
                 return;
             }
             imported->folders.keep();
+            imported->marker.remove();
             model_.showStatus("Imported " + destination.filename().string() + " into " + shot.title.str() +
                               ". The original file was not changed.");
             finish(true);
@@ -409,10 +439,37 @@ struct RecoveredMedia {
     std::string problem;  // why it could not be measured or hashed
 };
 
+// An import a crash cut off.
+struct InterruptedImport {
+    PendingImport marker;
+    bool named = false;  // the project names its file already
+    bool whole = false;  // its file is the finished copy the marker describes
+};
+
 struct RecoveryFindings {
     std::vector<std::string> unreadableMarkers;
     std::vector<RecoveredMedia> media;
+    std::vector<InterruptedImport> imports;
 };
+
+// Whether the project names the file as a take or a track.
+bool namesMedia(const ProductionProject& project, const std::string& relativePath) {
+    return std::any_of(project.takes.begin(), project.takes.end(),
+                       [&](const Take& t) { return t.relativeMediaPath.str() == relativePath; }) ||
+           std::any_of(project.audioTracks.begin(), project.audioTracks.end(),
+                       [&](const ProjectAudioTrack& t) { return t.relativePath.str() == relativePath; });
+}
+
+// Finishes an import the project now names, or undoes one it cannot: its
+// copy (only when it is the whole copy, nobody else's file) and the folders
+// it made go, then its marker.
+void settleImport(const InterruptedImport& item, bool removeCopy, const fs::path& package) {
+    if (removeCopy && item.whole) {
+        removeQuietly(ProjectPackageStore::resolve(item.marker.mediaRelativePath->str(), package));
+    }
+    ImportRecoveryStore::removeLeftovers(item.marker, package);
+    ImportRecoveryStore::complete(item.marker, package);
+}
 
 }  // namespace
 
@@ -429,10 +486,12 @@ void FilmingActions::recoverInterruptedRecordings(const fs::path& url, std::func
     fs::path package = *session.projectURL();
     std::unordered_set<std::string> registered;
     for (const Take& take : session.project().takes) registered.insert(take.relativeMediaPath.str());
+    std::unordered_set<std::string> named = registered;
+    for (const ProjectAudioTrack& track : session.project().audioTracks) named.insert(track.relativePath.str());
 
     StudioJob* job = model_.startJob<RecoveryFindings>(
         "Checking for interrupted recordings…", JobScope::openProject,
-        [package, registered](std::stop_token stop, const JobProgress&) {
+        [package, registered, named](std::stop_token stop, const JobProgress&) {
             RecordingRecoveryScan scan = RecordingRecoveryStore::scan(package);
             RecoveryFindings findings;
             findings.unreadableMarkers = scan.unreadableMarkerRelativePaths;
@@ -456,6 +515,17 @@ void FilmingActions::recoverInterruptedRecordings(const fs::path& url, std::func
                 }
                 findings.media.push_back(std::move(item));
             }
+            ImportRecoveryScan imports = ImportRecoveryStore::scan(package);
+            findings.unreadableMarkers.insert(findings.unreadableMarkers.end(),
+                                              imports.unreadableMarkerRelativePaths.begin(),
+                                              imports.unreadableMarkerRelativePaths.end());
+            for (PendingImport& marker : imports.imports) {
+                InterruptedImport item;
+                item.named = marker.mediaRelativePath && named.contains(marker.mediaRelativePath->str());
+                if (!item.named) item.whole = ImportRecoveryStore::holdsFinishedCopy(marker, package, stop);
+                item.marker = std::move(marker);
+                findings.imports.push_back(std::move(item));
+            }
             return findings;
         },
         [this, package, finish](const RecoveryFindings& findings) {
@@ -466,6 +536,7 @@ void FilmingActions::recoverInterruptedRecordings(const fs::path& url, std::func
             }
             ProductionProject project = session.project();
             std::vector<PendingRecording> recovered;
+            std::size_t recoveredCount = 0;
             try {
                 for (const RecoveredMedia& item : findings.media) {
                     const PendingRecording& marker = item.marker;
@@ -504,18 +575,43 @@ void FilmingActions::recoverInterruptedRecordings(const fs::path& url, std::func
                     placeTake(project, take);
                     recovered.push_back(marker);
                 }
-                if (!recovered.empty()) {
+                // An import cut off once its copy was whole and in place is
+                // registered as it would have been; any other is undone.
+                std::vector<const InterruptedImport*> registeredImports, undoneImports;
+                std::size_t recoveredTakes = recovered.size();
+                for (const InterruptedImport& item : findings.imports) {
+                    const PendingImport& marker = item.marker;
+                    bool named = item.named ||
+                                 (marker.mediaRelativePath && namesMedia(project, marker.mediaRelativePath->str()));
+                    bool registers = false;
+                    if (!named && item.whole && marker.take &&
+                        marker.take->relativeMediaPath == *marker.mediaRelativePath &&
+                        shotIsInPlan(project, marker.take->shotID)) {
+                        placeTake(project, *marker.take);
+                        ++recoveredTakes;
+                        registers = true;
+                    } else if (!named && item.whole && marker.audioTrack &&
+                               marker.audioTrack->relativePath == *marker.mediaRelativePath) {
+                        project.audioTracks.push_back(*marker.audioTrack);
+                        registers = true;
+                    }
+                    (named || registers ? registeredImports : undoneImports).push_back(&item);
+                }
+                if (recoveredTakes > 0 || !registeredImports.empty()) {
                     project.identity.modifiedAt = Date::now();
                     ProjectPackageStore::save(project, package);
                     session.adoptSavedProject(project);
                     for (const PendingRecording& marker : recovered) RecordingRecoveryStore::complete(marker, package);
                 }
+                for (const InterruptedImport* item : registeredImports) settleImport(*item, false, package);
+                for (const InterruptedImport* item : undoneImports) settleImport(*item, true, package);
+                recoveredCount = recoveredTakes;
             } catch (const std::exception& error) {
                 model_.fail(error);
                 finish();
                 return;
             }
-            std::size_t n = recovered.size();
+            std::size_t n = recoveredCount;
             std::size_t m = notices.size();
             session.setRecordingRecoveryNotices(std::move(notices));
             if (n > 0 || m > 0) {

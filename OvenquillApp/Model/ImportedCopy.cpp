@@ -36,6 +36,43 @@ void ImportedCopy::moveTo(const fs::path& destination) {
     claim_.reset();
 }
 
+ImportMarker::ImportMarker(const fs::path& folder, const fs::path& copy, const fs::path& package)
+    : package_(ProjectPackageStore::standardized(package)) {
+    PendingImport pending = ImportRecoveryStore::prepare(folder, copy, package_);
+    claim_ = std::make_unique<TemporaryFileClaim>(ImportRecoveryStore::markerURL(pending, package_));
+    ImportRecoveryStore::write(pending, package_);
+    pending_ = std::move(pending);
+}
+
+ImportMarker::ImportMarker(ImportMarker&& other) noexcept
+    : package_(std::exchange(other.package_, {})),
+      pending_(std::exchange(other.pending_, std::nullopt)),
+      claim_(std::move(other.claim_)) {}
+
+void ImportMarker::recordFinishedCopy(const fs::path& destination, std::uintmax_t byteCount, const std::string& sha256,
+                                      std::optional<Take> take, std::optional<ProjectAudioTrack> audioTrack) {
+    if (!pending_) return;
+    std::optional<std::string> relative = ProjectPackageStore::relativePath(destination, package_);
+    if (!relative) throw RecordingRecoveryError::mediaOutsideProject();
+    PendingImport finished = *pending_;
+    finished.mediaRelativePath = *relative;
+    finished.byteCount = static_cast<int64_t>(byteCount);
+    finished.sha256 = sha256;
+    finished.take = std::move(take);
+    finished.audioTrack = std::move(audioTrack);
+    ImportRecoveryStore::write(finished, package_);
+    pending_ = std::move(finished);
+}
+
+void ImportMarker::remove() noexcept {
+    if (!pending_) return;
+    try {
+        ImportRecoveryStore::complete(*pending_, package_);
+    } catch (...) {}
+    pending_.reset();
+    claim_.reset();
+}
+
 void CreatedFolders::removeEmpty() noexcept {
     std::vector<fs::path> folders = std::exchange(folders_, {});
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {

@@ -7,9 +7,11 @@
 // and on whichever thread.
 
 #include "OvenquillCore/AtomicFile.h"
+#include "OvenquillCore/RecordingRecovery.h"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -68,6 +70,42 @@ public:
 
 private:
     std::vector<std::filesystem::path> folders_;
+};
+
+// The marker of a running import (ImportRecoveryStore), claimed by this
+// process while it lives so that opening the package again meanwhile leaves
+// it alone. It is removed when this value goes away: the import has then
+// registered its copy or undone it. Declared before the folders and the copy
+// it guards, so that it goes last.
+class ImportMarker {
+public:
+    ImportMarker() = default;
+    // Writes the marker of an import that makes the missing folders from the
+    // package down to `folder` and its hidden copy `copy` in it. Throws as
+    // ImportRecoveryStore::write does.
+    ImportMarker(const std::filesystem::path& folder, const std::filesystem::path& copy,
+                 const std::filesystem::path& package);
+    ImportMarker(ImportMarker&& other) noexcept;
+    ImportMarker& operator=(ImportMarker&&) = delete;
+    ImportMarker(const ImportMarker&) = delete;
+    ImportMarker& operator=(const ImportMarker&) = delete;
+    ~ImportMarker() { remove(); }
+
+    // Records the whole copy before it is moved to `destination` (a file of
+    // the package): its size, its SHA-256 and the take or track it becomes,
+    // so that the next open registers it should the import be cut off.
+    // Throws when the marker cannot be written.
+    void recordFinishedCopy(const std::filesystem::path& destination, std::uintmax_t byteCount,
+                            const std::string& sha256, std::optional<Take> take,
+                            std::optional<ProjectAudioTrack> audioTrack);
+
+    // Removes the marker now, ignoring errors.
+    void remove() noexcept;
+
+private:
+    std::filesystem::path package_;
+    std::optional<PendingImport> pending_;
+    std::unique_ptr<TemporaryFileClaim> claim_;
 };
 
 }  // namespace ovenquill

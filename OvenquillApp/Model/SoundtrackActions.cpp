@@ -61,12 +61,15 @@ bool isBlank(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
 }
 
-// An import's checked copy with its measured length.
-// The copy goes before the folders made for it.
+// An import's checked copy with its measured length, size and hash.
+// The copy goes before the folders made for it, and the marker last.
 struct CopiedAudio {
+    ImportMarker marker;
     CreatedFolders folders;
     ImportedCopy copy;
     MediaTime duration;
+    std::uintmax_t byteCount = 0;
+    std::string sha256;
 };
 
 }  // namespace
@@ -190,6 +193,9 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
         [source, package, folder, temporary, claim, beforeMove = beforeMoveHook_](std::stop_token stop,
                                                                                   const JobProgress& progress) {
             validatedAudioDuration(source);
+            // Marked before anything is made, so that the next open can undo
+            // or finish an import that is cut off.
+            ImportMarker marker(folder, temporary, package);
             // Only the missing folders inside the package are made: a package
             // deleted meanwhile is a failure, never made again.
             CreatedFolders created(ProjectPackageStore::createFoldersInside(folder, package));
@@ -199,9 +205,10 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
             // Removes its own partial copy on a failure or a stop; from here
             // on the copy belongs to `copied`, which removes it unless it is
             // moved into place, whatever ends the import.
-            FilmingActions::copyAndHash(source, temporary, stop, &progress);
-            auto copied = std::make_shared<CopiedAudio>(
-                CopiedAudio{std::move(created), ImportedCopy(temporary, claim), MediaTime()});
+            std::string sha256 = FilmingActions::copyAndHash(source, temporary, stop, &progress);
+            auto copied = std::make_shared<CopiedAudio>(CopiedAudio{
+                std::move(marker), std::move(created), ImportedCopy(temporary, claim), MediaTime(), 0, sha256});
+            copied->byteCount = fs::file_size(temporary);
             // The copy is what the track will play: measure it, not the
             // source, which may have changed meanwhile.
             copied->duration = *at600(validatedAudioDuration(temporary));
@@ -212,8 +219,17 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
         [this, source, role, name, deleteSourceAfterImport, linkedShotID, startAt, relative, package,
          finish](const std::shared_ptr<CopiedAudio>& copied) {
             ProjectSession& session = model_.session();
+            ProjectAudioTrack track(Uuid::random(), role, Text(name), Text(relative), copied->duration, *startAt,
+                                    role == ProjectAudioRole::voiceOver ? voiceOverVolume : musicVolume, false,
+                                    role == ProjectAudioRole::music,
+                                    role == ProjectAudioRole::music ? musicFadeInSeconds : 0,
+                                    role == ProjectAudioRole::music ? musicFadeOutSeconds : 0, firstRecord(role),
+                                    std::nullopt, std::nullopt, std::vector<ClipCut>{}, linkedShotID);
             try {
                 fs::path destination = ProjectPackageStore::resolve(relative, package);
+                // Cut off from here on, the track is added by the next open:
+                // the marker knows the whole copy and the track.
+                copied->marker.recordFinishedCopy(destination, copied->byteCount, copied->sha256, std::nullopt, track);
                 copied->copy.moveTo(destination);
                 copied->folders.keep();
             } catch (const std::exception& error) {
@@ -221,12 +237,6 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
                 finish({});
                 return;
             }
-            ProjectAudioTrack track(Uuid::random(), role, Text(name), Text(relative), copied->duration, *startAt,
-                                    role == ProjectAudioRole::voiceOver ? voiceOverVolume : musicVolume, false,
-                                    role == ProjectAudioRole::music,
-                                    role == ProjectAudioRole::music ? musicFadeInSeconds : 0,
-                                    role == ProjectAudioRole::music ? musicFadeOutSeconds : 0, firstRecord(role),
-                                    std::nullopt, std::nullopt, std::vector<ClipCut>{}, linkedShotID);
             session.mutateProject([&](ProductionProject& project) { project.audioTracks.push_back(track); });
             model_.showStatus(role == ProjectAudioRole::voiceOver ? "Added the voice-over to this edit."
                                                                   : "Added music to this edit.");
@@ -234,6 +244,9 @@ StudioJob* SoundtrackActions::importAudio(const fs::path& source, ProjectAudioRo
             result.added = true;
             result.trackID = track.id;
             result.saved = session.save(false);
+            // The track is in the project now: a failed write is tried
+            // again by the next save.
+            copied->marker.remove();
             // The source goes only once the package records the track.
             if (result.saved && deleteSourceAfterImport) removeQuietly(source);
             finish(result);

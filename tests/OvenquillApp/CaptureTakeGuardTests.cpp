@@ -207,6 +207,49 @@ TEST_F(CaptureTakeGuard, ATakeStoppedBeforeItsFirstPictureLeavesNoFileAndNoMarke
     EXPECT_TRUE(scan.unreadableMarkerRelativePaths.empty());
 }
 
+// Stopped the moment its first picture is in, a take with sound may hold
+// no sound yet, and a movie with an empty sound track does not open. Every
+// such stop, with and without a microphone, leaves a take that opens or, as
+// a take stopped before its first picture, nothing at all.
+TEST_F(CaptureTakeGuard, ATakeStoppedAtItsFirstPictureOpensOrLeavesNothing) {
+    const std::string empty = CaptureError(CaptureError::Kind::emptyTake).description();
+    for (bool microphone : {false, true}) {
+        if (microphone) {
+            capture().selectMicrophone(std::string("synthetic-microphone-1"));
+            ASSERT_TRUE(waitUntil([&] { return capture().state() == CaptureState::idle; }));
+        }
+        goLive();
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            SCOPED_TRACE(std::string(microphone ? "with" : "without") + " a microphone, attempt " +
+                         std::to_string(attempt));
+            model->showError(std::nullopt);
+            std::size_t before = takeCount();
+            std::optional<bool> registered;
+            bool stopped = false;
+            auto connection = QObject::connect(&capture(), &CaptureController::recordingChanged, [&] {
+                if (stopped || !capture().recordingStartedAt()) return;
+                stopped = true;
+                model->filming().stopTake();
+            });
+            fs::path movie = startTake(registered);
+            ASSERT_TRUE(waitForTheTake(registered));
+            QObject::disconnect(connection);
+            ASSERT_TRUE(stopped);
+            if (*registered) {
+                EXPECT_EQ(takeCount(), before + 1);
+                EXPECT_GT(FilmingActions::validatedRecordingDuration(movie), 0.0);
+            } else {
+                EXPECT_EQ(model->errorMessage(), empty);
+                EXPECT_EQ(takeCount(), before);
+                EXPECT_FALSE(fs::exists(movie)) << movie;
+            }
+            EXPECT_FALSE(fs::exists(RecordingRecoveryStore::markerURL(movie))) << movie;
+            EXPECT_TRUE(model->session().recordingRecoveryNotices().empty());
+            ASSERT_EQ(capture().state(), CaptureState::live);
+        }
+    }
+}
+
 // Leaving the program turns the camera off at once when no take records;
 // during a take (and while the camera starts) it waits for the take to be
 // in, unless the program came back meanwhile. The window forwards the

@@ -219,6 +219,104 @@ TEST_F(InterruptedRecordingTest, EachKindOfMarkerIsRecoveredDroppedOrKeptWithANo
     EXPECT_EQ(model->statusMessage(), "Recovered 0 interrupted takes; 3 items need attention.");
 }
 
+// An import cut off once its whole copy had its name is registered when the
+// package opens, as the import would have registered it; one cut off
+// earlier, or whose copy cannot be registered, is undone: no marker, no copy
+// of its own and no folder it made are left. A file that is not the copy
+// the marker describes is nobody's to remove.
+TEST_F(InterruptedRecordingTest, AnImportCutOffIsRegisteredOrUndoneWhenThePackageOpens) {
+    const Shot hook = shotTitled("Hook");
+    const fs::path folder = package / "media/originals/step-001-hook";
+    const fs::path audioFolder = package / "media/audio";
+    struct Case {
+        const char* name;
+        bool music;
+        bool whole;         // the marker knows the finished copy
+        bool otherBytes;    // the file at its name is not that copy
+        bool shotLeftPlan;  // the take's shot is no longer in the plan
+        bool alreadyNamed;  // the project names the file already
+        bool registered, fileStays;
+    };
+    const std::vector<Case> cases = {
+        {"a whole take", false, true, false, false, false, true, true},
+        {"whole music", true, true, false, false, false, true, true},
+        {"a take cut off in its copy", false, false, false, false, false, false, false},
+        {"music cut off in its copy", true, false, false, false, false, false, false},
+        {"a take of a shot no longer planned", false, true, false, true, false, false, false},
+        {"another file at its name", false, true, true, false, false, false, true},
+        {"a take already registered", false, true, false, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProductionProject before = onDisk();
+        fs::path into = c.music ? audioFolder : folder;
+        fs::path hidden = into / ProjectPackageStore::importCopyName(c.music ? ".wav" : ".mov");
+        fs::path media = into / (c.music ? "music-1.wav" : "take-001-imported.mov");
+        std::string relative = *ProjectPackageStore::relativePath(media, package);
+        PendingImport marker = ImportRecoveryStore::prepare(into, hidden, package);
+        ASSERT_EQ(marker.createdFolders.size(), 1u);
+        if (c.music) {
+            testing::writeWavTone(media);
+        } else {
+            recordTestMovie(media);
+        }
+        if (!c.whole) fs::rename(media, hidden);
+        std::string sha = FileIntegrity::sha256(c.whole ? media : hidden);
+        std::uintmax_t bytes = fs::file_size(c.whole ? media : hidden);
+        if (c.whole) {
+            marker.mediaRelativePath = Text(relative);
+            marker.byteCount = static_cast<int64_t>(bytes);
+            marker.sha256 = Text(sha);
+            if (c.music) {
+                marker.audioTrack = ProjectAudioTrack(Uuid::random(), ProjectAudioRole::music, Text("Music"),
+                                                      Text(relative), MediaTime::fromSeconds(1),
+                                                      MediaTime::fromSeconds(0), 0.25, false, true, 0.5, 1.0);
+            } else {
+                Take take;
+                take.id = Uuid::random();
+                take.shotID = hook.id;
+                take.relativeMediaPath = relative;
+                take.duration = MediaTime::fromSeconds(1);
+                take.sha256 = sha;
+                take.captureSettings.codec = "Imported video";
+                marker.take = take;
+            }
+        }
+        if (c.otherBytes) writeBytes(media, std::string(bytes, 'x'));
+        ProductionProject killed = before;
+        if (c.shotLeftPlan) std::erase_if(killed.shotPlan.shots, [&](const Shot& s) { return s.id == hook.id; });
+        if (c.alreadyNamed) killed.takes.push_back(*marker.take);
+        ProjectPackageStore::save(killed, package);
+        ImportRecoveryStore::write(marker, package);
+
+        reopen();
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        EXPECT_TRUE(notices().empty());
+        EXPECT_FALSE(fs::exists(ImportRecoveryStore::markerURL(marker, package)));
+        EXPECT_FALSE(fs::exists(hidden));
+        EXPECT_EQ(fs::exists(media), c.fileStays);
+        EXPECT_EQ(fs::exists(into), c.fileStays);
+        bool named = std::any_of(project().takes.begin(), project().takes.end(),
+                                 [&](const Take& t) { return t.relativeMediaPath.str() == relative; }) ||
+                     std::any_of(project().audioTracks.begin(), project().audioTracks.end(),
+                                 [&](const ProjectAudioTrack& t) { return t.relativePath.str() == relative; });
+        EXPECT_EQ(named, c.registered);
+        EXPECT_EQ(onDisk(), project());
+        if (c.registered && !c.alreadyNamed && !c.music) {
+            EXPECT_EQ(model->statusMessage(), "Recovered 1 interrupted take.");
+            ASSERT_NE(clipOf(hook.id), nullptr);
+            EXPECT_EQ(clipOf(hook.id)->selectedTakeID, marker.take->id);
+        }
+        if (c.registered && c.music) {
+            EXPECT_EQ(project().audioTracks.back(), *marker.audioTrack);
+        }
+
+        // The next case starts from the same project.
+        fs::remove_all(into);
+        ProjectPackageStore::save(before, package);
+    }
+}
+
 TEST_F(InterruptedRecordingTest, AProjectThatCannotBeWrittenKeepsTheMarkersAndReportsTheFailure) {
     Shot hook = shotTitled("Hook");
     PendingRecording marker = interruptedTake(hook);

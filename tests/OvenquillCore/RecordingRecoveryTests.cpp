@@ -1,10 +1,13 @@
 #include "OvenquillCore/RecordingRecovery.h"
 
+#include "OvenquillCore/AtomicFile.h"
+#include "OvenquillCore/FileIntegrity.h"
 #include "OvenquillCore/ProjectPackageStore.h"
 #include "StorageTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace ovenquill;
@@ -293,4 +296,147 @@ TEST_F(RecordingRecoveryTest, ARecordingRoundTripsThroughBeginScanAndComplete) {
     RecordingRecoveryStore::complete(scan.recordings[0], package());
     EXPECT_EQ(RecordingRecoveryStore::scan(package()), RecordingRecoveryScan{});
     EXPECT_EQ(readTestFile(movie), "frames");
+}
+
+// --- Imports -------------------------------------------------------------------
+
+namespace {
+
+class ImportRecoveryTest : public RecordingRecoveryTest {
+protected:
+    fs::path shotFolder() const { return package() / "media/originals/step-001-whisk"; }
+    fs::path copy() const { return shotFolder() / ProjectPackageStore::importCopyName(".mov"); }
+};
+
+}  // namespace
+
+// The marker lists the folders the import will make, from the package down;
+// it survives as written, a live import's marker is left out of the scan,
+// and completing it removes it alone.
+TEST_F(ImportRecoveryTest, AnImportMarkerRoundTripsAndListsTheFoldersTheImportMakes) {
+    fs::path inner = shotFolder() / "b-roll";
+    PendingImport p = ImportRecoveryStore::prepare(inner, inner / "x.mov", package());
+    EXPECT_EQ(p.createdFolders,
+              (std::vector<Text>{"media/originals/step-001-whisk", "media/originals/step-001-whisk/b-roll"}));
+    EXPECT_EQ(p.copyRelativePath, Text("media/originals/step-001-whisk/b-roll/x.mov"));
+    EXPECT_EQ(ImportRecoveryStore::markerURL(p, package()),
+              package() / (".import-" + p.id.toString() + ".ovenquill-pending.json"));
+    EXPECT_TRUE(ImportRecoveryStore::scan(package()).imports.empty());
+
+    ImportRecoveryStore::write(p, package());
+    p.mediaRelativePath = Text("media/originals/step-001-whisk/b-roll/take-001-imported.mov");
+    p.byteCount = 6;
+    p.sha256 = Text(std::string(64, 'a'));
+    p.take = Take{};
+    p.take->relativeMediaPath = *p.mediaRelativePath;
+    ImportRecoveryStore::write(p, package());  // the second state replaces the first
+    ImportRecoveryScan scan = ImportRecoveryStore::scan(package());
+    ASSERT_EQ(scan.imports.size(), 1u);
+    EXPECT_EQ(scan.imports[0], p);
+    EXPECT_TRUE(scan.unreadableMarkerRelativePaths.empty());
+
+    {
+        TemporaryFileClaim live(ImportRecoveryStore::markerURL(p, package()));
+        EXPECT_TRUE(ImportRecoveryStore::scan(package()).imports.empty());
+    }
+    ImportRecoveryStore::complete(p, package());
+    EXPECT_FALSE(fs::exists(ImportRecoveryStore::markerURL(p, package())));
+    ImportRecoveryStore::complete(p, package());  // already gone: fine
+    // Nothing was made for it.
+    EXPECT_FALSE(fs::exists(shotFolder()));
+    EXPECT_THROW(
+        ImportRecoveryStore::prepare(folder.path() / "elsewhere", folder.path() / "elsewhere/x.mov", package()),
+        RecordingRecoveryError);
+}
+
+// A marker that cannot be read or names a path out of the package is listed
+// and kept.
+TEST_F(ImportRecoveryTest, UnreadableImportMarkersAreListedAndKept) {
+    PendingImport outside = ImportRecoveryStore::prepare(shotFolder(), copy(), package());
+    outside.copyRelativePath = Text("../elsewhere/.importing-x.mov");
+    std::string outsideName = ImportRecoveryStore::markerURL(outside, package()).filename().string();
+    writeTestFile(package() / outsideName, json::encode(outside));
+    std::string damagedName = ".import-" + Uuid::random().toString() + ".ovenquill-pending.json";
+    writeTestFile(package() / damagedName, "{\"id\":");
+
+    ImportRecoveryScan scan = ImportRecoveryStore::scan(package());
+    EXPECT_TRUE(scan.imports.empty());
+    std::vector<std::string> expected = {outsideName, damagedName};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(scan.unreadableMarkerRelativePaths, expected);
+    EXPECT_TRUE(fs::exists(package() / outsideName));
+    EXPECT_TRUE(fs::exists(package() / damagedName));
+}
+
+// Undoing an import removes its hidden copy and the folders it made, each
+// only while it is empty; whatever else arrived stays.
+TEST_F(ImportRecoveryTest, UndoingAnImportRemovesItsCopyAndOnlyItsEmptyFolders) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> otherFiles;  // relative to the shot folder
+        bool outerStays, innerStays;
+    };
+    const std::vector<Case> cases = {
+        {"nothing else arrived", {}, false, false},
+        {"a file beside the inner folder", {"take-001.mov"}, true, false},
+        {"a file in the inner folder", {"b-roll/take-001.mov"}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path inner = shotFolder() / "b-roll";
+        fs::path hidden = inner / ProjectPackageStore::importCopyName(".mov");
+        PendingImport p = ImportRecoveryStore::prepare(inner, hidden, package());
+        fs::create_directories(inner);
+        writeTestFile(hidden, "half a copy");
+        for (const std::string& file : c.otherFiles) writeTestFile(shotFolder() / file, "frames");
+
+        ImportRecoveryStore::removeLeftovers(p, package());
+        EXPECT_FALSE(fs::exists(hidden));
+        EXPECT_EQ(fs::exists(shotFolder()), c.outerStays);
+        EXPECT_EQ(fs::exists(inner), c.innerStays);
+        for (const std::string& file : c.otherFiles) EXPECT_TRUE(fs::exists(shotFolder() / file)) << file;
+        EXPECT_TRUE(fs::exists(package() / "media/originals"));
+        fs::remove_all(shotFolder());
+    }
+
+    // A copy path that is not an import copy's name is never removed.
+    fs::create_directories(shotFolder());
+    writeTestFile(shotFolder() / "take-001.mov", "frames");
+    PendingImport p = ImportRecoveryStore::prepare(shotFolder(), shotFolder() / "take-001.mov", package());
+    ImportRecoveryStore::removeLeftovers(p, package());
+    EXPECT_TRUE(fs::exists(shotFolder() / "take-001.mov"));
+}
+
+// The finished copy is the file at the marker's media path of the recorded
+// size and hash.
+TEST_F(ImportRecoveryTest, AFinishedCopyIsKnownByItsSizeAndHash) {
+    const std::string bytes = "the frames of the take";
+    const std::string hash = FileIntegrity::sha256Hex(bytes);
+    const std::string media = "media/originals/step-001-whisk/take-001-imported.mov";
+    struct Case {
+        const char* name;
+        std::optional<std::string> onDisk;  // nothing: no file
+        bool hasMedia;
+        int64_t byteCount;
+        bool whole;
+    };
+    const std::vector<Case> cases = {
+        {"the finished copy", bytes, true, int64_t(bytes.size()), true},
+        {"no media recorded yet", bytes, false, int64_t(bytes.size()), false},
+        {"no file", std::nullopt, true, int64_t(bytes.size()), false},
+        {"another size", bytes + "!", true, int64_t(bytes.size()), false},
+        {"the same size, other bytes", std::string(bytes.size(), 'x'), true, int64_t(bytes.size()), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(package() / media);
+        if (c.onDisk) writeTestFile(package() / media, *c.onDisk);
+        PendingImport p = ImportRecoveryStore::prepare(shotFolder(), copy(), package());
+        if (c.hasMedia) {
+            p.mediaRelativePath = Text(media);
+            p.byteCount = c.byteCount;
+            p.sha256 = Text(hash);
+        }
+        EXPECT_EQ(ImportRecoveryStore::holdsFinishedCopy(p, package()), c.whole);
+    }
 }
