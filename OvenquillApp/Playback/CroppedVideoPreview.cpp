@@ -1,7 +1,10 @@
 #include "OvenquillApp/Playback/CroppedVideoPreview.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
+
+#include <cmath>
 
 namespace ovenquill {
 
@@ -48,7 +51,8 @@ void CroppedVideoPreview::update(const PlayerInputs& inputs) {
     if (changedSource) failure_.clear();
     hasFile_ = inputs.file.has_value();
     const PlayerFraming framing = inputs.framing.sanitised();
-    renderSize_ = QSizeF(framing.renderWidth, framing.renderHeight);
+    // In whole pixels, as the player composes it.
+    renderSize_ = QSizeF(PreviewFraming::renderSize({framing.renderWidth, framing.renderHeight}));
     const qreal ratio = devicePixelRatioF();
     player_->setOutputSize(QSize(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)));
     controller_.update(inputs);
@@ -63,8 +67,8 @@ void CroppedVideoPreview::resizeEvent(QResizeEvent* event) {
 
 void CroppedVideoPreview::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
     if (!failure_.isEmpty()) {
+        painter.fillRect(rect(), Qt::black);
         painter.setPen(QColor(255, 255, 255, 220));
         QFont font = painter.font();
         font.setPointSizeF(std::max(9.0, font.pointSizeF()));
@@ -73,12 +77,43 @@ void CroppedVideoPreview::paintEvent(QPaintEvent*) {
         return;
     }
     const QImage& image = player_->frame();
-    if (!hasFile_ || image.isNull()) return;
+    if (!hasFile_ || image.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    const QRectF target = pictureRect(image.size());
+    // Only the bars beside the picture are black: the frame is opaque.
+    const QRegion bars = QRegion(rect()) - QRegion(target.toAlignedRect());
+    for (const QRect& bar : bars) painter.fillRect(bar, Qt::black);
+    const QSizeF drawn = target.size() * devicePixelRatioF();
+    if (std::abs(drawn.width() - image.width()) > 0.01 || std::abs(drawn.height() - image.height()) > 0.01) {
+        // A frame composed at another size (the view was resized meanwhile)
+        // is scaled smoothly until the next one comes.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, image);
+        return;
+    }
+    // The same pixels read as opaque (which they are): copied line by line,
+    // with no blending.
+    const QImage opaque(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+                        image.format() == QImage::Format_ARGB32_Premultiplied ? QImage::Format_RGB32 : image.format());
+    painter.drawImage(target, opaque);
+}
+
+QRectF CroppedVideoPreview::pictureRect(QSize image) const {
     // The composed render frame, fitted inside with its aspect kept.
-    QSizeF fitted = renderSize_.scaled(QSizeF(size()), Qt::KeepAspectRatio);
-    QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, image);
+    const QSizeF fitted = renderSize_.scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    const qreal ratio = devicePixelRatioF();
+    const QSizeF pixels = fitted * ratio;
+    // The player composes frames at the fitted size in whole device pixels:
+    // such a frame is drawn one to one, on whole device pixels, so that
+    // nothing is resampled.
+    if (std::abs(pixels.width() - image.width()) <= 2.0 && std::abs(pixels.height() - image.height()) <= 2.0) {
+        const QPointF at(std::round((width() * ratio - image.width()) / 2) / ratio,
+                         std::round((height() * ratio - image.height()) / 2) / ratio);
+        return QRectF(at, QSizeF(image) / ratio);
+    }
+    return QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
 }
 
 }  // namespace ovenquill

@@ -200,6 +200,48 @@ TEST_F(EditWorkspaceViewTest, LettingGoOfTheScrubberShowsThePlayheadsFrame) {
     EXPECT_EQ(page->state().playheadSeconds, clicked);
 }
 
+// While the preview plays, the playhead's parts follow it and the rest of the
+// page stays as it was: the add menu keeps its entries (an open menu is not
+// rebuilt under the cook's pointer) and the scrubber's play button is
+// restyled once, when it turns to Pause.
+TEST_F(EditWorkspaceViewTest, PlayingMovesOnlyWhatShowsThePlayhead) {
+    recordedTake("Hook", "hook.mov", 3);
+    open();
+    CroppedVideoPreview* player = page->player();
+    ASSERT_TRUE(waitUntil([&] { return !player->currentFrame().isNull(); }, 10000));
+    auto* add = find<QToolButton>("editor.timeline.add");
+    auto* play = find<QPushButton>("editor.scrubber.play");
+    auto* clock = find<QLabel>("editor.scrubber.clock");
+    ASSERT_TRUE(add && add->menu() && play && clock);
+    struct StyleChanges final : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::StyleChange) ++count;
+            return false;
+        }
+    } styleChanges;
+    play->installEventFilter(&styleChanges);
+
+    const double start = page->state().playheadSeconds;
+    click("editor.stage.play");
+    ASSERT_TRUE(page->state().previewIsPlaying);
+    EXPECT_EQ(play->text(), "Pause");
+    const int turned = styleChanges.count;
+    EXPECT_GE(turned, 1);
+    std::vector<QPointer<QAction>> entries;
+    for (QAction* action : add->menu()->actions()) entries.emplace_back(action);
+    ASSERT_FALSE(entries.empty());
+    const QString clockAtStart = clock->text();
+
+    ASSERT_TRUE(waitUntil([&] { return page->state().playheadSeconds > start + 0.5; }, 10000));
+    EXPECT_NE(clock->text(), clockAtStart);
+    EXPECT_EQ(styleChanges.count, turned);
+    for (const QPointer<QAction>& entry : entries) EXPECT_FALSE(entry.isNull());
+    click("editor.stage.play");
+    EXPECT_FALSE(page->state().previewIsPlaying);
+    EXPECT_EQ(play->text(), "Play");
+}
+
 TEST_F(EditWorkspaceViewTest, AnEmptyTimelineSaysWhatToDo) {
     open();
     EXPECT_EQ(find<QLabel>("editor.header.count")->text(), "2 timeline items");  // the intro and outro slides

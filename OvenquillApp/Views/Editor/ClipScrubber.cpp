@@ -175,7 +175,11 @@ void ClipScrubber::refresh(const Uuid& shotID, double takeDuration, const EditDe
     for (const ClipCut& c : decision.cuts.value_or(std::vector<ClipCut>{}))
         cuts.emplace_back(c.start.seconds(), c.end.seconds());
     track_->setValues(takeDuration, decision.trimIn.seconds(), decision.trimOut.seconds(), cuts, playhead, pending);
-    setProminent(play_, playing ? "Pause" : "Play", playing ? "pause.fill" : "play.fill", BrasswickBrand::orange());
+    // Restyled only when it turns: a style sheet set again repolishes the button.
+    if (shownPlaying_ != playing) {
+        shownPlaying_ = playing;
+        setProminent(play_, playing ? "Pause" : "Play", playing ? "pause.fill" : "play.fill", BrasswickBrand::orange());
+    }
     clock_->setText(timecode(playhead) + " / " + timecode(std::max(takeDuration, 0.1)));
     omitStart_->setVisible(!pending);
     omitEnd_->setVisible(pending.has_value());

@@ -68,6 +68,7 @@ private:
     double playhead_ = 0;
     std::optional<double> pending_;
     std::vector<Uuid> chipIDs_;
+    std::optional<bool> shownPlaying_;
     ScrubberTrack* track_;
     QPushButton* play_;
     QLabel* clock_;
