@@ -249,6 +249,7 @@ struct WindowFigures {
     int skipped = 0;     // source frames of the take never painted
     int engineDropped = 0;
     int gaps = 0;  // between new pictures, over 50 ms
+    int windowPaints = 0;
     double longestGapMs = 0;
     int pictureWidth = 0, pictureHeight = 0;  // the stage's picture, in its own pixels
     double ratio = 1;
@@ -342,8 +343,13 @@ public:
 // painted before, and when.
 class PaintWatch final : public QObject {
 public:
-    explicit PaintWatch(CroppedVideoPreview& preview) : preview_(preview) { preview.installEventFilter(this); }
+    PaintWatch(CroppedVideoPreview& preview, QWidget& window) : preview_(preview), window_(window) {
+        preview.installEventFilter(this);
+        window.installEventFilter(this);
+    }
     bool eventFilter(QObject* object, QEvent* event) override {
+        // Each of these paints what changed in the window and hands it over.
+        if (event->type() == QEvent::UpdateRequest && object == &window_) ++windowPaints;
         if (event->type() == QEvent::Paint && object == &preview_ && !preview_.currentFrame().isNull()) {
             const int index =
                 std::min(takeFrames - 1, static_cast<int>(std::floor(preview_.shownSourceSeconds() * 30 + 1e-3)));
@@ -357,9 +363,11 @@ public:
     }
     std::set<int> painted;
     std::vector<Clock::time_point> times;
+    int windowPaints = 0;
 
 private:
     CroppedVideoPreview& preview_;
+    QWidget& window_;
     int last_ = -1;
 };
 
@@ -420,7 +428,7 @@ WindowFigures playInWindow(const fs::path& runFolder, VideoAspect aspect) {
 
     auto* button = window.findChild<QAbstractButton*>("editor.stage.play");
     if (!button) throw std::runtime_error("no play button");
-    PaintWatch watch(*preview);
+    PaintWatch watch(*preview, window);
     WindowFigures figures;
     figures.ratio = preview->devicePixelRatioF();
     figures.pictureWidth = preview->width();
@@ -442,6 +450,7 @@ WindowFigures playInWindow(const fs::path& runFolder, VideoAspect aspect) {
     if (auto* engine = dynamic_cast<PreviewPlaybackEngine*>(&preview->player()))
         figures.engineDropped = engine->droppedFrames();
     figures.painted = static_cast<int>(watch.painted.size());
+    figures.windowPaints = watch.windowPaints;
     // The first frame was painted before Play.
     std::set<int> all = watch.painted;
     all.insert(0);
@@ -506,9 +515,10 @@ void window(benchmark::State& state, VideoAspect aspect, const char* name, int s
         std::printf(
             "window %s at %gx, picture %d x %d: CPU %.2f s in %.2f s, GUI thread %.2f s (goal < 0.6 s); ffmpeg -t 8 "
             "decodes it with CPU %.2f s; ours / ffmpeg %.2f (goal: at most 2.5); %d frames painted, %d skipped "
-            "(engine: %d), the first after %.0f ms; %d gaps over 50 ms (longest %.0f ms); load %.1f\n",
+            "(engine: %d), the first after %.0f ms; %d gaps over 50 ms (longest %.0f ms); the window painted %d times; "
+            "load %.1f\n",
             name, f.ratio, f.pictureWidth, f.pictureHeight, f.cpu, f.wall, f.guiCpu, decode.cpu, ratio, f.painted,
-            f.skipped, f.engineDropped, f.firstMs, f.gaps, f.longestGapMs, bench::loadAverage());
+            f.skipped, f.engineDropped, f.firstMs, f.gaps, f.longestGapMs, f.windowPaints, bench::loadAverage());
         std::fflush(stdout);
         fs::remove_all(runFolder);
     }
