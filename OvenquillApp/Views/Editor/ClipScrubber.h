@@ -69,6 +69,7 @@ private:
     std::optional<double> pending_;
     std::vector<Uuid> chipIDs_;
     std::optional<bool> shownPlaying_;
+    qsizetype clockLength_ = -1;
     ScrubberTrack* track_;
     QPushButton* play_;
     QLabel* clock_;
