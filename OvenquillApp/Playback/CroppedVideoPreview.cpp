@@ -1,7 +1,6 @@
 #include "OvenquillApp/Playback/CroppedVideoPreview.h"
 
 #include <QPainter>
-#include <QRegion>
 #include <QResizeEvent>
 
 #include <cmath>
@@ -82,17 +81,23 @@ void CroppedVideoPreview::paintEvent(QPaintEvent*) {
         return;
     }
     const QRectF target = pictureRect(image.size());
-    // Only the bars beside the picture are black: the frame is opaque.
-    const QRegion bars = QRegion(rect()) - QRegion(target.toAlignedRect());
-    for (const QRect& bar : bars) painter.fillRect(bar, Qt::black);
     const QSizeF drawn = target.size() * devicePixelRatioF();
     if (std::abs(drawn.width() - image.width()) > 0.01 || std::abs(drawn.height() - image.height()) > 0.01) {
         // A frame composed at another size (the view was resized meanwhile)
         // is scaled smoothly until the next one comes.
+        painter.fillRect(rect(), Qt::black);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, image);
         return;
     }
+    // Only the bars beside the picture are black: the frame is opaque, and
+    // it lies on whole device pixels, as do the bars' edges.
+    const QRectF all(rect());
+    for (const QRectF& bar : {QRectF(all.left(), all.top(), all.width(), target.top() - all.top()),
+                              QRectF(all.left(), target.bottom(), all.width(), all.bottom() - target.bottom()),
+                              QRectF(all.left(), target.top(), target.left() - all.left(), target.height()),
+                              QRectF(target.right(), target.top(), all.right() - target.right(), target.height())})
+        if (bar.width() > 0 && bar.height() > 0) painter.fillRect(bar, Qt::black);
     // The same pixels read as opaque (which they are): copied line by line,
     // with no blending.
     const QImage opaque(image.constBits(), image.width(), image.height(), image.bytesPerLine(),

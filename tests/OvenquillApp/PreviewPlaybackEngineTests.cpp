@@ -349,7 +349,7 @@ TEST(PreviewPlaybackEngine, TheFrameIsDrawnPixelForPixel) {
     };
     const fs::path file = folder / "stripes.mov";
     writeMovie(file, movie);
-    for (const QSize view : {QSize(320, 144), QSize(331, 200)}) {
+    for (const QSize view : {QSize(320, 144), QSize(331, 200), QSize(400, 145)}) {
         SCOPED_TRACE(view.width());
         Page page(file, view);
         page.inputs.framing.renderWidth = 1920;
@@ -365,10 +365,13 @@ TEST(PreviewPlaybackEngine, TheFrameIsDrawnPixelForPixel) {
                 if (shown.pixel(at.x() + x, at.y() + y) != frame.pixel(x, y)) ++differing;
         EXPECT_EQ(differing, 0) << "of " << frame.width() << " x " << frame.height() << " pixels at " << at.x() << ", "
                                 << at.y();
-        // Black in the bars above and below it.
-        if (at.y() > 0) EXPECT_EQ(shown.pixel(view.width() / 2, 0), qRgb(0, 0, 0));
-        if (at.y() + frame.height() < view.height())
-            EXPECT_EQ(shown.pixel(view.width() / 2, view.height() - 1), qRgb(0, 0, 0));
+        // Black all around it.
+        const QRect picture(at, frame.size());
+        int notBlack = 0;
+        for (int y = 0; y < view.height(); ++y)
+            for (int x = 0; x < view.width(); ++x)
+                if (!picture.contains(x, y) && shown.pixel(x, y) != qRgb(0, 0, 0)) ++notBlack;
+        EXPECT_EQ(notBlack, 0);
     }
 }
 
