@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <cmath>
+
 namespace ovenquill {
 
 CroppedVideoPreview::CroppedVideoPreview(QWidget* parent) : QWidget(parent), player_(Player::create(this)) {
@@ -48,7 +50,8 @@ void CroppedVideoPreview::update(const PlayerInputs& inputs) {
     if (changedSource) failure_.clear();
     hasFile_ = inputs.file.has_value();
     const PlayerFraming framing = inputs.framing.sanitised();
-    renderSize_ = QSizeF(framing.renderWidth, framing.renderHeight);
+    // In whole pixels, as the player composes it.
+    renderSize_ = QSizeF(PreviewFraming::renderSize({framing.renderWidth, framing.renderHeight}));
     const qreal ratio = devicePixelRatioF();
     player_->setOutputSize(QSize(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)));
     controller_.update(inputs);
@@ -63,8 +66,8 @@ void CroppedVideoPreview::resizeEvent(QResizeEvent* event) {
 
 void CroppedVideoPreview::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
     if (!failure_.isEmpty()) {
+        painter.fillRect(rect(), Qt::black);
         painter.setPen(QColor(255, 255, 255, 220));
         QFont font = painter.font();
         font.setPointSizeF(std::max(9.0, font.pointSizeF()));
@@ -73,12 +76,49 @@ void CroppedVideoPreview::paintEvent(QPaintEvent*) {
         return;
     }
     const QImage& image = player_->frame();
-    if (!hasFile_ || image.isNull()) return;
+    if (!hasFile_ || image.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    const QRectF target = pictureRect(image.size());
+    const QSizeF drawn = target.size() * devicePixelRatioF();
+    if (std::abs(drawn.width() - image.width()) > 0.01 || std::abs(drawn.height() - image.height()) > 0.01) {
+        // A frame composed at another size (the view was resized meanwhile)
+        // is scaled smoothly until the next one comes.
+        painter.fillRect(rect(), Qt::black);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, image);
+        return;
+    }
+    // Only the bars beside the picture are black: the frame is opaque, and
+    // it lies on whole device pixels, as do the bars' edges.
+    const QRectF all(rect());
+    for (const QRectF& bar : {QRectF(all.left(), all.top(), all.width(), target.top() - all.top()),
+                              QRectF(all.left(), target.bottom(), all.width(), all.bottom() - target.bottom()),
+                              QRectF(all.left(), target.top(), target.left() - all.left(), target.height()),
+                              QRectF(target.right(), target.top(), all.right() - target.right(), target.height())})
+        if (bar.width() > 0 && bar.height() > 0) painter.fillRect(bar, Qt::black);
+    // The same pixels read as opaque (which they are): copied line by line,
+    // with no blending.
+    const QImage opaque(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+                        image.format() == QImage::Format_ARGB32_Premultiplied ? QImage::Format_RGB32 : image.format());
+    painter.drawImage(target, opaque);
+}
+
+QRectF CroppedVideoPreview::pictureRect(QSize image) const {
     // The composed render frame, fitted inside with its aspect kept.
-    QSizeF fitted = renderSize_.scaled(QSizeF(size()), Qt::KeepAspectRatio);
-    QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, image);
+    const QSizeF fitted = renderSize_.scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    const qreal ratio = devicePixelRatioF();
+    const QSizeF pixels = fitted * ratio;
+    // The player composes frames at the fitted size in whole device pixels:
+    // such a frame is drawn one to one, on whole device pixels, so that
+    // nothing is resampled.
+    if (std::abs(pixels.width() - image.width()) <= 2.0 && std::abs(pixels.height() - image.height()) <= 2.0) {
+        const QPointF at(std::round((width() * ratio - image.width()) / 2) / ratio,
+                         std::round((height() * ratio - image.height()) / 2) / ratio);
+        return QRectF(at, QSizeF(image) / ratio);
+    }
+    return QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
 }
 
 }  // namespace ovenquill

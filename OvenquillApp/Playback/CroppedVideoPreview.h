@@ -55,6 +55,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Where a frame of `image` pixels is drawn, in the widget's coordinates.
+    QRectF pictureRect(QSize image) const;
+
     Player* player_;  // a child: outlives the controller that drives it
     PlayerSyncController controller_{*player_};
     QString failure_;

@@ -41,6 +41,10 @@ constexpr int sampleRate = AudioSampleReader::sampleRate;
 constexpr int channels = AudioSampleReader::channels;
 constexpr double soundAhead = 0.3;  // seconds of sound decoded ahead of the clock
 constexpr int decoderThreads = 4;
+// Time reports while playing: every 1/30 s, and with the frames when they
+// come; the timer steps in when no frame has come for a while.
+constexpr int reportMilliseconds = 1000 / 30;
+constexpr int frameGapMilliseconds = 1000 / 20;
 
 double secondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
@@ -596,7 +600,7 @@ Player* Player::create(QObject* parent) { return new PreviewPlaybackEngine(paren
 
 PreviewPlaybackEngine::PreviewPlaybackEngine(QObject* parent)
     : Player(parent), worker_(std::make_unique<Worker>(this)) {
-    reports_.setInterval(1000 / 30);
+    reports_.setInterval(reportMilliseconds);
     reports_.setTimerType(Qt::PreciseTimer);
     connect(&reports_, &QTimer::timeout, this, &PreviewPlaybackEngine::report);
 }
@@ -750,7 +754,7 @@ void PreviewPlaybackEngine::play() {
     }
     worker_->wake.notify_all();
     startSound();
-    if (reporting_) reports_.start();
+    if (reporting_) reports_.start(reportMilliseconds);
 }
 
 void PreviewPlaybackEngine::pause() {
@@ -824,12 +828,20 @@ void PreviewPlaybackEngine::report() {
         if (worker_->endOnItsWay) return;
         revision = worker_->installedRevision;
     }
+    lastReport_.start();
     emit timeReport(revision, currentTime());
 }
 
 void PreviewPlaybackEngine::deliverFrame(const QImage& image, double seconds, double sourceSeconds) {
     frame_ = image;
     emit frameReady(seconds, sourceSeconds);
+    // While frames come, the time is reported with them (at most every
+    // report interval), so that the page moves its playhead in the same paint
+    // as the picture; the timer reports only when no frame comes for a while.
+    if (reports_.isActive()) {
+        if (!lastReport_.isValid() || lastReport_.elapsed() >= reportMilliseconds - 4) report();
+        reports_.start(frameGapMilliseconds);
+    }
 }
 
 void PreviewPlaybackEngine::startSound() {

@@ -20,6 +20,7 @@
 
 #include "OvenquillApp/Playback/Player.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 class QAudioSink;
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<Worker> worker_;
     QImage frame_;
     QTimer reports_;
+    QElapsedTimer lastReport_;
     bool reporting_ = false;
     bool muted_ = false;
     double volume_ = 1;

@@ -202,6 +202,59 @@ TEST_F(EditWorkspaceViewTest, LettingGoOfTheScrubberShowsThePlayheadsFrame) {
     EXPECT_EQ(page->state().playheadSeconds, clicked);
 }
 
+// While the preview plays, the playhead's parts follow it and the rest of the
+// page stays as it was: the add menu keeps its entries (an open menu is not
+// rebuilt under the cook's pointer), the scrubber's play button is restyled
+// once, when it turns to Pause, and the clock's times change in place.
+TEST_F(EditWorkspaceViewTest, PlayingMovesOnlyWhatShowsThePlayhead) {
+    recordedTake("Hook", "hook.mov", 3);
+    open();
+    CroppedVideoPreview* player = page->player();
+    ASSERT_TRUE(waitUntil([&] { return !player->currentFrame().isNull(); }, 10000));
+    auto* add = find<QToolButton>("editor.timeline.add");
+    auto* play = find<QPushButton>("editor.scrubber.play");
+    auto* clock = find<QLabel>("editor.scrubber.clock");
+    ASSERT_TRUE(add && add->menu() && play && clock);
+    // Counts the events of one type a widget gets.
+    struct Events final : QObject {
+        QEvent::Type type;
+        int count = 0;
+        explicit Events(QEvent::Type type) : type(type) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == type) ++count;
+            return false;
+        }
+    } styleChanges(QEvent::StyleChange), layouts(QEvent::LayoutRequest);
+    play->installEventFilter(&styleChanges);
+    auto* scrubber = find<QWidget>("editor.scrubber");
+    ASSERT_NE(scrubber, nullptr);
+    scrubber->installEventFilter(&layouts);
+
+    const double start = page->state().playheadSeconds;
+    click("editor.stage.play");
+    ASSERT_TRUE(page->state().previewIsPlaying);
+    EXPECT_EQ(play->text(), "Pause");
+    const int turned = styleChanges.count;
+    EXPECT_GE(turned, 1);
+    std::vector<QPointer<QAction>> entries;
+    for (QAction* action : add->menu()->actions()) entries.emplace_back(action);
+    ASSERT_FALSE(entries.empty());
+    const QString clockAtStart = clock->text();
+    QCoreApplication::processEvents();
+    const int laidOut = layouts.count;
+
+    ASSERT_TRUE(waitUntil([&] { return page->state().playheadSeconds > start + 0.5; }, 10000));
+    EXPECT_NE(clock->text(), clockAtStart);
+    EXPECT_EQ(styleChanges.count, turned);
+    // The clock's new times fit the room it has: the scrubber is not laid out again.
+    EXPECT_EQ(layouts.count, laidOut);
+    EXPECT_GE(clock->width(), clock->fontMetrics().horizontalAdvance(clock->text()));
+    for (const QPointer<QAction>& entry : entries) EXPECT_FALSE(entry.isNull());
+    click("editor.stage.play");
+    EXPECT_FALSE(page->state().previewIsPlaying);
+    EXPECT_EQ(play->text(), "Play");
+}
+
 TEST_F(EditWorkspaceViewTest, AnEmptyTimelineSaysWhatToDo) {
     open();
     EXPECT_EQ(find<QLabel>("editor.header.count")->text(), "2 timeline items");  // the intro and outro slides

@@ -332,6 +332,49 @@ TEST(PreviewPlaybackEngine, APreviewSmallerThanItsRenderSizeIsTheExportsFrameSca
     }
 }
 
+// The composed frame is drawn on whole pixels at its own size, however the
+// render frame's aspect fits the view (here to a fractional height): a
+// pattern of single-pixel stripes comes through unchanged.
+TEST(PreviewPlaybackEngine, TheFrameIsDrawnPixelForPixel) {
+    TemporaryFolder folder;
+    TestMovie movie;
+    movie.width = 1920;
+    movie.height = 1080;
+    movie.frames = 3;
+    movie.paint = [](QImage& image, int) {
+        image.fill(Qt::black);
+        QPainter p(&image);
+        for (int x = 0; x < image.width(); x += 12) p.fillRect(x, 0, 6, image.height(), QColor(240, 200, 40));
+        for (int y = 0; y < image.height(); y += 12) p.fillRect(0, y, image.width(), 6, QColor(30, 90, 220));
+    };
+    const fs::path file = folder / "stripes.mov";
+    writeMovie(file, movie);
+    for (const QSize view : {QSize(320, 144), QSize(331, 200), QSize(400, 145)}) {
+        SCOPED_TRACE(view.width());
+        Page page(file, view);
+        page.inputs.framing.renderWidth = 1920;
+        page.inputs.framing.renderHeight = 859;
+        ASSERT_TRUE(page.seekTo(0.04));
+        const QImage frame = page.preview.currentFrame().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(frame.isNull());
+        const QImage shown = page.preview.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint at((view.width() - frame.width() + 1) / 2, (view.height() - frame.height() + 1) / 2);
+        int differing = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (shown.pixel(at.x() + x, at.y() + y) != frame.pixel(x, y)) ++differing;
+        EXPECT_EQ(differing, 0) << "of " << frame.width() << " x " << frame.height() << " pixels at " << at.x() << ", "
+                                << at.y();
+        // Black all around it.
+        const QRect picture(at, frame.size());
+        int notBlack = 0;
+        for (int y = 0; y < view.height(); ++y)
+            for (int x = 0; x < view.width(); ++x)
+                if (!picture.contains(x, y) && shown.pixel(x, y) != qRgb(0, 0, 0)) ++notBlack;
+        EXPECT_EQ(notBlack, 0);
+    }
+}
+
 TEST(PreviewPlaybackEngine, AFileThatCannotBeShownSaysWhy) {
     TemporaryFolder folder;
     writeAudio(folder / "voice.m4a", TestAudio{});

@@ -8,6 +8,7 @@
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Shared/SymbolIcons.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -175,8 +176,30 @@ void ClipScrubber::refresh(const Uuid& shotID, double takeDuration, const EditDe
     for (const ClipCut& c : decision.cuts.value_or(std::vector<ClipCut>{}))
         cuts.emplace_back(c.start.seconds(), c.end.seconds());
     track_->setValues(takeDuration, decision.trimIn.seconds(), decision.trimOut.seconds(), cuts, playhead, pending);
-    setProminent(play_, playing ? "Pause" : "Play", playing ? "pause.fill" : "play.fill", BrasswickBrand::orange());
-    clock_->setText(timecode(playhead) + " / " + timecode(std::max(takeDuration, 0.1)));
+    // Restyled only when it turns: a style sheet set again repolishes the button.
+    if (shownPlaying_ != playing) {
+        shownPlaying_ = playing;
+        setProminent(play_, playing ? "Pause" : "Play", playing ? "pause.fill" : "play.fill", BrasswickBrand::orange());
+    }
+    const QString clock = timecode(playhead) + " / " + timecode(std::max(takeDuration, 0.1));
+    if (clock.size() != clockLength_) {
+        // As wide as any time of this length, so that a new time does not lay
+        // out the row again (a label of fixed size asks for no new layout).
+        clockLength_ = clock.size();
+        const QFontMetrics metrics(clock_->font());
+        int digit = 0;
+        for (char c = '0'; c <= '9'; ++c) digit = std::max(digit, metrics.horizontalAdvance(QChar(c)));
+        QString widest = clock;
+        int digits = 0;
+        for (QChar& c : widest) {
+            if (!c.isDigit()) continue;
+            c = '0';
+            ++digits;
+        }
+        const int width = metrics.horizontalAdvance(widest) + (digit - metrics.horizontalAdvance('0')) * digits + 2;
+        clock_->setFixedSize(width, clock_->sizeHint().height());
+    }
+    clock_->setText(clock);
     omitStart_->setVisible(!pending);
     omitEnd_->setVisible(pending.has_value());
     omitCancel_->setVisible(pending.has_value());

@@ -68,6 +68,8 @@ private:
     double playhead_ = 0;
     std::optional<double> pending_;
     std::vector<Uuid> chipIDs_;
+    std::optional<bool> shownPlaying_;
+    qsizetype clockLength_ = -1;
     ScrubberTrack* track_;
     QPushButton* play_;
     QLabel* clock_;

@@ -285,7 +285,12 @@ public:
         playhead_ = playhead;
         slider_->setRange(0, duration_ > 0.1 ? duration_ : 0.1);
         slider_->show(std::min(std::max(duration_, 0.1), std::max(playhead, 0.0)));
-        setProminent(play_, playing ? "Pause" : "Play", playing ? "pause.fill" : "play.fill", BrasswickBrand::orange());
+        // Restyled only when it turns: a style sheet set again repolishes the button.
+        if (shownPlaying_ != playing) {
+            shownPlaying_ = playing;
+            setProminent(play_, playing ? "Pause" : "Play", playing ? "pause.fill" : "play.fill",
+                         BrasswickBrand::orange());
+        }
         clock_->setText(cycleClock(playhead) + " / " + cycleClock(duration_));
     }
 
@@ -295,6 +300,7 @@ private:
     QLabel* clock_;
     double duration_ = 0;
     double playhead_ = 0;
+    std::optional<bool> shownPlaying_;
 };
 
 // --- Timeline clip card -----------------------------------------------------------------
@@ -577,9 +583,7 @@ void EditWorkspace::connectTransports() {
     for (CroppedVideoPreview* player : {stage_->player(), stage_->creator()->player()}) {
         connect(player, &CroppedVideoPreview::playheadChanged, this, [this](double s) {
             if (!std::isfinite(s) || s == state_.playheadSeconds) return;
-            EditWorkspaceState next = state_;
-            next.playheadSeconds = s;
-            setState(next);
+            followPlayhead(s);
         });
         connect(player, &CroppedVideoPreview::playbackEnded, this, [this] {
             EditWorkspaceState next = state_;
@@ -815,6 +819,73 @@ void EditWorkspace::refreshTimeline() {
     slideCard(outroCard_, BrandedSlideKind::outro, plan && plan->outroDurationSeconds > 0, -1);
 }
 
+PlayerInputs EditWorkspace::playerInputs(const Shot* shot, const EditDecision* decision,
+                                         const std::optional<std::filesystem::path>& file, bool picture,
+                                         double pictureFraction) const {
+    PlayerInputs inputs;
+    if (!picture) return inputs;
+    inputs.file = file;
+    if (EditWorkspaceEvents::isCycleMode(*snapshot_, state_)) inputs.ranges = snapshot_->cycleRanges(shot);
+    const AspectReframe reframe = decision->reframe(state_.previewAspect);
+    inputs.framing.digitalZoomFactor = shot->camera.digitalZoomFactor.value_or(1);
+    inputs.framing.formatScale = reframe.scale;
+    inputs.framing.offsetX = reframe.offsetX;
+    inputs.framing.offsetY = reframe.offsetY;
+    inputs.framing.rotationDegrees = reframe.rotationDegrees.value_or(0) + shot->camera.rotationDegrees.value_or(0);
+    inputs.framing.motionStyle = decision->motionStyle.value_or(ClipMotionStyle::none);
+    const PixelSize px = pixelSize(state_.previewAspect);
+    inputs.framing.renderWidth = state_.previewAspect == VideoAspect::landscape16x9 ? 1920 : 1080;
+    inputs.framing.renderHeight = px.height * pictureFraction;
+    inputs.playing = state_.previewIsPlaying;
+    inputs.playheadSeconds = state_.playheadSeconds;
+    return inputs;
+}
+
+void EditWorkspace::refreshBand(const Shot& shot) {
+    const EditSnapshot& s = *snapshot_;
+    const double elapsed = EditWorkspaceEvents::isCycleMode(s, state_)
+                               ? state_.playheadSeconds
+                               : std::max(0.0, state_.playheadSeconds - EditWorkspaceEvents::trimInSeconds(s, state_));
+    stage_->band()->setValues(*s.preset(), *s.plan(), shot, state_.previewAspect, s.ingredientCycleDuration(&shot),
+                              elapsed);
+}
+
+void EditWorkspace::refreshTransport(const Shot* shot, const EditDecision* decision, const Take* take) {
+    const EditSnapshot& s = *snapshot_;
+    if (state_.selectedSlideKind || !shot || !take || !decision) return;
+    if (!EditWorkspaceEvents::isCycleMode(s, state_))
+        scrubber_->refresh(shot->id, take->duration.seconds(), *decision, state_.playheadSeconds,
+                           state_.previewIsPlaying, state_.pendingCutStart);
+    else
+        cycle_->refresh(s.ingredientCycleDuration(shot), state_.playheadSeconds, state_.previewIsPlaying);
+}
+
+// While the picture plays, only what shows the playhead moves: the player,
+// the caption band's scroll and the transport. The rest of the page is as
+// the last whole refresh left it.
+void EditWorkspace::followPlayhead(double seconds) {
+    const EditSnapshot& s = *snapshot_;
+    const Shot* shot = s.selectedShot(state_.selectedShotID);
+    const EditDecision* decision = s.decision(shot);
+    const Take* take = s.selectedTake(decision);
+    const bool slideSelected = state_.selectedSlideKind.has_value();
+    const bool creatorPage = !slideSelected && s.preset() && s.preset()->creativeLayout && s.plan() && shot;
+    if (creatorPage || slideSelected) {
+        // The creator page lays out its pages by the playhead.
+        EditWorkspaceState next = state_;
+        next.playheadSeconds = seconds;
+        setState(next);
+        return;
+    }
+    state_.playheadSeconds = seconds;
+    const std::optional<std::filesystem::path> file = take ? model_.timeline().mediaURL(*take) : std::nullopt;
+    const double pictureFraction = s.previewPictureHeightFraction(state_.previewAspect);
+    const bool renderedBand = s.preset() && !s.preset()->isSignaturePreset() && s.plan() && shot;
+    if (renderedBand) refreshBand(*shot);
+    stage_->player()->update(playerInputs(shot, decision, file, file.has_value() && decision, pictureFraction));
+    refreshTransport(shot, decision, take);
+}
+
 void EditWorkspace::refresh() {
     const EditSnapshot& s = *snapshot_;
     const Shot* shot = s.selectedShot(state_.selectedShotID);
@@ -882,45 +953,19 @@ void EditWorkspace::refresh() {
     } else if (stage_->creator()->player()->controller().currentFile()) {
         stage_->creator()->player()->update(PlayerInputs{});
     }
-    if (content.renderedBand && !slide && !content.creatorPage) {
-        const double elapsed =
-            cycleMode ? state_.playheadSeconds
-                      : std::max(0.0, state_.playheadSeconds - EditWorkspaceEvents::trimInSeconds(s, state_));
-        stage_->band()->setValues(*s.preset(), *s.plan(), *shot, state_.previewAspect, s.ingredientCycleDuration(shot),
-                                  elapsed);
-    }
+    if (content.renderedBand && !slide && !content.creatorPage) refreshBand(*shot);
     if (slide)
         stage_->slide()->setSlide(*s.plan(), *s.preset(), *state_.selectedSlideKind, state_.previewAspect, s.package());
 
     // The player follows the page.
-    PlayerInputs inputs;
-    if (content.picture && !slide && !content.creatorPage) {
-        inputs.file = file;
-        if (cycleMode) inputs.ranges = s.cycleRanges(shot);
-        const AspectReframe reframe = decision->reframe(state_.previewAspect);
-        inputs.framing.digitalZoomFactor = shot->camera.digitalZoomFactor.value_or(1);
-        inputs.framing.formatScale = reframe.scale;
-        inputs.framing.offsetX = reframe.offsetX;
-        inputs.framing.offsetY = reframe.offsetY;
-        inputs.framing.rotationDegrees = reframe.rotationDegrees.value_or(0) + shot->camera.rotationDegrees.value_or(0);
-        inputs.framing.motionStyle = decision->motionStyle.value_or(ClipMotionStyle::none);
-        const PixelSize px = pixelSize(state_.previewAspect);
-        inputs.framing.renderWidth = state_.previewAspect == VideoAspect::landscape16x9 ? 1920 : 1080;
-        inputs.framing.renderHeight = px.height * content.pictureFraction;
-        inputs.playing = state_.previewIsPlaying;
-        inputs.playheadSeconds = state_.playheadSeconds;
-    }
-    stage_->player()->update(inputs);
+    stage_->player()->update(
+        playerInputs(shot, decision, file, content.picture && !slide && !content.creatorPage, content.pictureFraction));
 
     // Transport.
     const bool transport = !state_.selectedSlideKind && shot && take && decision;
     scrubber_->setVisible(transport && !cycleMode);
     cycle_->setVisible(transport && cycleMode);
-    if (transport && !cycleMode)
-        scrubber_->refresh(shot->id, take->duration.seconds(), *decision, state_.playheadSeconds,
-                           state_.previewIsPlaying, state_.pendingCutStart);
-    if (transport && cycleMode)
-        cycle_->refresh(s.ingredientCycleDuration(shot), state_.playheadSeconds, state_.previewIsPlaying);
+    refreshTransport(shot, decision, take);
     const bool scrolling = shot && s.isScrollingIngredient(shot) && decision;
     sourceTrim_->setVisible(scrolling && !state_.selectedSlideKind);
     sourceTrim_->setText(state_.ingredientSourceEditing ? "Preview full ingredient cycle" : "Edit source trim");

@@ -4,6 +4,7 @@
 // format with its transport, the clip inspector, and the timeline of shots in
 // final render order with the intro and outro slide cards.
 
+#include "OvenquillApp/Playback/PlayerSyncController.h"
 #include "OvenquillApp/Views/Editor/EditWorkspaceModel.h"
 
 #include <QPointer>
@@ -66,6 +67,13 @@ private:
     void opensSlideGenerator(QPushButton* opener);
     void projectChanged();
     void refresh();
+    // The page's parts that show the playhead, after it moved while playing.
+    void followPlayhead(double seconds);
+    PlayerInputs playerInputs(const Shot* shot, const EditDecision* decision,
+                              const std::optional<std::filesystem::path>& file, bool picture,
+                              double pictureFraction) const;
+    void refreshBand(const Shot& shot);
+    void refreshTransport(const Shot* shot, const EditDecision* decision, const Take* take);
     void refreshTimeline();
     void rebuildAddMenu();
     // Shows or closes the slide generator as the state asks and keeps its
