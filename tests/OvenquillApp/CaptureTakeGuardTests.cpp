@@ -188,7 +188,8 @@ TEST_F(CaptureTakeGuard, ATakeStoppedBeforeItsFirstPictureLeavesNoFileAndNoMarke
     }
     EXPECT_EQ(emptyTakes, 1);
 
-    // Stopped as its first picture arrives: a take that opens.
+    // Stopped as its first picture arrives: a take that opens, or (when no
+    // sound had come in yet) one discarded as empty.
     model->showError(std::nullopt);
     std::size_t before = takeCount();
     std::optional<bool> registered;
@@ -196,9 +197,14 @@ TEST_F(CaptureTakeGuard, ATakeStoppedBeforeItsFirstPictureLeavesNoFileAndNoMarke
     ASSERT_TRUE(waitUntil([&] { return capture().recordingStartedAt().has_value(); }));
     model->filming().stopTake();
     ASSERT_TRUE(waitForTheTake(registered));
-    EXPECT_TRUE(registered.value_or(false)) << model->errorMessage().value_or("");
-    EXPECT_EQ(takeCount(), before + 1);
-    EXPECT_GT(FilmingActions::validatedRecordingDuration(movie), 0.0);
+    if (*registered) {
+        EXPECT_EQ(takeCount(), before + 1);
+        EXPECT_GT(FilmingActions::validatedRecordingDuration(movie), 0.0);
+    } else {
+        EXPECT_EQ(model->errorMessage(), empty);
+        EXPECT_EQ(takeCount(), before);
+        EXPECT_FALSE(fs::exists(movie)) << movie;
+    }
     EXPECT_FALSE(fs::exists(RecordingRecoveryStore::markerURL(movie)));
 
     // The next opening would find nothing to recover.
