@@ -23,8 +23,8 @@ protected:
         openEditor();
         ProductionProject project = model->session().project();
         project.recipe.title = Text(title.toStdString());
-        project.recipe.instructionSections = {
-            InstructionSection{Uuid::random(), std::nullopt, {makeStep("Warm the oil."), makeStep(step.toStdString())}}};
+        project.recipe.instructionSections = {InstructionSection{
+            Uuid::random(), std::nullopt, {makeStep("Warm the oil."), makeStep(step.toStdString())}}};
         const auto url = ProjectPackageStore::projectURL("long texts", projectsFolder);
         ProjectPackageStore::create(url, project);
         model->session().openProject(url);
@@ -84,15 +84,15 @@ TEST(FieldTextRules, DeletingIsAlwaysTakenAndLengtheningOnlyWithinTheMaximum) {
         bool taken;
     };
     const Case cases[] = {
-        {5, 6, 0, true},         // typing within the maximum
-        {10, 11, 0, false},      // typing past it
-        {10, 10, 0, true},       // replacing a character at it
-        {10, 9, 0, true},        // deleting at it
-        {5, 500, 0, false},      // a paste past it
-        {10, 9, 990, true},      // deleting from a text already past it
-        {10, 10, 990, true},     // replacing in one
-        {10, 11, 990, false},    // typing into one
-        {9, 10, 990, false},     // typing back what was deleted from one
+        {5, 6, 0, true},       // typing within the maximum
+        {10, 11, 0, false},    // typing past it
+        {10, 10, 0, true},     // replacing a character at it
+        {10, 9, 0, true},      // deleting at it
+        {5, 500, 0, false},    // a paste past it
+        {10, 9, 990, true},    // deleting from a text already past it
+        {10, 10, 990, true},   // replacing in one
+        {10, 11, 990, false},  // typing into one
+        {9, 10, 990, false},   // typing back what was deleted from one
         {4, 3, 0, true},
     };
     for (const Case& c : cases) {
@@ -127,7 +127,7 @@ TEST_F(StoredLongTextView, AStepLongerThanItsFieldShowsItsStartAndKeepsTheRest) 
     EXPECT_EQ(storedStep(), expected);
     EXPECT_EQ(wizard()->notice(), tooLongMessage(maximumTextFieldLength));
     EXPECT_EQ(field->textCursor().position(), 100);
-    EXPECT_EQ(field->toPlainText(), expected.left(maximumTextFieldLength));
+    EXPECT_EQ(field->toPlainText(), expected.left(maximumTextFieldLength - 1));
 
     // Deleting a selection is taken, and leaving the field shows the start
     // of what is stored.
@@ -163,6 +163,12 @@ TEST_F(StoredLongTextView, AtTheMaximumDeletingIsTakenAndTypingRefusedWithTheCar
     EXPECT_EQ(field->toPlainText(), step);
     EXPECT_EQ(field->textCursor().position(), 10);
     EXPECT_EQ(wizard()->notice(), tooLongMessage(maximumTextFieldLength));
+
+    // A paste too: refused, and put back with the caret where it was.
+    paste(field, "xyz");
+    EXPECT_EQ(storedStep(), step);
+    EXPECT_EQ(field->toPlainText(), step);
+    EXPECT_EQ(field->textCursor().position(), 10);
 
     press(field, Qt::Key_Backspace);
     EXPECT_EQ(storedStep(), QString(maximumTextFieldLength - 1, QChar('a')));

@@ -12,6 +12,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -199,7 +200,21 @@ void RecipeTextBinding::userEdited() {
     emit accepted();
 }
 
+bool RecipeTextBinding::refusesKey(const QKeyEvent& key) const {
+    const QString typed = key.text();
+    if (typed.isEmpty() || !typed.front().isPrint()) return false;
+    const qsizetype length = line_ ? line_->text().size() : area_->document()->characterCount() - 1;
+    const qsizetype selected = line_ ? line_->selectedText().size() : area_->textCursor().selectedText().size();
+    return !takesFieldEdit(length, length - selected + typed.size(), rest_.size(), maximumLength_);
+}
+
 bool RecipeTextBinding::eventFilter(QObject* watched, QEvent* event) {
+    // A key that would lengthen a full field is refused before the field
+    // takes it: nothing to lay out again or to put back.
+    if (event->type() == QEvent::KeyPress && refusesKey(*static_cast<QKeyEvent*>(event))) {
+        emit refused(tooLongMessage(maximumLength_));
+        return true;
+    }
     if (event->type() == QEvent::FocusIn && !rest_.isEmpty()) {
         emit noted(partlyShownMessage(shownLength_, shownLength_ + rest_.size()));
     }

@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QScrollArea;
@@ -134,6 +135,8 @@ private:
     // or at the end without one.
     void setText(const QString& text, std::optional<qsizetype> caret = std::nullopt);
     bool standsForStoredValue(const QString& text) const;
+    // Whether typing the key would lengthen the text past the maximum.
+    bool refusesKey(const QKeyEvent& key) const;
 
     StudioModel& model_;
     QLineEdit* line_ = nullptr;
