@@ -10,9 +10,14 @@
 //
 //   LongText/<page>Show/<script>/<length>     makes the page and draws it.
 //   LongText/<page>Type/<script>/<length>     types one character at the end
-//                                             of the long text and draws.
+//                                             of the long text and draws (the
+//                                             field refuses it while the text
+//                                             is at or past its maximum).
 //   LongText/<page>Delete/<script>/<length>   presses Backspace at the end of
 //                                             the long text and draws.
+//
+// Between runs, outside the timed part, the other key puts the text back
+// where the field takes it.
 //
 // <page> is Method (the step), Details (the short description) or, for Show
 // only, Ingredients. Each reports the milliseconds of one run (wall time) and
@@ -121,9 +126,12 @@ enum class Page { method, details, ingredients };
 
 std::unique_ptr<QWidget> makePage(Page page) {
     switch (page) {
-    case Page::method: return std::make_unique<RecipeMethodStage>(*model);
-    case Page::details: return std::make_unique<RecipeDetailsStage>(*model);
-    case Page::ingredients: return std::make_unique<RecipeIngredientsStage>(*model);
+        case Page::method:
+            return std::make_unique<RecipeMethodStage>(*model);
+        case Page::details:
+            return std::make_unique<RecipeDetailsStage>(*model);
+        case Page::ingredients:
+            return std::make_unique<RecipeIngredientsStage>(*model);
     }
     return nullptr;
 }
@@ -190,8 +198,7 @@ void backspace(QWidget* field) { press(field, Qt::Key_Backspace, {}); }
 
 // Times one keystroke into the long text and the drawing after it; `undo`
 // puts the text back outside the timed part.
-void keystroke(benchmark::State& state, Page kind, const QString& text, void (*key)(QWidget*),
-               void (*undo)(QWidget*)) {
+void keystroke(benchmark::State& state, Page kind, const QString& text, void (*key)(QWidget*), void (*undo)(QWidget*)) {
     fillRecipe(text);
     std::unique_ptr<QWidget> page = showPage(kind);
     QPlainTextEdit* field = longField(*page, kind);

@@ -219,7 +219,7 @@ FieldText fieldText(const QString& value, int maximumLength);
 // (deleting is always taken).
 bool takesFieldEdit(qsizetype before, qsizetype after, qsizetype rest, int maximumLength);
 
-// A stored text as a wrapped label of a list shows it: its first
+// How a wrapped label of a list shows a stored text: its first
 // `maximumLabelLength` code units, then "…" when there is more.
 inline constexpr int maximumLabelLength = 5'000;
 QString labelText(const QString& text);
