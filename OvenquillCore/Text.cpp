@@ -5,6 +5,9 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace ovenquill {
 
 namespace {
@@ -41,10 +44,76 @@ std::string toNfc(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// How far back from `end` the search for a normalisation boundary goes
+// before it settles for the start of the text.
+constexpr int boundarySearchCodePoints = 64;
+
+// The last code point start at or before `end` (at most the whole text)
+// where the NFC form has a boundary, so that the text before it normalises
+// on its own: one whose code point lies within [0, end) and never combines
+// with what precedes it. 0 when none is found close by.
+std::size_t boundaryAtOrBefore(std::string_view text, std::size_t end, const icu::Normalizer2& n) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t at = static_cast<int32_t>(end);
+    for (int steps = 0; at > 0 && steps < boundarySearchCodePoints; ++steps) {
+        U8_BACK_1(s, 0, at);
+        int32_t next = at;
+        UChar32 c;
+        U8_NEXT(s, next, static_cast<int32_t>(text.size()), c);
+        if (c >= 0 && static_cast<std::size_t>(next) <= end && n.hasBoundaryBefore(c)) {
+            return static_cast<std::size_t>(at);
+        }
+    }
+    return 0;
+}
+
+// The first code point start at or after `from` where the NFC form has a
+// boundary, so that the text from there normalises on its own; the text's
+// size when none is found close by.
+std::size_t boundaryAtOrAfter(std::string_view text, std::size_t from, const icu::Normalizer2& n) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    auto at = static_cast<int32_t>(from);
+    while (at < length && U8_IS_TRAIL(s[at])) ++at;
+    for (int steps = 0; at < length && steps < boundarySearchCodePoints; ++steps) {
+        int32_t next = at;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (c >= 0 && n.hasBoundaryBefore(c)) return static_cast<std::size_t>(at);
+        at = next;
+    }
+    return text.size();
+}
+
+}  // namespace
+
 bool canonicallyEqual(std::string_view a, std::string_view b) {
     if (a == b) return true;
-    if (isAscii(a) && isAscii(b)) return false;
-    return toNfc(a) == toNfc(b);
+    // Only where the texts differ can they differ in NFC: the common start
+    // and end are set aside at normalisation boundaries, so that an edit of
+    // a long text normalises a few characters, not the whole text twice.
+    const std::size_t shorter = std::min(a.size(), b.size());
+    std::size_t prefix = 0;
+    while (prefix < shorter && a[prefix] == b[prefix]) ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) ++suffix;
+    std::string_view aMiddle = a.substr(prefix, a.size() - prefix - suffix);
+    std::string_view bMiddle = b.substr(prefix, b.size() - prefix - suffix);
+    if (isAscii(aMiddle) && isAscii(bMiddle)) {
+        // ASCII next to the difference never combines with it.
+        const bool asciiEdges = (prefix == 0 || static_cast<unsigned char>(a[prefix - 1]) < 0x80) &&
+                                (suffix == 0 || static_cast<unsigned char>(a[a.size() - suffix]) < 0x80);
+        if (asciiEdges) return false;
+    }
+    const icu::Normalizer2* n = nfc();
+    if (!n) return toNfc(a) == toNfc(b);
+    const std::size_t start = boundaryAtOrBefore(a, prefix, *n);
+    const std::size_t aEnd = boundaryAtOrAfter(a, a.size() - suffix, *n);
+    // The same place in b: the common end is the same bytes in both.
+    const std::size_t bEnd = aEnd + b.size() - a.size();
+    return toNfc(a.substr(start, aEnd - start)) == toNfc(b.substr(start, bEnd - start));
 }
 
 std::string Text::canonical() const { return toNfc(value_); }

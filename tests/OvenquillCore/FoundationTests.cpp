@@ -1,5 +1,6 @@
 #include "OvenquillCore/AtomicFile.h"
 #include "OvenquillCore/Json.h"
+#include "OvenquillCore/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,43 @@ TEST(Text, ComparesUnderCanonicalEquivalence) {
     EXPECT_NE(Text("cafe"), Text("caf\xC3\xA9"));
     EXPECT_EQ(std::hash<Text>{}(Text("caf\xC3\xA9")), std::hash<Text>{}(Text("cafe\xCC\x81")));
     EXPECT_EQ(Text("abc"), "abc");
+}
+
+// The comparison sets aside what two texts share at both ends; it must give
+// what comparing their whole NFC forms gives, whatever sits next to the
+// difference (marks that combine or reorder across it, Hangul jamo).
+TEST(Text, ComparesLongTextsAsTheirWholeNfcFormsDo) {
+    const std::pair<std::string, std::string> pairs[] = {
+        {"caf\xC3\xA9", "cafe\xCC\x81"},               // é, composed and not
+        {"e\xCC\xA3\xCC\x81", "e\xCC\x81\xCC\xA3"},    // two marks in either order
+        {"\xE1\x84\x80\xE1\x85\xA1", "\xEA\xB0\x80"},  // jamo and the syllable
+        {"e", "e\xCC\x81"},                            // a mark added
+        {"e\xCC\x81", "e\xCC\x80"},                    // another mark
+        {"x", "y"},
+        {"", "\xCC\x81"},
+        {"\xE6\x8A\x8A", "\xE6\x8A\x8B"},  // CJK
+        {"a\xFF", "a\xFE"},                // not UTF-8
+    };
+    const std::string latin(5'000, 'a');
+    std::string cjk;
+    for (int i = 0; i < 2'000; ++i) cjk += "\xE7\x82\x92";
+    const std::pair<std::string, std::string> contexts[] = {
+        {"", ""},
+        {latin, latin},
+        {cjk, cjk},
+        {latin + "e", "\xCC\x81" + latin},  // marks on either side of the difference
+        {cjk + "\xE1\x84\x80", "\xE1\x85\xA1" + cjk},
+        {"", "\xCC\xA3" + latin},
+    };
+    for (const auto& [before, after] : contexts) {
+        for (const auto& [x, y] : pairs) {
+            const std::string a = before + x + after;
+            const std::string b = before + y + after;
+            const bool whole = toNfc(a) == toNfc(b);
+            EXPECT_EQ(Text(a) == Text(b), whole) << x << " | " << y << " in " << before.size() << "+" << after.size();
+            EXPECT_EQ(Text(b) == Text(a), whole) << y << " | " << x;
+        }
+    }
 }
 
 TEST(Text, TrimsUnicodeWhiteSpace) {

@@ -150,7 +150,7 @@ void IngredientRow::setIngredient(const Ingredient& ingredient, const std::vecto
     const bool sameText = shown_ && shown_->structuredDisplayText() == ingredient.structuredDisplayText();
     const bool sameBadges = shown_ && IngredientRules::badges(*shown_) == IngredientRules::badges(ingredient) &&
                             shown_->group.has_value() == ingredient.group.has_value();
-    if (!sameText) showText(qstr(ingredient.structuredDisplayText()));
+    if (!sameText) showText(labelText(qstr(ingredient.structuredDisplayText())));
     if (!sameBadges) showBadges(ingredient);
     shown_ = ingredient;
 }

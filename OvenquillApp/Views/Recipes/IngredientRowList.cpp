@@ -60,7 +60,7 @@ void IngredientRowList::setIngredients(std::vector<Ingredient> ingredients, std:
     entries.reserve(ingredients.size());
     for (Ingredient& ingredient : ingredients) {
         Entry entry;
-        entry.text = qstr(ingredient.structuredDisplayText());
+        entry.text = labelText(qstr(ingredient.structuredDisplayText()));
         const std::vector<std::string> badges = IngredientRules::badges(ingredient);
         entry.badges = badges.empty()                                   ? BadgeKind::none
                        : ingredient.group && !ingredient.group->empty() ? BadgeKind::group

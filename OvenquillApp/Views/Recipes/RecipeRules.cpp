@@ -378,4 +378,28 @@ QString tooLongMessage(int maximumLength) {
         .arg(QLocale().toString(maximumLength));
 }
 
+FieldText fieldText(const QString& value, int maximumLength) {
+    if (value.size() <= maximumLength) return {value, {}};
+    qsizetype cut = maximumLength;
+    if (cut > 0 && value[cut - 1].isHighSurrogate() && value[cut].isLowSurrogate()) --cut;
+    return {value.left(cut), value.mid(cut)};
+}
+
+bool takesFieldEdit(qsizetype before, qsizetype after, qsizetype rest, int maximumLength) {
+    return after <= before || after + rest <= maximumLength;
+}
+
+QString labelText(const QString& text) {
+    FieldText shown = fieldText(text, maximumLabelLength);
+    return shown.rest.isEmpty() ? shown.shown : shown.shown + QChar(0x2026);
+}
+
+QString partlyShownMessage(qsizetype shown, qsizetype total) {
+    QLocale locale;
+    return QString(
+               "This text is longer than this field takes: it shows the first %1 of its %2 characters and keeps "
+               "the rest unchanged.")
+        .arg(locale.toString(shown), locale.toString(total));
+}
+
 }  // namespace ovenquill

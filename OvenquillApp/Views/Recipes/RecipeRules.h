@@ -202,4 +202,29 @@ inline constexpr int maximumLineFieldLength = 2'000;
 inline constexpr int maximumTextFieldLength = 20'000;
 QString tooLongMessage(int maximumLength);
 
+// A stored text longer than its field takes (a project file written
+// elsewhere may hold one) is shown in part, so that showing and editing it
+// costs no more than a text at the field's maximum: the field holds its
+// first `maximumLength` UTF-16 code units (one fewer rather than split a
+// surrogate pair) and the rest is kept, unchanged, after what the field holds.
+struct FieldText {
+    QString shown;
+    QString rest;
+};
+FieldText fieldText(const QString& value, int maximumLength);
+
+// Whether an edit that leaves `after` code units in a field that held
+// `before`, with `rest` more kept after it, is taken: one that leaves the
+// whole text within the field's maximum, and one that does not lengthen it
+// (deleting is always taken).
+bool takesFieldEdit(qsizetype before, qsizetype after, qsizetype rest, int maximumLength);
+
+// How a wrapped label of a list shows a stored text: its first
+// `maximumLabelLength` code units, then "…" when there is more.
+inline constexpr int maximumLabelLength = 5'000;
+QString labelText(const QString& text);
+
+// The notice shown while a field holds only the start of its text.
+QString partlyShownMessage(qsizetype shown, qsizetype total);
+
 }  // namespace ovenquill

@@ -12,6 +12,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -20,6 +21,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ovenquill {
@@ -28,6 +30,7 @@ namespace {}  // namespace
 
 void RecipeStagePage::watch(RecipeTextBinding* binding) {
     connect(binding, &RecipeTextBinding::refused, this, &RecipeStagePage::notice);
+    connect(binding, &RecipeTextBinding::noted, this, &RecipeStagePage::notice);
     connect(binding, &RecipeTextBinding::accepted, this, [this] { emit notice(QString()); });
 }
 
@@ -110,6 +113,7 @@ RecipeTextBinding::RecipeTextBinding(StudioModel& model, QLineEdit* field, Read 
       maximumLength_(maximumLength) {
     connect(field, &QLineEdit::textEdited, this, &RecipeTextBinding::userEdited);
     connect(field, &QLineEdit::editingFinished, this, &RecipeTextBinding::normalise);
+    field->installEventFilter(this);
     connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeTextBinding::refresh);
 }
 
@@ -130,63 +134,90 @@ RecipeTextBinding::RecipeTextBinding(StudioModel& model, QPlainTextEdit* field, 
 
 QString RecipeTextBinding::text() const { return line_ ? line_->text() : area_->toPlainText(); }
 
-void RecipeTextBinding::setText(const QString& text) {
+qsizetype RecipeTextBinding::caret() const { return line_ ? line_->cursorPosition() : area_->textCursor().position(); }
+
+void RecipeTextBinding::setText(const QString& text, std::optional<qsizetype> caret) {
     filling_ = true;
+    const qsizetype at = std::clamp<qsizetype>(caret.value_or(text.size()), 0, text.size());
     if (line_) {
         line_->setText(text);
+        if (caret) line_->setCursorPosition(static_cast<int>(at));
     } else {
         bool focused = area_->hasFocus();
         area_->setPlainText(text);
-        if (focused) area_->moveCursor(QTextCursor::End);
+        if (focused) {
+            QTextCursor cursor = area_->textCursor();
+            cursor.setPosition(static_cast<int>(at));
+            area_->setTextCursor(cursor);
+        }
     }
     filling_ = false;
 }
 
 bool RecipeTextBinding::standsForStoredValue(const QString& text) const {
     const Recipe& recipe = model_.session().project().recipe;
-    if (read_(recipe) == text) return true;
+    const QString whole = text + rest_;
+    if (read_(recipe) == whole) return true;
     Recipe copy = recipe;
-    write_(copy, text);
+    write_(copy, whole);
     return copy == recipe;
 }
 
-void RecipeTextBinding::fill() {
+void RecipeTextBinding::refill(std::optional<qsizetype> caret) {
     const Recipe& recipe = model_.session().project().recipe;
     if (beforeRefill_) beforeRefill_(recipe);
-    setText(read_(recipe));
+    FieldText shown = fieldText(read_(recipe), maximumLength_);
+    rest_ = std::move(shown.rest);
+    shownLength_ = shown.shown.size();
+    setText(shown.shown, caret);
 }
+
+void RecipeTextBinding::fill() { refill(); }
 
 void RecipeTextBinding::refresh() {
     if (filling_ || standsForStoredValue(text())) return;
-    const Recipe& recipe = model_.session().project().recipe;
-    if (beforeRefill_) beforeRefill_(recipe);
-    setText(read_(recipe));
+    refill();
 }
 
 void RecipeTextBinding::normalise() {
-    const Recipe& recipe = model_.session().project().recipe;
-    QString stored = read_(recipe);
-    if (stored == text()) return;
-    if (beforeRefill_) beforeRefill_(recipe);
-    setText(stored);
+    const FieldText stored = fieldText(read_(model_.session().project().recipe), maximumLength_);
+    if (stored.shown == text() && stored.rest == rest_) return;
+    refill();
 }
 
 void RecipeTextBinding::userEdited() {
     QString typed = text();
-    if (typed.size() > maximumLength_) {
-        const Recipe& recipe = model_.session().project().recipe;
-        if (beforeRefill_) beforeRefill_(recipe);
-        setText(read_(recipe));
+    if (!takesFieldEdit(shownLength_, typed.size(), rest_.size(), maximumLength_)) {
+        // Back to the stored text, the caret where it was before the edit.
+        refill(std::max<qsizetype>(0, caret() - (typed.size() - shownLength_)));
         emit refused(tooLongMessage(maximumLength_));
         return;
     }
+    shownLength_ = typed.size();
     filling_ = true;  // the project change this causes is the field's own
-    model_.recipeActions().editRecipe([&](Recipe& recipe) { write_(recipe, typed); });
+    model_.recipeActions().editRecipe([&](Recipe& recipe) { write_(recipe, rest_.isEmpty() ? typed : typed + rest_); });
     filling_ = false;
     emit accepted();
 }
 
+bool RecipeTextBinding::refusesKey(const QKeyEvent& key) const {
+    const QString typed = key.text();
+    if (typed.isEmpty() || !typed.front().isPrint()) return false;
+    const qsizetype length = line_ ? line_->text().size() : area_->document()->characterCount() - 1;
+    const qsizetype selected = line_ ? line_->selectedText().size() : area_->textCursor().selectedText().size();
+    return !takesFieldEdit(length, length - selected + typed.size(), rest_.size(), maximumLength_);
+}
+
 bool RecipeTextBinding::eventFilter(QObject* watched, QEvent* event) {
+    // A key that would lengthen a full field is refused before the field
+    // takes it: nothing to lay out again or to put back.
+    if (event->type() == QEvent::KeyPress && refusesKey(*static_cast<QKeyEvent*>(event))) {
+        emit refused(tooLongMessage(maximumLength_));
+        return true;
+    }
+    if (event->type() == QEvent::FocusIn && !rest_.isEmpty()) {
+        emit noted(partlyShownMessage(shownLength_, shownLength_ + rest_.size()));
+    }
     if (watched == area_ && event->type() == QEvent::FocusOut) normalise();
     return QObject::eventFilter(watched, event);
 }

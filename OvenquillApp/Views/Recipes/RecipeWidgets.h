@@ -19,8 +19,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QScrollArea;
@@ -91,8 +93,12 @@ private:
 // field only when its text no longer stands for the stored value, so typing,
 // the caret and the selection are never disturbed by the field's own writes
 // or by the autosave. Leaving the field shows the stored value in its
-// normalised form ("007" becomes "7"). A text longer than the field takes is
-// refused: the field goes back to the stored value and `refused` says why.
+// normalised form ("007" becomes "7"). An edit that makes the text longer
+// than the field takes is refused: the field goes back to the stored value
+// and `refused` says why; an edit that does not lengthen it is always taken.
+// A stored text already longer than that is shown in part (`fieldText`):
+// edits change the part shown and keep the rest, and `noted` says so when
+// the field is focused.
 class RecipeTextBinding : public QObject {
     Q_OBJECT
 public:
@@ -112,6 +118,7 @@ public:
 
 signals:
     void refused(const QString& message);
+    void noted(const QString& message);
     void accepted();
 
 protected:
@@ -120,9 +127,16 @@ protected:
 private:
     void userEdited();
     void normalise();
+    // Refills the field from the recipe.
+    void refill(std::optional<qsizetype> caret = std::nullopt);
     QString text() const;
-    void setText(const QString& text);
+    qsizetype caret() const;
+    // Fills the field with `text`; a focused field puts its caret at `caret`,
+    // or at the end without one.
+    void setText(const QString& text, std::optional<qsizetype> caret = std::nullopt);
     bool standsForStoredValue(const QString& text) const;
+    // Whether typing the key would lengthen the text past the maximum.
+    bool refusesKey(const QKeyEvent& key) const;
 
     StudioModel& model_;
     QLineEdit* line_ = nullptr;
@@ -131,6 +145,10 @@ private:
     Write write_;
     std::function<void(const Recipe&)> beforeRefill_;
     int maximumLength_;
+    // The stored text past what the field shows, and the length of what it
+    // showed after its last fill or taken edit.
+    QString rest_;
+    qsizetype shownLength_ = 0;
     bool filling_ = false;
 };
 
