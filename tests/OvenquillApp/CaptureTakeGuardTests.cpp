@@ -70,6 +70,20 @@ protected:
 
     static bool waitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
 
+    // A take stopped at its first picture: registered as a movie that
+    // opens, or discarded as empty with no file left; no marker either way.
+    void expectOpensOrLeftNothing(bool registered, std::size_t before, const fs::path& movie) {
+        if (registered) {
+            EXPECT_EQ(takeCount(), before + 1);
+            EXPECT_GT(FilmingActions::validatedRecordingDuration(movie), 0.0);
+        } else {
+            EXPECT_EQ(model->errorMessage(), CaptureError(CaptureError::Kind::emptyTake).description());
+            EXPECT_EQ(takeCount(), before);
+            EXPECT_FALSE(fs::exists(movie)) << movie;
+        }
+        EXPECT_FALSE(fs::exists(RecordingRecoveryStore::markerURL(movie))) << movie;
+    }
+
     Uuid shot;
 };
 
@@ -197,15 +211,7 @@ TEST_F(CaptureTakeGuard, ATakeStoppedBeforeItsFirstPictureLeavesNoFileAndNoMarke
     ASSERT_TRUE(waitUntil([&] { return capture().recordingStartedAt().has_value(); }));
     model->filming().stopTake();
     ASSERT_TRUE(waitForTheTake(registered));
-    if (*registered) {
-        EXPECT_EQ(takeCount(), before + 1);
-        EXPECT_GT(FilmingActions::validatedRecordingDuration(movie), 0.0);
-    } else {
-        EXPECT_EQ(model->errorMessage(), empty);
-        EXPECT_EQ(takeCount(), before);
-        EXPECT_FALSE(fs::exists(movie)) << movie;
-    }
-    EXPECT_FALSE(fs::exists(RecordingRecoveryStore::markerURL(movie)));
+    expectOpensOrLeftNothing(*registered, before, movie);
 
     // The next opening would find nothing to recover.
     RecordingRecoveryScan scan = RecordingRecoveryStore::scan(*model->session().projectURL());
@@ -218,7 +224,6 @@ TEST_F(CaptureTakeGuard, ATakeStoppedBeforeItsFirstPictureLeavesNoFileAndNoMarke
 // such stop, with and without a microphone, leaves a take that opens or, as
 // a take stopped before its first picture, nothing at all.
 TEST_F(CaptureTakeGuard, ATakeStoppedAtItsFirstPictureOpensOrLeavesNothing) {
-    const std::string empty = CaptureError(CaptureError::Kind::emptyTake).description();
     for (bool microphone : {false, true}) {
         if (microphone) {
             capture().selectMicrophone(std::string("synthetic-microphone-1"));
@@ -241,15 +246,7 @@ TEST_F(CaptureTakeGuard, ATakeStoppedAtItsFirstPictureOpensOrLeavesNothing) {
             ASSERT_TRUE(waitForTheTake(registered));
             QObject::disconnect(connection);
             ASSERT_TRUE(stopped);
-            if (*registered) {
-                EXPECT_EQ(takeCount(), before + 1);
-                EXPECT_GT(FilmingActions::validatedRecordingDuration(movie), 0.0);
-            } else {
-                EXPECT_EQ(model->errorMessage(), empty);
-                EXPECT_EQ(takeCount(), before);
-                EXPECT_FALSE(fs::exists(movie)) << movie;
-            }
-            EXPECT_FALSE(fs::exists(RecordingRecoveryStore::markerURL(movie))) << movie;
+            expectOpensOrLeftNothing(*registered, before, movie);
             EXPECT_TRUE(model->session().recordingRecoveryNotices().empty());
             ASSERT_EQ(capture().state(), CaptureState::live);
         }
