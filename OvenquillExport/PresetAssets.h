@@ -8,25 +8,33 @@
 // resolved by the package store's safe-path rule. Nothing here throws: a
 // refused, missing or unreadable file gives no image, and the caller draws
 // its fallback. Only PNG and JPEG files of at most 8192 pixels a side and
-// 40 megapixels are decoded.
+// 40 megapixels are decoded; artwork a creator layout carries is held to
+// the limits layouts are checked against (16,000,000 bytes, 8192 pixels a
+// side, 20 megapixels).
 //
-// A render gets its artwork through one ArtworkStore: each file is read once
-// (whichever slots, layers and output sizes use it), at the largest size it
-// is drawn at, within one memory budget for all of them, and shared
-// read-only by the threads that compose the frames.
+// A render gets its artwork through one ArtworkStore: each file or carried
+// picture is read once (whichever slots, layers, scenes, pages and output
+// sizes use it), at the largest size it is drawn at, within one memory
+// budget for all of them, and shared read-only by the threads that compose
+// the frames. The budget counts what a read holds besides the picture: the
+// sums of an interlaced PNG, and the coefficients of a progressive JPEG,
+// which its decoder keeps for the whole picture.
 
 #include "OvenquillExport/OverlayLayer.h"
+#include "OvenquillPresets/CreativePresetLayout.h"
 
 #include <QImage>
 #include <QSize>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,8 +71,18 @@ public:
     // Whether an image file within the limits above decodes to its end,
     // without holding the whole picture where its format allows.
     static bool decodes(const std::filesystem::path& file);
-    // The same for image bytes held in memory.
-    static std::optional<QImage> decodeImage(const QByteArray& bytes);
+
+    // The same three for the bytes of a picture a creator layout carries,
+    // within the limits of layout artwork.
+    static std::optional<QImage> readEmbeddedImage(std::span<const std::uint8_t> bytes, QSize size);
+    static std::optional<QSize> embeddedImageSize(std::span<const std::uint8_t> bytes);
+    static bool embeddedDecodes(std::span<const std::uint8_t> bytes);
+
+    // The bytes a decode of the file holds besides the picture whatever
+    // size it is read at (the coefficients of a progressive JPEG), 0 for
+    // none.
+    static std::size_t workingBytes(const std::filesystem::path& file);
+    static std::size_t embeddedWorkingBytes(std::span<const std::uint8_t> bytes);
 
     // Registers the font files of the search roots' "Fonts" folders (once
     // per folder and process).
@@ -111,11 +129,21 @@ public:
 private:
     friend class ArtworkStore;
     struct Ledger;
-    ArtworkPicture(std::filesystem::path file, QSize size, std::shared_ptr<Ledger> ledger)
-        : file_(std::move(file)), size_(size), ledger_(std::move(ledger)) {}
+    // Where the picture is read from: a file, or bytes in memory that
+    // `bytes` keeps alive.
+    struct Origin {
+        std::filesystem::path file;
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    };
+    ArtworkPicture(Origin origin, QSize size, std::shared_ptr<Ledger> ledger);
+    std::optional<QImage> read(QSize size) const;
+    // The bytes held per byte of picture while it is read.
+    double readingShare() const;
 
-    std::filesystem::path file_;
+    Origin origin_;
     QSize size_;
+    bool interlaced_ = false;
+    std::size_t working_ = 0;
     std::shared_ptr<Ledger> ledger_;
     std::mutex decoding_;
     mutable std::mutex mutex_;
@@ -144,20 +172,55 @@ public:
     // per file.
     bool decodes(const std::filesystem::path& file);
 
+    // The one copy of a creator layout that the layers of a render share:
+    // an earlier one when the layout is one given before or equal to it,
+    // else a new copy (or `document` itself, when it is given shared).
+    std::shared_ptr<const CreativePresetDocument> layout(const CreativePresetDocument& document);
+    std::shared_ptr<const CreativePresetDocument> layout(std::shared_ptr<const CreativePresetDocument> document);
+    // The picture a layer of `layout` (one of this store's) shows for the
+    // artwork the layout carries under `key`, or nothing when it carries
+    // none there or not a PNG or JPEG within the limits of layout artwork.
+    // The picture keeps the layout alive.
+    std::shared_ptr<ArtworkPicture> embeddedPicture(const std::shared_ptr<const CreativePresetDocument>& layout,
+                                                    const std::string& key);
+    // Whether that artwork decodes to its end (PresetAssets::embeddedDecodes),
+    // asked once per artwork.
+    bool embeddedDecodes(const std::shared_ptr<const CreativePresetDocument>& layout, const std::string& key);
+    // The key of the first artwork of `layout` (in key order) that does not
+    // decode to its end, or nothing; the artwork checked several at a time.
+    std::optional<std::string> firstUndecodable(const std::shared_ptr<const CreativePresetDocument>& layout);
+
     // Pictures decoded so far (each file at most once), and the bytes their
     // pixels hold.
     int decodeCount() const;
     std::size_t decodedBytes() const;
     std::size_t budget() const;
+    // The most that the reads of the pictures asked for hold besides the
+    // pictures while they decode (one such read runs at a time), as set
+    // aside from the budget at the first decode.
+    std::size_t workingBytes() const;
 
 private:
     std::shared_ptr<ArtworkPicture> picture(const std::filesystem::path& file);
+    const std::vector<std::uint8_t>* carried(const CreativePresetDocument& layout, const std::string& key) const;
 
     std::shared_ptr<ArtworkPicture::Ledger> ledger_;
     std::mutex mutex_;
     std::map<std::filesystem::path, std::shared_ptr<ArtworkPicture>> pictures_;
     std::map<std::filesystem::path, bool> decodes_;
+    // Layouts stay alive as long as the store, so that the addresses of
+    // their artwork stay unique keys.
+    std::vector<std::shared_ptr<const CreativePresetDocument>> layouts_;
+    std::map<const std::vector<std::uint8_t>*, std::shared_ptr<ArtworkPicture>> embedded_;
+    std::map<const std::vector<std::uint8_t>*, bool> embeddedDecodes_;
 };
+
+// The pictures of a creator scene's image layers, by asset key.
+using LayoutPictures = std::map<std::string, std::shared_ptr<ArtworkPicture>>;
+
+// Decodes those of the pictures not decoded yet, several at a time (as many
+// as half the cores, at most 8), and returns when all are.
+void decodeTogether(const LayoutPictures& pictures);
 
 // Layer contents that show `picture` in a layer `frame` large with
 // `gravity` (the part `contentsRect` of it, a unit rectangle), asking for

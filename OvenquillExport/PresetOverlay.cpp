@@ -94,15 +94,27 @@ void PresetOverlay::showFromFirstFrame(OverlayLayer& layer, double duration, dou
 LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePresetRenderer::Content& content,
                                     QSizeF size, int page, const CreativePresetDocument& document, double start,
                                     double duration) {
+    ArtworkStore artwork;
+    return exportLayer(scene, content, size, page, artwork.layout(document), artwork, start, duration);
+}
+
+LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePresetRenderer::Content& content,
+                                    QSizeF size, int page,
+                                    const std::shared_ptr<const CreativePresetDocument>& document,
+                                    ArtworkStore& artwork, double start, double duration) {
     const double W = size.width(), H = size.height();
     auto root = OverlayLayer::make(QRectF(0, 0, W, H), "page");
     auto base = OverlayLayer::make(QRectF(0, 0, W, H), "base");
     auto sceneCopy = std::make_shared<const DesignScene>(scene);
     auto contentCopy = std::make_shared<const CreativePresetRenderer::Content>(content);
-    auto documentCopy = std::make_shared<const CreativePresetDocument>(document);
+    const std::shared_ptr<const CreativePresetDocument>& documentCopy = document;
+    // Every size a picture is drawn at is asked for now, before any frame
+    // decodes it.
+    auto pictures =
+        std::make_shared<const LayoutPictures>(CreativePresetRenderer::artwork(scene, size, document, artwork));
     base->contents = std::make_shared<LazyPicture>([=] {
         return CreativePresetRenderer::image(*sceneCopy, *contentCopy, size, page, 100, std::nullopt, *documentCopy,
-                                             std::nullopt, false, true);
+                                             std::nullopt, false, true, pictures.get());
     });
     root->add(base);
 
@@ -216,9 +228,18 @@ LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePres
 
 std::vector<LayerPtr> PresetOverlay::applyCreativeOverlay(const VisualPreset& preset, const RenderPlan& plan,
                                                           QSizeF renderSize) {
+    ArtworkStore artwork;
+    return applyCreativeOverlay(preset, plan, renderSize, artwork);
+}
+
+std::vector<LayerPtr> PresetOverlay::applyCreativeOverlay(const VisualPreset& preset, const RenderPlan& plan,
+                                                          QSizeF renderSize, ArtworkStore& artwork) {
     std::vector<LayerPtr> layers;
     if (!preset.creativeLayout) return layers;
     const CreativePresetDocument& document = *preset.creativeLayout;
+    // One copy of the layout for every page (and every output size the
+    // store serves).
+    const std::shared_ptr<const CreativePresetDocument> shared = artwork.layout(document);
     auto firstScene = [&](SceneRole role) -> const DesignScene* {
         for (const DesignScene& s : document.scenes)
             if (s.role == role) return &s;
@@ -231,7 +252,7 @@ std::vector<LayerPtr> PresetOverlay::applyCreativeOverlay(const VisualPreset& pr
         for (std::size_t k = 0; k < pages.size(); ++k) {
             const double d = length / n;
             const double s = from + k * d;
-            LayerPtr page = exportLayer(scene, content, renderSize, static_cast<int>(k), document, s, d);
+            LayerPtr page = exportLayer(scene, content, renderSize, static_cast<int>(k), shared, artwork, s, d);
             if (continuous) {
                 page->opacity = 0;
                 page->animations.push_back(continuousCaptionAnimation(s, d));
@@ -390,7 +411,7 @@ std::vector<LayerPtr> PresetOverlay::applyPresetOverlay(const VisualPreset& pres
                                                         QSizeF renderSize,
                                                         const std::optional<fs::path>& projectPackage,
                                                         ArtworkStore& artwork) {
-    if (preset.creativeLayout) return applyCreativeOverlay(preset, plan, renderSize);
+    if (preset.creativeLayout) return applyCreativeOverlay(preset, plan, renderSize, artwork);
     PresetAssets::registerPresetFonts();
     std::vector<LayerPtr> layers;
     const double W = renderSize.width(), H = renderSize.height();
@@ -541,13 +562,10 @@ std::optional<std::string> PresetOverlay::checkArtwork(const VisualPreset& prese
     if (auto problem = PresetAssets::checkArtwork(paths, [&](const fs::path& file) { return artwork.decodes(file); }))
         return problem;
     if (preset.creativeLayout && preset.creativeLayout->embeddedAssets) {
-        for (const auto& [id, bytes] : *preset.creativeLayout->embeddedAssets) {
-            const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-            if (!PresetAssets::decodeImage(data))
-                return "The artwork " + id +
-                       " of the creator layout is not a PNG or JPEG image of at most 8192 pixels a side and 40 "
-                       "megapixels.";
-        }
+        if (auto id = artwork.firstUndecodable(artwork.layout(*preset.creativeLayout)))
+            return "The artwork " + *id +
+                   " of the creator layout is not a PNG or JPEG image of at most 8192 pixels a side and 20 "
+                   "megapixels.";
     }
     return std::nullopt;
 }

@@ -231,8 +231,8 @@ fs::path layoutArtwork(const fs::path& root, int index) {
     png_infop info = png_create_info_struct(png);
     png_init_io(png, out);
     png_set_compression_level(png, 6);
-    png_set_IHDR(png, info, layoutArtworkWidth, layoutArtworkHeight, 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, layoutArtworkWidth, layoutArtworkHeight, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<png_byte> row(static_cast<std::size_t>(layoutArtworkWidth) * 4);
     const int tile = 160 + 24 * (index % 9);
