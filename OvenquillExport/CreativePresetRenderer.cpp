@@ -642,8 +642,7 @@ void drawLayerBody(QPainter& p, const LayerDrawing& d, const MotionFrame& m, dou
 
 }  // namespace
 
-LayoutPictures Renderer::artwork(const DesignScene& stored, QSizeF size,
-                                 const std::shared_ptr<const CreativePresetDocument>& layout, ArtworkStore& artwork) {
+LayoutPictures Renderer::artwork(const DesignScene& stored, QSizeF size, const LayoutPictures& all) {
     LayoutPictures pictures;
     const double W = std::clamp(finite(size.width(), 1), 1.0, 8192.0);
     const double H = std::clamp(finite(size.height(), 1), 1.0, 8192.0);
@@ -652,9 +651,10 @@ LayoutPictures Renderer::artwork(const DesignScene& stored, QSizeF size,
     for (const DesignLayer& layer : scene.layers) {
         if (layer.kind != LayerKind::image || layer.isHidden.value_or(false) || !layer.assetID) continue;
         const std::string key = layer.assetID->toString();
-        auto picture = artwork.embeddedPicture(layout, key);
+        auto found = all.find(key);
+        if (found == all.end() || !found->second) continue;
+        const std::shared_ptr<ArtworkPicture>& picture = found->second;
         pictures.emplace(key, picture);
-        if (!picture) continue;
         // As drawn at the end of the entrance, the motion's scale included.
         const double k = std::max(0.0, finite(layer.animation.frame(100, false).scale, 1));
         const double w = finite(layer.width) * W * k, h = finite(layer.height) * H * k;
@@ -675,25 +675,21 @@ QImage Renderer::image(const DesignScene& stored, const Content& content, QSizeF
     const double W = std::clamp(finite(size.width(), 1), 1.0, 8192.0);
     const double H = std::clamp(finite(size.height(), 1), 1.0, 8192.0);
     size = QSizeF(W, H);
-    // Without pictures given, this still reads its own, each at the size it
-    // is drawn at here.
+    // Without pictures given, this still reads its own from the document,
+    // each at the size it is drawn at here.
     LayoutPictures own;
     if (!pictures) {
-        const bool images = std::any_of(stored.layers.begin(), stored.layers.end(), [&](const DesignLayer& l) {
-            return l.kind == LayerKind::image && (!onlyLayer || *onlyLayer == l.id);
-        });
-        if (images && document.embeddedAssets) {
+        if (document.embeddedAssets) {
             ArtworkStore artworkOfStill;
-            // The caller's document, borrowed for this call.
-            const std::shared_ptr<const CreativePresetDocument> borrowed(std::shared_ptr<const void>(), &document);
-            own = artwork(stored, size, artworkOfStill.layout(borrowed), artworkOfStill);
-            if (onlyLayer) {
-                LayoutPictures shown;
-                for (const DesignLayer& l : stored.layers)
-                    if (l.id == *onlyLayer && l.assetID)
-                        if (auto it = own.find(l.assetID->toString()); it != own.end()) shown.insert(*it);
-                own = std::move(shown);
+            LayoutPictures carried;
+            for (const DesignLayer& l : stored.layers) {
+                if (l.kind != LayerKind::image || !l.assetID || (onlyLayer && *onlyLayer != l.id)) continue;
+                const std::string key = l.assetID->toString();
+                auto bytes = document.embeddedAssets->find(key);
+                if (bytes != document.embeddedAssets->end() && !carried.count(key))
+                    carried.emplace(key, artworkOfStill.borrowedPicture(bytes->second));
             }
+            if (!carried.empty()) own = artwork(stored, size, carried);
         }
         pictures = &own;
     }

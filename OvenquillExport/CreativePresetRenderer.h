@@ -108,12 +108,10 @@ public:
                         std::optional<Uuid> onlyLayer = std::nullopt, bool includeText = true,
                         bool includeIngredients = true, const LayoutPictures* pictures = nullptr);
 
-    // The pictures the image layers of the scene show, from `artwork`, each
-    // asked for at the size it is drawn at in a still of `size` (at the end
-    // of its entrance). `layout` is the scene's document as the store
-    // shares it.
-    static LayoutPictures artwork(const DesignScene& scene, QSizeF size,
-                                  const std::shared_ptr<const CreativePresetDocument>& layout, ArtworkStore& artwork);
+    // The pictures the image layers of the scene show, out of `pictures`
+    // (the layout's, ArtworkStore::embeddedPictures), each asked for at the
+    // size it is drawn at in a still of `size` (at the end of its entrance).
+    static LayoutPictures artwork(const DesignScene& scene, QSizeF size, const LayoutPictures& pictures);
 };
 
 }  // namespace ovenquill

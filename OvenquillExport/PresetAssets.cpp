@@ -17,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 
 namespace ovenquill {
@@ -427,10 +428,10 @@ struct ArtworkPicture::Ledger {
 
 ArtworkPicture::ArtworkPicture(Origin origin, QSize size, std::shared_ptr<Ledger> ledger)
     : origin_(std::move(origin)), size_(size), ledger_(std::move(ledger)) {
-    if (origin_.bytes) {
-        const ImageSource source{std::span<const std::uint8_t>(*origin_.bytes)};
+    if (origin_.inMemory) {
+        const ImageSource source{origin_.bytes};
         interlaced_ = interlacedPng(source);
-        working_ = PresetAssets::embeddedWorkingBytes(*origin_.bytes);
+        working_ = PresetAssets::embeddedWorkingBytes(origin_.bytes);
     } else {
         const ImageSource source{origin_.file};
         interlaced_ = interlacedPng(source);
@@ -442,11 +443,15 @@ double ArtworkPicture::readingShare() const {
     return interlaced_ ? 1.0 + static_cast<double>(scaledimage::interlacedSumBytes) / 4.0 : 1.0;
 }
 
-std::optional<QImage> ArtworkPicture::read(QSize size) const {
+std::optional<QImage> ArtworkPicture::read(QSize size) {
     std::unique_lock<std::mutex> heavy;
     if (working_ > 0) heavy = std::unique_lock(ledger_->heavy);
-    return origin_.bytes ? PresetAssets::readEmbeddedImage(*origin_.bytes, size)
-                         : PresetAssets::readImage(origin_.file, size);
+    if (!origin_.inMemory) return PresetAssets::readImage(origin_.file, size);
+    std::optional<QImage> image = PresetAssets::readEmbeddedImage(origin_.bytes, size);
+    // Read once: the bytes are not needed again.
+    origin_.bytes = {};
+    origin_.keeper.reset();
+    return image;
 }
 
 void ArtworkPicture::drawnAt(double scaleX, double scaleY) {
@@ -513,7 +518,9 @@ std::shared_ptr<ArtworkPicture> ArtworkStore::picture(const fs::path& file) {
     if (auto it = pictures_.find(file); it != pictures_.end()) return it->second;
     const auto size = PresetAssets::imageSize(file);
     if (!size) return nullptr;
-    std::shared_ptr<ArtworkPicture> made(new ArtworkPicture({file, nullptr}, *size, ledger_));
+    ArtworkPicture::Origin origin;
+    origin.file = file;
+    std::shared_ptr<ArtworkPicture> made(new ArtworkPicture(std::move(origin), *size, ledger_));
     {
         std::lock_guard ledger(ledger_->mutex);
         ledger_->pictures.push_back(made);
@@ -542,80 +549,76 @@ std::shared_ptr<ArtworkPicture> ArtworkStore::projectPicture(const std::optional
     return decodes(file) ? picture(file) : nullptr;
 }
 
-std::shared_ptr<const CreativePresetDocument> ArtworkStore::layout(const CreativePresetDocument& document) {
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& known : layouts_)
-            if (known.get() == &document) return known;
-        for (const auto& known : layouts_)
-            if (*known == document) return known;
-    }
-    return layout(std::make_shared<const CreativePresetDocument>(document));
+namespace {
+
+std::size_t hashOf(std::span<const std::uint8_t> bytes) {
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::shared_ptr<const CreativePresetDocument> ArtworkStore::layout(
-    std::shared_ptr<const CreativePresetDocument> document) {
-    std::lock_guard lock(mutex_);
-    for (const auto& known : layouts_)
-        if (known == document || *known == *document) return known;
-    layouts_.push_back(document);
-    return document;
-}
+}  // namespace
 
-const std::vector<std::uint8_t>* ArtworkStore::carried(const CreativePresetDocument& layout,
-                                                       const std::string& key) const {
-    if (!layout.embeddedAssets) return nullptr;
-    auto found = layout.embeddedAssets->find(key);
-    return found == layout.embeddedAssets->end() ? nullptr : &found->second;
-}
-
-std::shared_ptr<ArtworkPicture> ArtworkStore::embeddedPicture(
-    const std::shared_ptr<const CreativePresetDocument>& layout, const std::string& key) {
-    if (!layout) return nullptr;
-    const std::vector<std::uint8_t>* bytes = carried(*layout, key);
-    if (!bytes) return nullptr;
-    std::lock_guard lock(mutex_);
-    if (auto it = embedded_.find(bytes); it != embedded_.end()) return it->second;
-    const auto size = PresetAssets::embeddedImageSize(*bytes);
-    std::shared_ptr<ArtworkPicture> made;
-    if (size) {
-        made.reset(
-            new ArtworkPicture({{}, std::shared_ptr<const std::vector<std::uint8_t>>(layout, bytes)}, *size, ledger_));
-        std::lock_guard ledger(ledger_->mutex);
-        ledger_->pictures.push_back(made);
-    }
-    embedded_.emplace(bytes, made);
+std::shared_ptr<ArtworkPicture> ArtworkStore::carriedPicture(std::span<const std::uint8_t> bytes,
+                                                             std::shared_ptr<const std::vector<std::uint8_t>> copy) {
+    const auto size = PresetAssets::embeddedImageSize(bytes);
+    if (!size) return nullptr;
+    ArtworkPicture::Origin origin;
+    origin.inMemory = true;
+    origin.bytes = copy ? std::span<const std::uint8_t>(*copy) : bytes;
+    origin.keeper = std::move(copy);
+    std::shared_ptr<ArtworkPicture> made(new ArtworkPicture(std::move(origin), *size, ledger_));
+    std::lock_guard ledger(ledger_->mutex);
+    ledger_->pictures.push_back(made);
     return made;
 }
 
-bool ArtworkStore::embeddedDecodes(const std::shared_ptr<const CreativePresetDocument>& layout,
-                                   const std::string& key) {
-    if (!layout) return false;
-    const std::vector<std::uint8_t>* bytes = carried(*layout, key);
-    if (!bytes) return false;
-    {
+LayoutPictures ArtworkStore::embeddedPictures(const CreativePresetDocument& layout) {
+    LayoutPictures pictures;
+    if (!layout.embeddedAssets) return pictures;
+    for (const auto& [key, bytes] : *layout.embeddedAssets) {
+        const Fingerprint print{key, bytes.size(), hashOf(bytes)};
         std::lock_guard lock(mutex_);
-        if (auto it = embeddedDecodes_.find(bytes); it != embeddedDecodes_.end()) return it->second;
+        auto it = embedded_.find(print);
+        if (it == embedded_.end())
+            it = embedded_
+                     .emplace(print, carriedPicture(bytes, std::make_shared<const std::vector<std::uint8_t>>(bytes)))
+                     .first;
+        pictures.emplace(key, it->second);
     }
-    bool ok = false;
-    {
-        std::unique_lock<std::mutex> heavy;
-        if (PresetAssets::embeddedWorkingBytes(*bytes) > 0) heavy = std::unique_lock(ledger_->heavy);
-        ok = PresetAssets::embeddedDecodes(*bytes);
-    }
-    std::lock_guard lock(mutex_);
-    embeddedDecodes_[bytes] = ok;
-    return ok;
+    return pictures;
 }
 
-std::optional<std::string> ArtworkStore::firstUndecodable(const std::shared_ptr<const CreativePresetDocument>& layout) {
-    if (!layout || !layout->embeddedAssets) return std::nullopt;
-    std::vector<std::string> keys;
-    for (const auto& entry : *layout->embeddedAssets) keys.push_back(entry.first);
-    std::vector<char> fine(keys.size(), 0);
-    atOnce(keys.size(), [&](std::size_t i) { fine[i] = embeddedDecodes(layout, keys[i]) ? 1 : 0; });
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (!fine[i]) return keys[i];
+std::shared_ptr<ArtworkPicture> ArtworkStore::borrowedPicture(std::span<const std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    return carriedPicture(bytes, nullptr);
+}
+
+std::optional<std::string> ArtworkStore::firstUndecodable(const CreativePresetDocument& layout) {
+    if (!layout.embeddedAssets) return std::nullopt;
+    std::vector<std::pair<const std::string*, const std::vector<std::uint8_t>*>> carried;
+    for (const auto& [key, bytes] : *layout.embeddedAssets) carried.emplace_back(&key, &bytes);
+    std::vector<char> fine(carried.size(), 0);
+    atOnce(carried.size(), [&](std::size_t i) {
+        const std::vector<std::uint8_t>& bytes = *carried[i].second;
+        const Fingerprint print{*carried[i].first, bytes.size(), hashOf(bytes)};
+        {
+            std::lock_guard lock(mutex_);
+            if (auto it = embeddedDecodes_.find(print); it != embeddedDecodes_.end()) {
+                fine[i] = it->second ? 1 : 0;
+                return;
+            }
+        }
+        bool ok = false;
+        {
+            std::unique_lock<std::mutex> heavy;
+            if (PresetAssets::embeddedWorkingBytes(bytes) > 0) heavy = std::unique_lock(ledger_->heavy);
+            ok = PresetAssets::embeddedDecodes(bytes);
+        }
+        std::lock_guard lock(mutex_);
+        embeddedDecodes_[print] = ok;
+        fine[i] = ok ? 1 : 0;
+    });
+    for (std::size_t i = 0; i < carried.size(); ++i)
+        if (!fine[i]) return *carried[i].first;
     return std::nullopt;
 }
 

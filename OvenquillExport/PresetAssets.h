@@ -36,6 +36,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace ovenquill {
@@ -106,6 +107,10 @@ public:
 };
 
 class ArtworkStore;
+class ArtworkPicture;
+
+// The pictures of a creator layout's artwork, by asset key.
+using LayoutPictures = std::map<std::string, std::shared_ptr<ArtworkPicture>>;
 
 // One artwork file as a render uses it. Layers ask for it at the sizes they
 // draw it at; the first time any of them needs its pixels, it is decoded
@@ -129,14 +134,16 @@ public:
 private:
     friend class ArtworkStore;
     struct Ledger;
-    // Where the picture is read from: a file, or bytes in memory that
-    // `bytes` keeps alive.
+    // Where the picture is read from: a file, or bytes in memory (that
+    // `keeper` keeps alive, when set), let go once it is decoded.
     struct Origin {
         std::filesystem::path file;
-        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+        std::span<const std::uint8_t> bytes;
+        bool inMemory = false;
+        std::shared_ptr<const void> keeper;
     };
     ArtworkPicture(Origin origin, QSize size, std::shared_ptr<Ledger> ledger);
-    std::optional<QImage> read(QSize size) const;
+    std::optional<QImage> read(QSize size);
     // The bytes held per byte of picture while it is read.
     double readingShare() const;
 
@@ -172,23 +179,19 @@ public:
     // per file.
     bool decodes(const std::filesystem::path& file);
 
-    // The one copy of a creator layout that the layers of a render share:
-    // an earlier one when the layout is one given before or equal to it,
-    // else a new copy (or `document` itself, when it is given shared).
-    std::shared_ptr<const CreativePresetDocument> layout(const CreativePresetDocument& document);
-    std::shared_ptr<const CreativePresetDocument> layout(std::shared_ptr<const CreativePresetDocument> document);
-    // The picture a layer of `layout` (one of this store's) shows for the
-    // artwork the layout carries under `key`, or nothing when it carries
-    // none there or not a PNG or JPEG within the limits of layout artwork.
-    // The picture keeps the layout alive.
-    std::shared_ptr<ArtworkPicture> embeddedPicture(const std::shared_ptr<const CreativePresetDocument>& layout,
-                                                    const std::string& key);
-    // Whether that artwork decodes to its end (PresetAssets::embeddedDecodes),
-    // asked once per artwork.
-    bool embeddedDecodes(const std::shared_ptr<const CreativePresetDocument>& layout, const std::string& key);
-    // The key of the first artwork of `layout` (in key order) that does not
-    // decode to its end, or nothing; the artwork checked several at a time.
-    std::optional<std::string> firstUndecodable(const std::shared_ptr<const CreativePresetDocument>& layout);
+    // The pictures of all the artwork `layout` carries, by key (none under
+    // a key whose bytes are not a PNG or JPEG within the limits of layout
+    // artwork). The same bytes under the same key, from this layout or any
+    // other, give the same picture. Each picture holds a copy of its bytes
+    // until it is decoded.
+    LayoutPictures embeddedPictures(const CreativePresetDocument& layout);
+    // A picture read from `bytes`, which must outlive it; shared with no
+    // other call.
+    std::shared_ptr<ArtworkPicture> borrowedPicture(std::span<const std::uint8_t> bytes);
+    // The key of the first artwork `layout` carries (in key order) that does
+    // not decode to its end (PresetAssets::embeddedDecodes), or nothing:
+    // each artwork asked once, several at a time.
+    std::optional<std::string> firstUndecodable(const CreativePresetDocument& layout);
 
     // Pictures decoded so far (each file at most once), and the bytes their
     // pixels hold.
@@ -201,22 +204,20 @@ public:
     std::size_t workingBytes() const;
 
 private:
+    // Carried artwork told apart by its key, its length and a hash of it.
+    using Fingerprint = std::tuple<std::string, std::size_t, std::size_t>;
+
     std::shared_ptr<ArtworkPicture> picture(const std::filesystem::path& file);
-    const std::vector<std::uint8_t>* carried(const CreativePresetDocument& layout, const std::string& key) const;
+    std::shared_ptr<ArtworkPicture> carriedPicture(std::span<const std::uint8_t> bytes,
+                                                   std::shared_ptr<const std::vector<std::uint8_t>> copy);
 
     std::shared_ptr<ArtworkPicture::Ledger> ledger_;
     std::mutex mutex_;
     std::map<std::filesystem::path, std::shared_ptr<ArtworkPicture>> pictures_;
     std::map<std::filesystem::path, bool> decodes_;
-    // Layouts stay alive as long as the store, so that the addresses of
-    // their artwork stay unique keys.
-    std::vector<std::shared_ptr<const CreativePresetDocument>> layouts_;
-    std::map<const std::vector<std::uint8_t>*, std::shared_ptr<ArtworkPicture>> embedded_;
-    std::map<const std::vector<std::uint8_t>*, bool> embeddedDecodes_;
+    std::map<Fingerprint, std::shared_ptr<ArtworkPicture>> embedded_;
+    std::map<Fingerprint, bool> embeddedDecodes_;
 };
-
-// The pictures of a creator scene's image layers, by asset key.
-using LayoutPictures = std::map<std::string, std::shared_ptr<ArtworkPicture>>;
 
 // Decodes those of the pictures not decoded yet, several at a time (as many
 // as half the cores, at most 8), and returns when all are.

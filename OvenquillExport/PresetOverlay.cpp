@@ -29,6 +29,20 @@ std::optional<std::string> optionalString(const std::optional<Text>& t) {
     return t ? std::optional<std::string>(t->str()) : std::nullopt;
 }
 
+// A shared copy of a creator layout without the artwork it carries.
+std::shared_ptr<const CreativePresetDocument> withoutArtwork(const CreativePresetDocument& document) {
+    auto copy = std::make_shared<CreativePresetDocument>();
+    copy->schemaVersion = document.schemaVersion;
+    copy->id = document.id;
+    copy->name = document.name;
+    copy->version = document.version;
+    copy->canvasFormat = document.canvasFormat;
+    copy->scenes = document.scenes;
+    copy->assets = document.assets;
+    copy->localUseOnly = document.localUseOnly;
+    return copy;
+}
+
 LayerAnimation keyframes(std::string key, AnimatedProperty property, double begin, double duration,
                          std::vector<double> keyTimes, std::vector<double> values, bool fillBoth) {
     LayerAnimation a;
@@ -95,13 +109,14 @@ LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePres
                                     QSizeF size, int page, const CreativePresetDocument& document, double start,
                                     double duration) {
     ArtworkStore artwork;
-    return exportLayer(scene, content, size, page, artwork.layout(document), artwork, start, duration);
+    return exportLayer(scene, content, size, page, withoutArtwork(document), artwork.embeddedPictures(document), start,
+                       duration);
 }
 
 LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePresetRenderer::Content& content,
                                     QSizeF size, int page,
                                     const std::shared_ptr<const CreativePresetDocument>& document,
-                                    ArtworkStore& artwork, double start, double duration) {
+                                    const LayoutPictures& layoutPictures, double start, double duration) {
     const double W = size.width(), H = size.height();
     auto root = OverlayLayer::make(QRectF(0, 0, W, H), "page");
     auto base = OverlayLayer::make(QRectF(0, 0, W, H), "base");
@@ -111,7 +126,7 @@ LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePres
     // Every size a picture is drawn at is asked for now, before any frame
     // decodes it.
     auto pictures =
-        std::make_shared<const LayoutPictures>(CreativePresetRenderer::artwork(scene, size, document, artwork));
+        std::make_shared<const LayoutPictures>(CreativePresetRenderer::artwork(scene, size, layoutPictures));
     base->contents = std::make_shared<LazyPicture>([=] {
         return CreativePresetRenderer::image(*sceneCopy, *contentCopy, size, page, 100, std::nullopt, *documentCopy,
                                              std::nullopt, false, true, pictures.get());
@@ -237,9 +252,10 @@ std::vector<LayerPtr> PresetOverlay::applyCreativeOverlay(const VisualPreset& pr
     std::vector<LayerPtr> layers;
     if (!preset.creativeLayout) return layers;
     const CreativePresetDocument& document = *preset.creativeLayout;
-    // One copy of the layout for every page (and every output size the
-    // store serves).
-    const std::shared_ptr<const CreativePresetDocument> shared = artwork.layout(document);
+    // One copy of the layout for every page, without its artwork: the
+    // layers draw the store's pictures.
+    const std::shared_ptr<const CreativePresetDocument> shared = withoutArtwork(document);
+    const LayoutPictures pictures = artwork.embeddedPictures(document);
     auto firstScene = [&](SceneRole role) -> const DesignScene* {
         for (const DesignScene& s : document.scenes)
             if (s.role == role) return &s;
@@ -252,7 +268,7 @@ std::vector<LayerPtr> PresetOverlay::applyCreativeOverlay(const VisualPreset& pr
         for (std::size_t k = 0; k < pages.size(); ++k) {
             const double d = length / n;
             const double s = from + k * d;
-            LayerPtr page = exportLayer(scene, content, renderSize, static_cast<int>(k), shared, artwork, s, d);
+            LayerPtr page = exportLayer(scene, content, renderSize, static_cast<int>(k), shared, pictures, s, d);
             if (continuous) {
                 page->opacity = 0;
                 page->animations.push_back(continuousCaptionAnimation(s, d));
@@ -562,7 +578,7 @@ std::optional<std::string> PresetOverlay::checkArtwork(const VisualPreset& prese
     if (auto problem = PresetAssets::checkArtwork(paths, [&](const fs::path& file) { return artwork.decodes(file); }))
         return problem;
     if (preset.creativeLayout && preset.creativeLayout->embeddedAssets) {
-        if (auto id = artwork.firstUndecodable(artwork.layout(*preset.creativeLayout)))
+        if (auto id = artwork.firstUndecodable(*preset.creativeLayout))
             return "The artwork " + *id +
                    " of the creator layout is not a PNG or JPEG image of at most 8192 pixels a side and 20 "
                    "megapixels.";

@@ -58,11 +58,12 @@ public:
     // animations and ingredient scroll starting at `start`.
     static LayerPtr exportLayer(const DesignScene& scene, const CreativePresetRenderer::Content& content, QSizeF size,
                                 int page, const CreativePresetDocument& document, double start, double duration);
-    // The same with the layout as `artwork` shares it: its image layers show
-    // that store's pictures.
+    // The same with the layout's pictures given (ArtworkStore::
+    // embeddedPictures); the layers hold `document` and those pictures
+    // only, never the layout's artwork bytes.
     static LayerPtr exportLayer(const DesignScene& scene, const CreativePresetRenderer::Content& content, QSizeF size,
                                 int page, const std::shared_ptr<const CreativePresetDocument>& document,
-                                ArtworkStore& artwork, double start, double duration);
+                                const LayoutPictures& pictures, double start, double duration);
     // The scenes of a creator layout over the whole plan (nothing without one).
     static std::vector<LayerPtr> applyCreativeOverlay(const VisualPreset& preset, const RenderPlan& plan,
                                                       QSizeF renderSize);

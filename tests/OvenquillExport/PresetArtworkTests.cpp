@@ -424,9 +424,9 @@ TEST_F(PresetArtwork, CreatorLayoutPicturesAreDecodedOnceForEveryScenePageAndFor
     // 216: 0.64 of it. The frame's middle pieces (0.4 of it) stretch across
     // 1536 − 2 × 34.56 pixels in 16:9 (4.07 its own: its own width) and
     // down 384 − 2 × 61.44 in 9:16 (0.725 of it).
-    const auto layout = artwork->layout(*preset.creativeLayout);
-    EXPECT_EQ(artwork->embeddedPicture(layout, cover.toString())->image()->size(), QSize(1536, 1024));
-    EXPECT_EQ(artwork->embeddedPicture(layout, frame.toString())->image()->size(), QSize(900, 653));
+    LayoutPictures pictures = artwork->embeddedPictures(*preset.creativeLayout);
+    EXPECT_EQ(pictures[cover.toString()]->image()->size(), QSize(1536, 1024));
+    EXPECT_EQ(pictures[frame.toString()]->image()->size(), QSize(900, 653));
     EXPECT_EQ(artwork->decodedBytes(), (1536u * 1024 + 900u * 653) * 4);
 
     // The covering picture's quarters where the layer shows them (the frame
