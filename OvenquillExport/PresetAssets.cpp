@@ -571,10 +571,15 @@ std::shared_ptr<ArtworkPicture> ArtworkStore::carriedPicture(std::span<const std
     return made;
 }
 
-LayoutPictures ArtworkStore::embeddedPictures(const CreativePresetDocument& layout) {
+LayoutPictures ArtworkStore::embeddedPictures(const CreativePresetDocument& layout, const DesignScene& scene) {
     LayoutPictures pictures;
     if (!layout.embeddedAssets) return pictures;
-    for (const auto& [key, bytes] : *layout.embeddedAssets) {
+    for (const DesignLayer& layer : scene.layers) {
+        if (layer.kind != LayerKind::image || !layer.assetID) continue;
+        const std::string key = layer.assetID->toString();
+        auto found = layout.embeddedAssets->find(key);
+        if (found == layout.embeddedAssets->end() || pictures.count(key)) continue;
+        const std::vector<std::uint8_t>& bytes = found->second;
         const Fingerprint print{key, bytes.size(), hashOf(bytes)};
         std::lock_guard lock(mutex_);
         auto it = embedded_.find(print);

@@ -179,12 +179,13 @@ public:
     // per file.
     bool decodes(const std::filesystem::path& file);
 
-    // The pictures of all the artwork `layout` carries, by key (none under
-    // a key whose bytes are not a PNG or JPEG within the limits of layout
-    // artwork). The same bytes under the same key, from this layout or any
-    // other, give the same picture. Each picture holds a copy of its bytes
-    // until it is decoded.
-    LayoutPictures embeddedPictures(const CreativePresetDocument& layout);
+    // The pictures of the artwork `layout` carries for the image layers of
+    // `scene` (one of its scenes), by key (none under a key whose bytes are
+    // not a PNG or JPEG within the limits of layout artwork). The same bytes
+    // under the same key, from this layout or any other, give the same
+    // picture (told apart by key, length and a 64-bit hash). Each picture
+    // holds a copy of its bytes until it is decoded.
+    LayoutPictures embeddedPictures(const CreativePresetDocument& layout, const DesignScene& scene);
     // A picture read from `bytes`, which must outlive it; shared with no
     // other call.
     std::shared_ptr<ArtworkPicture> borrowedPicture(std::span<const std::uint8_t> bytes);

@@ -109,8 +109,8 @@ LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePres
                                     QSizeF size, int page, const CreativePresetDocument& document, double start,
                                     double duration) {
     ArtworkStore artwork;
-    return exportLayer(scene, content, size, page, withoutArtwork(document), artwork.embeddedPictures(document), start,
-                       duration);
+    return exportLayer(scene, content, size, page, withoutArtwork(document), artwork.embeddedPictures(document, scene),
+                       start, duration);
 }
 
 LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePresetRenderer::Content& content,
@@ -255,7 +255,6 @@ std::vector<LayerPtr> PresetOverlay::applyCreativeOverlay(const VisualPreset& pr
     // One copy of the layout for every page, without its artwork: the
     // layers draw the store's pictures.
     const std::shared_ptr<const CreativePresetDocument> shared = withoutArtwork(document);
-    const LayoutPictures pictures = artwork.embeddedPictures(document);
     auto firstScene = [&](SceneRole role) -> const DesignScene* {
         for (const DesignScene& s : document.scenes)
             if (s.role == role) return &s;
@@ -264,6 +263,7 @@ std::vector<LayerPtr> PresetOverlay::applyCreativeOverlay(const VisualPreset& pr
     auto addPages = [&](const DesignScene& scene, const CreativePresetRenderer::Content& content, double from,
                         double length, bool continuous) {
         const auto pages = CreativePresetRenderer::pages(scene, content, renderSize);
+        const LayoutPictures pictures = artwork.embeddedPictures(document, scene);
         const double n = static_cast<double>(pages.size());
         for (std::size_t k = 0; k < pages.size(); ++k) {
             const double d = length / n;

@@ -393,8 +393,10 @@ void exportCreatorPack(benchmark::State& state, bench::CaseResult& result, bool 
 
 void BM_CreatorPack(benchmark::State& state) {
     exportCreatorPack(state, creatorPack, false);
-    std::printf("peak memory: creator pack (4 formats) %.0f MiB (aim: at most 1024); time %.1f s\n",
-                creatorPack.peakMiB, creatorPack.wall);
+    std::printf(
+        "peak memory: creator pack (4 formats) %.0f MiB (aim: at most 1024); time %.1f s, CPU time of all "
+        "threads %.1f s\n",
+        creatorPack.peakMiB, creatorPack.wall, creatorPack.cpu);
 }
 
 void BM_CreatorPackWithImages(benchmark::State& state) {
@@ -402,8 +404,10 @@ void BM_CreatorPackWithImages(benchmark::State& state) {
     makeMedia();
     for (int i = 0; i < layoutArtworkCount; ++i) layoutArtwork(folder, i);
     exportCreatorPack(state, creatorWithImages, true);
-    std::printf("peak memory: creator pack with %d image layers of 20 MP %.0f MiB (aim: at most 1024)\n",
-                layoutArtworkCount, creatorWithImages.peakMiB);
+    std::printf(
+        "peak memory: creator pack with %d image layers of 20 MP %.0f MiB (aim: at most 1024); CPU time of all "
+        "threads %.1f s\n",
+        layoutArtworkCount, creatorWithImages.peakMiB, creatorWithImages.cpu);
     if (creatorPack.peakMiB > 0 && creatorPack.wall > 0)
         std::printf(
             "creator pack with images against without: peak %.0f against %.0f MiB, ratio %.2f (aim: at most 1.2); "

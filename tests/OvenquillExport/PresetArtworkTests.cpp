@@ -424,7 +424,7 @@ TEST_F(PresetArtwork, CreatorLayoutPicturesAreDecodedOnceForEveryScenePageAndFor
     // 216: 0.64 of it. The frame's middle pieces (0.4 of it) stretch across
     // 1536 − 2 × 34.56 pixels in 16:9 (4.07 its own: its own width) and
     // down 384 − 2 × 61.44 in 9:16 (0.725 of it).
-    LayoutPictures pictures = artwork->embeddedPictures(*preset.creativeLayout);
+    LayoutPictures pictures = artwork->embeddedPictures(*preset.creativeLayout, preset.creativeLayout->scenes.front());
     EXPECT_EQ(pictures[cover.toString()]->image()->size(), QSize(1536, 1024));
     EXPECT_EQ(pictures[frame.toString()]->image()->size(), QSize(900, 653));
     EXPECT_EQ(artwork->decodedBytes(), (1536u * 1024 + 900u * 653) * 4);
