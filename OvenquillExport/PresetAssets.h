@@ -18,7 +18,9 @@
 // budget for all of them, and shared read-only by the threads that compose
 // the frames. The budget counts what a read holds besides the picture: the
 // sums of an interlaced PNG, and the coefficients of a progressive JPEG,
-// which its decoder keeps for the whole picture.
+// which its decoder keeps for the whole picture (such reads run one at a
+// time; the largest is set aside from the budget, up to three quarters of
+// it).
 
 #include "OvenquillExport/OverlayLayer.h"
 #include "OvenquillPresets/CreativePresetLayout.h"
