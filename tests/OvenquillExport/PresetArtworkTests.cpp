@@ -465,10 +465,11 @@ TEST_F(PresetArtwork, CreatorLayoutPicturesBeyondTheLayoutLimitsOrDamagedAreRefu
         const VisualPreset preset = layoutShowing({{id, c.bytes, "contain"}});
         const auto problem = PresetOverlay::checkArtwork(preset);
         EXPECT_EQ(problem.has_value(), c.refused);
-        if (problem)
+        if (problem) {
             EXPECT_EQ(*problem, "The artwork " + id.toString() +
                                     " of the creator layout is not a PNG or JPEG image of at most 8192 pixels a side "
                                     "and 20 megapixels.");
+        }
         // A still shows nothing for a refused picture.
         const DesignScene& scene = preset.creativeLayout->scenes.front();
         const QImage still = CreativePresetRenderer::image(scene, {}, QSizeF(200, 200), 0, 100, std::nullopt,
