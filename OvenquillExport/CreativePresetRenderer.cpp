@@ -479,21 +479,44 @@ double Renderer::ingredientPreviewTime(double elapsed, double duration) {
 
 namespace {
 
-void drawNineSlice(QPainter& p, const QImage& image, const QRectF& r) {
-    const double iw = image.width(), ih = image.height();
-    const double s = std::min(iw, ih) * 0.3;
-    const double d = std::min(r.width(), r.height()) * 0.16;
-    const double sx[4] = {0, s, iw - s, iw};
-    const double sy[4] = {0, s, ih - s, ih};
-    const double dx[4] = {r.left(), r.left() + d, r.right() - d, r.right()};
-    const double dy[4] = {r.top(), r.top() + d, r.bottom() - d, r.bottom()};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            const QRectF source(sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]);
-            const QRectF target(dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]);
-            if (source.width() > 0 && source.height() > 0 && target.width() > 0 && target.height() > 0)
-                p.drawImage(target, image, source);
-        }
+// One part of a picture (in the picture's own pixels) and where it goes.
+struct ImagePiece {
+    QRectF source;
+    QRectF target;
+};
+
+// Where an image layer `w` × `h` (centred on the origin) draws a picture
+// `own` large: nine pieces of a nine-slice frame, else the whole picture
+// fitted ("contain") or covering the layer.
+std::vector<ImagePiece> imagePieces(QSizeF own, double w, double h, const std::string& resizing) {
+    const double iw = own.width(), ih = own.height();
+    const QRectF r(-w / 2, -h / 2, w, h);
+    std::vector<ImagePiece> pieces;
+    if (resizing == "nineSlice") {
+        const double s = std::min(iw, ih) * 0.3;
+        const double d = std::min(r.width(), r.height()) * 0.16;
+        const double sx[4] = {0, s, iw - s, iw};
+        const double sy[4] = {0, s, ih - s, ih};
+        const double dx[4] = {r.left(), r.left() + d, r.right() - d, r.right()};
+        const double dy[4] = {r.top(), r.top() + d, r.bottom() - d, r.bottom()};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const QRectF source(sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]);
+                const QRectF target(dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]);
+                if (source.width() > 0 && source.height() > 0 && target.width() > 0 && target.height() > 0)
+                    pieces.push_back({source, target});
+            }
+        return pieces;
+    }
+    const double byWidth = w / std::max(iw, 1.0);
+    const double byHeight = ih < 1 ? h : h / ih;
+    const double scale = resizing == "contain" ? std::min(byWidth, byHeight) : std::max(byWidth, byHeight);
+    pieces.push_back({QRectF(0, 0, iw, ih), QRectF(-iw * scale / 2, -ih * scale / 2, iw * scale, ih * scale)});
+    return pieces;
+}
+
+std::string resizingOf(const DesignLayer& layer) {
+    return layer.imageResizing ? layer.imageResizing->str() : std::string();
 }
 
 QPainterPath roundedPath(const QRectF& r, double radius) {
@@ -526,7 +549,7 @@ struct LayerDrawing {
     QSizeF size;
     double time;
     std::optional<double> scrollDuration;
-    const CreativePresetDocument& document;
+    const LayoutPictures& pictures;
 };
 
 // Draws one layer in coordinates centred on the layer's centre.
@@ -544,25 +567,20 @@ void drawLayerBody(QPainter& p, const LayerDrawing& d, const MotionFrame& m, dou
 
     switch (layer.kind) {
         case LayerKind::image: {
-            if (!layer.assetID || !d.document.embeddedAssets) return;
-            auto found = d.document.embeddedAssets->find(layer.assetID->toString());
-            if (found == d.document.embeddedAssets->end()) return;
-            const auto& bytes = found->second;
-            auto image = PresetAssets::decodeImage(
-                QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
-            if (!image) return;
+            if (!layer.assetID) return;
+            auto found = d.pictures.find(layer.assetID->toString());
+            if (found == d.pictures.end() || !found->second) return;
+            const std::shared_ptr<const QImage> image = found->second->image();
+            if (!image || image->isNull()) return;
             p.setClipRect(rect, Qt::IntersectClip);
             p.setOpacity(a);
-            const double iw = image->width(), ih = image->height();
-            const std::string resizing = layer.imageResizing ? layer.imageResizing->str() : std::string();
-            if (resizing == "nineSlice") {
-                drawNineSlice(p, *image, rect);
-                return;
+            // Laid out at the picture's own size, drawn from the one decoded.
+            const QSizeF own(found->second->size());
+            const double kx = image->width() / own.width(), ky = image->height() / own.height();
+            for (const ImagePiece& piece : imagePieces(own, w, h, resizingOf(layer))) {
+                const QRectF& s = piece.source;
+                p.drawImage(piece.target, *image, QRectF(s.x() * kx, s.y() * ky, s.width() * kx, s.height() * ky));
             }
-            const double byWidth = w / std::max(iw, 1.0);
-            const double byHeight = ih < 1 ? h : h / ih;
-            const double scale = resizing == "contain" ? std::min(byWidth, byHeight) : std::max(byWidth, byHeight);
-            p.drawImage(QRectF(-iw * scale / 2, -ih * scale / 2, iw * scale, ih * scale), *image);
             return;
         }
         case LayerKind::shape: {
@@ -624,12 +642,58 @@ void drawLayerBody(QPainter& p, const LayerDrawing& d, const MotionFrame& m, dou
 
 }  // namespace
 
-QImage Renderer::image(const DesignScene& stored, const Content& content, QSizeF size, int page, double time,
-                       std::optional<double> scrollDuration, const CreativePresetDocument& document,
-                       std::optional<Uuid> onlyLayer, bool includeText, bool includeIngredients) {
+LayoutPictures Renderer::artwork(const DesignScene& stored, QSizeF size, const LayoutPictures& all) {
+    LayoutPictures pictures;
     const double W = std::clamp(finite(size.width(), 1), 1.0, 8192.0);
     const double H = std::clamp(finite(size.height(), 1), 1.0, 8192.0);
     size = QSizeF(W, H);
+    const DesignScene scene = adapted(stored, size);
+    for (const DesignLayer& layer : scene.layers) {
+        if (layer.kind != LayerKind::image || layer.isHidden.value_or(false) || !layer.assetID) continue;
+        const std::string key = layer.assetID->toString();
+        auto found = all.find(key);
+        if (found == all.end() || !found->second) continue;
+        const std::shared_ptr<ArtworkPicture>& picture = found->second;
+        pictures.emplace(key, picture);
+        // As drawn at the end of the entrance, the motion's scale included.
+        const double k = std::max(0.0, finite(layer.animation.frame(100, false).scale, 1));
+        const double w = finite(layer.width) * W * k, h = finite(layer.height) * H * k;
+        double across = 0, down = 0;
+        for (const ImagePiece& piece : imagePieces(QSizeF(picture->size()), w, h, resizingOf(layer))) {
+            across = std::max(across, piece.target.width() / piece.source.width());
+            down = std::max(down, piece.target.height() / piece.source.height());
+        }
+        picture->drawnAt(across, down);
+    }
+    return pictures;
+}
+
+QImage Renderer::image(const DesignScene& stored, const Content& content, QSizeF size, int page, double time,
+                       std::optional<double> scrollDuration, const CreativePresetDocument& document,
+                       std::optional<Uuid> onlyLayer, bool includeText, bool includeIngredients,
+                       const LayoutPictures* pictures) {
+    const double W = std::clamp(finite(size.width(), 1), 1.0, 8192.0);
+    const double H = std::clamp(finite(size.height(), 1), 1.0, 8192.0);
+    size = QSizeF(W, H);
+    // Without pictures given, this still reads its own from the document,
+    // each at the size it is drawn at here.
+    LayoutPictures own;
+    if (!pictures) {
+        if (document.embeddedAssets) {
+            ArtworkStore artworkOfStill;
+            LayoutPictures carried;
+            for (const DesignLayer& l : stored.layers) {
+                if (l.kind != LayerKind::image || !l.assetID || (onlyLayer && *onlyLayer != l.id)) continue;
+                const std::string key = l.assetID->toString();
+                auto bytes = document.embeddedAssets->find(key);
+                if (bytes != document.embeddedAssets->end() && !carried.count(key))
+                    carried.emplace(key, artworkOfStill.borrowedPicture(bytes->second));
+            }
+            if (!carried.empty()) own = artwork(stored, size, carried);
+        }
+        pictures = &own;
+    }
+    decodeTogether(*pictures);
     QImage canvas = PresetFonts::canvas(static_cast<int>(W), static_cast<int>(H));
     const DesignScene scene = adapted(stored, size);
     QPainter p(&canvas);
@@ -648,7 +712,7 @@ QImage Renderer::image(const DesignScene& stored, const Content& content, QSizeF
         const MotionFrame m = layer.animation.frame(ingredients ? 100.0 : time, false);
         const double a = std::clamp(finite(layer.opacity, 1) * m.opacity, 0.0, 1.0);
         if (a <= 0) continue;
-        const LayerDrawing d{layer, content, chosen, size, time, scrollDuration, document};
+        const LayerDrawing d{layer, content, chosen, size, time, scrollDuration, *pictures};
         auto place = [&](QPainter& q) {
             q.translate((finite(layer.x) + m.x) * W, (finite(layer.y) + m.y) * H);
             q.rotate(finite(layer.rotation));

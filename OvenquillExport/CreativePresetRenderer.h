@@ -10,6 +10,7 @@
 // pictures are in pixels with the origin at the top left. Font sizes and
 // other lengths in points of a 1080-wide canvas are scaled by W / 1080.
 
+#include "OvenquillExport/PresetAssets.h"
 #include "OvenquillExport/RenderPlan.h"
 #include "OvenquillExport/TextEngine.h"
 #include "OvenquillPresets/CreativePresetLayout.h"
@@ -99,10 +100,18 @@ public:
 
     // One scene drawn at one moment: size W × H gives trunc(W) × trunc(H)
     // pixels. With `onlyLayer` only that layer is drawn, on transparency.
+    // Image layers show `pictures` (from artwork() for the same scene, size
+    // and document); without them, pictures read for this one still, each
+    // at the size it is drawn at.
     static QImage image(const DesignScene& scene, const Content& content, QSizeF size, int page, double time,
                         std::optional<double> scrollDuration, const CreativePresetDocument& document,
                         std::optional<Uuid> onlyLayer = std::nullopt, bool includeText = true,
-                        bool includeIngredients = true);
+                        bool includeIngredients = true, const LayoutPictures* pictures = nullptr);
+
+    // The pictures the image layers of the scene show, out of `pictures`
+    // (the layout's, ArtworkStore::embeddedPictures), each asked for at the
+    // size it is drawn at in a still of `size` (at the end of its entrance).
+    static LayoutPictures artwork(const DesignScene& scene, QSizeF size, const LayoutPictures& pictures);
 };
 
 }  // namespace ovenquill

@@ -3,17 +3,22 @@
 #include "OvenquillCore/ProjectPackageStore.h"
 #include "OvenquillExport/PresetFonts.h"
 #include "OvenquillExport/ScaledImageReader.h"
+#include "OvenquillPresets/CreativeLayoutValidator.h"
 #include "OvenquillPresets/ResourceLocation.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
+#include <string_view>
+#include <thread>
 
 namespace ovenquill {
 
@@ -21,26 +26,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int maximumSide = 8192;
-constexpr qint64 maximumPixels = 40'000'000;
-constexpr std::uintmax_t maximumFileBytes = 64ull * 1024 * 1024;
+// What a picture may be: its side, its pixels and its file's bytes.
+struct Limits {
+    int side;
+    qint64 pixels;
+    std::uintmax_t bytes;
+};
+
+constexpr Limits presetLimits{8192, 40'000'000, 64ull * 1024 * 1024};
+constexpr Limits layoutLimits{static_cast<int>(CreativeLayoutValidator::maxArtworkSide),
+                              static_cast<qint64>(CreativeLayoutValidator::maxArtworkPixels),
+                              CreativeLayoutValidator::maxArtworkBytes};
 
 // The file's format ("png" or "jpeg") when it is one of those within the
 // limits, its header read.
-std::optional<QByteArray> acceptedFormat(QImageReader& reader) {
+std::optional<QByteArray> acceptedFormat(QImageReader& reader, const Limits& limits) {
     reader.setAllocationLimit(256);  // megabytes
     QByteArray format = reader.format().toLower();
     if (format == "jpg") format = "jpeg";
     if (format != "png" && format != "jpeg") return std::nullopt;
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > maximumSide || size.height() > maximumSide ||
-        static_cast<qint64>(size.width()) * size.height() > maximumPixels)
+    if (!size.isValid() || size.width() > limits.side || size.height() > limits.side ||
+        static_cast<qint64>(size.width()) * size.height() > limits.pixels)
         return std::nullopt;
     return format;
 }
 
-std::optional<QImage> read(QImageReader& reader) {
-    if (!acceptedFormat(reader)) return std::nullopt;
+std::optional<QImage> read(QImageReader& reader, const Limits& limits) {
+    if (!acceptedFormat(reader, limits)) return std::nullopt;
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull()) return std::nullopt;
@@ -49,14 +62,181 @@ std::optional<QImage> read(QImageReader& reader) {
 
 bool turnsSideways(QImageIOHandler::Transformations t) { return t.testFlag(QImageIOHandler::TransformationRotate90); }
 
-std::unique_ptr<QImageReader> openReader(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return nullptr;
-    const auto bytes = fs::file_size(file, ec);
-    if (ec || bytes > maximumFileBytes) return nullptr;
-    auto reader = std::make_unique<QImageReader>(QString::fromStdString(file.string()));
-    reader->setDecideFormatFromContent(true);
-    return reader;
+// An image file, or the bytes of one in memory, and the limits it is read
+// within.
+class ImageSource {
+public:
+    explicit ImageSource(fs::path file) : file_(std::move(file)), limits_(presetLimits) {}
+    explicit ImageSource(std::span<const std::uint8_t> bytes) : bytes_(bytes), inMemory_(true), limits_(layoutLimits) {}
+    ImageSource(const ImageSource&) = delete;
+    ImageSource& operator=(const ImageSource&) = delete;
+
+    const Limits& limits() const { return limits_; }
+
+    // A reader of it, or nothing when the file is missing or too large.
+    std::unique_ptr<QImageReader> open() {
+        std::unique_ptr<QImageReader> reader;
+        if (inMemory_) {
+            if (bytes_.empty() || bytes_.size() > limits_.bytes) return nullptr;
+            data_ = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes_.data()),
+                                            static_cast<qsizetype>(bytes_.size()));
+            buffer_.setData(data_);
+            buffer_.open(QIODevice::ReadOnly);
+            reader = std::make_unique<QImageReader>(&buffer_);
+        } else {
+            std::error_code ec;
+            if (!fs::is_regular_file(file_, ec)) return nullptr;
+            const auto bytes = fs::file_size(file_, ec);
+            if (ec || bytes > limits_.bytes) return nullptr;
+            reader = std::make_unique<QImageReader>(QString::fromStdString(file_.string()));
+        }
+        reader->setDecideFormatFromContent(true);
+        return reader;
+    }
+
+    std::optional<QImage> readPng(QSize size) const {
+        return inMemory_ ? scaledimage::readPng(bytes_, size) : scaledimage::readPng(file_, size);
+    }
+    bool pngDecodes() const { return inMemory_ ? scaledimage::pngDecodes(bytes_) : scaledimage::pngDecodes(file_); }
+
+    // Up to `count` bytes from `offset` (fewer at the end).
+    std::vector<std::uint8_t> bytesAt(std::uint64_t offset, std::size_t count) const {
+        if (inMemory_) {
+            if (offset >= bytes_.size()) return {};
+            const auto n = std::min<std::uint64_t>(count, bytes_.size() - offset);
+            const auto* from = bytes_.data() + offset;
+            return std::vector<std::uint8_t>(from, from + n);
+        }
+        std::ifstream in(file_, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(offset));
+        std::vector<std::uint8_t> out(count);
+        in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(count));
+        out.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
+        return out;
+    }
+
+private:
+    fs::path file_;
+    std::span<const std::uint8_t> bytes_;
+    bool inMemory_ = false;
+    Limits limits_;
+    QByteArray data_;
+    QBuffer buffer_;
+};
+
+std::optional<QImage> readImageAt(ImageSource& source, QSize size) {
+    auto reader = source.open();
+    if (!reader) return std::nullopt;
+    const auto format = acceptedFormat(*reader, source.limits());
+    if (!format) return std::nullopt;
+    const QSize stored = reader->size();
+    const bool sideways = turnsSideways(reader->transformation());
+    // The wanted size in the file's own orientation.
+    QSize wanted = sideways ? size.transposed() : size;
+    wanted = QSize(std::clamp(wanted.width(), 1, stored.width()), std::clamp(wanted.height(), 1, stored.height()));
+    if (wanted == stored) return read(*reader, source.limits());
+    if (*format == "png" && reader->transformation() == QImageIOHandler::TransformationNone)
+        return source.readPng(wanted);
+    reader->setScaledSize(wanted);
+    return read(*reader, source.limits());
+}
+
+std::optional<QSize> shownSize(ImageSource& source) {
+    auto reader = source.open();
+    if (!reader || !acceptedFormat(*reader, source.limits())) return std::nullopt;
+    const QSize stored = reader->size();
+    return turnsSideways(reader->transformation()) ? stored.transposed() : stored;
+}
+
+bool decodesToEnd(ImageSource& source) {
+    auto reader = source.open();
+    if (!reader) return false;
+    const auto format = acceptedFormat(*reader, source.limits());
+    if (!format) return false;
+    if (*format == "png") return source.pngDecodes();
+    // A JPEG decodes at an eighth of its size as far as at its own.
+    const QSize stored = reader->size();
+    reader->setScaledSize(QSize(std::max(1, stored.width() / 8), std::max(1, stored.height() / 8)));
+    return !reader->read().isNull();
+}
+
+// Whether a PNG's header says it is interlaced.
+bool interlacedPng(const ImageSource& source) {
+    // Signature (8), chunk length and type (8), then width, height, depth,
+    // colour type, compression and filter; the interlace method is byte 28.
+    const auto head = source.bytesAt(0, 29);
+    return head.size() == 29 && head[0] == 0x89 && head[1] == 'P' && head[28] != 0;
+}
+
+// The coefficients a progressive JPEG's decoder holds for the whole picture
+// (64 of 2 bytes per 8 × 8 block of each component, as its sampling gives),
+// read from its frame header; 0 for any other JPEG.
+std::size_t progressiveCoefficientBytes(const ImageSource& source) {
+    std::uint64_t at = 2;
+    for (int markers = 0; markers < 1000; ++markers) {
+        const auto head = source.bytesAt(at, 4);
+        if (head.size() < 4 || head[0] != 0xFF) return 0;
+        const int marker = head[1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        const std::uint64_t length = (std::uint64_t(head[2]) << 8) | head[3];
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (marker != 0xC2 && marker != 0xC6 && marker != 0xCA && marker != 0xCE) return 0;
+            const auto sof = source.bytesAt(at + 4, static_cast<std::size_t>(length));
+            if (sof.size() < 6) return 0;
+            const std::size_t height = (std::size_t(sof[1]) << 8) | sof[2];
+            const std::size_t width = (std::size_t(sof[3]) << 8) | sof[4];
+            const std::size_t components = sof[5];
+            if (sof.size() < 6 + 3 * components) return 0;
+            std::size_t hMax = 1, vMax = 1;
+            for (std::size_t c = 0; c < components; ++c) {
+                hMax = std::max<std::size_t>(hMax, sof[7 + 3 * c] >> 4);
+                vMax = std::max<std::size_t>(vMax, sof[7 + 3 * c] & 15);
+            }
+            std::size_t bytes = 0;
+            for (std::size_t c = 0; c < components; ++c) {
+                const std::size_t h = std::max<std::size_t>(1, sof[7 + 3 * c] >> 4);
+                const std::size_t v = std::max<std::size_t>(1, sof[7 + 3 * c] & 15);
+                const std::size_t across = (width * h + hMax * 8 - 1) / (hMax * 8);
+                const std::size_t down = (height * v + vMax * 8 - 1) / (vMax * 8);
+                // The decoder rounds each component's rows of blocks up to its sampling.
+                bytes += across * ((down + v - 1) / v * v) * 64 * 2;
+            }
+            return bytes;
+        }
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9 || length < 2) return 0;
+        at += 2 + length;
+    }
+    return 0;
+}
+
+// Runs `work(i)` for every i below `count` on up to half the cores (at most
+// 8 threads), the calling one among them.
+void atOnce(std::size_t count, const std::function<void(std::size_t)>& work) {
+    const std::size_t threads =
+        std::min<std::size_t>({count, 8, std::max(1u, std::thread::hardware_concurrency() / 2)});
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++) work(i);
+    };
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
+    run();
+}
+
+std::size_t workingBytesOf(ImageSource& source) {
+    auto reader = source.open();
+    if (!reader) return 0;
+    const auto format = acceptedFormat(*reader, source.limits());
+    if (!format || *format != "jpeg") return 0;
+    return progressiveCoefficientBytes(source);
 }
 
 // The first root's copy of a preset asset that `usable` accepts.
@@ -96,57 +276,50 @@ bool PresetAssets::isSafePresetPath(const std::string& path) {
 }
 
 std::optional<QImage> PresetAssets::readImage(const fs::path& file) {
-    auto reader = openReader(file);
+    ImageSource source(file);
+    auto reader = source.open();
     if (!reader) return std::nullopt;
-    return read(*reader);
+    return read(*reader, source.limits());
 }
 
 std::optional<QImage> PresetAssets::readImage(const fs::path& file, QSize size) {
-    auto reader = openReader(file);
-    if (!reader) return std::nullopt;
-    const auto format = acceptedFormat(*reader);
-    if (!format) return std::nullopt;
-    const QSize stored = reader->size();
-    const bool sideways = turnsSideways(reader->transformation());
-    // The wanted size in the file's own orientation.
-    QSize wanted = sideways ? size.transposed() : size;
-    wanted = QSize(std::clamp(wanted.width(), 1, stored.width()), std::clamp(wanted.height(), 1, stored.height()));
-    if (wanted == stored) return read(*reader);
-    if (*format == "png" && reader->transformation() == QImageIOHandler::TransformationNone) {
-        if (auto image = scaledimage::readPng(file, wanted)) return image;
-        // An interlaced file is read whole and then made smaller.
-    }
-    reader->setScaledSize(wanted);
-    return read(*reader);
+    ImageSource source(file);
+    return readImageAt(source, size);
 }
 
 std::optional<QSize> PresetAssets::imageSize(const fs::path& file) {
-    auto reader = openReader(file);
-    if (!reader || !acceptedFormat(*reader)) return std::nullopt;
-    const QSize stored = reader->size();
-    return turnsSideways(reader->transformation()) ? stored.transposed() : stored;
+    ImageSource source(file);
+    return shownSize(source);
 }
 
 bool PresetAssets::decodes(const fs::path& file) {
-    auto reader = openReader(file);
-    if (!reader) return false;
-    const auto format = acceptedFormat(*reader);
-    if (!format) return false;
-    if (*format == "png") return scaledimage::pngDecodes(file);
-    // A JPEG decodes at an eighth of its size as far as at its own.
-    const QSize stored = reader->size();
-    reader->setScaledSize(QSize(std::max(1, stored.width() / 8), std::max(1, stored.height() / 8)));
-    return !reader->read().isNull();
+    ImageSource source(file);
+    return decodesToEnd(source);
 }
 
-std::optional<QImage> PresetAssets::decodeImage(const QByteArray& bytes) {
-    if (bytes.isEmpty() || static_cast<std::uintmax_t>(bytes.size()) > maximumFileBytes) return std::nullopt;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    return read(reader);
+std::size_t PresetAssets::workingBytes(const fs::path& file) {
+    ImageSource source(file);
+    return workingBytesOf(source);
+}
+
+std::optional<QImage> PresetAssets::readEmbeddedImage(std::span<const std::uint8_t> bytes, QSize size) {
+    ImageSource source(bytes);
+    return readImageAt(source, size);
+}
+
+std::optional<QSize> PresetAssets::embeddedImageSize(std::span<const std::uint8_t> bytes) {
+    ImageSource source(bytes);
+    return shownSize(source);
+}
+
+bool PresetAssets::embeddedDecodes(std::span<const std::uint8_t> bytes) {
+    ImageSource source(bytes);
+    return decodesToEnd(source);
+}
+
+std::size_t PresetAssets::embeddedWorkingBytes(std::span<const std::uint8_t> bytes) {
+    ImageSource source(bytes);
+    return workingBytesOf(source);
 }
 
 std::optional<QImage> PresetAssets::presetImage(const std::optional<std::string>& relativePath) {
@@ -215,20 +388,25 @@ std::optional<std::string> PresetAssets::checkArtwork(const std::vector<std::str
 struct ArtworkPicture::Ledger {
     explicit Ledger(std::size_t budget) : budget(budget) {}
     // The factor every picture's scale is multiplied by: fixed at the first
-    // decode, from every picture asked for until then.
+    // decode, from every picture asked for until then. The largest working
+    // set of their reads is set aside (up to three quarters of the budget):
+    // those reads run one at a time.
     double factor() {
         std::lock_guard lock(mutex);
         if (fixed) return *fixed;
         double total = 0;
+        std::size_t largest = 0;
         for (const auto& weak : pictures) {
             if (auto picture = weak.lock()) {
                 const QSizeF s = picture->wantedScale();
                 total += std::ceil(picture->size().width() * s.width()) *
-                         std::ceil(picture->size().height() * s.height()) * 4;
+                         std::ceil(picture->size().height() * s.height()) * 4 * picture->readingShare();
+                largest = std::max(largest, picture->working_);
             }
         }
-        const double budgetBytes = static_cast<double>(budget);
-        fixed = total > budgetBytes ? std::sqrt(budgetBytes / total) : 1.0;
+        working = std::min(largest, budget / 4 * 3);
+        const double room = static_cast<double>(budget - working);
+        fixed = total > room ? std::sqrt(room / total) : 1.0;
         return *fixed;
     }
     void decoded(const QImage& image) {
@@ -241,9 +419,40 @@ struct ArtworkPicture::Ledger {
     std::mutex mutex;
     std::vector<std::weak_ptr<ArtworkPicture>> pictures;
     std::optional<double> fixed;
+    std::size_t working = 0;
     int decodes = 0;
     std::size_t bytes = 0;
+    // Held by every read and check that holds a working set.
+    std::mutex heavy;
 };
+
+ArtworkPicture::ArtworkPicture(Origin origin, QSize size, std::shared_ptr<Ledger> ledger)
+    : origin_(std::move(origin)), size_(size), ledger_(std::move(ledger)) {
+    if (origin_.inMemory) {
+        const ImageSource source{origin_.bytes};
+        interlaced_ = interlacedPng(source);
+        working_ = PresetAssets::embeddedWorkingBytes(origin_.bytes);
+    } else {
+        const ImageSource source{origin_.file};
+        interlaced_ = interlacedPng(source);
+        working_ = PresetAssets::workingBytes(origin_.file);
+    }
+}
+
+double ArtworkPicture::readingShare() const {
+    return interlaced_ ? 1.0 + static_cast<double>(scaledimage::interlacedSumBytes) / 4.0 : 1.0;
+}
+
+std::optional<QImage> ArtworkPicture::read(QSize size) {
+    std::unique_lock<std::mutex> heavy;
+    if (working_ > 0) heavy = std::unique_lock(ledger_->heavy);
+    if (!origin_.inMemory) return PresetAssets::readImage(origin_.file, size);
+    std::optional<QImage> image = PresetAssets::readEmbeddedImage(origin_.bytes, size);
+    // Read once: the bytes are not needed again.
+    origin_.bytes = {};
+    origin_.keeper.reset();
+    return image;
+}
 
 void ArtworkPicture::drawnAt(double scaleX, double scaleY) {
     if (!std::isfinite(scaleX) || !(scaleX > 0) || !std::isfinite(scaleY) || !(scaleY > 0)) return;
@@ -275,8 +484,8 @@ std::shared_ptr<const QImage> ArtworkPicture::image() {
         return std::clamp(static_cast<int>(factor < 1 ? std::floor(exact) : std::ceil(exact - 1e-6)), 1, own);
     };
     const QSize size(side(size_.width(), scale.width()), side(size_.height(), scale.height()));
-    std::optional<QImage> read = PresetAssets::readImage(file_, size);
-    auto decoded = std::make_shared<const QImage>(read ? std::move(*read) : QImage());
+    std::optional<QImage> picture = read(size);
+    auto decoded = std::make_shared<const QImage>(picture ? std::move(*picture) : QImage());
     ledger_->decoded(*decoded);
     std::lock_guard lock(mutex_);
     image_ = std::move(decoded);
@@ -293,7 +502,12 @@ bool ArtworkStore::decodes(const fs::path& named) {
         std::lock_guard lock(mutex_);
         if (auto it = decodes_.find(file); it != decodes_.end()) return it->second;
     }
-    const bool ok = PresetAssets::decodes(file);
+    bool ok = false;
+    {
+        std::unique_lock<std::mutex> heavy;
+        if (PresetAssets::workingBytes(file) > 0) heavy = std::unique_lock(ledger_->heavy);
+        ok = PresetAssets::decodes(file);
+    }
     std::lock_guard lock(mutex_);
     decodes_[file] = ok;
     return ok;
@@ -304,7 +518,9 @@ std::shared_ptr<ArtworkPicture> ArtworkStore::picture(const fs::path& file) {
     if (auto it = pictures_.find(file); it != pictures_.end()) return it->second;
     const auto size = PresetAssets::imageSize(file);
     if (!size) return nullptr;
-    std::shared_ptr<ArtworkPicture> made(new ArtworkPicture(file, *size, ledger_));
+    ArtworkPicture::Origin origin;
+    origin.file = file;
+    std::shared_ptr<ArtworkPicture> made(new ArtworkPicture(std::move(origin), *size, ledger_));
     {
         std::lock_guard ledger(ledger_->mutex);
         ledger_->pictures.push_back(made);
@@ -333,6 +549,92 @@ std::shared_ptr<ArtworkPicture> ArtworkStore::projectPicture(const std::optional
     return decodes(file) ? picture(file) : nullptr;
 }
 
+namespace {
+
+std::size_t hashOf(std::span<const std::uint8_t> bytes) {
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace
+
+std::shared_ptr<ArtworkPicture> ArtworkStore::carriedPicture(std::span<const std::uint8_t> bytes,
+                                                             std::shared_ptr<const std::vector<std::uint8_t>> copy) {
+    const auto size = PresetAssets::embeddedImageSize(bytes);
+    if (!size) return nullptr;
+    ArtworkPicture::Origin origin;
+    origin.inMemory = true;
+    origin.bytes = copy ? std::span<const std::uint8_t>(*copy) : bytes;
+    origin.keeper = std::move(copy);
+    std::shared_ptr<ArtworkPicture> made(new ArtworkPicture(std::move(origin), *size, ledger_));
+    std::lock_guard ledger(ledger_->mutex);
+    ledger_->pictures.push_back(made);
+    return made;
+}
+
+LayoutPictures ArtworkStore::embeddedPictures(const CreativePresetDocument& layout, const DesignScene& scene) {
+    LayoutPictures pictures;
+    if (!layout.embeddedAssets) return pictures;
+    for (const DesignLayer& layer : scene.layers) {
+        if (layer.kind != LayerKind::image || !layer.assetID) continue;
+        const std::string key = layer.assetID->toString();
+        auto found = layout.embeddedAssets->find(key);
+        if (found == layout.embeddedAssets->end() || pictures.count(key)) continue;
+        const std::vector<std::uint8_t>& bytes = found->second;
+        const Fingerprint print{key, bytes.size(), hashOf(bytes)};
+        std::lock_guard lock(mutex_);
+        auto it = embedded_.find(print);
+        if (it == embedded_.end())
+            it = embedded_
+                     .emplace(print, carriedPicture(bytes, std::make_shared<const std::vector<std::uint8_t>>(bytes)))
+                     .first;
+        pictures.emplace(key, it->second);
+    }
+    return pictures;
+}
+
+std::shared_ptr<ArtworkPicture> ArtworkStore::borrowedPicture(std::span<const std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    return carriedPicture(bytes, nullptr);
+}
+
+std::optional<std::string> ArtworkStore::firstUndecodable(const CreativePresetDocument& layout) {
+    if (!layout.embeddedAssets) return std::nullopt;
+    std::vector<std::pair<const std::string*, const std::vector<std::uint8_t>*>> carried;
+    for (const auto& [key, bytes] : *layout.embeddedAssets) carried.emplace_back(&key, &bytes);
+    std::vector<char> fine(carried.size(), 0);
+    atOnce(carried.size(), [&](std::size_t i) {
+        const std::vector<std::uint8_t>& bytes = *carried[i].second;
+        const Fingerprint print{*carried[i].first, bytes.size(), hashOf(bytes)};
+        {
+            std::lock_guard lock(mutex_);
+            if (auto it = embeddedDecodes_.find(print); it != embeddedDecodes_.end()) {
+                fine[i] = it->second ? 1 : 0;
+                return;
+            }
+        }
+        bool ok = false;
+        {
+            std::unique_lock<std::mutex> heavy;
+            if (PresetAssets::embeddedWorkingBytes(bytes) > 0) heavy = std::unique_lock(ledger_->heavy);
+            ok = PresetAssets::embeddedDecodes(bytes);
+        }
+        std::lock_guard lock(mutex_);
+        embeddedDecodes_[print] = ok;
+        fine[i] = ok ? 1 : 0;
+    });
+    for (std::size_t i = 0; i < carried.size(); ++i)
+        if (!fine[i]) return *carried[i].first;
+    return std::nullopt;
+}
+
+void decodeTogether(const LayoutPictures& pictures) {
+    std::vector<ArtworkPicture*> waiting;
+    for (const auto& entry : pictures)
+        if (entry.second) waiting.push_back(entry.second.get());
+    if (waiting.size() < 2) return;
+    atOnce(waiting.size(), [&](std::size_t i) { waiting[i]->image(); });
+}
+
 int ArtworkStore::decodeCount() const {
     std::lock_guard lock(ledger_->mutex);
     return ledger_->decodes;
@@ -343,6 +645,11 @@ std::size_t ArtworkStore::budget() const { return ledger_->budget; }
 std::size_t ArtworkStore::decodedBytes() const {
     std::lock_guard lock(ledger_->mutex);
     return ledger_->bytes;
+}
+
+std::size_t ArtworkStore::workingBytes() const {
+    std::lock_guard lock(ledger_->mutex);
+    return ledger_->working;
 }
 
 std::shared_ptr<LazyPicture> artworkContents(const std::shared_ptr<ArtworkPicture>& picture, QSizeF frame,

@@ -8,26 +8,37 @@
 // resolved by the package store's safe-path rule. Nothing here throws: a
 // refused, missing or unreadable file gives no image, and the caller draws
 // its fallback. Only PNG and JPEG files of at most 8192 pixels a side and
-// 40 megapixels are decoded.
+// 40 megapixels are decoded; artwork a creator layout carries is held to
+// the limits layouts are checked against (16,000,000 bytes, 8192 pixels a
+// side, 20 megapixels).
 //
-// A render gets its artwork through one ArtworkStore: each file is read once
-// (whichever slots, layers and output sizes use it), at the largest size it
-// is drawn at, within one memory budget for all of them, and shared
-// read-only by the threads that compose the frames.
+// A render gets its artwork through one ArtworkStore: each file or carried
+// picture is read once (whichever slots, layers, scenes, pages and output
+// sizes use it), at the largest size it is drawn at, within one memory
+// budget for all of them, and shared read-only by the threads that compose
+// the frames. The budget counts what a read holds besides the picture: the
+// sums of an interlaced PNG, and the coefficients of a progressive JPEG,
+// which its decoder keeps for the whole picture (such reads run one at a
+// time; the largest is set aside from the budget, up to three quarters of
+// it).
 
 #include "OvenquillExport/OverlayLayer.h"
+#include "OvenquillPresets/CreativePresetLayout.h"
 
 #include <QImage>
 #include <QSize>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace ovenquill {
@@ -63,8 +74,18 @@ public:
     // Whether an image file within the limits above decodes to its end,
     // without holding the whole picture where its format allows.
     static bool decodes(const std::filesystem::path& file);
-    // The same for image bytes held in memory.
-    static std::optional<QImage> decodeImage(const QByteArray& bytes);
+
+    // The same three for the bytes of a picture a creator layout carries,
+    // within the limits of layout artwork.
+    static std::optional<QImage> readEmbeddedImage(std::span<const std::uint8_t> bytes, QSize size);
+    static std::optional<QSize> embeddedImageSize(std::span<const std::uint8_t> bytes);
+    static bool embeddedDecodes(std::span<const std::uint8_t> bytes);
+
+    // The bytes a decode of the file holds besides the picture whatever
+    // size it is read at (the coefficients of a progressive JPEG), 0 for
+    // none.
+    static std::size_t workingBytes(const std::filesystem::path& file);
+    static std::size_t embeddedWorkingBytes(std::span<const std::uint8_t> bytes);
 
     // Registers the font files of the search roots' "Fonts" folders (once
     // per folder and process).
@@ -88,6 +109,10 @@ public:
 };
 
 class ArtworkStore;
+class ArtworkPicture;
+
+// The pictures of a creator layout's artwork, by asset key.
+using LayoutPictures = std::map<std::string, std::shared_ptr<ArtworkPicture>>;
 
 // One artwork file as a render uses it. Layers ask for it at the sizes they
 // draw it at; the first time any of them needs its pixels, it is decoded
@@ -111,11 +136,23 @@ public:
 private:
     friend class ArtworkStore;
     struct Ledger;
-    ArtworkPicture(std::filesystem::path file, QSize size, std::shared_ptr<Ledger> ledger)
-        : file_(std::move(file)), size_(size), ledger_(std::move(ledger)) {}
+    // Where the picture is read from: a file, or bytes in memory (that
+    // `keeper` keeps alive, when set), let go once it is decoded.
+    struct Origin {
+        std::filesystem::path file;
+        std::span<const std::uint8_t> bytes;
+        bool inMemory = false;
+        std::shared_ptr<const void> keeper;
+    };
+    ArtworkPicture(Origin origin, QSize size, std::shared_ptr<Ledger> ledger);
+    std::optional<QImage> read(QSize size);
+    // The bytes held per byte of picture while it is read.
+    double readingShare() const;
 
-    std::filesystem::path file_;
+    Origin origin_;
     QSize size_;
+    bool interlaced_ = false;
+    std::size_t working_ = 0;
     std::shared_ptr<Ledger> ledger_;
     std::mutex decoding_;
     mutable std::mutex mutex_;
@@ -144,20 +181,50 @@ public:
     // per file.
     bool decodes(const std::filesystem::path& file);
 
+    // The pictures of the artwork `layout` carries for the image layers of
+    // `scene` (one of its scenes), by key (none under a key whose bytes are
+    // not a PNG or JPEG within the limits of layout artwork). The same bytes
+    // under the same key, from this layout or any other, give the same
+    // picture (told apart by key, length and a 64-bit hash). Each picture
+    // holds a copy of its bytes until it is decoded.
+    LayoutPictures embeddedPictures(const CreativePresetDocument& layout, const DesignScene& scene);
+    // A picture read from `bytes`, which must outlive it; shared with no
+    // other call.
+    std::shared_ptr<ArtworkPicture> borrowedPicture(std::span<const std::uint8_t> bytes);
+    // The key of the first artwork `layout` carries (in key order) that does
+    // not decode to its end (PresetAssets::embeddedDecodes), or nothing:
+    // each artwork asked once, several at a time.
+    std::optional<std::string> firstUndecodable(const CreativePresetDocument& layout);
+
     // Pictures decoded so far (each file at most once), and the bytes their
     // pixels hold.
     int decodeCount() const;
     std::size_t decodedBytes() const;
     std::size_t budget() const;
+    // The most that the reads of the pictures asked for hold besides the
+    // pictures while they decode (one such read runs at a time), as set
+    // aside from the budget at the first decode.
+    std::size_t workingBytes() const;
 
 private:
+    // Carried artwork told apart by its key, its length and a hash of it.
+    using Fingerprint = std::tuple<std::string, std::size_t, std::size_t>;
+
     std::shared_ptr<ArtworkPicture> picture(const std::filesystem::path& file);
+    std::shared_ptr<ArtworkPicture> carriedPicture(std::span<const std::uint8_t> bytes,
+                                                   std::shared_ptr<const std::vector<std::uint8_t>> copy);
 
     std::shared_ptr<ArtworkPicture::Ledger> ledger_;
     std::mutex mutex_;
     std::map<std::filesystem::path, std::shared_ptr<ArtworkPicture>> pictures_;
     std::map<std::filesystem::path, bool> decodes_;
+    std::map<Fingerprint, std::shared_ptr<ArtworkPicture>> embedded_;
+    std::map<Fingerprint, bool> embeddedDecodes_;
 };
+
+// Decodes those of the pictures not decoded yet, several at a time (as many
+// as half the cores, at most 8), and returns when all are.
+void decodeTogether(const LayoutPictures& pictures);
 
 // Layer contents that show `picture` in a layer `frame` large with
 // `gravity` (the part `contentsRect` of it, a unit rectangle), asking for

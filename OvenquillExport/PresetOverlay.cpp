@@ -29,6 +29,20 @@ std::optional<std::string> optionalString(const std::optional<Text>& t) {
     return t ? std::optional<std::string>(t->str()) : std::nullopt;
 }
 
+// A shared copy of a creator layout without the artwork it carries.
+std::shared_ptr<const CreativePresetDocument> withoutArtwork(const CreativePresetDocument& document) {
+    auto copy = std::make_shared<CreativePresetDocument>();
+    copy->schemaVersion = document.schemaVersion;
+    copy->id = document.id;
+    copy->name = document.name;
+    copy->version = document.version;
+    copy->canvasFormat = document.canvasFormat;
+    copy->scenes = document.scenes;
+    copy->assets = document.assets;
+    copy->localUseOnly = document.localUseOnly;
+    return copy;
+}
+
 LayerAnimation keyframes(std::string key, AnimatedProperty property, double begin, double duration,
                          std::vector<double> keyTimes, std::vector<double> values, bool fillBoth) {
     LayerAnimation a;
@@ -94,15 +108,28 @@ void PresetOverlay::showFromFirstFrame(OverlayLayer& layer, double duration, dou
 LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePresetRenderer::Content& content,
                                     QSizeF size, int page, const CreativePresetDocument& document, double start,
                                     double duration) {
+    ArtworkStore artwork;
+    return exportLayer(scene, content, size, page, withoutArtwork(document), artwork.embeddedPictures(document, scene),
+                       start, duration);
+}
+
+LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePresetRenderer::Content& content,
+                                    QSizeF size, int page,
+                                    const std::shared_ptr<const CreativePresetDocument>& document,
+                                    const LayoutPictures& layoutPictures, double start, double duration) {
     const double W = size.width(), H = size.height();
     auto root = OverlayLayer::make(QRectF(0, 0, W, H), "page");
     auto base = OverlayLayer::make(QRectF(0, 0, W, H), "base");
     auto sceneCopy = std::make_shared<const DesignScene>(scene);
     auto contentCopy = std::make_shared<const CreativePresetRenderer::Content>(content);
-    auto documentCopy = std::make_shared<const CreativePresetDocument>(document);
+    const std::shared_ptr<const CreativePresetDocument>& documentCopy = document;
+    // Every size a picture is drawn at is asked for now, before any frame
+    // decodes it.
+    auto pictures =
+        std::make_shared<const LayoutPictures>(CreativePresetRenderer::artwork(scene, size, layoutPictures));
     base->contents = std::make_shared<LazyPicture>([=] {
         return CreativePresetRenderer::image(*sceneCopy, *contentCopy, size, page, 100, std::nullopt, *documentCopy,
-                                             std::nullopt, false, true);
+                                             std::nullopt, false, true, pictures.get());
     });
     root->add(base);
 
@@ -216,9 +243,18 @@ LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePres
 
 std::vector<LayerPtr> PresetOverlay::applyCreativeOverlay(const VisualPreset& preset, const RenderPlan& plan,
                                                           QSizeF renderSize) {
+    ArtworkStore artwork;
+    return applyCreativeOverlay(preset, plan, renderSize, artwork);
+}
+
+std::vector<LayerPtr> PresetOverlay::applyCreativeOverlay(const VisualPreset& preset, const RenderPlan& plan,
+                                                          QSizeF renderSize, ArtworkStore& artwork) {
     std::vector<LayerPtr> layers;
     if (!preset.creativeLayout) return layers;
     const CreativePresetDocument& document = *preset.creativeLayout;
+    // One copy of the layout for every page, without its artwork: the
+    // layers draw the store's pictures.
+    const std::shared_ptr<const CreativePresetDocument> shared = withoutArtwork(document);
     auto firstScene = [&](SceneRole role) -> const DesignScene* {
         for (const DesignScene& s : document.scenes)
             if (s.role == role) return &s;
@@ -227,11 +263,12 @@ std::vector<LayerPtr> PresetOverlay::applyCreativeOverlay(const VisualPreset& pr
     auto addPages = [&](const DesignScene& scene, const CreativePresetRenderer::Content& content, double from,
                         double length, bool continuous) {
         const auto pages = CreativePresetRenderer::pages(scene, content, renderSize);
+        const LayoutPictures pictures = artwork.embeddedPictures(document, scene);
         const double n = static_cast<double>(pages.size());
         for (std::size_t k = 0; k < pages.size(); ++k) {
             const double d = length / n;
             const double s = from + k * d;
-            LayerPtr page = exportLayer(scene, content, renderSize, static_cast<int>(k), document, s, d);
+            LayerPtr page = exportLayer(scene, content, renderSize, static_cast<int>(k), shared, pictures, s, d);
             if (continuous) {
                 page->opacity = 0;
                 page->animations.push_back(continuousCaptionAnimation(s, d));
@@ -390,7 +427,7 @@ std::vector<LayerPtr> PresetOverlay::applyPresetOverlay(const VisualPreset& pres
                                                         QSizeF renderSize,
                                                         const std::optional<fs::path>& projectPackage,
                                                         ArtworkStore& artwork) {
-    if (preset.creativeLayout) return applyCreativeOverlay(preset, plan, renderSize);
+    if (preset.creativeLayout) return applyCreativeOverlay(preset, plan, renderSize, artwork);
     PresetAssets::registerPresetFonts();
     std::vector<LayerPtr> layers;
     const double W = renderSize.width(), H = renderSize.height();
@@ -541,13 +578,10 @@ std::optional<std::string> PresetOverlay::checkArtwork(const VisualPreset& prese
     if (auto problem = PresetAssets::checkArtwork(paths, [&](const fs::path& file) { return artwork.decodes(file); }))
         return problem;
     if (preset.creativeLayout && preset.creativeLayout->embeddedAssets) {
-        for (const auto& [id, bytes] : *preset.creativeLayout->embeddedAssets) {
-            const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-            if (!PresetAssets::decodeImage(data))
-                return "The artwork " + id +
-                       " of the creator layout is not a PNG or JPEG image of at most 8192 pixels a side and 40 "
-                       "megapixels.";
-        }
+        if (auto id = artwork.firstUndecodable(*preset.creativeLayout))
+            return "The artwork " + *id +
+                   " of the creator layout is not a PNG or JPEG image of at most 8192 pixels a side and 20 "
+                   "megapixels.";
     }
     return std::nullopt;
 }

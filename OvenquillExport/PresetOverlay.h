@@ -58,9 +58,19 @@ public:
     // animations and ingredient scroll starting at `start`.
     static LayerPtr exportLayer(const DesignScene& scene, const CreativePresetRenderer::Content& content, QSizeF size,
                                 int page, const CreativePresetDocument& document, double start, double duration);
+    // The same with the layout's pictures given (ArtworkStore::
+    // embeddedPictures); the layers hold `document` and those pictures
+    // only, never the layout's artwork bytes.
+    static LayerPtr exportLayer(const DesignScene& scene, const CreativePresetRenderer::Content& content, QSizeF size,
+                                int page, const std::shared_ptr<const CreativePresetDocument>& document,
+                                const LayoutPictures& pictures, double start, double duration);
     // The scenes of a creator layout over the whole plan (nothing without one).
     static std::vector<LayerPtr> applyCreativeOverlay(const VisualPreset& preset, const RenderPlan& plan,
                                                       QSizeF renderSize);
+    // The same with the artwork of `artwork`, which the layers of every
+    // scene, page and output size of one render share.
+    static std::vector<LayerPtr> applyCreativeOverlay(const VisualPreset& preset, const RenderPlan& plan,
+                                                      QSizeF renderSize, ArtworkStore& artwork);
 
     // --- Built-in look ---
     // Every layer over the footage for one output size, back to front.
@@ -102,19 +112,20 @@ public:
 
     // The message of the first unusable piece of preset artwork (a file
     // under an asset root, or an image carried in the creator layout, that is
-    // not a PNG or JPEG within the size limits), or nothing. Missing files
-    // are not a problem: they fall back.
+    // not a PNG or JPEG within its size limits or does not decode to its
+    // end), or nothing. Missing files are not a problem: they fall back.
     static std::optional<std::string> checkArtwork(const VisualPreset& preset);
 
-    // The same check with the files' decoding asked of `artwork` (once per
-    // file for all the checks of one render).
+    // The same check with the decoding asked of `artwork` (once per file or
+    // carried image for all the checks of one render).
     static std::optional<std::string> checkArtwork(const VisualPreset& preset, ArtworkStore& artwork);
 
     // Hooks for the video renderer that draw presets as described here. The
     // overlay hook refuses unusable artwork (PublishingPackError exportFailed)
     // before any frame is drawn. The overlays the hooks make share one
-    // ArtworkStore: each artwork file is decoded once for all of them, at
-    // the largest size any output draws it at.
+    // ArtworkStore: each artwork file and each image a creator layout
+    // carries is decoded once for all of them, at the largest size any
+    // output draws it at.
     static PresetSceneHooks sceneHooks();
     // The same with the store given (for tests).
     static PresetSceneHooks sceneHooks(const std::shared_ptr<ArtworkStore>& artwork);

@@ -17,13 +17,17 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// One libpng reader of one file; destroyed with its structures.
+// One libpng reader of one file or of bytes in memory; destroyed with its
+// structures.
 class PngReader {
 public:
     explicit PngReader(const std::filesystem::path& file) : file_(std::fopen(file.c_str(), "rb")) {
-        if (!file_) return;
-        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngReader::error, &PngReader::warning);
-        if (png_) info_ = png_create_info_struct(png_);
+        if (!file_ || !create()) return;
+        png_init_io(png_, file_.get());
+    }
+    explicit PngReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
+        if (!create()) return;
+        png_set_read_fn(png_, this, &PngReader::readBytes);
     }
     ~PngReader() {
         if (png_) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
@@ -34,21 +38,32 @@ public:
     bool usable() const { return png_ && info_; }
     png_structp png() const { return png_; }
     png_infop info() const { return info_; }
-    std::FILE* file() const { return file_.get(); }
 
 private:
+    bool create() {
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngReader::error, &PngReader::warning);
+        if (png_) info_ = png_create_info_struct(png_);
+        return usable();
+    }
     [[noreturn]] static void error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
     static void warning(png_structp, png_const_charp) {}
+    static void readBytes(png_structp png, png_bytep out, std::size_t length) {
+        auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
+        if (length > reader->bytes_.size() - reader->at_) png_error(png, "read past the end");
+        std::copy_n(reader->bytes_.data() + reader->at_, length, out);
+        reader->at_ += length;
+    }
 
     std::unique_ptr<std::FILE, FileCloser> file_;
+    std::span<const std::uint8_t> bytes_;
+    std::size_t at_ = 0;
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
 };
 
 // Reads the header and asks for 8-bit RGBA rows, whatever the file holds.
 // Call only under the reader's setjmp.
-void startRgba(png_structp png, png_infop info, std::FILE* file) {
-    png_init_io(png, file);
+void startRgba(png_structp png, png_infop info) {
     png_set_user_limits(png, 8192, 8192);
     png_read_info(png, info);
     const png_byte type = png_get_color_type(png, info);
@@ -118,6 +133,28 @@ void accumulate(std::vector<float>& sum, const std::vector<float>& row, float we
     for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += row[i] * weight;
 }
 
+// Where one input pixel along a side goes: the output pixel it starts in,
+// and the parts of it (fractions of an output pixel's span) that fall in
+// that one and in the next.
+struct Share {
+    int first = 0;
+    float here = 0, next = 0;
+};
+
+std::vector<Share> shares(int in, int out) {
+    std::vector<Share> result(static_cast<std::size_t>(in));
+    const double step = static_cast<double>(in) / out;
+    for (int i = 0; i < in; ++i) {
+        Share& s = result[static_cast<std::size_t>(i)];
+        s.first = std::min(out - 1, static_cast<int>(std::floor(i / step)));
+        const double end = std::min<double>(i + 1, (s.first + 1) * step);
+        const bool last = s.first + 1 >= out;
+        s.here = static_cast<float>((last ? 1.0 : end - i) / step);
+        s.next = last ? 0.0f : static_cast<float>((i + 1 - end) / step);
+    }
+    return result;
+}
+
 // What a read makes, held by the frame that sets the jump point so that a
 // jump out of libpng skips no destructor.
 struct ScaledRead {
@@ -125,13 +162,65 @@ struct ScaledRead {
     std::vector<png_byte> rgba;
     std::vector<Span> across;
     std::vector<float> reduced, current, next;
+    std::vector<Share> columns, rows;
+    std::vector<float> sums;  // an interlaced read's, four floats per output pixel
 };
+
+// Adds the pixel `p` (unpremultiplied RGBA) × `weight` into the sums of one
+// output pixel.
+void addPixel(float* sum, const png_byte* p, float weight) {
+    const float alpha = p[3] * weight;
+    sum[0] += alpha;
+    sum[1] += p[0] * alpha / 255.0f;
+    sum[2] += p[1] * alpha / 255.0f;
+    sum[3] += p[2] * alpha / 255.0f;
+}
+
+// Reads every pass of an interlaced file into `read.image`: each pixel as
+// it comes goes into the sums of the (at most four) output pixels it covers.
+bool readPasses(png_structp png, int width, int height, ScaledRead& read) {
+    const int outWidth = read.image.width(), outHeight = read.image.height();
+    read.columns = shares(width, outWidth);
+    read.rows = shares(height, outHeight);
+    read.sums.assign(static_cast<std::size_t>(outWidth) * outHeight * 4, 0.0f);
+    const auto w = static_cast<png_uint_32>(width), h = static_cast<png_uint_32>(height);
+    for (int pass = 0; pass < 7; ++pass) {
+        const png_uint_32 columns = PNG_PASS_COLS(w, pass), rows = PNG_PASS_ROWS(h, pass);
+        if (columns == 0 || rows == 0) continue;
+        for (png_uint_32 r = 0; r < rows; ++r) {
+            png_read_row(png, read.rgba.data(), nullptr);
+            const Share& down = read.rows[PNG_ROW_FROM_PASS_ROW(r, pass)];
+            float* line = read.sums.data() + static_cast<std::size_t>(down.first) * outWidth * 4;
+            float* below = down.next > 0 ? line + static_cast<std::size_t>(outWidth) * 4 : nullptr;
+            for (png_uint_32 c = 0; c < columns; ++c) {
+                const png_byte* p = read.rgba.data() + static_cast<std::size_t>(c) * 4;
+                const Share& across = read.columns[PNG_COL_FROM_PASS_COL(c, pass)];
+                float* at = line + static_cast<std::size_t>(across.first) * 4;
+                addPixel(at, p, across.here * down.here);
+                if (across.next > 0) addPixel(at + 4, p, across.next * down.here);
+                if (below) {
+                    float* under = below + static_cast<std::size_t>(across.first) * 4;
+                    addPixel(under, p, across.here * down.next);
+                    if (across.next > 0) addPixel(under + 4, p, across.next * down.next);
+                }
+            }
+        }
+    }
+    read.current.resize(static_cast<std::size_t>(outWidth) * 4);
+    for (int y = 0; y < outHeight; ++y) {
+        const float* line = read.sums.data() + static_cast<std::size_t>(y) * outWidth * 4;
+        std::copy_n(line, read.current.size(), read.current.begin());
+        writeRow(read.current, read.image, y);
+    }
+    png_read_end(png, nullptr);
+    return true;
+}
 
 // Reads every row into `read.image`, `size` large. Only plain values live
 // in this frame: libpng may jump out of it.
-bool readRows(png_structp png, png_infop info, std::FILE* file, QSize size, ScaledRead& read) {
-    startRgba(png, info, file);
-    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) return false;
+bool readRows(png_structp png, png_infop info, QSize size, ScaledRead& read) {
+    startRgba(png, info);
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     png_read_update_info(png, info);
     const int width = static_cast<int>(png_get_image_width(png, info));
     const int height = static_cast<int>(png_get_image_height(png, info));
@@ -139,6 +228,8 @@ bool readRows(png_structp png, png_infop info, std::FILE* file, QSize size, Scal
     const int outHeight = std::clamp(size.height(), 1, height);
     read.image = QImage(outWidth, outHeight, QImage::Format_ARGB32_Premultiplied);
     if (read.image.isNull()) return false;
+    read.rgba.resize(png_get_rowbytes(png, info));
+    if (interlaced) return readPasses(png, width, height, read);
     read.rgba.resize(png_get_rowbytes(png, info));
     read.across = spans(width, outWidth);
     const double step = static_cast<double>(height) / outHeight;
@@ -171,8 +262,8 @@ bool readRows(png_structp png, png_infop info, std::FILE* file, QSize size, Scal
 }
 
 // Decodes every row (every pass of an interlaced file) into one buffer.
-bool decodeRows(png_structp png, png_infop info, std::FILE* file, std::vector<png_byte>& row) {
-    startRgba(png, info, file);
+bool decodeRows(png_structp png, png_infop info, std::vector<png_byte>& row) {
+    startRgba(png, info);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     row.resize(png_get_rowbytes(png, info));
@@ -183,23 +274,41 @@ bool decodeRows(png_structp png, png_infop info, std::FILE* file, std::vector<pn
     return true;
 }
 
+std::optional<QImage> readScaled(PngReader& reader, QSize size) {
+    if (!reader.usable()) return std::nullopt;
+    ScaledRead read;
+    if (setjmp(png_jmpbuf(reader.png()))) return std::nullopt;
+    if (!readRows(reader.png(), reader.info(), size, read)) return std::nullopt;
+    return std::move(read.image);
+}
+
+bool decodesToEnd(PngReader& reader) {
+    if (!reader.usable()) return false;
+    std::vector<png_byte> row;
+    if (setjmp(png_jmpbuf(reader.png()))) return false;
+    return decodeRows(reader.png(), reader.info(), row);
+}
+
 }  // namespace
 
 std::optional<QImage> readPng(const std::filesystem::path& file, QSize size) {
     PngReader reader(file);
-    if (!reader.usable()) return std::nullopt;
-    ScaledRead read;
-    if (setjmp(png_jmpbuf(reader.png()))) return std::nullopt;
-    if (!readRows(reader.png(), reader.info(), reader.file(), size, read)) return std::nullopt;
-    return std::move(read.image);
+    return readScaled(reader, size);
+}
+
+std::optional<QImage> readPng(std::span<const std::uint8_t> bytes, QSize size) {
+    PngReader reader(bytes);
+    return readScaled(reader, size);
 }
 
 bool pngDecodes(const std::filesystem::path& file) {
     PngReader reader(file);
-    if (!reader.usable()) return false;
-    std::vector<png_byte> row;
-    if (setjmp(png_jmpbuf(reader.png()))) return false;
-    return decodeRows(reader.png(), reader.info(), reader.file(), row);
+    return decodesToEnd(reader);
+}
+
+bool pngDecodes(std::span<const std::uint8_t> bytes) {
+    PngReader reader(bytes);
+    return decodesToEnd(reader);
 }
 
 }  // namespace ovenquill::scaledimage

@@ -11,6 +11,14 @@
 // 8000 × 5000 PNG (within every limit of preset artwork): its peak beside the
 // pack's without artwork, and their ratio (aim: at most 1.2).
 //
+// The same pack with the included creator layout "Warm Table" (aim: at most
+// 1 GiB), and with that layout carrying image layers at the layout's limits:
+// 78 layers, each showing a picture of its own of 8192 × 2441 pixels (just
+// under 20 megapixels), in the two scenes the pack shows, all the pictures
+// together within the 64 MB the layout may embed. Prints both peaks and
+// times and their ratios (aim: at most 1.2 for the peak and 1.3 for the
+// time).
+//
 // The media (three 20 s 1080p takes with sound) are made with the ffmpeg
 // command line before any timer starts, in a temporary folder removed at the
 // end, or once in the folder OVENQUILL_BENCH_MEDIA names and reused later.
@@ -20,6 +28,7 @@
 #include "OvenquillExport/PublishingPackExporter.h"
 #include "OvenquillExport/RenderPlanner.h"
 #include "OvenquillExport/VideoRenderer.h"
+#include "OvenquillPresets/CreativeLayoutValidator.h"
 #include "OvenquillPresets/IncludedPresets.h"
 
 #include "BenchCommand.h"
@@ -34,10 +43,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,6 +64,8 @@ bool keepMedia = false;
 bench::CaseResult oneAspect;  // wall and CPU seconds (all threads), peak MiB
 bench::CaseResult wholePack;
 bench::CaseResult withArtwork;
+bench::CaseResult creatorPack;
+bench::CaseResult creatorWithImages;
 int appArgc = 1;
 char appName[] = "PublishingPackBench";
 char* appArgv[] = {appName, nullptr};
@@ -185,6 +199,108 @@ void makeLargeArtwork(const fs::path& root) {
     std::fclose(out);
 }
 
+// The included creator layout, with the same intro and no outro.
+const VisualPreset& creatorPreset() {
+    static const VisualPreset p = [] {
+        for (const VisualPreset& included : IncludedPresets::load()) {
+            if (!included.creativeLayout) continue;
+            VisualPreset creator = included;
+            creator.introDuration = 3;
+            creator.outroDuration = 0;
+            return creator;
+        }
+        throw std::runtime_error("no included creator layout");
+    }();
+    return p;
+}
+
+constexpr int layoutArtworkCount = 78;
+constexpr int layoutArtworkWidth = 8192, layoutArtworkHeight = 2441;  // 19,996,672 pixels
+
+// Picture `index` of the layout's artwork: bands and tiles of its own
+// colours, compressed to well under 64 MB ÷ 78. Written under `root`/layout
+// row by row, once.
+fs::path layoutArtwork(const fs::path& root, int index) {
+    const fs::path file = root / ("layout/art-" + std::to_string(index) + ".png");
+    if (fs::exists(file)) return file;
+    fs::create_directories(file.parent_path());
+    const fs::path partial = file.string() + ".partial";
+    std::FILE* out = std::fopen(partial.c_str(), "wb");
+    if (!out) throw std::runtime_error("cannot write the layout artwork");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, out);
+    png_set_compression_level(png, 6);
+    png_set_IHDR(png, info, layoutArtworkWidth, layoutArtworkHeight, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<std::size_t>(layoutArtworkWidth) * 4);
+    const int tile = 160 + 24 * (index % 9);
+    for (int y = 0; y < layoutArtworkHeight; ++y) {
+        for (int x = 0; x < layoutArtworkWidth; ++x) {
+            const bool on = ((x / tile) + (y / tile)) % 2 == 0;
+            row[4 * x] = static_cast<png_byte>(on ? 40 + 2 * index : 220 - y / 16);
+            row[4 * x + 1] = static_cast<png_byte>(on ? 200 - index : 90 + index);
+            row[4 * x + 2] = static_cast<png_byte>(on ? 120 : x / 40);
+            row[4 * x + 3] = static_cast<png_byte>(on ? 255 : 180);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(out);
+    fs::rename(partial, file);
+    return file;
+}
+
+// The creator layout with the 78 pictures as image layers: half in the
+// opening scene and half in the method scene (the two the pack shows), just
+// above each scene's background, the first of each half over the whole
+// canvas and the others as tiles, by turns covering, contained and
+// nine-sliced. Refused unless the layout validates.
+VisualPreset creatorPresetWithImages(const fs::path& root) {
+    VisualPreset preset = creatorPreset();
+    CreativePresetDocument& layout = *preset.creativeLayout;
+    layout.embeddedAssets = EmbeddedAssetMap();
+    const char* modes[] = {"cover", "contain", "nineSlice"};
+    int placed[2] = {0, 0};
+    for (int i = 0; i < layoutArtworkCount; ++i) {
+        std::ifstream in(layoutArtwork(root, i), std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        AssetProvenance asset(Text("Artwork " + std::to_string(i)), Text("Bench"),
+                              *Url::parse("https://example.com/art/" + std::to_string(i)), Text("CC0-1.0"));
+        asset.redistributionReview = RedistributionReview::approved;
+        (*layout.embeddedAssets)[asset.id.toString()] = std::move(bytes);
+        const int half = i % 2;
+        const SceneRole role = half == 0 ? SceneRole::opening : SceneRole::method;
+        DesignLayer layer(Text("Picture " + std::to_string(i)), LayerKind::image, Text(""));
+        layer.assetID = asset.id;
+        const int n = placed[half]++;
+        if (n == 0) {
+            layer.x = layer.y = 0.5;
+            layer.width = layer.height = 1;
+            layer.opacity = 0.6;
+        } else {
+            layer.x = 0.1 + 0.16 * ((n - 1) % 6);
+            layer.y = 0.08 + 0.14 * ((n - 1) / 6 % 7);
+            layer.width = 0.14;
+            layer.height = 0.1;
+        }
+        layer.imageResizing = Text(modes[n % 3]);
+        layer.formatLayouts = FormatLayoutMap();
+        for (CanvasFormat f : enumCases<CanvasFormat>())
+            (*layer.formatLayouts)[std::string(enumString(f))] = LayerFormatLayout::of(layer);
+        for (DesignScene& scene : layout.scenes) {
+            if (scene.role != role) continue;
+            scene.layers.insert(scene.layers.begin() + 1 + n, layer);
+        }
+        layout.assets.push_back(std::move(asset));
+    }
+    if (const auto issues = CreativeLayoutValidator::validate(layout); !issues.empty())
+        throw std::runtime_error("the bench layout does not validate: " + issues.front().message.str());
+    return preset;
+}
+
 void BM_OneAspect(benchmark::State& state) {
     makeMedia();
     const fs::path output = folder / "one-aspect.mp4";
@@ -258,9 +374,53 @@ void BM_WholePackWithArtwork(benchmark::State& state) {
             wholePack.wall);
 }
 
+void exportCreatorPack(benchmark::State& state, bench::CaseResult& result, bool images) {
+    makeMedia();
+    const fs::path destination = folder / "out" / "lemon-tart-publishing-pack";
+    for (auto _ : state) {
+        fs::remove_all(destination);
+        result = measure(state, [&](bench::CaseClock& clock) {
+            const ProductionProject p = project();
+            const VisualPreset preset = images ? creatorPresetWithImages(folder) : creatorPreset();
+            clock.start();
+            PublishingPackExporter::exportPack(p, preset, folder, destination);
+        });
+    }
+    fs::remove_all(folder / "out");
+    fs::remove_all(folder / "exports");
+    fs::remove(folder / ".brasswick-publication.json");
+}
+
+void BM_CreatorPack(benchmark::State& state) {
+    exportCreatorPack(state, creatorPack, false);
+    std::printf(
+        "peak memory: creator pack (4 formats) %.0f MiB (aim: at most 1024); time %.1f s, CPU time of all "
+        "threads %.1f s\n",
+        creatorPack.peakMiB, creatorPack.wall, creatorPack.cpu);
+}
+
+void BM_CreatorPackWithImages(benchmark::State& state) {
+    // The pictures are written before any case is measured.
+    makeMedia();
+    for (int i = 0; i < layoutArtworkCount; ++i) layoutArtwork(folder, i);
+    exportCreatorPack(state, creatorWithImages, true);
+    std::printf(
+        "peak memory: creator pack with %d image layers of 20 MP %.0f MiB (aim: at most 1024); CPU time of all "
+        "threads %.1f s\n",
+        layoutArtworkCount, creatorWithImages.peakMiB, creatorWithImages.cpu);
+    if (creatorPack.peakMiB > 0 && creatorPack.wall > 0)
+        std::printf(
+            "creator pack with images against without: peak %.0f against %.0f MiB, ratio %.2f (aim: at most 1.2); "
+            "time %.1f against %.1f s, ratio %.2f (aim: at most 1.3)\n",
+            creatorWithImages.peakMiB, creatorPack.peakMiB, creatorWithImages.peakMiB / creatorPack.peakMiB,
+            creatorWithImages.wall, creatorPack.wall, creatorWithImages.wall / creatorPack.wall);
+}
+
 BENCHMARK(BM_OneAspect)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 BENCHMARK(BM_WholePack)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 BENCHMARK(BM_WholePackWithArtwork)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+BENCHMARK(BM_CreatorPack)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+BENCHMARK(BM_CreatorPackWithImages)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 
 }  // namespace
 

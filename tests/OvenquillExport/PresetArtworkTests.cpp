@@ -3,6 +3,7 @@
 // as they did when every layer held the file at its own size; and the PNG
 // reader that averages a large picture down row by row.
 
+#include "OvenquillExport/CreativePresetRenderer.h"
 #include "OvenquillExport/PresetAssets.h"
 #include "OvenquillExport/PresetOverlay.h"
 #include "OvenquillExport/Raster.h"
@@ -17,12 +18,18 @@
 
 #include <png.h>
 
+#include <QImageWriter>
+
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <span>
 #include <thread>
+#include <tuple>
 
 namespace ovenquill {
 namespace {
@@ -114,6 +121,29 @@ Difference difference(const QImage& a, const QImage& b) {
     }
     d.mean = sum / (4.0 * a.width() * a.height());
     return d;
+}
+
+std::vector<std::uint8_t> fileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A creator layout whose every scene shows `pictures` (asset key, bytes,
+// resizing) as image layers, in that order, below the scene's own text.
+VisualPreset layoutShowing(const std::vector<std::tuple<Uuid, std::vector<std::uint8_t>, std::string>>& pictures) {
+    VisualPreset preset = fullFramePreset();
+    CreativePresetDocument& layout = *preset.creativeLayout;
+    layout.embeddedAssets = EmbeddedAssetMap();
+    for (const auto& [id, bytes, resizing] : pictures) {
+        (*layout.embeddedAssets)[id.toString()] = bytes;
+        for (DesignScene& scene : layout.scenes) {
+            DesignLayer layer(Text("Picture"), LayerKind::image, Text(""));
+            layer.assetID = id;
+            layer.imageResizing = Text(resizing);
+            scene.layers.insert(scene.layers.begin(), layer);
+        }
+    }
+    return preset;
 }
 
 // A pixel as stored (premultiplied).
@@ -354,6 +384,142 @@ TEST_F(PresetArtwork, ChecksAndLookupsReadLargeFilesWithoutHoldingThem) {
     unsetenv("OVENQUILL_RESOURCE_ROOT");
 }
 
+// Image layers of a creator layout take their pictures from the render's
+// store: each decoded once for every scene, page and format, at the largest
+// size a layer draws it at.
+TEST_F(PresetArtwork, CreatorLayoutPicturesAreDecodedOnceForEveryScenePageAndFormatAtTheirDrawnSize) {
+    // Quarters of four colours, so that what a layer shows can be told.
+    const QRgb quarters[4] = {qRgba(200, 40, 40, 255), qRgba(40, 200, 40, 255), qRgba(40, 40, 200, 255),
+                              qRgba(220, 220, 40, 255)};
+    writePng(folder_ / "cover.png", 2400, 1600,
+             [&](int x, int y) { return quarters[(x >= 1200 ? 1 : 0) + (y >= 800 ? 2 : 0)]; });
+    writePng(folder_ / "frame.png", 900, 900, smoothOf(900, 900));
+    const Uuid cover = Uuid::random(), frame = Uuid::random();
+    const VisualPreset preset = layoutShowing(
+        {{cover, fileBytes(folder_ / "cover.png"), "cover"}, {frame, fileBytes(folder_ / "frame.png"), "nineSlice"}});
+    const RenderPlan plan = overlayPlan();
+    const RenderTarget targets[] = {
+        makeTarget(1080, 1920, VideoAspect::vertical9x16), makeTarget(1080, 1350, VideoAspect::portrait4x5),
+        makeTarget(1080, 1080, VideoAspect::square1x1), makeTarget(1920, 1080, VideoAspect::landscape16x9)};
+    auto artwork = std::make_shared<ArtworkStore>();
+    const PresetSceneHooks hooks = PresetOverlay::sceneHooks(artwork);
+    std::vector<std::unique_ptr<FrameOverlay>> overlays;
+    for (const RenderTarget& target : targets) overlays.push_back(hooks.makeOverlay(plan, target, preset, {}));
+    EXPECT_EQ(artwork->decodeCount(), 0) << "nothing is decoded before a frame is drawn";
+
+    // The opening, a step and the closing of every format, from several
+    // composing threads at once.
+    std::vector<QImage> opening(overlays.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < overlays.size(); ++i)
+        threads.emplace_back([&, i] {
+            auto& overlay = dynamic_cast<PresetLayerOverlay&>(*overlays[i]);
+            opening[i] = overlay.picture(0.5);
+            for (double t : {4.0, 9.0}) overlay.picture(t);
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(artwork->decodeCount(), 2);
+
+    // The widest use of the covering picture is in 16:9, its layer 1536 ×
+    // 216: 0.64 of it. The frame's middle pieces (0.4 of it) stretch across
+    // 1536 − 2 × 34.56 pixels in 16:9 (4.07 its own: its own width) and
+    // down 384 − 2 × 61.44 in 9:16 (0.725 of it).
+    LayoutPictures pictures = artwork->embeddedPictures(*preset.creativeLayout, preset.creativeLayout->scenes.front());
+    EXPECT_EQ(pictures[cover.toString()]->image()->size(), QSize(1536, 1024));
+    EXPECT_EQ(pictures[frame.toString()]->image()->size(), QSize(900, 653));
+    EXPECT_EQ(artwork->decodedBytes(), (1536u * 1024 + 900u * 653) * 4);
+
+    // The covering picture's quarters where the layer shows them (the frame
+    // is drawn over it, hollow in the middle): 9:16's layer is 864 × 384
+    // about the centre.
+    const QImage& tall = opening.front();
+    saveScreenshot(tall, "creator-layout-pictures-opening-9x16");
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 3;
+    };
+    EXPECT_TRUE(near(tall.pixel(540 - 400, 960 - 150), quarters[0]));
+    EXPECT_TRUE(near(tall.pixel(540 + 400, 960 + 150), quarters[3]));
+}
+
+// Artwork a creator layout carries is held to the limits layouts are checked
+// against, and a damaged one is refused, before any frame is drawn.
+TEST_F(PresetArtwork, CreatorLayoutPicturesBeyondTheLayoutLimitsOrDamagedAreRefused) {
+    // 4480 × 4480 is 20,070,400 pixels: within the limits of preset files,
+    // beyond those of layouts.
+    writePng(folder_ / "large.png", 4480, 4480, [](int, int) { return qRgba(10, 20, 30, 255); });
+    writePng(folder_ / "small.png", 64, 48, smoothOf(64, 48));
+    std::vector<std::uint8_t> damaged = fileBytes(folder_ / "small.png");
+    damaged.resize(damaged.size() * 2 / 3);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool refused;
+    };
+    const Case cases[] = {{"over 20 megapixels", fileBytes(folder_ / "large.png"), true},
+                          {"cut short", damaged, true},
+                          {"within the limits", fileBytes(folder_ / "small.png"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Uuid id = Uuid::random();
+        const VisualPreset preset = layoutShowing({{id, c.bytes, "contain"}});
+        const auto problem = PresetOverlay::checkArtwork(preset);
+        EXPECT_EQ(problem.has_value(), c.refused);
+        if (problem) {
+            EXPECT_EQ(*problem, "The artwork " + id.toString() +
+                                    " of the creator layout is not a PNG or JPEG image of at most 8192 pixels a side "
+                                    "and 20 megapixels.");
+        }
+        // A still shows nothing for a refused picture.
+        const DesignScene& scene = preset.creativeLayout->scenes.front();
+        const QImage still = CreativePresetRenderer::image(scene, {}, QSizeF(200, 200), 0, 100, std::nullopt,
+                                                           *preset.creativeLayout, scene.layers.front().id);
+        EXPECT_EQ(qAlpha(still.pixel(100, 100)) > 0, !c.refused && c.name != std::string("cut short"));
+    }
+}
+
+// What a read holds besides its picture counts in the budget: an
+// interlaced PNG's sums shrink it, and a progressive JPEG's coefficients
+// are set aside from the room the others share.
+TEST_F(PresetArtwork, ReadsThatHoldMoreThanThePictureAreCountedInTheBudget) {
+    writePng(folder_ / "interlaced.png", 1000, 1000, smoothOf(1000, 1000), true);
+    writePng(folder_ / "plain.png", 1000, 1000, smoothOf(1000, 1000));
+    {
+        ArtworkStore artwork(1'000'000);
+        auto picture = artwork.projectPicture(std::string("interlaced.png"), folder_.path());
+        ASSERT_TRUE(picture);
+        picture->drawnAt(1, 1);
+        const QImage& image = *picture->image();
+        // The picture and its sums (16 bytes a pixel) together within 1 MB.
+        EXPECT_LE(static_cast<std::size_t>(image.width()) * image.height() * (4 + 16), 1'000'000u);
+        EXPECT_GE(image.width(), 220);
+    }
+    const QImage photo = premultiplied(1000, 800, smoothOf(1000, 800)).convertToFormat(QImage::Format_RGB32);
+    for (const bool progressive : {true, false}) {
+        SCOPED_TRACE(progressive ? "progressive JPEG" : "baseline JPEG");
+        const fs::path file = folder_ / (progressive ? "progressive.jpg" : "baseline.jpg");
+        QImageWriter writer(QString::fromStdString(file.string()), "jpeg");
+        writer.setProgressiveScanWrite(progressive);
+        ASSERT_TRUE(writer.write(photo));
+        const std::size_t working = PresetAssets::workingBytes(file);
+        // 64 coefficients of 2 bytes for every 8 × 8 block: 125 × 100 of
+        // luma and 63 × 50 of each half-size colour component.
+        EXPECT_EQ(working, progressive ? (125u * 100 + 2 * 63 * 50) * 64 * 2 : 0u);
+        ArtworkStore artwork(6'000'000);
+        auto jpeg = artwork.projectPicture(file.filename().string(), folder_.path());
+        auto png = artwork.projectPicture(std::string("plain.png"), folder_.path());
+        ASSERT_TRUE(jpeg && png);
+        jpeg->drawnAt(0.5, 0.5);
+        png->drawnAt(1, 1);
+        // 0.8 and 4 MB asked for: within 6 MB, but not within what is left
+        // beside the coefficients, where both shrink by √(3.59 / 4.8).
+        EXPECT_EQ(jpeg->image()->size(), progressive ? QSize(432, 346) : QSize(500, 400));
+        png->image();
+        EXPECT_EQ(artwork.workingBytes(), working);
+        EXPECT_LE(artwork.decodedBytes() + artwork.workingBytes(), 6'000'000u);
+    }
+}
+
 // The row-by-row reader against pictures whose averages are known.
 TEST(ScaledImageReader, AveragesWhatEachPixelCovers) {
     TemporaryFolder folder;
@@ -387,14 +553,26 @@ TEST(ScaledImageReader, AveragesWhatEachPixelCovers) {
                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     EXPECT_LT(difference(*small, reference).mean, 1.0);
 
-    // Interlaced files are not read this way; the reader of whole files
-    // takes them. A file cut short reads as nothing.
-    writePng(folder / "d.png", 64, 48, smoothOf(64, 48), true);
-    EXPECT_FALSE(scaledimage::readPng(folder / "d.png", QSize(16, 12)));
+    // An interlaced file, its passes averaged into sums for the smaller
+    // picture, reads as the same picture stored plainly does, at every size;
+    // the same from bytes in memory.
+    writePng(folder / "d.png", 67, 45, smoothOf(67, 45), true);
+    writePng(folder / "plain-d.png", 67, 45, smoothOf(67, 45));
     EXPECT_TRUE(scaledimage::pngDecodes(folder / "d.png"));
-    const auto whole = PresetAssets::readImage(folder / "d.png", QSize(16, 12));
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->size(), QSize(16, 12));
+    std::ifstream in(folder / "d.png", std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const QSize size : {QSize(16, 12), QSize(67, 45), QSize(5, 44), QSize(1, 1), QSize(30, 7)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        const auto interlaced = scaledimage::readPng(folder / "d.png", size);
+        const auto plain = scaledimage::readPng(folder / "plain-d.png", size);
+        const auto carried = scaledimage::readPng(std::span<const std::uint8_t>(bytes), size);
+        ASSERT_TRUE(interlaced && plain && carried);
+        EXPECT_EQ(interlaced->size(), size);
+        EXPECT_LE(difference(*interlaced, *plain).largest, 1);
+        EXPECT_EQ(difference(*interlaced, *carried).largest, 0);
+    }
+    EXPECT_FALSE(scaledimage::readPng(std::span<const std::uint8_t>(bytes).first(bytes.size() / 2), QSize(4, 4)));
+    EXPECT_FALSE(scaledimage::pngDecodes(std::span<const std::uint8_t>(bytes).first(bytes.size() / 2)));
     std::ofstream(folder / "e.png", std::ios::binary) << "\x89PNG\r\n\x1a\n";
     EXPECT_FALSE(scaledimage::readPng(folder / "e.png", QSize(4, 4)));
     EXPECT_FALSE(scaledimage::pngDecodes(folder / "e.png"));
