@@ -44,13 +44,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number no other server holds.
-for number in $(seq 150 250); do
-  if [ ! -e "/tmp/.X11-unix/X$number" ] && [ ! -e "/tmp/.X$number-lock" ]; then display=":$number"; break; fi
-done
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb chooses a display number no other server holds and writes it down.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display.txt" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+for _ in $(seq 1 100); do [ -s "$work/display.txt" ] && break; sleep 0.1; done
+display=":$(head -n 1 "$work/display.txt")"
+[ "$display" != ":" ] || { echo "start and quit: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 DISPLAY="$display" openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 1

@@ -10,7 +10,7 @@
 #   build        the sanitizer build, with precompiled headers
 #   gcc build    the build scripts/run.sh makes: the system's default compiler,
 #                RelWithDebInfo, here with warnings as errors; the libraries,
-#                the program, the benchmarks and the tools, not the suites;
+#                the program and the tools, not the suites or the benchmarks;
 #                then an install of it to a scratch prefix
 #   tests        every suite but the live capture tests, in parallel
 #   live tests   the live capture tests one at a time
@@ -149,7 +149,7 @@ build() {
 # what `cmake --install` puts in place from it.
 gcc_build() {
   cmake -S . -B "$GCC_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVENQUILL_WERROR=ON \
-    -DOVENQUILL_BUILD_TESTS=OFF
+    -DOVENQUILL_BUILD_TESTS=OFF -DOVENQUILL_BUILD_BENCHMARKS=OFF
   cmake --build "$GCC_DIR" -j "$JOBS"
   local prefix
   prefix="$(mktemp -d)"
@@ -158,8 +158,9 @@ gcc_build() {
   rm -rf "$prefix"
 }
 
+# Each program on a display and a session bus of its own, side by side.
 start_and_quit() {
-  bash scripts/start-and-quit.sh "$BUILD_DIR/ovenquill" "$GCC_DIR/ovenquill"
+  run_parallel "bash scripts/start-and-quit.sh $BUILD_DIR/ovenquill" "bash scripts/start-and-quit.sh $GCC_DIR/ovenquill"
 }
 
 parallel_tests() {

@@ -1029,6 +1029,9 @@ TEST_F(FilmingViewTest, CaptureControlsWaitWhileATakeRecords) {
     settle();
     EXPECT_TRUE(capture().isRecording());
 
+    // A take with pictures and sound in it, however busy the machine: one
+    // stopped at its first picture may end empty.
+    ASSERT_TRUE(waitUntil([&] { return capture().recordingSeconds() >= 0.5; }));
     model->filming().stopTake();
     ASSERT_TRUE(waitUntil([&] { return project().takes.size() == 1 && !model->isBusy(); }))
         << model->errorMessage().value_or("") << " / " << model->statusMessage();
