@@ -187,11 +187,32 @@ void FrameCompositor::compose(const VideoComposition& composition, const VideoPi
     }
     const QTransform placement = QTransform::fromScale(footage.pixelAspect, 1.0) * footage.layer.transformAt(seconds);
     const double opacity = composition.transitions ? 1.0 : footage.layer.opacityAt(seconds);
+    const double elapsed = seconds - piece->start;
+    const bool blends = composition.transitions && still && still->size() == viewport.size() &&
+                        footage.transitionDuration > 0 && footage.transitionDuration > elapsed;
+    // Opaque footage that covers its whole picture area leaves nothing of the
+    // black background to show there: only the rest of the frame is cleared.
+    const bool covers = opacity >= 1.0 && placement.type() <= QTransform::TxScale &&
+                        placement.mapRect(QRectF(0, 0, source->width, source->height))
+                            .contains(QRectF(viewport).adjusted(0.25, 0.25, -0.25, -0.25));
+    // A still framing that shows the footage no larger than it is, and no
+    // smaller than half its size (the editor's preview on a high-density
+    // screen), is converted at the size it is drawn, straight into the
+    // picture area: one resampling instead of two. Smaller than that, the
+    // converter's wider filter costs more than it saves.
+    constexpr double smallestExactScale = 0.5;
+    auto exact = [](double s) { return s >= smallestExactScale && s <= 1.0; };
+    if (scalesWhileConverting_ && !blends && covers && !footage.layer.ramped && exact(placement.m11()) &&
+        exact(placement.m22())) {
+        const QRectF part = placement.inverted().mapRect(QRectF(viewport));
+        if (converter_.toArea(*source, part, canvas, viewport)) {
+            fillOutside(canvas, viewport);
+            return;
+        }
+    }
     const QTransform transform = convert(*source, placement, viewport);
 
-    const double elapsed = seconds - piece->start;
-    if (composition.transitions && still && still->size() == viewport.size() && footage.transitionDuration > 0 &&
-        footage.transitionDuration > elapsed) {
+    if (blends) {
         raster::fill(canvas, canvas.rect(), opaqueBlack);
         if (footage.style == VideoTransitionStyle::softDissolve) {
             // The incoming footage over the still at the dissolve's progress,
@@ -213,11 +234,6 @@ void FrameCompositor::compose(const VideoComposition& composition, const VideoPi
         return;
     }
 
-    // Opaque footage that covers its whole picture area leaves nothing of the
-    // black background to show there: only the rest of the frame is cleared.
-    const bool covers = opacity >= 1.0 && placement.type() <= QTransform::TxScale &&
-                        placement.mapRect(QRectF(0, 0, source->width, source->height))
-                            .contains(QRectF(viewport).adjusted(0.25, 0.25, -0.25, -0.25));
     if (covers)
         fillOutside(canvas, viewport);
     else

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -561,6 +562,37 @@ bool AudioBufferReader::convert(const AVFrame& frame, std::vector<int16_t>& samp
 
 // --- FrameConverter ------------------------------------------------------------
 
+namespace {
+
+// The planes of `frame` from the top-left corner of its part `area` (whole
+// chroma samples).
+std::array<const uint8_t*, 4> planesAt(const AVFrame& frame, const AVPixFmtDescriptor* desc, const QRect& area) {
+    std::array<const uint8_t*, 4> src{frame.data[0], frame.data[1], frame.data[2], frame.data[3]};
+    if (!desc || area == QRect(0, 0, frame.width, frame.height)) return src;
+    for (int plane = 0; plane < 4 && frame.data[plane]; ++plane) {
+        for (int c = 0; c < desc->nb_components; ++c) {
+            if (desc->comp[c].plane != plane) continue;
+            const bool chroma = (c == 1 || c == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+            const int sx = chroma ? desc->log2_chroma_w : 0;
+            const int sy = chroma ? desc->log2_chroma_h : 0;
+            src[static_cast<std::size_t>(plane)] =
+                frame.data[plane] + static_cast<std::ptrdiff_t>(area.top() >> sy) * frame.linesize[plane] +
+                static_cast<std::ptrdiff_t>(area.left() >> sx) * desc->comp[c].step;
+            break;
+        }
+    }
+    return src;
+}
+
+// Whether the converter can start from any part of a picture of `desc`'s
+// format: planar, in memory.
+bool croppableFormat(const AVPixFmtDescriptor* desc) {
+    return desc && (desc->flags & AV_PIX_FMT_FLAG_PLANAR) &&
+           !(desc->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL));
+}
+
+}  // namespace
+
 FrameConverter::~FrameConverter() = default;
 
 void FrameConverter::toImage(const AVFrame& frame, QImage& image) {
@@ -576,8 +608,7 @@ QRect FrameConverter::toImage(const AVFrame& frame, QImage& image, const QRect& 
     const QRect full(0, 0, frame.width, frame.height);
     QRect area = wanted & full;
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-    const bool croppable = desc && (desc->flags & AV_PIX_FMT_FLAG_PLANAR) &&
-                           !(desc->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL));
+    const bool croppable = croppableFormat(desc);
     if (area.isEmpty() || !croppable) {
         area = full;
     } else {
@@ -604,6 +635,18 @@ QRect FrameConverter::toImage(const AVFrame& frame, QImage& image, const QRect& 
         image.bytesPerLine() % 64 != 0) {
         image = raster::makeImage(outW, outH);
     }
+    prepare(frame, w, h, outW, outH);
+
+    // The planes from the part's top-left corner.
+    std::array<const uint8_t*, 4> src = planesAt(frame, desc, area);
+    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(context_.get(), src.data(), frame.linesize, 0, h, dst, dstStride);
+    return area;
+}
+
+void FrameConverter::prepare(const AVFrame& frame, int w, int h, int outW, int outH) {
+    const auto format = static_cast<AVPixelFormat>(frame.format);
     // sws_getCachedContext frees the context it is given when it makes a new one.
     context_.reset(sws_getCachedContext(context_.release(), w, h, format, outW, outH, AV_PIX_FMT_BGRA, SWS_BILINEAR,
                                         nullptr, nullptr, nullptr));
@@ -635,26 +678,38 @@ QRect FrameConverter::toImage(const AVFrame& frame, QImage& image, const QRect& 
     const int* table = sws_getCoefficients(colourspace);
     sws_setColorspaceDetails(context_.get(), table, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
                              1 << 16, 1 << 16);
+}
 
-    // The planes from the part's top-left corner.
-    const uint8_t* src[4] = {frame.data[0], frame.data[1], frame.data[2], frame.data[3]};
-    if (area != full) {
-        for (int plane = 0; plane < 4 && frame.data[plane]; ++plane) {
-            for (int c = 0; c < desc->nb_components; ++c) {
-                if (desc->comp[c].plane != plane) continue;
-                const bool chroma = (c == 1 || c == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
-                const int sx = chroma ? desc->log2_chroma_w : 0;
-                const int sy = chroma ? desc->log2_chroma_h : 0;
-                src[plane] = frame.data[plane] + static_cast<std::ptrdiff_t>(area.top() >> sy) * frame.linesize[plane] +
-                             static_cast<std::ptrdiff_t>(area.left() >> sx) * desc->comp[c].step;
-                break;
-            }
-        }
+bool FrameConverter::toArea(const AVFrame& frame, const QRectF& part, QImage& image, const QRect& target) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+    if (!croppableFormat(desc) || target.isEmpty() || !image.rect().contains(target) ||
+        image.format() != QImage::Format_ARGB32_Premultiplied || !(part.width() > 0) || !(part.height() > 0)) {
+        return false;
     }
-    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+    // Edges on whole chroma samples, the nearest to the part's; a picture of
+    // an odd size ends on its last pixel.
+    auto edge = [](double v, int step, int side) {
+        const double snapped = std::round(v / step) * step;
+        if (!(snapped > 0)) return 0;
+        if (snapped >= side) return side;
+        return static_cast<int>(snapped);
+    };
+    const int ax = 1 << desc->log2_chroma_w;
+    const int ay = 1 << desc->log2_chroma_h;
+    const int x0 = std::min(edge(part.left(), ax, frame.width), (frame.width - 1) / ax * ax);
+    const int y0 = std::min(edge(part.top(), ay, frame.height), (frame.height - 1) / ay * ay);
+    const int x1 = edge(part.right(), ax, frame.width);
+    const int y1 = edge(part.bottom(), ay, frame.height);
+    if (x1 <= x0 || y1 <= y0) return false;
+    const QRect area(x0, y0, x1 - x0, y1 - y0);
+    prepare(frame, area.width(), area.height(), target.width(), target.height());
+    const std::array<const uint8_t*, 4> src = planesAt(frame, desc, area);
+    uint8_t* dst[4] = {image.bits() + static_cast<std::ptrdiff_t>(target.top()) * image.bytesPerLine() +
+                           static_cast<std::ptrdiff_t>(target.left()) * 4,
+                       nullptr, nullptr, nullptr};
     int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(context_.get(), src, frame.linesize, 0, h, dst, dstStride);
-    return area;
+    sws_scale(context_.get(), src.data(), frame.linesize, 0, area.height(), dst, dstStride);
+    return true;
 }
 
 }  // namespace ovenquill

@@ -246,7 +246,19 @@ public:
     // the part's rounded up.
     QRect toImage(const AVFrame& frame, QImage& image, const QRect& area, double scaleX, double scaleY);
 
+    // Converts the part `part` of the picture (in its pixels; its edges
+    // rounded to the nearest whole chroma samples) scaled to fill `target`
+    // of `image` exactly, in one pass, leaving the rest of `image` as it was.
+    // `image` must be a premultiplied ARGB32 image that holds `target`.
+    // Returns false, converting nothing, when the picture cannot be cropped
+    // (a packed or hardware format) or the rounded part is empty.
+    bool toArea(const AVFrame& frame, const QRectF& part, QImage& image, const QRect& target);
+
 private:
+    // Sets the converter up for `frame`'s format and colours, from w × h
+    // pixels to outW × outH BGRA ones.
+    void prepare(const AVFrame& frame, int w, int h, int outW, int outH);
+
     ffmpeg::ScalerPtr context_;
 };
 

@@ -38,7 +38,17 @@ CroppedVideoPreview::CroppedVideoPreview(QWidget* parent) : QWidget(parent), pla
     connect(player_, &Player::frameReady, this, [this](double seconds, double source) {
         shownSeconds_ = seconds;
         shownSourceSeconds_ = source;
-        QWidget::update();
+        // A frame where the last one was leaves the bars beside it as they
+        // are: only the picture is painted again.
+        const QImage& image = player_->frame();
+        const QRect picture = image.isNull() ? rect() : pictureRect(image.size()).toAlignedRect();
+        if (picture == shownPicture_ && size() == shownSize_) {
+            QWidget::update(picture);
+        } else {
+            QWidget::update();
+        }
+        shownPicture_ = picture;
+        shownSize_ = size();
         emit frameShown(seconds, source);
     });
 }

@@ -65,6 +65,9 @@ private:
     double shownSeconds_ = 0;
     double shownSourceSeconds_ = 0;
     bool hasFile_ = false;
+    // Where the last new frame was drawn, in a widget of which size.
+    QRect shownPicture_;
+    QSize shownSize_;
 };
 
 }  // namespace ovenquill

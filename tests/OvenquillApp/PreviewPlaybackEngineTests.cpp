@@ -9,6 +9,7 @@
 #include "OvenquillExport/support/TestMedia.h"
 #include "OvenquillExport/support/TestPlans.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -373,6 +374,41 @@ TEST(PreviewPlaybackEngine, TheFrameIsDrawnPixelForPixel) {
                 if (!picture.contains(x, y) && shown.pixel(x, y) != qRgb(0, 0, 0)) ++notBlack;
         EXPECT_EQ(notBlack, 0);
     }
+}
+
+// The bars beside the picture do not change while it plays: a new frame in
+// the same place paints the picture again, not the whole view.
+TEST(PreviewPlaybackEngine, WhilePlayingOnlyThePictureIsPaintedAgain) {
+    struct PaintRegions final : QObject {
+        std::vector<QRegion> regions;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+            return false;
+        }
+    };
+    TemporaryFolder folder;
+    Page page(counterMovie(folder), QSize(320, 144));
+    page.inputs.framing.renderWidth = 1920;
+    page.inputs.framing.renderHeight = 1080;
+    page.preview.player().setClock(std::make_shared<SteppedClock>());
+    page.preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.preview));
+    ASSERT_TRUE(page.seekTo(0));
+    QTest::qWait(50);
+    const QRect picture(32, 0, 256, 144);
+    ASSERT_EQ(page.preview.currentFrame().size(), picture.size());
+
+    PaintRegions paints;
+    page.preview.installEventFilter(&paints);
+    int shown = 0;
+    QObject::connect(&page.preview, &CroppedVideoPreview::frameShown, [&] { ++shown; });
+    page.inputs.playing = true;
+    page.preview.update(page.inputs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown >= 25; }, 10000)) << shown << " frames";
+    page.preview.removeEventFilter(&paints);
+    const auto onlyPicture = std::count_if(paints.regions.begin(), paints.regions.end(),
+                                           [&](const QRegion& r) { return r.boundingRect() == picture; });
+    EXPECT_GE(onlyPicture, 3) << "of " << paints.regions.size() << " paints";
 }
 
 TEST(PreviewPlaybackEngine, AFileThatCannotBeShownSaysWhy) {

@@ -3,6 +3,7 @@
 #include "OvenquillExport/CancellationError.h"
 #include "OvenquillExport/FrameCompositor.h"
 #include "OvenquillExport/Mp4Encoder.h"
+#include "OvenquillExport/Raster.h"
 #include "OvenquillExport/support/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -501,5 +502,67 @@ TEST(FrameCompositor, LeavesToTheImagePathWhatOnlyItCanDraw) {
             compositor.composeDirect(composition, &composition.pieces[0], 0.5, source.get(), c.still, frame.get()))
             << c.name;
         EXPECT_EQ(frame->data[0][0], 77) << c.name;
+    }
+}
+
+TEST(FrameCompositor, ScalingWhileConvertingDrawsTheSameFrame) {
+    // A still framing that shows the footage smaller than it is, drawn from
+    // a picture converted at the drawn size: the same frame as drawing it
+    // from the whole picture, with the same black around the picture area.
+    struct Case {
+        const char* name;
+        QRect viewport;
+    };
+    const Case cases[] = {
+        {"the footage fits the area", QRect(10, 20, 160, 90)},
+        {"cropped at the sides", QRect(8, 16, 150, 100)},
+        {"cropped at the top and bottom", QRect(0, 6, 200, 80)},
+    };
+    const ffmpeg::FramePtr footage = rampFootage(320, 180);
+    for (const Case& c : cases) {
+        const VideoComposition composition = coverComposition(200, 150, c.viewport, QSize(320, 180));
+        const VideoPiece* piece = &composition.pieces[0];
+        FrameCompositor whole;
+        QImage expected;
+        whole.compose(composition, piece, 0.5, footage.get(), nullptr, expected);
+        FrameCompositor scaling;
+        scaling.setScalesWhileConverting(true);
+        QImage drawn = raster::makeImage(200, 150);
+        raster::fill(drawn, drawn.rect(), qRgb(200, 0, 200));
+        scaling.compose(composition, piece, 0.5, footage.get(), nullptr, drawn);
+        ASSERT_EQ(drawn.size(), expected.size()) << c.name;
+        double sum = 0;
+        int count = 0;
+        // Where the footage's dark square lands (the mean of its pixels),
+        // in each picture: the framing is the same within half a pixel.
+        QPointF squareDrawn, squareExpected;
+        int darkDrawn = 0, darkExpected = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                if (!c.viewport.contains(x, y)) {
+                    ASSERT_EQ(a, qRgb(0, 0, 0)) << c.name << " at " << x << ", " << y;
+                    continue;
+                }
+                ASSERT_EQ(qAlpha(a), 255) << c.name;
+                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+                count += 3;
+                if (qBlue(a) < 80) {
+                    squareDrawn += QPointF(x, y);
+                    ++darkDrawn;
+                }
+                if (qBlue(b) < 80) {
+                    squareExpected += QPointF(x, y);
+                    ++darkExpected;
+                }
+            }
+        }
+        EXPECT_LT(sum / count, 3.0) << c.name;
+        ASSERT_GT(darkDrawn, 0) << c.name;
+        ASSERT_GT(darkExpected, 0) << c.name;
+        const QPointF shift = squareDrawn / darkDrawn - squareExpected / darkExpected;
+        EXPECT_LT(std::abs(shift.x()), 0.5) << c.name;
+        EXPECT_LT(std::abs(shift.y()), 0.5) << c.name;
     }
 }
