@@ -46,6 +46,11 @@ struct Composed {
 // thread holds decoded pictures of its own).
 constexpr int decoderThreads = 2;
 
+// The malloc arenas a render's threads share, and the size from which a
+// block is mapped for itself (see settleAllocator).
+constexpr int sharedArenas = 2;
+constexpr int largeBlockBytes = 1 << 20;
+
 // The next movie is opened and decoded up to its clip's first frame, on a
 // thread of its own, RenderPipeline::prerollSeconds ahead of the clip:
 // opening a 1080p movie and decoding from its key frame to a trim point 3 s
@@ -532,6 +537,25 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// A render's threads (the decoder, each output's compositors and encoder)
+// would each take a malloc arena of their own, and an arena keeps what its
+// thread has freed for that thread alone; glibc also raises its threshold
+// for mapping a block by itself to the largest block freed, so that frames
+// and pictures (2-8 MiB each) end up in those arenas' heaps, between smaller
+// blocks that keep them from being handed back. So the threads share a few
+// arenas, and blocks of a megabyte or more are mapped for themselves and
+// handed back when freed: a four-format pack of the creator layout peaked
+// at 990 MiB rather than 1,065 MiB, in the same time. Set once for the
+// whole process, before the first render's threads start (threads started
+// earlier keep their arenas).
+void settleAllocator() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_ARENA_MAX, sharedArenas);
+        mallopt(M_MMAP_THRESHOLD, largeBlockBytes);
+    });
+}
+
 int composeThreadCount(int requested, std::size_t outputs) {
     if (requested > 0) return requested;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -590,6 +614,7 @@ void RenderPipeline::runShared(const std::vector<RenderOutput>& outputs, std::ve
             throw std::invalid_argument("The outputs of a shared render must show the same footage.");
     }
 
+    settleAllocator();
     const int workers = composeThreadCount(options.composeThreads, outputs.size());
     Run run(outputs, std::move(sound), options, workers);
 
