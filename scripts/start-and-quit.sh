@@ -60,6 +60,10 @@ for _ in $(seq 1 50); do [ -s "$work/server.txt" ] && break; sleep 0.1; done
 page="$(head -n 1 "$work/server.txt")"
 
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+# Qt's X11 plugin hands strndup buffers that end at the length it gives, with
+# no NUL after them, which strndup allows; the strict string checks of the
+# suites would take that for an overflow in the library.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 failures=0
