@@ -157,13 +157,16 @@ expect_end() {
   echo "$label: $name ended with status $status"
 }
 
+# Waits for the main window of run NAME and sets $id to it (empty, and a
+# failure counted, when none came).
 main_window() {
-  local id
   id="$(window_named '^Brasswick Studio$')"
-  [ -n "$id" ] || fail "$label: $1: no window within 30 s"
+  if [ -z "$id" ]; then
+    fail "$label: $1: no window within 30 s"
+    return
+  fi
   # The window takes keys once it has drawn.
   sleep 1.5
-  echo "$id"
 }
 
 for program in "$@"; do
@@ -178,12 +181,11 @@ for program in "$@"; do
 
   # Two new recipes, then Ctrl+Q.
   start new-recipes
-  id="$(main_window new-recipes)"
+  main_window new-recipes
   if [ -n "$id" ]; then
     for title in "Pea Soup" "Leek Tart"; do
       keys "$id" ctrl+n
-      sheet="$(window_named 'New Recipe' 40)"
-      [ -n "$sheet" ] || sheet="$id"
+      window_named 'New Recipe' 40 >/dev/null
       sleep 0.5
       DISPLAY="$display" xdotool type --delay 20 "$title"
       DISPLAY="$display" xdotool key Return
@@ -198,14 +200,14 @@ for program in "$@"; do
 
   # The window's close.
   start close
-  id="$(main_window close)"
+  main_window close
   [ -n "$id" ] && keys "$id" alt+F4
   expect_end close 0
 
   # SIGTERM and SIGINT.
   for signal in TERM INT; do
     start "sig$signal"
-    id="$(main_window "sig$signal")"
+    main_window "sig$signal"
     kill -"$signal" "$running"
     expect_end "sig$signal" 0
   done
@@ -213,7 +215,7 @@ for program in "$@"; do
   # A package on the command line, then a second launch with another.
   settings="$home/.config/studio.brasswick.computer.conf"
   start packages "$home/Recipes/pea-soup.ovenquill"
-  id="$(main_window packages)"
+  main_window packages
   if [ -n "$id" ]; then
     first=$running
     start handover "$home/Recipes/leek-tart.ovenquill"
@@ -230,8 +232,9 @@ for program in "$@"; do
   # A webpage import whose photo stalls: Ctrl+Q ends the program at once.
   requested() { grep -c "photo requested" "$work/server.txt"; }
   before="$(requested)"
+  asked=""
   start photo
-  id="$(main_window photo)"
+  main_window photo
   if [ -n "$id" ]; then
     # The sidebar's "Import Recipe" button, at its place in a fresh window.
     DISPLAY="$display" xdotool windowactivate --sync "$id" >/dev/null 2>&1
@@ -259,7 +262,7 @@ for program in "$@"; do
     fi
   fi
   expect_end photo 0 10
-  if [ -n "${asked:-}" ] && [ -f "$home/photo.status" ]; then
+  if [ -n "$asked" ] && [ -f "$home/photo.status" ]; then
     elapsed=$(( ($(stat -c %.9Y "$home/photo.status" | tr -d .) - asked) / 1000000 ))
     echo "$label: photo: ended ${elapsed} ms after Ctrl+Q"
     [ "$elapsed" -le 2000 ] || fail "$label: the program took ${elapsed} ms to end after Ctrl+Q, not at most 2 s"

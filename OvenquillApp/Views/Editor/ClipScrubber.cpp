@@ -176,27 +176,22 @@ void ClipScrubber::refresh(const Uuid& shotID, double takeDuration, const EditDe
     for (const ClipCut& c : decision.cuts.value_or(std::vector<ClipCut>{}))
         cuts.emplace_back(c.start.seconds(), c.end.seconds());
     track_->setValues(takeDuration, decision.trimIn.seconds(), decision.trimOut.seconds(), cuts, playhead, pending);
-    // Restyled only when it turns: a style sheet set again repolishes the button.
-    if (shownPlaying_ != playing) {
-        shownPlaying_ = playing;
-        setProminent(play_, playing ? "Pause" : "Play", playing ? "pause.fill" : "play.fill", BrasswickBrand::orange());
-    }
+    setProminent(play_, playing ? "Pause" : "Play", playing ? "pause.fill" : "play.fill", BrasswickBrand::orange());
     const QString clock = timecode(playhead) + " / " + timecode(std::max(takeDuration, 0.1));
     if (clock.size() != clockLength_) {
         // As wide as any time of this length, so that a new time does not lay
         // out the row again (a label of fixed size asks for no new layout).
         clockLength_ = clock.size();
         const QFontMetrics metrics(clock_->font());
-        int digit = 0;
-        for (char c = '0'; c <= '9'; ++c) digit = std::max(digit, metrics.horizontalAdvance(QChar(c)));
-        QString widest = clock;
-        int digits = 0;
-        for (QChar& c : widest) {
-            if (!c.isDigit()) continue;
-            c = '0';
-            ++digits;
+        QChar widestDigit('0');
+        for (char c = '1'; c <= '9'; ++c) {
+            if (metrics.horizontalAdvance(QChar(c)) > metrics.horizontalAdvance(widestDigit)) widestDigit = QChar(c);
         }
-        const int width = metrics.horizontalAdvance(widest) + (digit - metrics.horizontalAdvance('0')) * digits + 2;
+        QString widest = clock;
+        for (QChar& c : widest) {
+            if (c.isDigit()) c = widestDigit;
+        }
+        const int width = metrics.horizontalAdvance(widest) + 2;
         clock_->setFixedSize(width, clock_->sizeHint().height());
     }
     clock_->setText(clock);

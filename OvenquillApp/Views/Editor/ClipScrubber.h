@@ -68,7 +68,6 @@ private:
     double playhead_ = 0;
     std::optional<double> pending_;
     std::vector<Uuid> chipIDs_;
-    std::optional<bool> shownPlaying_;
     qsizetype clockLength_ = -1;
     ScrubberTrack* track_;
     QPushButton* play_;

@@ -285,12 +285,7 @@ public:
         playhead_ = playhead;
         slider_->setRange(0, duration_ > 0.1 ? duration_ : 0.1);
         slider_->show(std::min(std::max(duration_, 0.1), std::max(playhead, 0.0)));
-        // Restyled only when it turns: a style sheet set again repolishes the button.
-        if (shownPlaying_ != playing) {
-            shownPlaying_ = playing;
-            setProminent(play_, playing ? "Pause" : "Play", playing ? "pause.fill" : "play.fill",
-                         BrasswickBrand::orange());
-        }
+        setProminent(play_, playing ? "Pause" : "Play", playing ? "pause.fill" : "play.fill", BrasswickBrand::orange());
         clock_->setText(cycleClock(playhead) + " / " + cycleClock(duration_));
     }
 
@@ -300,7 +295,6 @@ private:
     QLabel* clock_;
     double duration_ = 0;
     double playhead_ = 0;
-    std::optional<bool> shownPlaying_;
 };
 
 // --- Timeline clip card -----------------------------------------------------------------

@@ -24,12 +24,18 @@ QPushButton* symbolButton(const QString& title, const QString& symbol, QWidget* 
 }
 
 void setProminent(QPushButton* b, const QString& title, const QString& symbol, const QColor& tint) {
+    const QString sheet = QString(
+                              "QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                              " padding: 5px 12px; font-weight: 600; }"
+                              "QPushButton:disabled { background: %2; }")
+                              .arg(tint.name(), withOpacity(tint, 0.4).name(QColor::HexArgb));
+    // A style sheet set again repolishes the button: a transport that asks
+    // for the same look on every frame changes nothing.
+    if (b->text() == title && b->property("prominentSymbol").toString() == symbol && b->styleSheet() == sheet) return;
     b->setText(title);
     b->setIcon(SymbolIcons::icon(symbol, Qt::white));
-    b->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                             " padding: 5px 12px; font-weight: 600; }"
-                             "QPushButton:disabled { background: %2; }")
-                         .arg(tint.name(), withOpacity(tint, 0.4).name(QColor::HexArgb)));
+    b->setProperty("prominentSymbol", symbol);
+    b->setStyleSheet(sheet);
 }
 
 QPushButton* prominentButton(const QString& title, const QString& symbol, const QColor& tint, QWidget* parent) {

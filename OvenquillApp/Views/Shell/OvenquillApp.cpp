@@ -182,11 +182,7 @@ int OvenquillApp::main(int argc, char** argv) {
     // The desktop entry's name; the identifier also names the program on
     // the session bus.
     QGuiApplication::setDesktopFileName(StudioEnvironment::standardApplicationIdentifier);
-    int status = run(request, *application);
-    // Jobs still running (a download) stop, and the pool's threads end,
-    // while the application object they may call back into still exists.
-    StudioJob::stopAllAndWait();
-    return status;
+    return run(request, *application);
 }
 
 int OvenquillApp::run(const LaunchRequest& request, QApplication& application) {
@@ -223,7 +219,9 @@ int OvenquillApp::run(const LaunchRequest& request, QApplication& application) {
     app.start(request);
     int status = QApplication::exec();
     if (!app.window().quitsWithoutSaving()) app.model().session().flushAutosave();
-    // The jobs end before the model they report to.
+    // Jobs still running (a download) stop, and the pool's threads end,
+    // before the model they report to and while the application object
+    // they may call back into still exists.
     StudioJob::stopAllAndWait();
     return status;
 }
