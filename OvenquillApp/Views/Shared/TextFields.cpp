@@ -4,7 +4,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QLineEdit>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +42,20 @@ GrowingTextEdit::GrowingTextEdit(int minimumLines, int maximumLines, QWidget* pa
     setBordered(true);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &GrowingTextEdit::fitHeight);
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int from, int, int added) { keepGlyphs(from, added); });
+    keepGlyphs(0, document()->characterCount());
     fitHeight();
+}
+
+void GrowingTextEdit::keepGlyphs(int from, int added) {
+    // A block's layout otherwise drops its glyphs once laid out, and every
+    // caret move and paint shapes the block's lines again.
+    const QTextBlock last = document()->findBlock(from + added);
+    for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+        if (QTextLayout* layout = block.layout()) layout->setCacheEnabled(true);
+        if (block == last) break;
+    }
 }
 
 void GrowingTextEdit::setBordered(bool bordered) {
