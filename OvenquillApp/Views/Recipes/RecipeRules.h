@@ -211,10 +211,10 @@ int unitWeight(char32_t codePoint);
 // What a code point drawn from a colour bitmap font (colour emoji) costs. The
 // font engine keeps no glyph metrics for a font without outlines: each time
 // a layout measures such a glyph, its picture is decoded again (about
-// 0.17 ms), where a glyph with outlines costs a microsecond or two. At 160, a
+// 0.17 ms), where a glyph with outlines costs a microsecond or two. At 200, a
 // field full of emoji lays out and draws about as fast as a field full of
 // ideographs.
-inline constexpr int colourGlyphWeight = 160;
+inline constexpr int colourGlyphWeight = 200;
 
 // What laying out the text of a field may cost at most, in the code units of
 // `GlyphWeight`: with colour emoji, a field takes fewer characters than its
