@@ -10,6 +10,8 @@
 #include "OvenquillApp/Views/Recipes/RecipeWidgets.h"
 #include "OvenquillApp/Views/Shared/BrasswickBrand.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -189,6 +191,19 @@ TEST(GrowingTextEditGlyphs, EveryBlockKeepsItsShapedGlyphs) {
     ASSERT_EQ(field.document()->blockCount(), 4);
     for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next())
         EXPECT_TRUE(block.layout()->cacheEnabled()) << block.text().toStdString();
+}
+
+TEST(GrowingTextEditGlyphs, LinesOfEmojiShowWholeWithoutAScrollBar) {
+    GrowingTextEdit field(2, 7);
+    field.setBordered(false);  // as in a method card
+    field.resize(300, field.height());
+    field.setPlainText(emojiText(50));  // a few lines, each taller than the font's
+    field.show();
+    QApplication::processEvents();
+    const double lines = field.document()->documentLayout()->documentSize().height();
+    ASSERT_GE(lines, 3);
+    ASSERT_LE(lines, 7);
+    EXPECT_EQ(field.verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(StoredLongTextView, AStepLongerThanItsFieldShowsItsStartAndKeepsTheRest) {
