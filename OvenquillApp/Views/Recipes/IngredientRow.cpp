@@ -107,7 +107,7 @@ IngredientRow::IngredientRow(Actions actions, QWidget* parent) : QWidget(parent)
     auto* text = new RowTextLabel(this);
     text->setForegroundRole(QPalette::WindowText);
     text->setTextFormat(Qt::PlainText);
-    text->setFont(textStyleFont(TextStyle::body, QFont::Medium));
+    text->setFont(textStyleFont(TextStyle::body, QFont::Medium));  // as `labelFor` weighs it
     setLabelColour(text, SystemColors::primaryText());
     display_ = text;
     display_->setObjectName("ingredients.row.text");
@@ -150,9 +150,14 @@ void IngredientRow::setIngredient(const Ingredient& ingredient, const std::vecto
     const bool sameText = shown_ && shown_->structuredDisplayText() == ingredient.structuredDisplayText();
     const bool sameBadges = shown_ && IngredientRules::badges(*shown_) == IngredientRules::badges(ingredient) &&
                             shown_->group.has_value() == ingredient.group.has_value();
-    if (!sameText) showText(labelText(qstr(ingredient.structuredDisplayText())));
+    if (!sameText) showText(labelFor(ingredient));
     if (!sameBadges) showBadges(ingredient);
     shown_ = ingredient;
+}
+
+QString IngredientRow::labelFor(const Ingredient& ingredient) {
+    return labelText(qstr(ingredient.structuredDisplayText()),
+                     layoutWeight(textStyleFont(TextStyle::body, QFont::Medium)));
 }
 
 // The row and its buttons read with the ingredient's text, so that a screen

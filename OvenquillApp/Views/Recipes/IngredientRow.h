@@ -51,6 +51,8 @@ public:
 
     IngredientRow(Actions actions, QWidget* parent = nullptr);
     void setIngredient(const Ingredient& ingredient, const std::vector<std::string>& groups);
+    // The text a row shows for an ingredient (`labelText` in the row's font).
+    static QString labelFor(const Ingredient& ingredient);
     void setDividerShown(bool shown);
     // Where the row is in the whole list (of which only some rows are made),
     // as a screen reader tells it: "3 of 12".

@@ -60,7 +60,7 @@ void IngredientRowList::setIngredients(std::vector<Ingredient> ingredients, std:
     entries.reserve(ingredients.size());
     for (Ingredient& ingredient : ingredients) {
         Entry entry;
-        entry.text = labelText(qstr(ingredient.structuredDisplayText()));
+        entry.text = IngredientRow::labelFor(ingredient);
         const std::vector<std::string> badges = IngredientRules::badges(ingredient);
         entry.badges = badges.empty()                                   ? BadgeKind::none
                        : ingredient.group && !ingredient.group->empty() ? BadgeKind::group

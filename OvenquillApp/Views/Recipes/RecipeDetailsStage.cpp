@@ -109,8 +109,7 @@ QLayout* RecipeDetailsStage::buildTitleAndPhoto(QWidget* card) {
     left->addWidget(summary);
     auto* summaryBinding = new RecipeTextBinding(
         model_, summary, [](const Recipe& r) { return qstr(DetailsFields::optionalText(r.summary)); },
-        [](Recipe& r, const QString& t) { r.summary = DetailsFields::storeOptionalText(str(t)); },
-        maximumTextFieldLength);
+        [](Recipe& r, const QString& t) { r.summary = DetailsFields::storeOptionalText(str(t)); }, textFieldLimits);
     summaryBinding->fill();
     watch(summaryBinding);
     left->addWidget(
@@ -247,7 +246,7 @@ QWidget* RecipeDetailsStage::buildReviewBox(QWidget* parent) {
 
 RecipeTextBinding* RecipeDetailsStage::bind(QLineEdit* field, RecipeTextBinding::Read read,
                                             RecipeTextBinding::Write write) {
-    auto* binding = new RecipeTextBinding(model_, field, std::move(read), std::move(write), maximumLineFieldLength);
+    auto* binding = new RecipeTextBinding(model_, field, std::move(read), std::move(write), lineFieldLimits);
     binding->fill();
     watch(binding);
     return binding;
@@ -260,7 +259,7 @@ void RecipeDetailsStage::bindFirstItem(QLineEdit* field, std::vector<Text> Recip
     auto* binding = new RecipeTextBinding(
         model_, field, [list](const Recipe& r) { return qstr(DetailsFields::firstItemText(r.*list)); },
         [list, rest](Recipe& r, const QString& t) { r.*list = DetailsFields::storeFirstItem(str(t), *rest); },
-        maximumLineFieldLength);
+        lineFieldLimits);
     binding->setBeforeRefill([list, rest](const Recipe& r) {
         const auto& items = r.*list;
         rest->assign(items.empty() ? items.end() : items.begin() + 1, items.end());

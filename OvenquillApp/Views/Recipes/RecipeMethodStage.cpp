@@ -180,7 +180,7 @@ MethodStepCard::MethodStepCard(StudioModel& model, RecipeStagePage& page, const 
     auto* textBinding = new RecipeTextBinding(
         model_, text_, readStep(stepID_, [](const InstructionStep& s) { return qstr(s.text.str()); }),
         writeStep(stepID_, [](InstructionStep& s, const QString& t) { s.text = Text(t.toStdString()); }),
-        maximumTextFieldLength);
+        textFieldLimits);
     textBinding->fill();
     page.watch(textBinding);
 
@@ -238,7 +238,7 @@ MethodStepCard::MethodStepCard(StudioModel& model, RecipeStagePage& page, const 
     detailsColumn->addLayout(fields);
 
     auto bindLine = [&](QLineEdit* field, RecipeTextBinding::Read read, RecipeTextBinding::Write write) {
-        auto* binding = new RecipeTextBinding(model_, field, std::move(read), std::move(write), maximumLineFieldLength);
+        auto* binding = new RecipeTextBinding(model_, field, std::move(read), std::move(write), lineFieldLimits);
         binding->fill();
         page.watch(binding);
     };

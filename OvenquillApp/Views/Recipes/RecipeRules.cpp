@@ -373,24 +373,72 @@ QString VersionRules::timeText(const Date& date) {
     return locale.toString(localDateTime(date).time(), format);
 }
 
-QString tooLongMessage(int maximumLength) {
+QString tooLongMessage(int maximumLength, bool emojiWeight) {
+    QLocale locale;
+    if (emojiWeight) {
+        return QString(
+                   "That text is too long for this field: it takes at most %1 characters, and fewer with emoji, "
+                   "which count as %2 characters each. Nothing was changed.")
+            .arg(locale.toString(maximumLength), locale.toString(colourGlyphWeight));
+    }
     return QString("That text is too long for this field: it takes at most %1 characters. Nothing was changed.")
-        .arg(QLocale().toString(maximumLength));
+        .arg(locale.toString(maximumLength));
 }
 
-FieldText fieldText(const QString& value, int maximumLength) {
-    if (value.size() <= maximumLength) return {value, {}};
-    qsizetype cut = maximumLength;
-    if (cut > 0 && value[cut - 1].isHighSurrogate() && value[cut].isLowSurrogate()) --cut;
+namespace {
+// Calls `each` with every code point of `text` and the index just past it;
+// a lone surrogate is a code point of its own. Stops when `each` says so.
+template <class Each>
+void forEachCodePoint(QStringView text, Each each) {
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t codePoint = text[i].unicode();
+        qsizetype end = i + 1;
+        if (text[i].isHighSurrogate() && end < text.size() && text[end].isLowSurrogate()) {
+            codePoint = QChar::surrogateToUcs4(text[i], text[end]);
+            ++end;
+        }
+        if (!each(codePoint, end)) return;
+        i = end;
+    }
+}
+}  // namespace
+
+int unitWeight(char32_t codePoint) { return codePoint > 0xFFFF ? 2 : 1; }
+
+TextSize textSize(QStringView text, const GlyphWeight& weight) {
+    TextSize size{text.size(), 0};
+    forEachCodePoint(text, [&](char32_t codePoint, qsizetype) {
+        size.weight += weight(codePoint);
+        return true;
+    });
+    return size;
+}
+
+bool fitsField(TextSize size, FieldLimits limits) {
+    return size.units <= limits.length && size.weight <= limits.weight;
+}
+
+FieldText fieldText(const QString& value, FieldLimits limits, const GlyphWeight& weight) {
+    if (value.size() <= limits.length && value.size() * colourGlyphWeight <= limits.weight)
+        return {value, {}};  // within both whatever it holds
+    qsizetype cut = 0;
+    qsizetype cost = 0;
+    forEachCodePoint(value, [&](char32_t codePoint, qsizetype end) {
+        cost += weight(codePoint);
+        if (end > limits.length || cost > limits.weight) return false;
+        cut = end;
+        return true;
+    });
     return {value.left(cut), value.mid(cut)};
 }
 
-bool takesFieldEdit(qsizetype before, qsizetype after, qsizetype rest, int maximumLength) {
-    return after <= before || after + rest <= maximumLength;
+bool takesFieldEdit(TextSize before, TextSize after, TextSize rest, FieldLimits limits) {
+    if (after.units <= before.units && after.weight <= before.weight) return true;
+    return fitsField({after.units + rest.units, after.weight + rest.weight}, limits);
 }
 
-QString labelText(const QString& text) {
-    FieldText shown = fieldText(text, maximumLabelLength);
+QString labelText(const QString& text, const GlyphWeight& weight) {
+    FieldText shown = fieldText(text, {maximumLabelLength, maximumLineLayoutWeight}, weight);
     return shown.rest.isEmpty() ? shown.shown : shown.shown + QChar(0x2026);
 }
 

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -200,29 +201,71 @@ QString timeText(const Date& date);
 // characters. Longer pastes are refused with `tooLongMessage`.
 inline constexpr int maximumLineFieldLength = 2'000;
 inline constexpr int maximumTextFieldLength = 20'000;
-QString tooLongMessage(int maximumLength);
+// What laying out a code point costs, in plain UTF-16 code units.
+using GlyphWeight = std::function<int(char32_t)>;
+
+// Its UTF-16 code units: what a code point drawn from a font with outlines
+// costs.
+int unitWeight(char32_t codePoint);
+
+// What a code point drawn from a colour bitmap font (colour emoji) costs. The
+// font engine keeps no glyph metrics for a font without outlines: each time
+// a layout measures such a glyph, its picture is decoded again (about
+// 0.17 ms), where a glyph with outlines costs a microsecond or two. At 200, a
+// field full of emoji lays out and draws about as fast as a field full of
+// ideographs.
+inline constexpr int colourGlyphWeight = 200;
+
+// What laying out the text of a field may cost at most, in the code units of
+// `GlyphWeight`: with colour emoji, a field takes fewer characters than its
+// maximum length. A multi-line field keeps its shaped glyphs between layouts;
+// a one-line field and a label shape their text again at each paint, and
+// take less.
+inline constexpr int maximumLayoutWeight = 20'000;
+inline constexpr int maximumLineLayoutWeight = 5'000;
+// The refusal of an edit past a field's maximum length; with `emojiWeight`,
+// of one within it but past the field's layout weight.
+QString tooLongMessage(int maximumLength, bool emojiWeight = false);
+
+// A text's length in UTF-16 code units and what laying it out costs.
+struct TextSize {
+    qsizetype units = 0;
+    qsizetype weight = 0;
+    friend bool operator==(const TextSize&, const TextSize&) = default;
+};
+TextSize textSize(QStringView text, const GlyphWeight& weight);
+// The most a field takes: code units and layout weight.
+struct FieldLimits {
+    int length = maximumTextFieldLength;
+    int weight = maximumLayoutWeight;
+};
+inline constexpr FieldLimits textFieldLimits{maximumTextFieldLength, maximumLayoutWeight};
+inline constexpr FieldLimits lineFieldLimits{maximumLineFieldLength, maximumLineLayoutWeight};
+// Whether a text of `size` is within the limits.
+bool fitsField(TextSize size, FieldLimits limits);
 
 // A stored text longer than its field takes (a project file written
 // elsewhere may hold one) is shown in part, so that showing and editing it
 // costs no more than a text at the field's maximum: the field holds its
-// first `maximumLength` UTF-16 code units (one fewer rather than split a
-// surrogate pair) and the rest is kept, unchanged, after what the field holds.
+// longest start within the field's limits (never splitting a code point),
+// and the rest is kept, unchanged, after what the field holds.
 struct FieldText {
     QString shown;
     QString rest;
 };
-FieldText fieldText(const QString& value, int maximumLength);
+FieldText fieldText(const QString& value, FieldLimits limits, const GlyphWeight& weight = unitWeight);
 
-// Whether an edit that leaves `after` code units in a field that held
+// Whether an edit that leaves a field holding `after` where it held
 // `before`, with `rest` more kept after it, is taken: one that leaves the
-// whole text within the field's maximum, and one that does not lengthen it
-// (deleting is always taken).
-bool takesFieldEdit(qsizetype before, qsizetype after, qsizetype rest, int maximumLength);
+// whole text within the field's maximum, and one that neither lengthens it
+// nor makes it costlier to lay out (deleting is always taken).
+bool takesFieldEdit(TextSize before, TextSize after, TextSize rest, FieldLimits limits);
 
 // How a wrapped label of a list shows a stored text: its first
-// `maximumLabelLength` code units, then "…" when there is more.
+// `maximumLabelLength` code units (fewer with colour emoji, within
+// `maximumLineLayoutWeight`), then "…" when there is more.
 inline constexpr int maximumLabelLength = 5'000;
-QString labelText(const QString& text);
+QString labelText(const QString& text, const GlyphWeight& weight = unitWeight);
 
 // The notice shown while a field holds only the start of its text.
 QString partlyShownMessage(qsizetype shown, qsizetype total);

@@ -11,22 +11,75 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QGlyphRun>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QScrollArea>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace ovenquill {
 
-namespace {}  // namespace
+namespace {
+
+// Whether a font draws its glyphs from colour bitmaps and has no outlines
+// (a CBDT or sbix font without glyf or CFF tables).
+bool isColourBitmapFont(const QRawFont& font) {
+    if (!font.isValid()) return false;
+    static QHash<QString, bool> known;  // by family and style
+    const QString key = font.familyName() + QChar('\n') + font.styleName();
+    if (auto it = known.constFind(key); it != known.cend()) return *it;
+    const bool bitmaps = !font.fontTable("CBLC").isEmpty() || !font.fontTable("sbix").isEmpty();
+    const bool colour = bitmaps && font.fontTable("glyf").isEmpty() && font.fontTable("CFF ").isEmpty() &&
+                        font.fontTable("CFF2").isEmpty();
+    known.insert(key, colour);
+    return colour;
+}
+
+// Whether laying out `codePoint` in `font` draws it from a colour bitmap font
+// (the font itself or the fallback the layout takes for it), as found so far
+// in `known`.
+bool drawnInColour(const QFont& font, QHash<char32_t, bool>& known, char32_t codePoint) {
+    if (auto it = known.constFind(codePoint); it != known.cend()) return *it;
+    QTextLayout layout(QString::fromUcs4(&codePoint, 1), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    const bool colour =
+        std::any_of(runs.begin(), runs.end(), [](const QGlyphRun& run) { return isColourBitmapFont(run.rawFont()); });
+    known.insert(codePoint, colour);
+    return colour;
+}
+
+}  // namespace
+
+GlyphWeight layoutWeight(const QFont& font) {
+    // Kept for the program's run: a few fonts, each with the code points met.
+    static QHash<QString, std::shared_ptr<QHash<char32_t, bool>>> fonts;
+    std::shared_ptr<QHash<char32_t, bool>>& known = fonts[font.key()];
+    if (!known) known = std::make_shared<QHash<char32_t, bool>>();
+    return [font, known](char32_t codePoint) {
+        // Every text font has ASCII, and no colour bitmap font draws
+        // ideographs or Hangul syllables: a text of thousands of different
+        // ones needs no layout of each.
+        if (codePoint < 0x80 || (codePoint >= 0x3400 && codePoint < 0xA000) ||
+            (codePoint >= 0xAC00 && codePoint < 0xD7A4))
+            return 1;
+        return drawnInColour(font, *known, codePoint) ? colourGlyphWeight : unitWeight(codePoint);
+    };
+}
 
 void RecipeStagePage::watch(RecipeTextBinding* binding) {
     connect(binding, &RecipeTextBinding::refused, this, &RecipeStagePage::notice);
@@ -104,13 +157,14 @@ QValidator::State DigitsValidator::validate(QString& input, int& pos) const {
 
 // --- Text fields bound to the recipe ------------------------------------------------------
 
-RecipeTextBinding::RecipeTextBinding(StudioModel& model, QLineEdit* field, Read read, Write write, int maximumLength)
+RecipeTextBinding::RecipeTextBinding(StudioModel& model, QLineEdit* field, Read read, Write write, FieldLimits limits)
     : QObject(field),
       model_(model),
       line_(field),
       read_(std::move(read)),
       write_(std::move(write)),
-      maximumLength_(maximumLength) {
+      limits_(limits),
+      weight_(layoutWeight(field->font())) {
     connect(field, &QLineEdit::textEdited, this, &RecipeTextBinding::userEdited);
     connect(field, &QLineEdit::editingFinished, this, &RecipeTextBinding::normalise);
     field->installEventFilter(this);
@@ -118,13 +172,14 @@ RecipeTextBinding::RecipeTextBinding(StudioModel& model, QLineEdit* field, Read 
 }
 
 RecipeTextBinding::RecipeTextBinding(StudioModel& model, QPlainTextEdit* field, Read read, Write write,
-                                     int maximumLength)
+                                     FieldLimits limits)
     : QObject(field),
       model_(model),
       area_(field),
       read_(std::move(read)),
       write_(std::move(write)),
-      maximumLength_(maximumLength) {
+      limits_(limits),
+      weight_(layoutWeight(field->font())) {
     connect(field, &QPlainTextEdit::textChanged, this, [this] {
         if (!filling_) userEdited();
     });
@@ -166,9 +221,10 @@ bool RecipeTextBinding::standsForStoredValue(const QString& text) const {
 void RecipeTextBinding::refill(std::optional<qsizetype> caret) {
     const Recipe& recipe = model_.session().project().recipe;
     if (beforeRefill_) beforeRefill_(recipe);
-    FieldText shown = fieldText(read_(recipe), maximumLength_);
+    FieldText shown = fieldText(read_(recipe), limits_, weight_);
     rest_ = std::move(shown.rest);
-    shownLength_ = shown.shown.size();
+    restSize_ = textSize(rest_, weight_);
+    shown_ = textSize(shown.shown, weight_);
     setText(shown.shown, caret);
 }
 
@@ -180,43 +236,57 @@ void RecipeTextBinding::refresh() {
 }
 
 void RecipeTextBinding::normalise() {
-    const FieldText stored = fieldText(read_(model_.session().project().recipe), maximumLength_);
+    const FieldText stored = fieldText(read_(model_.session().project().recipe), limits_, weight_);
     if (stored.shown == text() && stored.rest == rest_) return;
     refill();
 }
 
+QString RecipeTextBinding::refusal(TextSize after) const {
+    const bool withinLength = after.units + restSize_.units <= limits_.length;
+    return tooLongMessage(limits_.length, withinLength);
+}
+
 void RecipeTextBinding::userEdited() {
     QString typed = text();
-    if (!takesFieldEdit(shownLength_, typed.size(), rest_.size(), maximumLength_)) {
+    const TextSize after = textSize(typed, weight_);
+    if (!takesFieldEdit(shown_, after, restSize_, limits_)) {
         // Back to the stored text, the caret where it was before the edit.
-        refill(std::max<qsizetype>(0, caret() - (typed.size() - shownLength_)));
-        emit refused(tooLongMessage(maximumLength_));
+        refill(std::max<qsizetype>(0, caret() - (typed.size() - shown_.units)));
+        emit refused(refusal(after));
         return;
     }
-    shownLength_ = typed.size();
+    shown_ = after;
     filling_ = true;  // the project change this causes is the field's own
     model_.recipeActions().editRecipe([&](Recipe& recipe) { write_(recipe, rest_.isEmpty() ? typed : typed + rest_); });
     filling_ = false;
     emit accepted();
 }
 
-bool RecipeTextBinding::refusesKey(const QKeyEvent& key) const {
+std::optional<TextSize> RecipeTextBinding::refusedKey(const QKeyEvent& key) const {
     const QString typed = key.text();
-    if (typed.isEmpty() || !typed.front().isPrint()) return false;
-    const qsizetype length = line_ ? line_->text().size() : area_->document()->characterCount() - 1;
-    const qsizetype selected = line_ ? line_->selectedText().size() : area_->textCursor().selectedText().size();
-    return !takesFieldEdit(length, length - selected + typed.size(), rest_.size(), maximumLength_);
+    if (typed.isEmpty()) return std::nullopt;
+    const char32_t first = typed.size() > 1 && typed[0].isHighSurrogate() && typed[1].isLowSurrogate()
+                               ? QChar::surrogateToUcs4(typed[0], typed[1])
+                               : typed[0].unicode();
+    if (!QChar::isPrint(first)) return std::nullopt;
+    const TextSize selected = textSize(line_ ? line_->selectedText() : area_->textCursor().selectedText(), weight_);
+    const TextSize added = textSize(typed, weight_);
+    const TextSize after{shown_.units - selected.units + added.units, shown_.weight - selected.weight + added.weight};
+    if (takesFieldEdit(shown_, after, restSize_, limits_)) return std::nullopt;
+    return after;
 }
 
 bool RecipeTextBinding::eventFilter(QObject* watched, QEvent* event) {
     // A key that would lengthen a full field is refused before the field
     // takes it: nothing to lay out again or to put back.
-    if (event->type() == QEvent::KeyPress && refusesKey(*static_cast<QKeyEvent*>(event))) {
-        emit refused(tooLongMessage(maximumLength_));
-        return true;
+    if (event->type() == QEvent::KeyPress) {
+        if (const std::optional<TextSize> after = refusedKey(*static_cast<QKeyEvent*>(event))) {
+            emit refused(refusal(*after));
+            return true;
+        }
     }
     if (event->type() == QEvent::FocusIn && !rest_.isEmpty()) {
-        emit noted(partlyShownMessage(shownLength_, shownLength_ + rest_.size()));
+        emit noted(partlyShownMessage(shown_.units, shown_.units + restSize_.units));
     }
     if (watched == area_ && event->type() == QEvent::FocusOut) normalise();
     return QObject::eventFilter(watched, event);

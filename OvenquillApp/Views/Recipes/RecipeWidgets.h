@@ -7,6 +7,8 @@
 
 #include "OvenquillApp/Model/StudioModel.h"
 
+#include "OvenquillApp/Views/Recipes/RecipeRules.h"
+
 #include "OvenquillApp/Views/Shared/TextFields.h"
 #include "OvenquillApp/Views/Shared/ToggleSwitch.h"
 
@@ -33,6 +35,12 @@ namespace ovenquill {
 class BrandButton;
 class RecipeTextBinding;
 class SymbolView;
+
+// What each code point costs laid out in `font` (falling back to other fonts
+// for the characters it lacks, as a text layout does): `colourGlyphWeight`
+// for one drawn from a colour bitmap font, otherwise its code units. Which
+// font draws a code point is found once per font and code point.
+GlyphWeight layoutWeight(const QFont& font);
 
 // A page of the recipe workflow. It reports refused input through `notice`
 // (an empty message clears it); the workflow shows it above its footer.
@@ -94,9 +102,10 @@ private:
 // the caret and the selection are never disturbed by the field's own writes
 // or by the autosave. Leaving the field shows the stored value in its
 // normalised form ("007" becomes "7"). An edit that makes the text longer
-// than the field takes is refused: the field goes back to the stored value
-// and `refused` says why; an edit that does not lengthen it is always taken.
-// A stored text already longer than that is shown in part (`fieldText`):
+// than the field takes (in code units, or in layout weight with colour emoji)
+// is refused: the field goes back to the stored value and `refused` says why;
+// an edit that does not lengthen it is always taken. A stored text already
+// longer than that is shown in part (`fieldText`):
 // edits change the part shown and keep the rest, and `noted` says so when
 // the field is focused.
 class RecipeTextBinding : public QObject {
@@ -105,8 +114,8 @@ public:
     using Read = std::function<QString(const Recipe&)>;
     using Write = std::function<void(Recipe&, const QString&)>;
 
-    RecipeTextBinding(StudioModel& model, QLineEdit* field, Read read, Write write, int maximumLength);
-    RecipeTextBinding(StudioModel& model, QPlainTextEdit* field, Read read, Write write, int maximumLength);
+    RecipeTextBinding(StudioModel& model, QLineEdit* field, Read read, Write write, FieldLimits limits);
+    RecipeTextBinding(StudioModel& model, QPlainTextEdit* field, Read read, Write write, FieldLimits limits);
 
     // Fills the field from the recipe (once, after construction).
     void fill();
@@ -135,8 +144,11 @@ private:
     // or at the end without one.
     void setText(const QString& text, std::optional<qsizetype> caret = std::nullopt);
     bool standsForStoredValue(const QString& text) const;
-    // Whether typing the key would lengthen the text past the maximum.
-    bool refusesKey(const QKeyEvent& key) const;
+    // What the field would hold when typing the key lengthens it past the
+    // maximum, or nothing when the key is taken.
+    std::optional<TextSize> refusedKey(const QKeyEvent& key) const;
+    // The refusal of an edit that would leave the field holding `after`.
+    QString refusal(TextSize after) const;
 
     StudioModel& model_;
     QLineEdit* line_ = nullptr;
@@ -144,11 +156,13 @@ private:
     Read read_;
     Write write_;
     std::function<void(const Recipe&)> beforeRefill_;
-    int maximumLength_;
-    // The stored text past what the field shows, and the length of what it
-    // showed after its last fill or taken edit.
+    FieldLimits limits_;
+    GlyphWeight weight_;
+    // The stored text past what the field shows, its size, and the size of
+    // what the field showed after its last fill or taken edit.
     QString rest_;
-    qsizetype shownLength_ = 0;
+    TextSize restSize_;
+    TextSize shown_;
     bool filling_ = false;
 };
 

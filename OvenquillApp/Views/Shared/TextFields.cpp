@@ -4,7 +4,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QLineEdit>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +42,20 @@ GrowingTextEdit::GrowingTextEdit(int minimumLines, int maximumLines, QWidget* pa
     setBordered(true);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &GrowingTextEdit::fitHeight);
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int from, int, int added) { keepGlyphs(from, added); });
+    keepGlyphs(0, document()->characterCount());
     fitHeight();
+}
+
+void GrowingTextEdit::keepGlyphs(int from, int added) {
+    // A block's layout otherwise drops its glyphs once laid out, and every
+    // caret move and paint shapes the block's lines again.
+    const QTextBlock last = document()->findBlock(from + added);
+    for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+        if (QTextLayout* layout = block.layout()) layout->setCacheEnabled(true);
+        if (block == last) break;
+    }
 }
 
 void GrowingTextEdit::setBordered(bool bordered) {
@@ -66,7 +81,23 @@ void GrowingTextEdit::fitHeight() {
     QMargins margins = contentsMargins();
     int frame =
         2 * frameWidth() + margins.top() + margins.bottom() + static_cast<int>(2 * document()->documentMargin()) + 2;
-    int height = shown * fontMetrics().lineSpacing() + frame;
+    int content = shown * fontMetrics().lineSpacing();
+    if (lines <= maximumLines_) {
+        // Lines drawn in a taller fallback font (colour emoji) are measured
+        // as they were laid out, so that a text that fits shows whole. A
+        // block not laid out yet counts as one line.
+        double laidOut = 0;
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            const bool measured = block.layout() && block.layout()->lineCount() > 0;
+            laidOut += measured ? document()->documentLayout()->blockBoundingRect(block).height()
+                                : fontMetrics().lineSpacing();
+        }
+        // (A line of the font's own may measure a fraction of a pixel more
+        // than its rounded line spacing.)
+        if (laidOut > lines * (fontMetrics().lineSpacing() + 1))
+            content = std::max(content, static_cast<int>(std::ceil(laidOut)));
+    }
+    int height = content + frame;
     if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
 }
 

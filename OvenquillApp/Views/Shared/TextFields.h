@@ -17,7 +17,9 @@ QString textFieldStyle(const char* type);
 QLineEdit* makeLineField(const QString& placeholder, QWidget* parent);
 
 // A plain-text area that grows with its text between a least and a largest
-// number of lines, then scrolls.
+// number of lines, then scrolls. Its blocks keep their shaped glyphs between
+// layouts, so that moving the caret and drawing do not shape a long
+// paragraph again.
 class GrowingTextEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -29,6 +31,7 @@ protected:
 
 private:
     void fitHeight();
+    void keepGlyphs(int from, int added);
     int minimumLines_;
     int maximumLines_;
 };
