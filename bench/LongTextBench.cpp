@@ -19,8 +19,9 @@
 // Between runs, outside the timed part, the other key puts the text back
 // where the field takes it.
 //
-// <page> is Method (the step), Details (the short description) or, for Show
-// only, Ingredients. Each reports the milliseconds of one run (wall time) and
+// <page> is Method (the step), Details (the short description),
+// IngredientSheet (the ingredient editor sheet opened on the ingredient, its
+// name) or, for Show only, Ingredients. Each reports the milliseconds of one run (wall time) and
 // "cpu_ms", the GUI thread's own CPU time (what remains on a machine busy with
 // other work). The goals: below 200 ms for every Show, below 50 ms for every
 // keystroke.
@@ -28,6 +29,7 @@
 #include "LibraryBenchWorld.h"
 
 #include "OvenquillApp/Model/StudioModel.h"
+#include "OvenquillApp/Views/Recipes/IngredientEditorSheet.h"
 #include "OvenquillApp/Views/Recipes/RecipeDetailsStage.h"
 #include "OvenquillApp/Views/Recipes/RecipeIngredientsStage.h"
 #include "OvenquillApp/Views/Recipes/RecipeMethodStage.h"
@@ -35,6 +37,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPixmap>
 
 #include <benchmark/benchmark.h>
@@ -122,7 +125,7 @@ void draw(QWidget& page) {
     benchmark::DoNotOptimize(page.grab());
 }
 
-enum class Page { method, details, ingredients };
+enum class Page { method, details, ingredients, ingredientSheet };
 
 std::unique_ptr<QWidget> makePage(Page page) {
     switch (page) {
@@ -132,6 +135,12 @@ std::unique_ptr<QWidget> makePage(Page page) {
             return std::make_unique<RecipeDetailsStage>(*model);
         case Page::ingredients:
             return std::make_unique<RecipeIngredientsStage>(*model);
+        case Page::ingredientSheet: {
+            IngredientEditorRequest request{Uuid::random(), model->session().project().recipe.ingredients.at(0), false};
+            auto sheet = std::make_unique<IngredientEditorSheet>(std::move(request), nullptr);
+            sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+            return sheet;
+        }
     }
     return nullptr;
 }
@@ -170,7 +179,16 @@ void pageShow(benchmark::State& state, Page kind, const QString& text) {
 
 // The field of the page that holds the long text, focused with the caret at
 // its end.
-QPlainTextEdit* longField(QWidget& page, Page kind) {
+QWidget* longField(QWidget& page, Page kind) {
+    QApplication::setActiveWindow(&page);
+    if (kind == Page::ingredientSheet) {
+        auto* name = page.findChild<QLineEdit*>("ingredientEditor.name");
+        if (!name) throw std::runtime_error("the sheet has no name field");
+        name->setFocus(Qt::MouseFocusReason);
+        name->end(false);
+        draw(page);
+        return name;
+    }
     QPlainTextEdit* field = nullptr;
     if (kind == Page::details) {
         field = page.findChild<QPlainTextEdit*>("details.summary");
@@ -179,7 +197,6 @@ QPlainTextEdit* longField(QWidget& page, Page kind) {
         if (cards.size() > 1) field = cards[1]->textEdit();
     }
     if (!field) throw std::runtime_error("the page has no long text field");
-    QApplication::setActiveWindow(&page);
     field->setFocus(Qt::MouseFocusReason);
     field->moveCursor(QTextCursor::End);
     draw(page);
@@ -201,7 +218,7 @@ void backspace(QWidget* field) { press(field, Qt::Key_Backspace, {}); }
 void keystroke(benchmark::State& state, Page kind, const QString& text, void (*key)(QWidget*), void (*undo)(QWidget*)) {
     fillRecipe(text);
     std::unique_ptr<QWidget> page = showPage(kind);
-    QPlainTextEdit* field = longField(*page, kind);
+    QWidget* field = longField(*page, kind);
     Timing timing;
     for (auto _ : state) {
         timing.begin();
@@ -231,7 +248,11 @@ void registerCases() {
         bool keystrokes;
     };
     const PageCase pages[] = {
-        {"Method", Page::method, true}, {"Details", Page::details, true}, {"Ingredients", Page::ingredients, false}};
+        {"Method", Page::method, true},
+        {"Details", Page::details, true},
+        {"Ingredients", Page::ingredients, false},
+        {"IngredientSheet", Page::ingredientSheet, true},
+    };
     for (int length : {20'000, 1'000'000}) {
         for (const Script& script : scripts) {
             const QString text = longText(script, length);

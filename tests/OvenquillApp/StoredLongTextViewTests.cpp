@@ -4,7 +4,10 @@
 
 #include "RecipeViewTestSupport.h"
 
+#include "OvenquillApp/Views/Recipes/IngredientEditorSheet.h"
+#include "OvenquillApp/Views/Recipes/IngredientRow.h"
 #include "OvenquillApp/Views/Recipes/RecipeDetailsStage.h"
+#include "OvenquillApp/Views/Recipes/RecipeIngredientsStage.h"
 #include "OvenquillApp/Views/Recipes/RecipeMethodStage.h"
 #include "OvenquillApp/Views/Recipes/RecipeRules.h"
 #include "OvenquillApp/Views/Recipes/RecipeWidgets.h"
@@ -42,10 +45,35 @@ protected:
         settle();
     }
 
+    // Opens a package written elsewhere whose one ingredient is `stored`, and
+    // its editor sheet.
+    IngredientEditorSheet* openIngredient(const Ingredient& stored, const std::string& name) {
+        openEditor(name);
+        ProductionProject project = model->session().project();
+        project.recipe.ingredients = {stored};
+        const auto url = ProjectPackageStore::projectURL(name + " stored", projectsFolder);
+        ProjectPackageStore::create(url, project);
+        model->session().openProject(url);
+        model->navigation().setRecipeSection(ShellNavigation::RecipeSection::editor);
+        model->navigation().setSelection(ShellNavigation::Workspace::recipe);
+        settle();
+        click("wizard.step." + WizardStages::title(Stage::ingredients));
+        auto* page = qobject_cast<RecipeIngredientsStage*>(wizard()->page());
+        if (!page || !page->row(stored.id)) return nullptr;
+        trigger(page->row(stored.id)->menu(), "ingredients.row.menu.edit");
+        return wizard()->ingredientEditor();
+    }
+
     GrowingTextEdit* longStep() { return method()->cards().at(1)->textEdit(); }
     QString storedStep() { return QString::fromStdString(model->session().project().recipe.steps().at(1).text.str()); }
 
     // Focuses the field with its caret at `position`.
+    static void caretAt(QLineEdit* field, int position) {
+        field->setFocus(Qt::MouseFocusReason);
+        QApplication::setActiveWindow(field->window());
+        field->setCursorPosition(position);
+        settle();
+    }
     static void caretAt(QPlainTextEdit* field, int position) {
         field->setFocus(Qt::MouseFocusReason);
         QApplication::setActiveWindow(field->window());
@@ -366,6 +394,121 @@ TEST_F(StoredLongTextView, TypingEmojiStopsAtTheLayoutWeightAndUndoAndSelections
     typeKey(field, "b");
     EXPECT_EQ(storedStep(), "ab" + step.mid(4));
     EXPECT_EQ(field->textCursor().position(), 2);
+}
+
+// Two long texts compared without printing them whole: their sizes and where
+// they first differ.
+::testing::AssertionResult sameText(const QString& actual, const QString& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    qsizetype at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    return ::testing::AssertionFailure() << actual.size() << " code units where " << expected.size()
+                                         << " were expected, differing from " << at;
+}
+::testing::AssertionResult sameText(const std::string& actual, const QString& expected) {
+    return sameText(QString::fromStdString(actual), expected);
+}
+::testing::AssertionResult sameText(const std::optional<Text>& actual, const QString& expected) {
+    if (!actual) return ::testing::AssertionFailure() << "no text where " << expected.size() << " were expected";
+    return sameText(actual->str(), expected);
+}
+
+// The ingredient sheet's fields follow the same rules as the pages' fields:
+// a stored name, variety or note longer than its field shows its start,
+// deleting is taken, lengthening is refused, and Save keeps the rest.
+TEST_F(StoredLongTextView, AnIngredientSheetShowsPartOfLongTextsAndSavesTheRest) {
+    QString latin;
+    while (latin.size() < 1'000'000) latin += "Shallots";
+    latin.truncate(1'000'000);
+    const int lineEmoji = maximumLineLayoutWeight / colourGlyphWeight;
+    const int textEmoji = maximumLayoutWeight / colourGlyphWeight;
+    struct Case {
+        const char* label;
+        QString text;
+        bool emoji;
+        int nameShown;  // code units
+        int noteShown;
+        QString nameRefusal;
+        QString noteRefusal;
+    };
+    const Case cases[] = {
+        {"1,000,000 letters", latin, false, maximumLineFieldLength, maximumTextFieldLength,
+         tooLongMessage(maximumLineFieldLength), tooLongMessage(maximumTextFieldLength)},
+        // 4,000 code units: past a one-line field's length, within a note's,
+        // and far past what either lays out.
+        {"2,000 emoji", emojiText(2'000), true, 2 * lineEmoji, 2 * textEmoji, tooLongMessage(maximumLineFieldLength),
+         tooLongMessage(maximumTextFieldLength, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.emoji && !emojiInColour()) {
+            std::cout << "[  SKIPPED ] " << c.label << ": no colour bitmap font for emoji on this machine\n";
+            continue;
+        }
+        Ingredient stored = makeIngredient(c.text.toStdString());
+        stored.variety = Text(c.text.toStdString());
+        stored.note = Text(c.text.toStdString());
+        IngredientEditorSheet* sheet = openIngredient(stored, c.label);
+        ASSERT_NE(sheet, nullptr);
+        auto* name = sheet->findChild<QLineEdit*>("ingredientEditor.name");
+        auto* note = sheet->findChild<QPlainTextEdit*>("ingredientEditor.note");
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(sameText(name->text(), c.text.left(c.nameShown)));
+        EXPECT_TRUE(
+            sameText(sheet->findChild<QLineEdit*>("ingredientEditor.variety")->text(), c.text.left(c.nameShown)));
+        EXPECT_TRUE(sameText(note->toPlainText(), c.text.left(c.noteShown)));
+
+        // Focusing the name says that only its start is shown.
+        caretAt(name, c.nameShown);
+        EXPECT_EQ(sheet->validationMessage(), partlyShownMessage(c.nameShown, c.text.size()));
+
+        // Backspace is taken: one character goes, the rest is kept after it.
+        const int last = c.emoji ? 2 : 1;
+        QString expectedName = c.text;
+        expectedName.remove(c.nameShown - last, last);
+        press(name, Qt::Key_Backspace);
+        EXPECT_TRUE(sameText(sheet->draft().name, expectedName));
+        EXPECT_TRUE(sameText(name->text(), expectedName.left(c.nameShown - last)));
+        EXPECT_TRUE(sheet->validationMessage().isEmpty());
+
+        // Typing and pasting would lengthen it: refused, the caret kept.
+        caretAt(name, 10);
+        typeKey(name, "x");
+        EXPECT_TRUE(sameText(sheet->draft().name, expectedName));
+        EXPECT_EQ(sheet->validationMessage(), c.nameRefusal);
+        EXPECT_EQ(name->cursorPosition(), 10);
+        paste(name, "xyz");
+        EXPECT_TRUE(sameText(sheet->draft().name, expectedName));
+        EXPECT_TRUE(sameText(name->text(), expectedName.left(c.nameShown - last)));
+        EXPECT_EQ(sheet->validationMessage(), c.nameRefusal);
+
+        // The note: the same, within a multi-line field's limits.
+        caretAt(note, c.noteShown);
+        EXPECT_EQ(sheet->validationMessage(), partlyShownMessage(c.noteShown, c.text.size()));
+        QString expectedNote = c.text;
+        expectedNote.remove(c.noteShown - last, last);
+        press(note, Qt::Key_Backspace);
+        EXPECT_TRUE(sameText(sheet->draft().notes, expectedNote));
+        caretAt(note, 10);
+        typeKey(note, "x");
+        EXPECT_TRUE(sameText(sheet->draft().notes, expectedNote));
+        EXPECT_EQ(sheet->validationMessage(), c.noteRefusal);
+        EXPECT_EQ(note->textCursor().position(), 10);
+
+        // Save keeps every text whole: the parts not shown unchanged.
+        click("ingredientEditor.save");
+        EXPECT_EQ(wizard()->ingredientEditor(), nullptr);
+        const Ingredient& saved = model->session().project().recipe.ingredients.at(0);
+        EXPECT_TRUE(sameText(saved.name.str(), expectedName));
+        EXPECT_TRUE(sameText(saved.variety, c.text));
+        EXPECT_TRUE(sameText(saved.note, expectedNote));
+        model->session().flushAutosave();
+        const Recipe reopened = ProjectPackageStore::load(*model->session().projectURL()).recipe;
+        EXPECT_TRUE(sameText(reopened.ingredients.at(0).name.str(), expectedName));
+        EXPECT_TRUE(sameText(reopened.ingredients.at(0).note, expectedNote));
+        TearDown();
+    }
 }
 
 }  // namespace

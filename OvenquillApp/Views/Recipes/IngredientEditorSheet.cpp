@@ -263,7 +263,7 @@ void IngredientEditorSheet::buildIngredientSection(QVBoxLayout* formColumn, QWid
         auto* button = new MeasureButton(measure, measureGrid);
         connect(button, &QAbstractButton::clicked, this, [this, measure] {
             draft_.unit = measure;
-            unit_->setText(measure);
+            unitBinding_->fill();
             refreshControls();
         });
         grid->addWidget(button);
@@ -292,17 +292,9 @@ void IngredientEditorSheet::buildComponentSection(QVBoxLayout* formColumn, QWidg
     note->setAccessibleName(QString::fromUtf8("Chef\u2019s note"));
     note->setPlaceholderText("e.g. plus extra for serving");
     note->setStyleSheet(kitchenFieldStyle("QPlainTextEdit"));
-    note->setPlainText(qstr(draft_.notes));
-    connect(note, &QPlainTextEdit::textChanged, this, [this, note] {
-        QString text = note->toPlainText();
-        if (text.size() > maximumTextFieldLength) {
-            QSignalBlocker block(note);
-            note->setPlainText(qstr(draft_.notes));
-            refuseLongText(maximumTextFieldLength);
-            return;
-        }
-        draft_.notes = text.toStdString();
-    });
+    watch(new FieldTextBinding(
+        note, [this] { return qstr(draft_.notes); }, [this](const QString& text) { draft_.notes = text.toStdString(); },
+        textFieldLimits));
     component->addWidget(note);
 }
 
@@ -376,16 +368,15 @@ QLineEdit* IngredientEditorSheet::addLineInput(QVBoxLayout* into, const QString&
     edit->setPlaceholderText(placeholder);
     edit->setFont(textStyleFont(TextStyle::body));
     edit->setStyleSheet(kitchenFieldStyle("QLineEdit"));
-    edit->setText(qstr(draft_.*field));
-    connect(edit, &QLineEdit::textEdited, this, [this, edit, field](const QString& text) {
-        if (text.size() > maximumLineFieldLength) {
-            edit->setText(qstr(draft_.*field));
-            refuseLongText(maximumLineFieldLength);
-            return;
-        }
-        draft_.*field = text.toStdString();
-        refreshControls();
-    });
+    auto* binding = new FieldTextBinding(
+        edit, [this, field] { return qstr(draft_.*field); },
+        [this, field](const QString& text) {
+            draft_.*field = text.toStdString();
+            refreshControls();
+        },
+        lineFieldLimits);
+    watch(binding);
+    if (field == &IngredientDraft::unit) unitBinding_ = binding;
     block->addWidget(edit);
     into->addLayout(block);
     return edit;
@@ -401,8 +392,13 @@ void IngredientEditorSheet::refreshControls() {
     asNeeded_->setChecked(draft_.asNeeded);
 }
 
-void IngredientEditorSheet::refuseLongText(int maximumLength) {
-    validation_->setMessage(tooLongMessage(maximumLength));
+void IngredientEditorSheet::watch(FieldTextBinding* binding) {
+    binding->fill();
+    // The message row is built after the form.
+    auto show = [this](const QString& message) { validation_->setMessage(message); };
+    connect(binding, &FieldTextBinding::refused, this, show);
+    connect(binding, &FieldTextBinding::noted, this, show);
+    connect(binding, &FieldTextBinding::accepted, this, [this] { validation_->setMessage(QString()); });
 }
 
 QString IngredientEditorSheet::validationMessage() const { return validation_->message(); }

@@ -1,7 +1,9 @@
 #pragma once
 
 // The sheet in which one ingredient is written or corrected: plain text
-// fields and two switches, filled once from the request. It writes nothing
+// fields and two switches, filled once from the request. Each field shows as
+// much of its text as it takes and keeps the rest in the draft, as the
+// recipe pages' fields do. It writes nothing
 // itself: a successful save hands the finished ingredient to `onSave`.
 
 #include "OvenquillApp/Views/Recipes/IngredientDraft.h"
@@ -20,6 +22,7 @@ namespace ovenquill {
 
 class BrandButton;
 class ButtonBox;
+class FieldTextBinding;
 class InlineNotice;
 class ToggleSwitch;
 
@@ -52,13 +55,15 @@ private:
     QLineEdit* addLineInput(QVBoxLayout* into, const QString& objectName, const QString& label,
                             const QString& placeholder, bool required, std::string IngredientDraft::*field);
     void refreshControls();
-    void refuseLongText(int maximumLength);
+    // Fills a field from the draft and shows what its binding says.
+    void watch(FieldTextBinding* binding);
 
     IngredientEditorRequest request_;
     std::function<void(const Ingredient&)> onSave_;
     IngredientDraft draft_;
 
     QLineEdit* unit_ = nullptr;
+    FieldTextBinding* unitBinding_ = nullptr;
     std::vector<ButtonBox*> measures_;
     ToggleSwitch* toTaste_ = nullptr;
     ToggleSwitch* asNeeded_ = nullptr;

@@ -81,10 +81,10 @@ GlyphWeight layoutWeight(const QFont& font) {
     };
 }
 
-void RecipeStagePage::watch(RecipeTextBinding* binding) {
-    connect(binding, &RecipeTextBinding::refused, this, &RecipeStagePage::notice);
-    connect(binding, &RecipeTextBinding::noted, this, &RecipeStagePage::notice);
-    connect(binding, &RecipeTextBinding::accepted, this, [this] { emit notice(QString()); });
+void RecipeStagePage::watch(FieldTextBinding* binding) {
+    connect(binding, &FieldTextBinding::refused, this, &RecipeStagePage::notice);
+    connect(binding, &FieldTextBinding::noted, this, &RecipeStagePage::notice);
+    connect(binding, &FieldTextBinding::accepted, this, [this] { emit notice(QString()); });
 }
 
 // --- Headings and labels -------------------------------------------------------------
@@ -155,26 +155,22 @@ QValidator::State DigitsValidator::validate(QString& input, int& pos) const {
     return Acceptable;
 }
 
-// --- Text fields bound to the recipe ------------------------------------------------------
+// --- Text fields bound to a stored text ----------------------------------------------------
 
-RecipeTextBinding::RecipeTextBinding(StudioModel& model, QLineEdit* field, Read read, Write write, FieldLimits limits)
+FieldTextBinding::FieldTextBinding(QLineEdit* field, Read read, Write write, FieldLimits limits)
     : QObject(field),
-      model_(model),
       line_(field),
       read_(std::move(read)),
       write_(std::move(write)),
       limits_(limits),
       weight_(layoutWeight(field->font())) {
-    connect(field, &QLineEdit::textEdited, this, &RecipeTextBinding::userEdited);
-    connect(field, &QLineEdit::editingFinished, this, &RecipeTextBinding::normalise);
+    connect(field, &QLineEdit::textEdited, this, &FieldTextBinding::userEdited);
+    connect(field, &QLineEdit::editingFinished, this, &FieldTextBinding::normalise);
     field->installEventFilter(this);
-    connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeTextBinding::refresh);
 }
 
-RecipeTextBinding::RecipeTextBinding(StudioModel& model, QPlainTextEdit* field, Read read, Write write,
-                                     FieldLimits limits)
+FieldTextBinding::FieldTextBinding(QPlainTextEdit* field, Read read, Write write, FieldLimits limits)
     : QObject(field),
-      model_(model),
       area_(field),
       read_(std::move(read)),
       write_(std::move(write)),
@@ -184,14 +180,13 @@ RecipeTextBinding::RecipeTextBinding(StudioModel& model, QPlainTextEdit* field, 
         if (!filling_) userEdited();
     });
     field->installEventFilter(this);
-    connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeTextBinding::refresh);
 }
 
-QString RecipeTextBinding::text() const { return line_ ? line_->text() : area_->toPlainText(); }
+QString FieldTextBinding::text() const { return line_ ? line_->text() : area_->toPlainText(); }
 
-qsizetype RecipeTextBinding::caret() const { return line_ ? line_->cursorPosition() : area_->textCursor().position(); }
+qsizetype FieldTextBinding::caret() const { return line_ ? line_->cursorPosition() : area_->textCursor().position(); }
 
-void RecipeTextBinding::setText(const QString& text, std::optional<qsizetype> caret) {
+void FieldTextBinding::setText(const QString& text, std::optional<qsizetype> caret) {
     filling_ = true;
     const qsizetype at = std::clamp<qsizetype>(caret.value_or(text.size()), 0, text.size());
     if (line_) {
@@ -209,44 +204,27 @@ void RecipeTextBinding::setText(const QString& text, std::optional<qsizetype> ca
     filling_ = false;
 }
 
-bool RecipeTextBinding::standsForStoredValue(const QString& text) const {
-    const Recipe& recipe = model_.session().project().recipe;
-    const QString whole = text + rest_;
-    if (read_(recipe) == whole) return true;
-    Recipe copy = recipe;
-    write_(copy, whole);
-    return copy == recipe;
-}
-
-void RecipeTextBinding::refill(std::optional<qsizetype> caret) {
-    const Recipe& recipe = model_.session().project().recipe;
-    if (beforeRefill_) beforeRefill_(recipe);
-    FieldText shown = fieldText(read_(recipe), limits_, weight_);
+void FieldTextBinding::refill(std::optional<qsizetype> caret) {
+    if (beforeFill_) beforeFill_();
+    FieldText shown = fieldText(read_(), limits_, weight_);
     rest_ = std::move(shown.rest);
     restSize_ = textSize(rest_, weight_);
     shown_ = textSize(shown.shown, weight_);
     setText(shown.shown, caret);
 }
 
-void RecipeTextBinding::fill() { refill(); }
-
-void RecipeTextBinding::refresh() {
-    if (filling_ || standsForStoredValue(text())) return;
-    refill();
-}
-
-void RecipeTextBinding::normalise() {
-    const FieldText stored = fieldText(read_(model_.session().project().recipe), limits_, weight_);
+void FieldTextBinding::normalise() {
+    const FieldText stored = fieldText(read_(), limits_, weight_);
     if (stored.shown == text() && stored.rest == rest_) return;
     refill();
 }
 
-QString RecipeTextBinding::refusal(TextSize after) const {
+QString FieldTextBinding::refusal(TextSize after) const {
     const bool withinLength = after.units + restSize_.units <= limits_.length;
     return tooLongMessage(limits_.length, withinLength);
 }
 
-void RecipeTextBinding::userEdited() {
+void FieldTextBinding::userEdited() {
     QString typed = text();
     const TextSize after = textSize(typed, weight_);
     if (!takesFieldEdit(shown_, after, restSize_, limits_)) {
@@ -256,13 +234,13 @@ void RecipeTextBinding::userEdited() {
         return;
     }
     shown_ = after;
-    filling_ = true;  // the project change this causes is the field's own
-    model_.recipeActions().editRecipe([&](Recipe& recipe) { write_(recipe, rest_.isEmpty() ? typed : typed + rest_); });
+    filling_ = true;  // what writing it causes is the field's own doing
+    write_(rest_.isEmpty() ? typed : typed + rest_);
     filling_ = false;
     emit accepted();
 }
 
-std::optional<TextSize> RecipeTextBinding::refusedKey(const QKeyEvent& key) const {
+std::optional<TextSize> FieldTextBinding::refusedKey(const QKeyEvent& key) const {
     const QString typed = key.text();
     if (typed.isEmpty()) return std::nullopt;
     const char32_t first = typed.size() > 1 && typed[0].isHighSurrogate() && typed[1].isLowSurrogate()
@@ -276,7 +254,7 @@ std::optional<TextSize> RecipeTextBinding::refusedKey(const QKeyEvent& key) cons
     return after;
 }
 
-bool RecipeTextBinding::eventFilter(QObject* watched, QEvent* event) {
+bool FieldTextBinding::eventFilter(QObject* watched, QEvent* event) {
     // A key that would lengthen a full field is refused before the field
     // takes it: nothing to lay out again or to put back.
     if (event->type() == QEvent::KeyPress) {
@@ -290,6 +268,53 @@ bool RecipeTextBinding::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == area_ && event->type() == QEvent::FocusOut) normalise();
     return QObject::eventFilter(watched, event);
+}
+
+// --- Text fields bound to the recipe ------------------------------------------------------
+
+FieldTextBinding::Read RecipeTextBinding::reading(StudioModel& model, Read read) {
+    return [&model, read = std::move(read)] { return read(model.session().project().recipe); };
+}
+
+FieldTextBinding::Write RecipeTextBinding::writing(StudioModel& model, Write write) {
+    return [&model, write = std::move(write)](const QString& text) {
+        model.recipeActions().editRecipe([&](Recipe& recipe) { write(recipe, text); });
+    };
+}
+
+RecipeTextBinding::RecipeTextBinding(StudioModel& model, QLineEdit* field, Read read, Write write, FieldLimits limits)
+    : FieldTextBinding(field, reading(model, read), writing(model, write), limits),
+      model_(model),
+      read_(std::move(read)),
+      write_(std::move(write)) {
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeTextBinding::refresh);
+}
+
+RecipeTextBinding::RecipeTextBinding(StudioModel& model, QPlainTextEdit* field, Read read, Write write,
+                                     FieldLimits limits)
+    : FieldTextBinding(field, reading(model, read), writing(model, write), limits),
+      model_(model),
+      read_(std::move(read)),
+      write_(std::move(write)) {
+    connect(&model_.session(), &ProjectSession::projectChanged, this, &RecipeTextBinding::refresh);
+}
+
+void RecipeTextBinding::setBeforeRefill(std::function<void(const Recipe&)> hook) {
+    setBeforeFill([this, hook = std::move(hook)] { hook(model_.session().project().recipe); });
+}
+
+bool RecipeTextBinding::standsForStoredValue(const QString& text) const {
+    const Recipe& recipe = model_.session().project().recipe;
+    const QString whole = text + rest();
+    if (read_(recipe) == whole) return true;
+    Recipe copy = recipe;
+    write_(copy, whole);
+    return copy == recipe;
+}
+
+void RecipeTextBinding::refresh() {
+    if (filling() || standsForStoredValue(text())) return;
+    fill();
 }
 
 // --- Menus, switches, capsules -----------------------------------------------------------

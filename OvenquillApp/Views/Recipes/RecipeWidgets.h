@@ -2,8 +2,8 @@
 
 // Pieces the recipe pages share: the page heading, field labels and fields,
 // a text area that grows with its text, digit-only input, menus behind a
-// symbol, a switch, and the binding that ties a text field to one value of
-// the open recipe.
+// symbol, a switch, and the bindings that tie a text field to a stored text
+// and to one value of the open recipe.
 
 #include "OvenquillApp/Model/StudioModel.h"
 
@@ -33,7 +33,7 @@ class QVBoxLayout;
 namespace ovenquill {
 
 class BrandButton;
-class RecipeTextBinding;
+class FieldTextBinding;
 class SymbolView;
 
 // What each code point costs laid out in `font` (falling back to other fonts
@@ -50,7 +50,7 @@ public:
     using QWidget::QWidget;
 
     // Routes a binding's refusals and acceptances to `notice`.
-    void watch(RecipeTextBinding* binding);
+    void watch(FieldTextBinding* binding);
 
 signals:
     void notice(const QString& message);
@@ -96,34 +96,27 @@ private:
     bool allowSign_;
 };
 
-// Ties one text field to one value of the open recipe. A user edit writes the
-// field's text through `write` at once; a change of the project refills the
-// field only when its text no longer stands for the stored value, so typing,
-// the caret and the selection are never disturbed by the field's own writes
-// or by the autosave. Leaving the field shows the stored value in its
-// normalised form ("007" becomes "7"). An edit that makes the text longer
-// than the field takes (in code units, or in layout weight with colour emoji)
-// is refused: the field goes back to the stored value and `refused` says why;
-// an edit that does not lengthen it is always taken. A stored text already
-// longer than that is shown in part (`fieldText`):
-// edits change the part shown and keep the rest, and `noted` says so when
-// the field is focused.
-class RecipeTextBinding : public QObject {
+// Ties one text field to one stored text: `read` gives the text, and a user
+// edit hands the whole new text to `write` at once. An edit that makes the
+// text longer than the field takes (in code units, or in layout weight with
+// colour emoji) is refused: the field goes back to the stored text and
+// `refused` says why; an edit that does not lengthen it is always taken. A
+// stored text already longer than that is shown in part (`fieldText`): edits
+// change the part shown and keep the rest, and `noted` says so when the field
+// is focused. Leaving the field shows the stored text as `read` gives it.
+class FieldTextBinding : public QObject {
     Q_OBJECT
 public:
-    using Read = std::function<QString(const Recipe&)>;
-    using Write = std::function<void(Recipe&, const QString&)>;
+    using Read = std::function<QString()>;
+    using Write = std::function<void(const QString&)>;
 
-    RecipeTextBinding(StudioModel& model, QLineEdit* field, Read read, Write write, FieldLimits limits);
-    RecipeTextBinding(StudioModel& model, QPlainTextEdit* field, Read read, Write write, FieldLimits limits);
+    FieldTextBinding(QLineEdit* field, Read read, Write write, FieldLimits limits);
+    FieldTextBinding(QPlainTextEdit* field, Read read, Write write, FieldLimits limits);
 
-    // Fills the field from the recipe (once, after construction).
-    void fill();
-    // Refills the field when it no longer stands for the stored value.
-    void refresh();
-    // Runs before each refill from the recipe (the first-item field keeps the
-    // elements it does not show).
-    void setBeforeRefill(std::function<void(const Recipe&)> hook) { beforeRefill_ = std::move(hook); }
+    // Fills the field from the stored text.
+    void fill() { refill(); }
+    // Runs before each fill from the stored text.
+    void setBeforeFill(std::function<void()> hook) { beforeFill_ = std::move(hook); }
 
 signals:
     void refused(const QString& message);
@@ -133,29 +126,32 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The field's text and the stored text past it.
+    QString text() const;
+    const QString& rest() const { return rest_; }
+    // While the field is being filled or its own edit written.
+    bool filling() const { return filling_; }
+
 private:
     void userEdited();
     void normalise();
-    // Refills the field from the recipe.
+    // Refills the field from the stored text.
     void refill(std::optional<qsizetype> caret = std::nullopt);
-    QString text() const;
     qsizetype caret() const;
     // Fills the field with `text`; a focused field puts its caret at `caret`,
     // or at the end without one.
     void setText(const QString& text, std::optional<qsizetype> caret = std::nullopt);
-    bool standsForStoredValue(const QString& text) const;
     // What the field would hold when typing the key lengthens it past the
     // maximum, or nothing when the key is taken.
     std::optional<TextSize> refusedKey(const QKeyEvent& key) const;
     // The refusal of an edit that would leave the field holding `after`.
     QString refusal(TextSize after) const;
 
-    StudioModel& model_;
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* area_ = nullptr;
     Read read_;
     Write write_;
-    std::function<void(const Recipe&)> beforeRefill_;
+    std::function<void()> beforeFill_;
     FieldLimits limits_;
     GlyphWeight weight_;
     // The stored text past what the field shows, its size, and the size of
@@ -164,6 +160,37 @@ private:
     TextSize restSize_;
     TextSize shown_;
     bool filling_ = false;
+};
+
+// Ties one text field to one value of the open recipe, as `FieldTextBinding`
+// does: a user edit writes the recipe at once; a change of the project
+// refills the field only when its text no longer stands for the stored value,
+// so typing, the caret and the selection are never disturbed by the field's
+// own writes or by the autosave. Leaving the field shows the stored value in
+// its normalised form ("007" becomes "7").
+class RecipeTextBinding : public FieldTextBinding {
+    Q_OBJECT
+public:
+    using Read = std::function<QString(const Recipe&)>;
+    using Write = std::function<void(Recipe&, const QString&)>;
+
+    RecipeTextBinding(StudioModel& model, QLineEdit* field, Read read, Write write, FieldLimits limits);
+    RecipeTextBinding(StudioModel& model, QPlainTextEdit* field, Read read, Write write, FieldLimits limits);
+
+    // Refills the field when it no longer stands for the stored value.
+    void refresh();
+    // Runs before each refill from the recipe (the first-item field keeps the
+    // elements it does not show).
+    void setBeforeRefill(std::function<void(const Recipe&)> hook);
+
+private:
+    static FieldTextBinding::Read reading(StudioModel& model, Read read);
+    static FieldTextBinding::Write writing(StudioModel& model, Write write);
+    bool standsForStoredValue(const QString& text) const;
+
+    StudioModel& model_;
+    Read read_;
+    Write write_;
 };
 
 // A borderless button showing only a symbol that opens a menu.
