@@ -17,6 +17,7 @@
 #include "OvenquillApp/Views/Editor/CreatorPagePreview.h"
 #include "OvenquillApp/Views/Editor/EditWorkspace.h"
 #include "OvenquillApp/Views/Shared/EditorControls.h"
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Editor/TakeThumbnailView.h"
 #include "OvenquillApp/Views/Shared/TransitionControls.h"
 #include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
@@ -262,9 +263,10 @@ TEST_F(EditWorkspaceViewTest, PlayingMovesOnlyWhatShowsThePlayhead) {
 
 // What the window shows on screen, where it was painted in parts, is what
 // painting it whole shows: while the preview plays, the playhead's strips of
-// the scrubber are painted again and nothing else of it, and the overlays on
-// the picture show their faces of the moment (the stage's button turned to
-// Pause), though each is painted from a picture kept between frames.
+// the scrubber are painted again and nothing else of it, the caption band's
+// new pictures need nothing under them, and the overlays on the picture show
+// their faces of the moment (the stage's button turned to Pause), though each
+// is painted from a picture kept between frames.
 TEST_F(EditWorkspaceViewTest, PlayingShowsOnScreenWhatPaintingTheWindowWholeShows) {
     recordedTake("Hook", "hook.mov", 3);
     open();
@@ -273,7 +275,8 @@ TEST_F(EditWorkspaceViewTest, PlayingShowsOnScreenWhatPaintingTheWindowWholeShow
     auto* track = find<ScrubberTrack>("editor.scrubber.track");
     auto* button = find<QPushButton>("editor.stage.play");
     auto* badge = find<QWidget>("editor.stage.badge");
-    ASSERT_TRUE(track && button && badge && badge->isVisible());
+    auto* band = find<QWidget>("editor.stage.band");
+    ASSERT_TRUE(track && button && badge && badge->isVisible() && band && band->isVisible());
     scrubTo(1, 3);
     ASSERT_TRUE(waitUntil([&] { return std::abs(player->shownSeconds() - 1) < 0.05; }, 10000));
     screenshot("video-editor-paused");
@@ -349,6 +352,7 @@ TEST_F(EditWorkspaceViewTest, PlayingShowsOnScreenWhatPaintingTheWindowWholeShow
     EXPECT_TRUE(showsItsIcon()) << "Pause";
     EXPECT_TRUE(shownAsWhole(button)) << "the stage's button";
     EXPECT_TRUE(shownAsWhole(badge)) << "the shot's badge";
+    EXPECT_TRUE(shownAsWhole(band)) << "the caption band";
     EXPECT_TRUE(shownAsWhole(track)) << "the scrubber";
     click("editor.stage.play");
     ASSERT_FALSE(page->state().previewIsPlaying);
@@ -429,6 +433,40 @@ TEST(ScrubberTrackTest, PaintsAgainWhatAChangeMoves) {
         const QImage screen = track.screen()->grabWindow(track.winId()).toImage().convertToFormat(QImage::Format_RGB32);
         const QImage painted = track.grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(screen, painted);
+    }
+}
+
+// The rounded box under the scrubber's clock paints a part of itself again
+// as painting it whole does, in its middle and across its corners, outline
+// and leading bar.
+TEST(RoundedBoxTest, APartPaintedAgainShowsWhatPaintingItWholeShows) {
+    QWidget window;
+    window.resize(240, 160);
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(30, 90, 160));
+    window.setPalette(palette);
+    auto* box = new RoundedBox(QColor(250, 240, 200, 230), QColor(200, 40, 40), 14, &window);
+    box->setStroke(QColor(200, 40, 40), 3);
+    box->setLeadingBar(QColor(20, 160, 60), 8);
+    box->setGeometry(20, 20, 200, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    QImage whole(window.size(), QImage::Format_RGB32);
+    whole.fill(QColor(30, 90, 160));
+    {
+        QPainter painter(&whole);
+        paintRoundedBox(painter, QRectF(box->geometry()), box->fill(), box->stroke(), 3, 14, QColor(20, 160, 60), 8);
+    }
+    EXPECT_EQ(window.grab().toImage().convertToFormat(QImage::Format_RGB32), whole);
+    for (const QRect& part : {QRect(80, 50, 30, 12), QRect(0, 0, 30, 30), QRect(170, 90, 30, 30), QRect(2, 40, 20, 10),
+                              QRect(60, 0, 40, 6), QRect(60, 114, 40, 6), QRect(194, 50, 6, 20)}) {
+        SCOPED_TRACE(std::to_string(part.x()) + "," + std::to_string(part.y()));
+        // The window is painted again around the part, the box in it.
+        window.update(part.translated(box->pos()));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32), whole);
     }
 }
 
