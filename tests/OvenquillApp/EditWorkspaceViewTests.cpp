@@ -9,6 +9,7 @@
 #include "FilmingTestSupport.h"
 #include "ReviewScreenshots.h"
 
+#include "OvenquillApp/Model/MediaTaskService.h"
 #include "OvenquillApp/Model/PresetCatalog.h"
 #include "OvenquillApp/Playback/CroppedVideoPreview.h"
 #include "OvenquillApp/Views/Editor/CaptionPreview.h"
@@ -16,6 +17,7 @@
 #include "OvenquillApp/Views/Editor/ClipScrubber.h"
 #include "OvenquillApp/Views/Editor/CreatorPagePreview.h"
 #include "OvenquillApp/Views/Editor/EditWorkspace.h"
+#include "OvenquillApp/Views/Editor/RenderedImageView.h"
 #include "OvenquillApp/Views/Shared/EditorControls.h"
 #include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Editor/TakeThumbnailView.h"
@@ -467,6 +469,54 @@ TEST(RoundedBoxTest, APartPaintedAgainShowsWhatPaintingItWholeShows) {
         window.update(part.translated(box->pos()));
         QCoreApplication::processEvents();
         EXPECT_EQ(window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32), whole);
+    }
+}
+
+// A drawn preview that comes out as the picture it shows (a caption band
+// that does not move while the take plays) is not painted again; one that
+// differs is.
+TEST(RenderedImageViewTest, ADrawingLikeThePictureShownIsNotPaintedAgain) {
+    MediaTaskService media;
+    RenderedImageView view(media);
+    view.resize(60, 40);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    int shown = 0;
+    QObject::connect(&view, &RenderedImageView::imageShown, [&] { ++shown; });
+    struct Paints final : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } paints;
+    view.installEventFilter(&paints);
+    struct Case {
+        const char* drawing;
+        QColor colour;
+        bool painted;
+    };
+    const std::vector<Case> cases{{"a first picture", Qt::red, true},
+                                  {"the same picture drawn again", Qt::red, false},
+                                  {"another picture", Qt::blue, true},
+                                  {"that one drawn again", Qt::blue, false},
+                                  {"the first again", Qt::red, true}};
+    int key = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawing);
+        const int before = shown;
+        paints.count = 0;
+        const QColor colour = c.colour;
+        view.request(QString::number(++key), [colour] {
+            QImage picture(30, 20, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(colour);
+            return picture;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown > before; }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(paints.count > 0, c.painted);
+        EXPECT_EQ(view.image().pixelColor(0, 0), colour);
+        EXPECT_EQ(view.shownKey(), QString::number(key));
     }
 }
 
