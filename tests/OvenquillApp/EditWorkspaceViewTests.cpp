@@ -284,9 +284,9 @@ TEST_F(EditWorkspaceViewTest, PlayingShowsOnScreenWhatPaintingTheWindowWholeShow
     screenshot("video-editor-paused");
 
     struct Paints final : QObject {
-        std::vector<QRect> areas;
+        std::vector<QRegion> areas;
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) areas.push_back(static_cast<QPaintEvent*>(event)->rect());
+            if (event->type() == QEvent::Paint) areas.push_back(static_cast<QPaintEvent*>(event)->region());
             return false;
         }
     } trackPaints;
@@ -347,9 +347,10 @@ TEST_F(EditWorkspaceViewTest, PlayingShowsOnScreenWhatPaintingTheWindowWholeShow
     ASSERT_TRUE(waitUntil([&] { return page->state().playheadSeconds > 1.5; }, 10000));
     track->removeEventFilter(&trackPaints);
     ASSERT_GE(trackPaints.areas.size(), 5u);
-    for (const QRect& area : trackPaints.areas) {
-        // The playhead's old and new strips, a few pixels each.
-        EXPECT_LT(area.width(), 24) << area.x() << " " << area.width();
+    for (const QRegion& area : trackPaints.areas) {
+        // The playhead's old and new strips, a few pixels each (one where
+        // they overlap).
+        for (const QRect& part : area) EXPECT_LE(part.width(), 14) << part.x() << " " << part.width();
     }
     EXPECT_TRUE(showsItsIcon()) << "Pause";
     EXPECT_TRUE(shownAsWhole(button)) << "the stage's button";
