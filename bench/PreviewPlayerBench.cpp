@@ -16,8 +16,10 @@
 //   whole take (its wall-clock time and its CPU time), with the ratios (goal:
 //   CPU at most 3 × ffmpeg's decode).
 // - Window: the whole take played in the studio's main window (1920 × 1050,
-//   the Video Editor's stage 461 high, so that its 16:9 box is 820 × 461)
-//   through the page's own stage, painted by the offscreen platform, in 16:9
+//   the Video Editor's stage 461 high, so that its 16:9 box is 820 × 461, and
+//   the window taller where the offscreen fonts need it for the scrubber to
+//   lie under the stage) through the page's own stage, painted by the
+//   offscreen platform, in 16:9
 //   and in 9:16, at a device pixel ratio of 1 and of 2. Each case runs in a
 //   child process of its own (the ratio is fixed when the application
 //   starts) and prints the process's CPU and the GUI thread's CPU while it
@@ -421,6 +423,20 @@ WindowFigures playInWindow(const fs::path& runFolder, VideoAspect aspect) {
     QElapsedTimer laidOut;
     laidOut.start();
     waitFor([&] { return laidOut.elapsed() > 200; });
+    // Off screen the page's texts take more room: the window grows until the
+    // scrubber fits under the stage, as it does on that screen, rather than
+    // lying over the stage's caption band (which would paint it again with
+    // each new band).
+    auto* scrubber = window.findChild<QWidget*>("editor.scrubber");
+    if (!scrubber) throw std::runtime_error("no scrubber");
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int stageBottom = stage->mapTo(&window, QPoint(0, stage->height())).y();
+        const int scrubberTop = scrubber->mapTo(&window, QPoint(0, 0)).y();
+        if (scrubberTop >= stageBottom) break;
+        window.resize(window.width(), window.height() + stageBottom - scrubberTop);
+        laidOut.start();
+        waitFor([&] { return laidOut.elapsed() > 100; });
+    }
     model.media().waitForIdle();
     QElapsedTimer settle;
     settle.start();

@@ -9,6 +9,7 @@
 #include "FilmingTestSupport.h"
 #include "ReviewScreenshots.h"
 
+#include "OvenquillApp/Model/MediaTaskService.h"
 #include "OvenquillApp/Model/PresetCatalog.h"
 #include "OvenquillApp/Playback/CroppedVideoPreview.h"
 #include "OvenquillApp/Views/Editor/CaptionPreview.h"
@@ -16,7 +17,9 @@
 #include "OvenquillApp/Views/Editor/ClipScrubber.h"
 #include "OvenquillApp/Views/Editor/CreatorPagePreview.h"
 #include "OvenquillApp/Views/Editor/EditWorkspace.h"
+#include "OvenquillApp/Views/Editor/RenderedImageView.h"
 #include "OvenquillApp/Views/Shared/EditorControls.h"
+#include "OvenquillApp/Views/Shared/RoundedBox.h"
 #include "OvenquillApp/Views/Editor/TakeThumbnailView.h"
 #include "OvenquillApp/Views/Shared/TransitionControls.h"
 #include "OvenquillApp/Views/Shared/ContentUnavailableView.h"
@@ -40,7 +43,12 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <set>
 
 namespace ovenquill {
 namespace {
@@ -253,6 +261,264 @@ TEST_F(EditWorkspaceViewTest, PlayingMovesOnlyWhatShowsThePlayhead) {
     click("editor.stage.play");
     EXPECT_FALSE(page->state().previewIsPlaying);
     EXPECT_EQ(play->text(), "Play");
+}
+
+// What the window shows on screen, where it was painted in parts, is what
+// painting it whole shows: while the preview plays, the playhead's strips of
+// the scrubber are painted again and nothing else of it, the caption band's
+// new pictures need nothing under them, and the overlays on the picture show
+// their faces of the moment (the stage's button turned to Pause), though each
+// is painted from a picture kept between frames.
+TEST_F(EditWorkspaceViewTest, PlayingShowsOnScreenWhatPaintingTheWindowWholeShows) {
+    recordedTake("Hook", "hook.mov", 3);
+    open();
+    CroppedVideoPreview* player = page->player();
+    ASSERT_TRUE(waitUntil([&] { return !player->currentFrame().isNull(); }, 10000));
+    auto* track = find<ScrubberTrack>("editor.scrubber.track");
+    auto* button = find<QPushButton>("editor.stage.play");
+    auto* badge = find<QWidget>("editor.stage.badge");
+    auto* band = find<QWidget>("editor.stage.band");
+    ASSERT_TRUE(track && button && badge && badge->isVisible() && band && band->isVisible());
+    scrubTo(1, 3);
+    ASSERT_TRUE(waitUntil([&] { return std::abs(player->shownSeconds() - 1) < 0.05; }, 10000));
+    screenshot("video-editor-paused");
+
+    struct Paints final : QObject {
+        std::vector<QRegion> areas;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) areas.push_back(static_cast<QPaintEvent*>(event)->region());
+            return false;
+        }
+    } trackPaints;
+    // The widget's part of the window as on screen, and as painted whole now.
+    auto onScreen = [&](QWidget* w) {
+        const QRect area(w->mapTo(page.get(), QPoint(0, 0)), w->size());
+        return page->screen()->grabWindow(page->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+    };
+    auto paintedWhole = [&](QWidget* w) {
+        return page->grab(QRect(w->mapTo(page.get(), QPoint(0, 0)), w->size())).toImage();
+    };
+    // The frames come on their own time: the two are compared between them.
+    auto shownAsWhole = [&](QWidget* w) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            QCoreApplication::processEvents();
+            const QImage screen = onScreen(w).convertToFormat(QImage::Format_RGB32);
+            if (screen == paintedWhole(w).convertToFormat(QImage::Format_RGB32)) return true;
+            waitUntil([] { return false; }, 15);
+        }
+        return false;
+    };
+    // The white of the button's icon on its dark round plate, whatever the
+    // picture under it: the pixels near white in its middle.
+    auto iconPixels = [](const QImage& face) {
+        std::set<std::pair<int, int>> white;
+        const QPoint centre = face.rect().center();
+        for (int y = 0; y < face.height(); ++y) {
+            for (int x = 0; x < face.width(); ++x) {
+                const QColor c = face.pixelColor(x, y);
+                if (std::hypot(x - centre.x(), y - centre.y()) < 13 && std::min({c.red(), c.green(), c.blue()}) > 200)
+                    white.emplace(x, y);
+            }
+        }
+        return white;
+    };
+    // On screen, the icon a plain button of the same style sheet and icon
+    // shows.
+    auto showsItsIcon = [&] {
+        QPushButton plain;
+        plain.setStyleSheet(button->styleSheet());
+        plain.setIcon(button->icon());
+        plain.setIconSize(button->iconSize());
+        plain.setFixedSize(button->size());
+        const auto expected = iconPixels(plain.grab().toImage());
+        QCoreApplication::processEvents();
+        const auto shown = iconPixels(onScreen(button));
+        std::size_t differing = 0;
+        for (const auto& p : shown) differing += expected.count(p) == 0 ? 1 : 0;
+        for (const auto& p : expected) differing += shown.count(p) == 0 ? 1 : 0;
+        return expected.size() > 10 && differing <= expected.size() / 5;
+    };
+    EXPECT_TRUE(showsItsIcon()) << "Play";
+
+    click("editor.stage.play");
+    ASSERT_TRUE(page->state().previewIsPlaying);
+    QCoreApplication::processEvents();
+    track->installEventFilter(&trackPaints);
+    ASSERT_TRUE(waitUntil([&] { return page->state().playheadSeconds > 1.5; }, 10000));
+    track->removeEventFilter(&trackPaints);
+    ASSERT_GE(trackPaints.areas.size(), 5u);
+    for (const QRegion& area : trackPaints.areas) {
+        // The playhead's old and new strips, a few pixels each (one where
+        // they overlap).
+        for (const QRect& part : area) EXPECT_LE(part.width(), 14) << part.x() << " " << part.width();
+    }
+    EXPECT_TRUE(showsItsIcon()) << "Pause";
+    EXPECT_TRUE(shownAsWhole(button)) << "the stage's button";
+    EXPECT_TRUE(shownAsWhole(badge)) << "the shot's badge";
+    EXPECT_TRUE(shownAsWhole(band)) << "the caption band";
+    EXPECT_TRUE(shownAsWhole(track)) << "the scrubber";
+    click("editor.stage.play");
+    ASSERT_FALSE(page->state().previewIsPlaying);
+    waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(showsItsIcon()) << "Play again";
+    EXPECT_TRUE(shownAsWhole(button)) << "the stage's button, paused";
+    EXPECT_TRUE(shownAsWhole(track)) << "the scrubber, paused";
+}
+
+// The scrubber's track paints again only what a change moves: a new
+// playhead its old and new strips, anything else the whole track; either way
+// the screen then shows what painting it whole shows.
+TEST(ScrubberTrackTest, PaintsAgainWhatAChangeMoves) {
+    struct Values {
+        double in = 2, out = 8;
+        std::vector<std::pair<double, double>> cuts{{4, 5}};
+        double playhead = 3;
+        std::optional<double> pending;
+    };
+    struct Case {
+        const char* change;
+        std::function<void(Values&)> apply;
+        bool wholeTrack;  // else the playhead's strips only
+        bool painted = true;
+    };
+    const std::vector<Case> cases{
+        {"the playhead moves on", [](Values& v) { v.playhead = 3.2; }, false},
+        {"the playhead jumps back", [](Values& v) { v.playhead = 0.5; }, false},
+        {"nothing changes", [](Values&) {}, false, false},
+        {"the in point moves", [](Values& v) { v.in = 2.5; }, true},
+        {"the out point moves with the playhead", [](Values& v) { v.out = 7, v.playhead = 6.9; }, true},
+        {"a stretch is omitted", [](Values& v) { v.cuts.emplace_back(6, 6.5); }, true},
+        {"an omitted stretch starts", [](Values& v) { v.pending = 1.0; }, true},
+        {"the playhead moves past a pending start", [](Values& v) { v.playhead = 9.5; }, false},
+    };
+    ScrubberTrack track;
+    track.resize(400, 38);
+    Values values;
+    auto set = [&] { track.setValues(10, values.in, values.out, values.cuts, values.playhead, values.pending); };
+    set();
+    track.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&track));
+    QCoreApplication::processEvents();
+    struct Paints final : QObject {
+        QRegion area;
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                area += static_cast<QPaintEvent*>(event)->region();
+                ++count;
+            }
+            return false;
+        }
+    } paints;
+    track.installEventFilter(&paints);
+    const QRect whole = track.rect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const double before = values.playhead;
+        c.apply(values);
+        paints.area = QRegion();
+        paints.count = 0;
+        set();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(paints.count > 0, c.painted);
+        if (c.wholeTrack) {
+            EXPECT_EQ(paints.area.intersected(whole), QRegion(whole));
+        } else if (c.painted) {
+            auto x = [&](double t) {
+                return static_cast<int>(std::round(EditorText::scrubberX(t, 10, whole.width())));
+            };
+            for (double t : {before, values.playhead}) {
+                const QRect bar(x(t) - 2, (whole.height() - 32) / 2, 4, 33);
+                EXPECT_TRUE(paints.area.contains(bar)) << t;
+            }
+            for (const QRect& part : paints.area) EXPECT_LE(part.width(), 8);
+        }
+        const QImage screen = track.screen()->grabWindow(track.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage painted = track.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(screen, painted);
+    }
+}
+
+// The rounded box under the scrubber's clock paints a part of itself again
+// as painting it whole does, in its middle and across its corners, outline
+// and leading bar.
+TEST(RoundedBoxTest, APartPaintedAgainShowsWhatPaintingItWholeShows) {
+    QWidget window;
+    window.resize(240, 160);
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(30, 90, 160));
+    window.setPalette(palette);
+    auto* box = new RoundedBox(QColor(250, 240, 200, 230), QColor(200, 40, 40), 14, &window);
+    box->setStroke(QColor(200, 40, 40), 3);
+    box->setLeadingBar(QColor(20, 160, 60), 8);
+    box->setGeometry(20, 20, 200, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    QImage whole(window.size(), QImage::Format_RGB32);
+    whole.fill(QColor(30, 90, 160));
+    {
+        QPainter painter(&whole);
+        paintRoundedBox(painter, QRectF(box->geometry()), box->fill(), box->stroke(), 3, 14, QColor(20, 160, 60), 8);
+    }
+    EXPECT_EQ(window.grab().toImage().convertToFormat(QImage::Format_RGB32), whole);
+    for (const QRect& part : {QRect(80, 50, 30, 12), QRect(0, 0, 30, 30), QRect(170, 90, 30, 30), QRect(2, 40, 20, 10),
+                              QRect(60, 0, 40, 6), QRect(60, 114, 40, 6), QRect(194, 50, 6, 20)}) {
+        SCOPED_TRACE(std::to_string(part.x()) + "," + std::to_string(part.y()));
+        // The window is painted again around the part, the box in it.
+        window.update(part.translated(box->pos()));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32), whole);
+    }
+}
+
+// A drawn preview that comes out as the picture it shows (a caption band
+// that does not move while the take plays) is not painted again; one that
+// differs is.
+TEST(RenderedImageViewTest, ADrawingLikeThePictureShownIsNotPaintedAgain) {
+    MediaTaskService media;
+    RenderedImageView view(media);
+    view.resize(60, 40);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    int shown = 0;
+    QObject::connect(&view, &RenderedImageView::imageShown, [&] { ++shown; });
+    struct Paints final : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } paints;
+    view.installEventFilter(&paints);
+    struct Case {
+        const char* drawing;
+        QColor colour;
+        bool painted;
+    };
+    const std::vector<Case> cases{{"a first picture", Qt::red, true},
+                                  {"the same picture drawn again", Qt::red, false},
+                                  {"another picture", Qt::blue, true},
+                                  {"that one drawn again", Qt::blue, false},
+                                  {"the first again", Qt::red, true}};
+    int key = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawing);
+        const int before = shown;
+        paints.count = 0;
+        const QColor colour = c.colour;
+        view.request(QString::number(++key), [colour] {
+            QImage picture(30, 20, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(colour);
+            return picture;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown > before; }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(paints.count > 0, c.painted);
+        EXPECT_EQ(view.image().pixelColor(0, 0), colour);
+        EXPECT_EQ(view.shownKey(), QString::number(key));
+    }
 }
 
 TEST_F(EditWorkspaceViewTest, AnEmptyTimelineSaysWhatToDo) {

@@ -26,6 +26,9 @@ CreativePresetRenderer::Content captionContent(const RenderPlan& plan, const Sho
 
 BaseCaptionPreview::BaseCaptionPreview(MediaTaskService& media, QWidget* parent) : QWidget(parent) {
     setAccessibleName("Rendered recipe caption area");
+    // It paints all of itself (black under the band): a new band paints
+    // nothing under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     band_ = new RenderedImageView(media, this);
     connect(band_, &RenderedImageView::imageShown, this, &BaseCaptionPreview::imageShown);
 }

@@ -32,13 +32,50 @@ ScrubberTrack::ScrubberTrack(QWidget* parent) : QWidget(parent) {
 void ScrubberTrack::setValues(double duration, double trimIn, double trimOut,
                               std::vector<std::pair<double, double>> cuts, double playhead,
                               std::optional<double> pending) {
-    duration_ = std::max(std::isfinite(duration) ? duration : 0.0, 0.1);
-    in_ = trimIn;
-    out_ = trimOut;
-    cuts_ = std::move(cuts);
+    duration = std::max(std::isfinite(duration) ? duration : 0.0, 0.1);
+    if (duration != duration_ || trimIn != in_ || trimOut != out_ || cuts != cuts_ || pending != pending_) {
+        duration_ = duration;
+        in_ = trimIn;
+        out_ = trimOut;
+        cuts_ = std::move(cuts);
+        pending_ = pending;
+        playhead_ = playhead;
+        still_ = QPixmap();
+        update();
+        return;
+    }
+    if (playhead == playhead_) return;
+    // Only the playhead moved: its old strip shows the track again, its new
+    // one shows it.
+    update(playheadStrip(playhead_));
     playhead_ = playhead;
-    pending_ = pending;
-    update();
+    update(playheadStrip(playhead_));
+}
+
+QRect ScrubberTrack::playheadStrip(double seconds) const {
+    const double px = scrubberX(seconds, duration_, width()) - 1.5;
+    // The white bar and its shadow, a pixel right of and below it.
+    return QRectF(px, (height() - 32) / 2.0, 4, 33).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+void ScrubberTrack::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    still_ = QPixmap();
+}
+
+void ScrubberTrack::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::PaletteChange:
+        case QEvent::StyleChange:
+        case QEvent::EnabledChange:
+            still_ = QPixmap();
+            update();
+            break;
+        default:
+            break;
+    }
 }
 
 void ScrubberTrack::mousePressEvent(QMouseEvent* event) {
@@ -52,7 +89,24 @@ void ScrubberTrack::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ScrubberTrack::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    if (still_.isNull() || still_.devicePixelRatio() != ratio) {
+        still_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        still_.setDevicePixelRatio(ratio);
+        still_.fill(Qt::transparent);
+        QPainter painter(&still_);
+        painter.setFont(font());
+        paintStill(painter);
+    }
     QPainter p(this);
+    p.drawPixmap(0, 0, still_);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double px = scrubberX(playhead_, duration_, width()) - 1.5;
+    p.fillRect(QRectF(px + 1, (height() - 32) / 2.0 + 1, 3, 32), QColor(0, 0, 0, 70));
+    p.fillRect(QRectF(px, (height() - 32) / 2.0, 3, 32), Qt::white);
+}
+
+void ScrubberTrack::paintStill(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     const double W = width();
     auto x = [&](double t) { return scrubberX(t, duration_, W); };
@@ -82,9 +136,6 @@ void ScrubberTrack::paintEvent(QPaintEvent*) {
     marker(in_, BrasswickBrand::green(), "IN");
     marker(out_, BrasswickBrand::orange(), "OUT");
     if (pending_) marker(*pending_, SystemColors::red(), "CUT");
-    const double px = x(playhead_) - 1.5;
-    p.fillRect(QRectF(px + 1, (height() - 32) / 2.0 + 1, 3, 32), QColor(0, 0, 0, 70));
-    p.fillRect(QRectF(px, (height() - 32) / 2.0, 3, 32), Qt::white);
 }
 
 ClipScrubber::ClipScrubber(StudioModel& model, QWidget* parent) : QWidget(parent), model_(model) {

@@ -8,6 +8,7 @@
 #include "OvenquillCore/Project.h"
 #endif
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -35,14 +36,24 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // What the playhead at `seconds` covers, with a pixel to spare each side.
+    QRect playheadStrip(double seconds) const;
+    // The track, its bands and its markers: all but the playhead.
+    void paintStill(QPainter& p) const;
+
     double duration_ = 0.1, in_ = 0, out_ = 0, playhead_ = 0;
     std::vector<std::pair<double, double>> cuts_;
     std::optional<double> pending_;
+    // paintStill's picture at the track's size and pixel ratio; null when
+    // anything it shows changed since.
+    QPixmap still_;
 };
 
 class ClipScrubber final : public QWidget {

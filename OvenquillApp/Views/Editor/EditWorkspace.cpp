@@ -29,6 +29,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -88,6 +90,108 @@ private:
     std::optional<QString> caption_;
 };
 
+// --- Overlays on the playing picture ---------------------------------------------------
+
+// A `Base` widget that shows its face from a picture at its pixel ratio,
+// painted afresh only when what it shows changed: for the overlays over the
+// playing picture, which are painted again with each new frame under them.
+// `face` names everything the face shows besides its size, pixel ratio,
+// font, palette and style; `paintFace` paints it.
+template <class Base>
+class CachedFace : public Base {
+public:
+    using Base::Base;
+
+protected:
+    virtual QString face() const = 0;
+    virtual void paintFace(QPainter& painter) = 0;
+
+    void paintEvent(QPaintEvent*) override {
+        const qreal ratio = this->devicePixelRatioF();
+        const QString now = face();
+        if (picture_.isNull() || picture_.devicePixelRatio() != ratio || pictureSize_ != this->size() ||
+            pictureFace_ != now) {
+            picture_ = QPixmap((QSizeF(this->size()) * ratio).toSize());
+            picture_.setDevicePixelRatio(ratio);
+            picture_.fill(Qt::transparent);
+            QPainter painter(&picture_);
+            painter.setFont(this->font());
+            paintFace(painter);
+            pictureSize_ = this->size();
+            pictureFace_ = now;
+        }
+        QPainter(this).drawPixmap(0, 0, picture_);
+    }
+    void changeEvent(QEvent* event) override {
+        Base::changeEvent(event);
+        // A new font, palette, style or state: painted afresh.
+        picture_ = QPixmap();
+    }
+
+private:
+    QPixmap picture_;
+    QSize pictureSize_;
+    QString pictureFace_;
+};
+
+// White text on a translucent plate, inset as a label in a frame: the text
+// half an x in from the padding, the plate an x wider than it.
+class StageBadge final : public CachedFace<QLabel> {
+public:
+    explicit StageBadge(QWidget* parent) : CachedFace(parent) {
+        setForegroundRole(QPalette::WindowText);
+        setTextFormat(Qt::PlainText);
+        setFont(textStyleFont(TextStyle::caption, QFont::DemiBold));
+        setLabelColour(this, Qt::white);
+        setContentsMargins(10, 3, 10, 3);
+        setIndent(fontMetrics().horizontalAdvance(u'x') / 2);
+    }
+    QSize sizeHint() const override {
+        const int x = fontMetrics().horizontalAdvance(u'x');
+        return QLabel::sizeHint() + QSize(x - x / 2, 0);
+    }
+
+protected:
+    QString face() const override { return text(); }
+    void paintFace(QPainter& painter) override {
+        painter.fillRect(rect(), QColor(0, 0, 0, 140));
+        QRect area = contentsRect();
+        area.setLeft(area.left() + indent());
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawItemText(
+            &painter, area,
+            static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextForceLeftToRight,
+            option.palette, isEnabled(), text(), foregroundRole());
+    }
+    void changeEvent(QEvent* event) override {
+        CachedFace::changeEvent(event);
+        if (event->type() == QEvent::FontChange) setIndent(fontMetrics().horizontalAdvance(u'x') / 2);
+    }
+};
+
+// The round button over the picture's corner, drawn by its style.
+class StagePlayButton final : public CachedFace<QPushButton> {
+public:
+    using CachedFace::CachedFace;
+
+protected:
+    QString face() const override {
+        return QString("%1 %2 %3 %4 %5 %6")
+            .arg(icon().cacheKey())
+            .arg(text())
+            .arg(isDown())
+            .arg(underMouse())
+            .arg(hasFocus())
+            .arg(isEnabled());
+    }
+    void paintFace(QPainter& painter) override {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+    }
+};
+
 // --- Stage --------------------------------------------------------------------------------
 
 class EditorStage final : public QWidget {
@@ -116,11 +220,9 @@ public:
         slide_ = new BrandedSlidePreview(media, this);
         slide_->setObjectName("editor.stage.slide");
         creator_ = new CreatorPagePreview(media, this);
-        badge_ = label(QString(), TextStyle::caption, Qt::white, this, QFont::DemiBold);
+        badge_ = new StageBadge(this);
         badge_->setObjectName("editor.stage.badge");
-        badge_->setStyleSheet(
-            "QLabel { background: rgba(0,0,0,140); border-radius: 10px; padding: 3px 10px; color: white; }");
-        play_ = new QPushButton(this);
+        play_ = new StagePlayButton(this);
         play_->setObjectName("editor.stage.play");
         play_->setFixedSize(40, 40);
         play_->setCursor(Qt::PointingHandCursor);

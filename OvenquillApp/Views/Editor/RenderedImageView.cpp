@@ -37,11 +37,15 @@ void RenderedImageView::startNext() {
     // One drawing per view at a time; each is drawn once, not kept.
     MediaRequest request{"rendered-image|" + QString::number(reinterpret_cast<quintptr>(this)) + "|" + key};
     request.cache = false;
+    // A drawing that comes out as the picture shown (a band that does not
+    // move while the picture plays) hands back the picture shown, found so
+    // on the job's thread, and is not painted again.
     ticket_ = media_.request<QImage>(
         request,
-        [job](std::stop_token) {
+        [job, shown = image_](std::stop_token) {
             try {
-                return job();
+                QImage drawn = job();
+                return drawn == shown ? shown : drawn;
             } catch (const std::exception&) {
                 return QImage();
             }
@@ -52,9 +56,10 @@ void RenderedImageView::startNext() {
 void RenderedImageView::finished(const QString& key, const QImage& image) {
     running_ = false;
     if (!image.isNull()) {
+        const bool same = image.constBits() == image_.constBits();
         image_ = image;
         shownKey_ = key;
-        update();
+        if (!same) update();
         emit imageShown();
     }
     startNext();

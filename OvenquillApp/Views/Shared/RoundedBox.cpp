@@ -3,6 +3,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
+
+#include <algorithm>
 
 namespace ovenquill {
 
@@ -44,9 +47,18 @@ QPainterPath BoxFace::paint(QPainter& painter, const QRectF& bounds, const QColo
     return paintRoundedBox(painter, bounds, fill, stroke, strokeWidth, radius, barColour, barWidth, overlay);
 }
 
-void RoundedBox::paintEvent(QPaintEvent*) {
+void RoundedBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    face().paint(painter, QRectF(rect()));
+    const BoxFace& f = face();
+    // A part clear of the rounded edges, the outline and the leading bar
+    // shows the fill alone (a box behind a label whose text changes).
+    const double edge = std::max(f.radius, 0.0) + (f.stroke.alpha() > 0 ? std::max(f.strokeWidth, 0.0) : 0.0) + 1;
+    const QRectF flat = QRectF(rect()).adjusted(std::max(edge, std::max(f.barWidth, 0.0) + 1), edge, -edge, -edge);
+    if (flat.contains(QRectF(event->rect()))) {
+        painter.fillRect(event->rect(), f.fill);
+        return;
+    }
+    f.paint(painter, QRectF(rect()));
 }
 
 Divider::Divider(const QColor& colour, QWidget* parent) : QWidget(parent), colour_(colour) {
