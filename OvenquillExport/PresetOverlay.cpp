@@ -642,15 +642,22 @@ PresetLayerOverlay::PresetLayerOverlay(QSize size, std::vector<LayerPtr> layers)
                   breaks_.end());
     std::sort(breaks_.begin(), breaks_.end());
     breaks_.erase(std::unique(breaks_.begin(), breaks_.end()), breaks_.end());
-    // A layer may show in a span when it shows at the span's start or
-    // changes within it.
+    // Between two of its own breakpoints a layer stays as it is unless it
+    // changes there: it may show in such a span when it shows at the span's
+    // start or changes within it.
     constexpr double never = -1e300, always = 1e300;
     shownUntil_.assign(layers_.size(), never);
+    std::vector<double> own;
     for (std::size_t i = 0; i < layers_.size(); ++i) {
-        for (std::size_t k = 0; k <= breaks_.size(); ++k) {
-            const double from = k == 0 ? never : breaks_[k - 1];
-            const double to = k < breaks_.size() ? breaks_[k] : always;
-            const double at = k == 0 ? (breaks_.empty() ? 0.0 : breaks_.front() - 1.0) : from;
+        own.clear();
+        layers_[i]->breakpoints(own);
+        own.erase(std::remove_if(own.begin(), own.end(), [](double t) { return !std::isfinite(t); }), own.end());
+        std::sort(own.begin(), own.end());
+        own.erase(std::unique(own.begin(), own.end()), own.end());
+        for (std::size_t k = 0; k <= own.size(); ++k) {
+            const double from = k == 0 ? never : own[k - 1];
+            const double to = k < own.size() ? own[k] : always;
+            const double at = k == 0 ? (own.empty() ? 0.0 : own.front() - 1.0) : from;
             if (layers_[i]->visibleAt(at) || layers_[i]->changesWithin(from, to)) shownUntil_[i] = to;
         }
     }
