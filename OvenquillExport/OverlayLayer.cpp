@@ -9,6 +9,7 @@
 #include <cmath>
 #include <list>
 #include <map>
+#include <utility>
 
 namespace ovenquill {
 
@@ -23,6 +24,14 @@ public:
         if (it == index_.end()) return nullptr;
         entries_.splice(entries_.begin(), entries_, it->second);
         return it->second->image;
+    }
+    void erase(uint64_t id) {
+        std::lock_guard lock(mutex_);
+        auto it = index_.find(id);
+        if (it == index_.end()) return;
+        total_ -= it->second->cost;
+        entries_.erase(it->second);
+        index_.erase(it);
     }
     void insert(uint64_t id, std::shared_ptr<const QImage> image) {
         std::lock_guard lock(mutex_);
@@ -85,6 +94,23 @@ std::shared_ptr<const QImage> LazyPicture::get() const {
     drawn_ = shared;
     if (!shared->isNull()) pictureCache().insert(id, shared);
     return shared;
+}
+
+void LazyPicture::forget() const {
+    if (fixed_ || source_) return;
+    std::function<void()> done;
+    {
+        std::lock_guard lock(mutex_);
+        drawn_.reset();
+        pictureCache().erase(id_);
+        done = std::exchange(forgotten_, nullptr);
+    }
+    if (done) done();
+}
+
+void LazyPicture::whenForgotten(std::function<void()> done) {
+    std::lock_guard lock(mutex_);
+    forgotten_ = std::move(done);
 }
 
 std::optional<double> LayerAnimation::valueAt(double seconds) const {
@@ -177,6 +203,13 @@ bool OverlayLayer::changesWithin(double from, double to) const {
 void OverlayLayer::breakpoints(std::vector<double>& out) const {
     for (const LayerAnimation& a : animations) a.breakpoints(out);
     for (const auto& s : sublayers) s->breakpoints(out);
+}
+
+void OverlayLayer::forgetPictures() const {
+    if (contents) contents->forget();
+    for (const auto& frame : contentFrames)
+        if (frame) frame->forget();
+    for (const auto& s : sublayers) s->forgetPictures();
 }
 
 namespace {

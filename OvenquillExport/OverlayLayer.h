@@ -66,6 +66,12 @@ public:
     // laid out as if it were `layoutSize` pixels large, whatever its own size.
     LazyPicture(std::function<std::shared_ptr<const QImage>()> source, QSizeF layoutSize);
     std::shared_ptr<const QImage> get() const;
+    // Lets go of a drawn picture kept for later uses (the next get() draws
+    // it again); a picture given or held elsewhere is kept.
+    void forget() const;
+    // Runs `done` the first time the picture is forgotten: what drawing it
+    // took can be let go too.
+    void whenForgotten(std::function<void()> done);
     // The size layers lay `picture` (what get() gave) out at.
     QSizeF layoutSize(const QImage& picture) const {
         return layoutSize_.isEmpty() ? QSizeF(picture.size()) : layoutSize_;
@@ -77,6 +83,7 @@ private:
     QSizeF layoutSize_;
     mutable std::mutex mutex_;
     mutable std::weak_ptr<const QImage> drawn_;
+    mutable std::function<void()> forgotten_;
     std::shared_ptr<const QImage> fixed_;
     uint64_t id_ = 0;
 };
@@ -123,6 +130,9 @@ struct OverlayLayer {
     // the animations is above 0).
     bool visibleAt(double seconds) const { return valueAt(AnimatedProperty::opacity, seconds) > 0.0005; }
     void breakpoints(std::vector<double>& out) const;
+    // Lets go of the drawn pictures of this layer and those below it
+    // (LazyPicture::forget).
+    void forgetPictures() const;
 
     // A rectangle in the parent's coordinates that holds everything paint()
     // draws at `seconds` (short of antialiasing's last pixel); empty when

@@ -413,6 +413,11 @@ struct ArtworkPicture::Ledger {
         std::lock_guard lock(mutex);
         ++decodes;
         bytes += static_cast<std::size_t>(std::max<qsizetype>(0, image.sizeInBytes()));
+        held += static_cast<std::size_t>(std::max<qsizetype>(0, image.sizeInBytes()));
+    }
+    void released(const QImage& image) {
+        std::lock_guard lock(mutex);
+        held -= std::min(held, static_cast<std::size_t>(std::max<qsizetype>(0, image.sizeInBytes())));
     }
 
     const std::size_t budget;
@@ -422,12 +427,14 @@ struct ArtworkPicture::Ledger {
     std::size_t working = 0;
     int decodes = 0;
     std::size_t bytes = 0;
+    std::size_t held = 0;
     // Held by every read and check that holds a working set.
     std::mutex heavy;
 };
 
 ArtworkPicture::ArtworkPicture(Origin origin, QSize size, std::shared_ptr<Ledger> ledger)
     : origin_(std::move(origin)), size_(size), ledger_(std::move(ledger)) {
+    rereadable_ = !origin_.inMemory || !origin_.keeper;
     if (origin_.inMemory) {
         const ImageSource source{origin_.bytes};
         interlaced_ = interlacedPng(source);
@@ -448,16 +455,40 @@ std::optional<QImage> ArtworkPicture::read(QSize size) {
     if (working_ > 0) heavy = std::unique_lock(ledger_->heavy);
     if (!origin_.inMemory) return PresetAssets::readImage(origin_.file, size);
     std::optional<QImage> image = PresetAssets::readEmbeddedImage(origin_.bytes, size);
-    // Read once: the bytes are not needed again.
-    origin_.bytes = {};
-    origin_.keeper.reset();
+    // A copy is read once: it is not needed again.
+    if (origin_.keeper) {
+        origin_.bytes = {};
+        origin_.keeper.reset();
+    }
     return image;
+}
+
+void ArtworkPicture::readFrom(std::span<const std::uint8_t> bytes) {
+    std::lock_guard decoding(decoding_);
+    if (origin_.inMemory && rereadable_) origin_.bytes = bytes;
+}
+
+void ArtworkPicture::claim() {
+    std::lock_guard lock(mutex_);
+    ++claims_;
+}
+
+void ArtworkPicture::letGo() {
+    // Not while it is being decoded.
+    std::lock_guard decoding(decoding_);
+    std::shared_ptr<const QImage> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        if (claims_ == 0 || --claims_ > 0 || !rereadable_) return;
+        dropped = std::move(image_);
+    }
+    if (dropped) ledger_->released(*dropped);
 }
 
 void ArtworkPicture::drawnAt(double scaleX, double scaleY) {
     if (!std::isfinite(scaleX) || !(scaleX > 0) || !std::isfinite(scaleY) || !(scaleY > 0)) return;
     std::lock_guard lock(mutex_);
-    if (image_) return;
+    if (decoded_) return;
     wantedX_ = std::max(wantedX_, scaleX);
     wantedY_ = std::max(wantedY_, scaleY);
 }
@@ -489,6 +520,7 @@ std::shared_ptr<const QImage> ArtworkPicture::image() {
     ledger_->decoded(*decoded);
     std::lock_guard lock(mutex_);
     image_ = std::move(decoded);
+    decoded_ = true;
     return image_;
 }
 
@@ -585,8 +617,12 @@ LayoutPictures ArtworkStore::embeddedPictures(const CreativePresetDocument& layo
         auto it = embedded_.find(print);
         if (it == embedded_.end())
             it = embedded_
-                     .emplace(print, carriedPicture(bytes, std::make_shared<const std::vector<std::uint8_t>>(bytes)))
+                     .emplace(print,
+                              carriedPicture(
+                                  bytes, inPlace_ ? nullptr : std::make_shared<const std::vector<std::uint8_t>>(bytes)))
                      .first;
+        else if (inPlace_ && it->second)
+            it->second->readFrom(bytes);
         pictures.emplace(key, it->second);
     }
     return pictures;
@@ -645,6 +681,11 @@ std::size_t ArtworkStore::budget() const { return ledger_->budget; }
 std::size_t ArtworkStore::decodedBytes() const {
     std::lock_guard lock(ledger_->mutex);
     return ledger_->bytes;
+}
+
+std::size_t ArtworkStore::heldBytes() const {
+    std::lock_guard lock(ledger_->mutex);
+    return ledger_->held;
 }
 
 std::size_t ArtworkStore::workingBytes() const {

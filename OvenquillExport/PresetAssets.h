@@ -118,7 +118,9 @@ using LayoutPictures = std::map<std::string, std::shared_ptr<ArtworkPicture>>;
 // draw it at; the first time any of them needs its pixels, it is decoded
 // once, at the largest of those sizes (never above its own) scaled by what
 // the store's budget allows, and kept unchanged until the last layer that
-// uses it goes.
+// uses it goes, or until every page that claimed it has let go of it, when
+// it can be read again: asked once more, it is decoded again at the same
+// size.
 class ArtworkPicture {
 public:
     // Its size as shown (after the file's orientation).
@@ -132,6 +134,12 @@ public:
     // The largest scales asked for so far along each side, at most 1 (1
     // when none was asked for).
     QSizeF wantedScale() const;
+    // A page that draws the picture claims it while it may draw it, and lets
+    // go of it after; when the last claim goes, the pixels are let go too
+    // (kept when the picture could not be read again: carried artwork whose
+    // bytes were copied).
+    void claim();
+    void letGo();
 
 private:
     friend class ArtworkStore;
@@ -146,10 +154,14 @@ private:
     };
     ArtworkPicture(Origin origin, QSize size, std::shared_ptr<Ledger> ledger);
     std::optional<QImage> read(QSize size);
+    // The same bytes in another place (a later layout's).
+    void readFrom(std::span<const std::uint8_t> bytes);
     // The bytes held per byte of picture while it is read.
     double readingShare() const;
 
     Origin origin_;
+    // Whether the origin can be read again after the first decode.
+    bool rereadable_ = false;
     QSize size_;
     bool interlaced_ = false;
     std::size_t working_ = 0;
@@ -157,6 +169,8 @@ private:
     std::mutex decoding_;
     mutable std::mutex mutex_;
     double wantedX_ = 0, wantedY_ = 0;
+    bool decoded_ = false;  // the sizes asked for are settled
+    int claims_ = 0;
     std::shared_ptr<const QImage> image_;
 };
 
@@ -169,6 +183,13 @@ class ArtworkStore {
 public:
     static constexpr std::size_t defaultBudget = 96ull * 1024 * 1024;
     explicit ArtworkStore(std::size_t budgetBytes = defaultBudget);
+
+    // For a store whose layouts outlive every layer drawn from its pictures
+    // (a render's): the pictures of carried artwork read the layout's own
+    // bytes rather than copies, so that they can let go of their pixels
+    // (ArtworkPicture::letGo) and read them again. Set before the first
+    // embeddedPictures.
+    void readLayoutsInPlace() { inPlace_ = true; }
 
     // The picture of a preset asset (as PresetAssets::presetImage finds it),
     // or nothing.
@@ -186,7 +207,8 @@ public:
     // not a PNG or JPEG within the limits of layout artwork). The same bytes
     // under the same key, from this layout or any other, give the same
     // picture (told apart by key, length and a 64-bit hash). Each picture
-    // holds a copy of its bytes until it is decoded.
+    // holds a copy of its bytes until it is decoded, or reads the layout's
+    // (readLayoutsInPlace).
     LayoutPictures embeddedPictures(const CreativePresetDocument& layout, const DesignScene& scene);
     // A picture read from `bytes`, which must outlive it; shared with no
     // other call.
@@ -196,10 +218,12 @@ public:
     // each artwork asked once, several at a time.
     std::optional<std::string> firstUndecodable(const CreativePresetDocument& layout);
 
-    // Pictures decoded so far (each file at most once), and the bytes their
-    // pixels hold.
+    // Pictures decoded so far (each file at most once, unless it was let go
+    // and asked again), the bytes their pixels took, and the bytes of those
+    // held now.
     int decodeCount() const;
     std::size_t decodedBytes() const;
+    std::size_t heldBytes() const;
     std::size_t budget() const;
     // The most that the reads of the pictures asked for hold besides the
     // pictures while they decode (one such read runs at a time), as set
@@ -220,6 +244,7 @@ private:
     std::map<std::filesystem::path, bool> decodes_;
     std::map<Fingerprint, std::shared_ptr<ArtworkPicture>> embedded_;
     std::map<Fingerprint, bool> embeddedDecodes_;
+    bool inPlace_ = false;
 };
 
 // Decodes those of the pictures not decoded yet, several at a time (as many

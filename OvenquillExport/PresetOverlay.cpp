@@ -131,6 +131,11 @@ LayerPtr PresetOverlay::exportLayer(const DesignScene& scene, const CreativePres
         return CreativePresetRenderer::image(*sceneCopy, *contentCopy, size, page, 100, std::nullopt, *documentCopy,
                                              std::nullopt, false, true, pictures.get());
     });
+    // The page claims its pictures until its drawn picture is let go.
+    for (const auto& entry : *pictures) entry.second->claim();
+    base->contents->whenForgotten([pictures] {
+        for (const auto& entry : *pictures) entry.second->letGo();
+    });
     root->add(base);
 
     duration = finite(duration);
@@ -586,7 +591,12 @@ std::optional<std::string> PresetOverlay::checkArtwork(const VisualPreset& prese
     return std::nullopt;
 }
 
-PresetSceneHooks PresetOverlay::sceneHooks() { return sceneHooks(std::make_shared<ArtworkStore>()); }
+PresetSceneHooks PresetOverlay::sceneHooks() {
+    // A render's overlays go before the preset they are made from.
+    auto artwork = std::make_shared<ArtworkStore>();
+    artwork->readLayoutsInPlace();
+    return sceneHooks(artwork);
+}
 
 PresetSceneHooks PresetOverlay::sceneHooks(const std::shared_ptr<ArtworkStore>& artwork) {
     PresetSceneHooks hooks;
@@ -632,6 +642,49 @@ PresetLayerOverlay::PresetLayerOverlay(QSize size, std::vector<LayerPtr> layers)
                   breaks_.end());
     std::sort(breaks_.begin(), breaks_.end());
     breaks_.erase(std::unique(breaks_.begin(), breaks_.end()), breaks_.end());
+    // Between two of its own breakpoints a layer stays as it is unless it
+    // changes there: it may show in such a span when it shows at the span's
+    // start or changes within it.
+    constexpr double never = -1e300, always = 1e300;
+    shownUntil_.assign(layers_.size(), never);
+    std::vector<double> own;
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+        own.clear();
+        layers_[i]->breakpoints(own);
+        own.erase(std::remove_if(own.begin(), own.end(), [](double t) { return !std::isfinite(t); }), own.end());
+        std::sort(own.begin(), own.end());
+        own.erase(std::unique(own.begin(), own.end()), own.end());
+        for (std::size_t k = 0; k <= own.size(); ++k) {
+            const double from = k == 0 ? never : own[k - 1];
+            const double to = k < own.size() ? own[k] : always;
+            const double at = k == 0 ? (own.empty() ? 0.0 : own.front() - 1.0) : from;
+            if (layers_[i]->visibleAt(at) || layers_[i]->changesWithin(from, to)) shownUntil_[i] = to;
+        }
+    }
+    forgotten_.assign(layers_.size(), false);
+    double next = always;
+    for (double until : shownUntil_) next = std::min(next, until + forgetAfterSeconds);
+    nextForget_ = next;
+}
+
+void PresetLayerOverlay::forgetPast(double seconds) const {
+    if (!(seconds > nextForget_.load(std::memory_order_relaxed))) return;
+    std::vector<std::size_t> past;
+    {
+        std::lock_guard lock(mutex_);
+        double next = 1e300;
+        for (std::size_t i = 0; i < layers_.size(); ++i) {
+            if (forgotten_[i]) continue;
+            if (shownUntil_[i] + forgetAfterSeconds < seconds) {
+                forgotten_[i] = true;
+                past.push_back(i);
+            } else {
+                next = std::min(next, shownUntil_[i] + forgetAfterSeconds);
+            }
+        }
+        nextForget_ = next;
+    }
+    for (std::size_t i : past) layers_[i]->forgetPictures();
 }
 
 std::shared_ptr<PresetLayerOverlay::Composite> PresetLayerOverlay::composite(int span, std::size_t count,
@@ -649,7 +702,7 @@ std::shared_ptr<PresetLayerOverlay::Composite> PresetLayerOverlay::composite(int
         if (!entry) {
             entry = std::make_shared<Composite>();
             composites_.emplace_front(span, entry);
-            while (composites_.size() > 4) composites_.pop_back();
+            while (composites_.size() > keptComposites) composites_.pop_back();
         }
     }
     std::call_once(entry->once, [&] {
@@ -692,6 +745,7 @@ std::pair<int, std::size_t> PresetLayerOverlay::split(double seconds) const {
 bool PresetLayerOverlay::patches(double seconds, VideoAspect, double maxShare, std::vector<OverlayPatch>& out) const {
     out.clear();
     if (layers_.empty()) return true;
+    forgetPast(seconds);
     const auto [span, firstMoving] = split(seconds);
     const double allowed = maxShare * size_.width() * size_.height();
     double covered = 0;
@@ -740,6 +794,7 @@ bool PresetLayerOverlay::patches(double seconds, VideoAspect, double maxShare, s
 
 void PresetLayerOverlay::paint(QImage& frame, double seconds, VideoAspect) const {
     if (layers_.empty()) return;
+    forgetPast(seconds);
     const auto [span, firstMoving] = split(seconds);
     if (firstMoving > 0) {
         auto still = composite(span, firstMoving, seconds);

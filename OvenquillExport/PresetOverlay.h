@@ -19,6 +19,7 @@
 #include <QRectF>
 #include <QSize>
 
+#include <atomic>
 #include <filesystem>
 #include <list>
 #include <mutex>
@@ -125,7 +126,10 @@ public:
     // before any frame is drawn. The overlays the hooks make share one
     // ArtworkStore: each artwork file and each image a creator layout
     // carries is decoded once for all of them, at the largest size any
-    // output draws it at.
+    // output draws it at. The pictures of carried artwork read the layout's
+    // own bytes (ArtworkStore::readLayoutsInPlace): the overlays must go
+    // before the preset they are made from, as a render's do. A page lets
+    // go of the pictures it draws once its own drawn picture is let go.
     static PresetSceneHooks sceneHooks();
     // The same with the store given (for tests).
     static PresetSceneHooks sceneHooks(const std::shared_ptr<ArtworkStore>& artwork);
@@ -141,6 +145,13 @@ private:
 // spans are kept), and only the moving ones are painted afresh. As patches,
 // the cached picture gives the bands of it that hold something, and the
 // moving layers are painted into a picture of the rectangle they reach.
+//
+// Frames come nearly in time order, so the pictures drawn for a layer (a
+// scene's page, a caption) are let go as soon as a frame is asked for past
+// the last span in which the layer shows (by more than `forgetAfterSeconds`):
+// a frame of that span still being composed finds the span's cached picture,
+// and one asked for later than that draws them again, alike (a render's
+// frames are at most a few frames apart).
 class PresetLayerOverlay : public FrameOverlay {
 public:
     PresetLayerOverlay(QSize size, std::vector<LayerPtr> layers);
@@ -150,6 +161,10 @@ public:
     // The overlay alone at `seconds`, on transparency.
     QImage picture(double seconds) const;
     const std::vector<LayerPtr>& layers() const { return layers_; }
+
+    static constexpr double forgetAfterSeconds = 0;
+    // The most cached pictures of spans kept at once.
+    static constexpr std::size_t keptComposites = 2;
 
 private:
     struct Composite {
@@ -162,11 +177,19 @@ private:
     // The span of the timeline `seconds` falls in, and the first layer that
     // moves within it (the count of layers when none does).
     std::pair<int, std::size_t> split(double seconds) const;
+    // Lets go of the pictures of the layers that showed last long enough
+    // before `seconds`.
+    void forgetPast(double seconds) const;
 
     QSize size_;
     std::vector<LayerPtr> layers_;
     std::vector<double> breaks_;
+    // For each layer, the end of the last span in which it may show.
+    std::vector<double> shownUntil_;
     mutable std::mutex mutex_;
+    mutable std::vector<bool> forgotten_;
+    // The earliest time at which a layer not yet forgotten is let go.
+    mutable std::atomic<double> nextForget_{0};
     mutable std::list<std::pair<int, std::shared_ptr<Composite>>> composites_;
 };
 

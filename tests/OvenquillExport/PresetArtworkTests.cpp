@@ -478,6 +478,47 @@ TEST_F(PresetArtwork, CreatorLayoutPicturesBeyondTheLayoutLimitsOrDamagedAreRefu
     }
 }
 
+// A render's pages let go of the layout's pictures once the frames are past
+// the last scene that shows them, and a picture asked for again is read again
+// at the same size; a store that copied the bytes keeps its pictures.
+TEST_F(PresetArtwork, CreatorLayoutPicturesAreLetGoAfterTheirLastSceneAndReadAgainIfAsked) {
+    writePng(folder_ / "opening.png", 1200, 900, smoothOf(1200, 900));
+    writePng(folder_ / "closing.png", 900, 1200, smoothOf(900, 1200));
+    const Uuid opening = Uuid::random(), closing = Uuid::random();
+    VisualPreset preset = layoutShowing({{opening, fileBytes(folder_ / "opening.png"), "cover"},
+                                         {closing, fileBytes(folder_ / "closing.png"), "cover"}});
+    // The opening picture in the opening scene alone, the closing one in the
+    // closing scene alone.
+    for (DesignScene& scene : preset.creativeLayout->scenes)
+        std::erase_if(scene.layers, [&](const DesignLayer& layer) {
+            return (layer.assetID == opening && scene.role != SceneRole::opening) ||
+                   (layer.assetID == closing && scene.role != SceneRole::closing);
+        });
+    // Intro 0-1.5 s, ingredients and steps 1.5-8.5 s, outro 8.5-10.5 s.
+    const RenderPlan plan = overlayPlan();
+    for (const bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "reading the layout in place" : "reading copies");
+        auto artwork = std::make_shared<ArtworkStore>();
+        if (inPlace) artwork->readLayoutsInPlace();
+        const PresetSceneHooks hooks = PresetOverlay::sceneHooks(artwork);
+        const auto made = hooks.makeOverlay(plan, makeTarget(540, 960), preset, {});
+        const auto& overlay = dynamic_cast<const PresetLayerOverlay&>(*made);
+
+        const QImage first = overlay.picture(0.5);
+        EXPECT_EQ(artwork->decodeCount(), 1);
+        const std::size_t openingBytes = artwork->heldBytes();
+        EXPECT_GT(openingBytes, 0u);
+        overlay.picture(4.0);
+        EXPECT_EQ(artwork->heldBytes(), inPlace ? 0u : openingBytes) << "a step shows neither picture";
+        overlay.picture(9.0);
+        EXPECT_EQ(artwork->decodeCount(), 2);
+
+        const QImage again = overlay.picture(0.5);
+        EXPECT_EQ(artwork->decodeCount(), inPlace ? 3 : 2);
+        EXPECT_TRUE(again == first) << "the opening is drawn as it was";
+    }
+}
+
 // What a read holds besides its picture counts in the budget: an
 // interlaced PNG's sums shrink it, and a progressive JPEG's coefficients
 // are set aside from the room the others share.
@@ -518,6 +559,36 @@ TEST_F(PresetArtwork, ReadsThatHoldMoreThanThePictureAreCountedInTheBudget) {
         EXPECT_EQ(artwork.workingBytes(), working);
         EXPECT_LE(artwork.decodedBytes() + artwork.workingBytes(), 6'000'000u);
     }
+}
+
+// The pictures an overlay draws for a layer are drawn once while the layer
+// shows, whatever spans its frames fall in, and let go once the frames are
+// past it: a frame asked for later draws them again, alike.
+TEST(PresetLayerOverlay, DrawnPicturesAreKeptWhileTheirLayerShowsAndLetGoAfter) {
+    ensureGui();
+    auto draws = std::make_shared<int>(0);
+    auto page = OverlayLayer::make(QRectF(0, 0, 64, 48), "page");
+    page->contents = std::make_shared<LazyPicture>([draws] {
+        ++*draws;
+        return premultiplied(64, 48, smoothOf(64, 48));
+    });
+    PresetOverlay::show(*page, 0, 2, 0);
+    // A caption fading in and out over the page's time: spans of their own.
+    auto caption = OverlayLayer::make(QRectF(8, 30, 48, 10), "caption");
+    caption->background = Qt::white;
+    PresetOverlay::show(*caption, 0.5, 1, 0.3);
+    auto next = OverlayLayer::make(QRectF(0, 0, 64, 48), "next");
+    next->background = Qt::black;
+    PresetOverlay::show(*next, 2, 2, 0);
+    const PresetLayerOverlay overlay(QSize(64, 48), {page, caption, next});
+
+    const QImage first = overlay.picture(0.1);
+    for (double t : {0.6, 1.0, 1.4, 1.9}) overlay.picture(t);
+    EXPECT_EQ(*draws, 1) << "kept while the page shows";
+    overlay.picture(2.5);
+    const QImage again = overlay.picture(0.1);
+    EXPECT_EQ(*draws, 2) << "let go after the page, drawn again when asked";
+    EXPECT_TRUE(again == first);
 }
 
 // The row-by-row reader against pictures whose averages are known.
