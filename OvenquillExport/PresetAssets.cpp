@@ -217,11 +217,10 @@ std::size_t progressiveCoefficientBytes(const ImageSource& source) {
     return 0;
 }
 
-// Runs `work(i)` for every i below `count` on up to half the cores (at most
-// 8 threads), the calling one among them.
+// Runs `work(i)` for every i below `count` on up to every core (at most 16
+// threads), the calling one among them.
 void atOnce(std::size_t count, const std::function<void(std::size_t)>& work) {
-    const std::size_t threads =
-        std::min<std::size_t>({count, 8, std::max(1u, std::thread::hardware_concurrency() / 2)});
+    const std::size_t threads = std::min<std::size_t>({count, 16, std::max(1u, std::thread::hardware_concurrency())});
     std::atomic<std::size_t> next{0};
     auto run = [&] {
         for (std::size_t i = next++; i < count; i = next++) work(i);
