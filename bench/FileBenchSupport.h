@@ -59,12 +59,18 @@ public:
         oursFirst_ = !oursFirst_;
     }
 
-    // Adds the last call's times to the totals and makes ours the
-    // iteration's time.
-    void count(benchmark::State& state) {
+    // When both ways gave the same digest, adds the last call's times to the
+    // totals and makes ours the iteration's time; otherwise skips the case
+    // and returns false.
+    bool countWhenDigestsAgree(benchmark::State& state, const std::string& ours, const std::string& reference) {
+        if (ours != reference) {
+            state.SkipWithError("the digests differ");
+            return false;
+        }
         ours_ += lastOurs_;
         reference_ += lastReference_;
         state.SetIterationTime(lastOurs_);
+        return true;
     }
 
     double oursSeconds() const { return ours_; }

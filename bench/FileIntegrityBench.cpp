@@ -49,14 +49,9 @@ void HashOneGiBFileAgainstOpenssl(benchmark::State& state) {
         std::string a, b;
         runs.run([&] { a = ovenquill::FileIntegrity::sha256(benchFile, chunkSize); },
                  [&] { b = opensslDigest(benchFile); });
-        if (a != b) {
-            state.SkipWithError("the digests differ");
-            break;
-        }
-        runs.count(state);
+        if (!runs.countWhenDigestsAgree(state, a, b)) break;
     }
-    const double ours = runs.oursSeconds();
-    const double reference = runs.referenceSeconds();
+    const double ours = runs.oursSeconds(), reference = runs.referenceSeconds();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileSize));
     state.counters["ours_s"] = benchmark::Counter(ours / static_cast<double>(state.iterations()));
     state.counters["openssl_s"] = benchmark::Counter(reference / static_cast<double>(state.iterations()));

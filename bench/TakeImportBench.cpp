@@ -110,14 +110,9 @@ void ImportOneGiBTakeAgainstCpAndOpenssl(benchmark::State& state) {
                  });
         fs::remove_all(package);
         fs::remove(copied);
-        if (a != b) {
-            state.SkipWithError("the digests differ");
-            break;
-        }
-        runs.count(state);
+        if (!runs.countWhenDigestsAgree(state, a, b)) break;
     }
-    const double ours = runs.oursSeconds();
-    const double reference = runs.referenceSeconds();
+    const double ours = runs.oursSeconds(), reference = runs.referenceSeconds();
     auto n = static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(source)));
     state.counters["ours_s"] = benchmark::Counter(ours / n);
