@@ -1,20 +1,23 @@
 #pragma once
 
 // Running a command-line tool from a benchmark (the ffmpeg that makes the
-// media, a reference command) and waiting for it to end; and running one
-// measured case in a child process of its own, so that the peak memory of
-// one case does not hide that of the next.
+// media, a reference command) and waiting for it to end; making test takes
+// with it; and running one measured case in a child process of its own, so
+// that the peak memory of one case does not hide that of the next.
 
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -56,6 +59,46 @@ inline CommandTimes runCommand(std::vector<std::string> args) {
     times.cpu = s(usage.ru_utime) + s(usage.ru_stime);
     times.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return times;
+}
+
+// Makes a 1080p30 H.264 take of `seconds` with AAC stereo sound with the
+// ffmpeg command: `picture` is the lavfi picture source, the sound a sine of
+// `toneHz`; `videoOptions` go to the video encoder.
+inline void makeTake(const std::filesystem::path& file, const std::string& picture, int toneHz, int seconds,
+                     const std::vector<std::string>& videoOptions) {
+    std::vector<std::string> args = {"ffmpeg",
+                                     "-v",
+                                     "error",
+                                     "-nostdin",
+                                     "-y",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     picture,
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "sine=frequency=" + std::to_string(toneHz) + ":sample_rate=48000",
+                                     "-t",
+                                     std::to_string(seconds),
+                                     "-c:v",
+                                     "libx264",
+                                     "-preset",
+                                     "veryfast"};
+    args.insert(args.end(), videoOptions.begin(), videoOptions.end());
+    for (const char* option : {"-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2"}) args.emplace_back(option);
+    args.push_back(file.string());
+    runCommand(std::move(args));
+}
+
+// Three takes of `seconds`, take-1.mov to take-3.mov in `folder`, each with a
+// test picture and a tone of its own, at 12 Mbit/s.
+inline void makeThreeTakes(const std::filesystem::path& folder, int seconds) {
+    const char* pictures[] = {"testsrc2=size=1920x1080:rate=30", "testsrc=size=1920x1080:rate=30,hue=H=t",
+                              "smptehdbars=size=1920x1080:rate=30"};
+    for (int i = 0; i < 3; ++i)
+        makeTake(folder / ("take-" + std::to_string(i + 1) + ".mov"), pictures[i], 300 + 100 * i, seconds,
+                 {"-b:v", "12M"});
 }
 
 // The middle of `v` (the mean of the two middle values for an even count);
@@ -158,6 +201,16 @@ inline CaseResult runInChild(const std::function<void(CaseClock&)>& work) {
 inline double loadAverage() {
     double load[1] = {0};
     return ::getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// Runs the benchmarks the command line names, with Qt's offscreen platform
+// unless another is set: for cases that make their GUI application in a
+// child process of their own, where no display is needed.
+inline void runBenchmarksOffscreen(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
 }
 
 }  // namespace ovenquill::bench

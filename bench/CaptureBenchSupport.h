@@ -1,8 +1,9 @@
 #pragma once
 
 // What the capture benchmarks share: the synthetic 1080p30 camera with its
-// microphone brought live through the capture controller, waiting on the
-// event loop, CPU time, and the frames a recorded take holds.
+// microphone brought live through the capture controller, recording a take
+// from it, waiting on the event loop, CPU time, the frames a recorded take
+// holds, and registering a case that records one take.
 
 #include "OvenquillApp/Capture/CaptureController.h"
 #include "OvenquillApp/Capture/GstCaptureBackend.h"
@@ -11,6 +12,8 @@
 #include <QDeadlineTimer>
 #include <QString>
 #include <QThread>
+
+#include <benchmark/benchmark.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -22,6 +25,7 @@ extern "C" {
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <sys/resource.h>
@@ -110,6 +114,45 @@ struct LiveCapture {
         live = controller.state() == CaptureState::live;
     }
     long long framesDelivered() const { return catalog->framesDelivered("synthetic-camera-1"); }
+
+    // Skips the case when the camera did not go live; says whether it did.
+    bool liveOrSkip(benchmark::State& state) const {
+        if (!live) state.SkipWithError("the synthetic camera did not go live");
+        return live;
+    }
+
+    // Starts a take into `file` and runs the event loop until the camera has
+    // delivered `seconds` of frames more (or the take has ended on its own).
+    void recordFor(const std::filesystem::path& file, int seconds) {
+        take.reset();
+        cpuAtTakeStart = selfCpuSeconds();
+        const long long startFrames = framesDelivered();
+        controller.startRecording(file, [this](const CaptureResult<std::filesystem::path>& r) { take = r; });
+        spin([&] { return take.has_value() || framesDelivered() >= startFrames + seconds * frameRate; });
+    }
+
+    // Stops the take and waits for its result. Returns the CPU seconds this
+    // process used from the start of the take, or nothing (the case skipped)
+    // when the take failed.
+    std::optional<double> stopTake(benchmark::State& state) {
+        controller.stopRecording();
+        spin([&] { return take.has_value(); });
+        const double cpu = selfCpuSeconds() - cpuAtTakeStart;
+        if (!take || !take->ok()) {
+            state.SkipWithError("the take failed");
+            return std::nullopt;
+        }
+        return cpu;
+    }
+
+private:
+    std::optional<CaptureResult<std::filesystem::path>> take;
+    double cpuAtTakeStart = 0;
 };
+
+// Registers a case that records one take, timed by the length it recorded.
+inline void registerTakeCase(const char* name, void (*run)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, run)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+}
 
 }  // namespace ovenquill::bench

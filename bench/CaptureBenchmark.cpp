@@ -38,24 +38,12 @@ void recordWithController(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir folder;
         LiveCapture capture(folder.filePath("settings.ini"));
-        CaptureController& controller = capture.controller;
-        if (!capture.live) {
-            state.SkipWithError("the synthetic camera did not go live");
-            return;
-        }
+        if (!capture.liveOrSkip(state)) return;
         fs::path take = fs::path(folder.path().toStdString()) / "take.mov";
-        std::optional<CaptureResult<fs::path>> result;
-        double cpuBefore = selfCpuSeconds();
-        long long startFrames = capture.framesDelivered();
-        controller.startRecording(take, [&](const CaptureResult<fs::path>& r) { result = r; });
-        spin([&] { return result.has_value() || capture.framesDelivered() >= startFrames + seconds * frameRate; });
-        controller.stopRecording();
-        spin([&] { return result.has_value(); });
-        double cpu = selfCpuSeconds() - cpuBefore;
-        if (!result || !result->ok()) {
-            state.SkipWithError("the take failed");
-            return;
-        }
+        capture.recordFor(take, seconds);
+        const std::optional<double> taken = capture.stopTake(state);
+        if (!taken) return;
+        const double cpu = *taken;
         TakeFacts facts = inspect(take);
         long long expected = std::llround(facts.duration * frameRate);
         state.counters["recorded_s"] = facts.duration;
@@ -127,14 +115,8 @@ void recordWithGstLaunch(benchmark::State& state) {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     ensureGStreamer();
-    benchmark::RegisterBenchmark("Capture/1080p30WithSound/Controller", recordWithController)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("Capture/1080p30WithSound/GstLaunchReference", recordWithGstLaunch)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kSecond);
+    registerTakeCase("Capture/1080p30WithSound/Controller", recordWithController);
+    registerTakeCase("Capture/1080p30WithSound/GstLaunchReference", recordWithGstLaunch);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

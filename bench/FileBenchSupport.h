@@ -1,8 +1,9 @@
 #pragma once
 
 // What the file benchmarks share: running a reference command and reading
-// what it prints, timing, and a main() that prepares a temporary folder,
-// runs the benchmarks in it and removes it afterwards.
+// what it prints, timing ours against the reference in alternating order,
+// and a main() that prepares a temporary folder, runs the benchmarks in it
+// and removes it afterwards.
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +31,58 @@ using Clock = std::chrono::steady_clock;
 inline double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+// Times our way and the reference's way of doing the same work, once each a
+// call, in the order opposite to the last call's (ours first the first
+// time), so that both see the same state of the page cache; adds up the
+// times of the calls counted.
+class AlternatingRuns {
+public:
+    void run(const std::function<void()>& ours, const std::function<void()>& reference) {
+        auto runOurs = [&] {
+            auto start = Clock::now();
+            ours();
+            lastOurs_ = secondsSince(start);
+        };
+        auto runReference = [&] {
+            auto start = Clock::now();
+            reference();
+            lastReference_ = secondsSince(start);
+        };
+        if (oursFirst_) {
+            runOurs();
+            runReference();
+        } else {
+            runReference();
+            runOurs();
+        }
+        oursFirst_ = !oursFirst_;
+    }
+
+    // When both ways gave the same digest, adds the last call's times to the
+    // totals and makes ours the iteration's time; otherwise skips the case
+    // and returns false.
+    bool countWhenDigestsAgree(benchmark::State& state, const std::string& ours, const std::string& reference) {
+        if (ours != reference) {
+            state.SkipWithError("the digests differ");
+            return false;
+        }
+        ours_ += lastOurs_;
+        reference_ += lastReference_;
+        state.SetIterationTime(lastOurs_);
+        return true;
+    }
+
+    double oursSeconds() const { return ours_; }
+    double referenceSeconds() const { return reference_; }
+
+private:
+    bool oursFirst_ = true;
+    double lastOurs_ = 0;
+    double lastReference_ = 0;
+    double ours_ = 0;
+    double reference_ = 0;
+};
 
 // Runs a command found on the PATH and returns what it printed; throws when
 // it cannot be started or does not exit with 0.

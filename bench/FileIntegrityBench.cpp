@@ -19,9 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ovenquill::bench::Clock;
 using ovenquill::bench::opensslDigest;
-using ovenquill::bench::secondsSince;
 
 constexpr std::size_t fileSize = std::size_t{1} << 30;
 constexpr std::size_t chunkSize = ovenquill::FileIntegrity::standardChunkSize;
@@ -46,38 +44,14 @@ void makeFile(const fs::path& file) {
 // Each iteration hashes the file once with each tool, in alternating order so
 // that both see the same state of the page cache. The reported time is ours.
 void HashOneGiBFileAgainstOpenssl(benchmark::State& state) {
-    double ours = 0;
-    double reference = 0;
-    bool oursFirst = true;
+    ovenquill::bench::AlternatingRuns runs;
     for (auto _ : state) {
         std::string a, b;
-        double tOurs = 0, tReference = 0;
-        auto runOurs = [&] {
-            auto start = Clock::now();
-            a = ovenquill::FileIntegrity::sha256(benchFile, chunkSize);
-            tOurs = secondsSince(start);
-        };
-        auto runReference = [&] {
-            auto start = Clock::now();
-            b = opensslDigest(benchFile);
-            tReference = secondsSince(start);
-        };
-        if (oursFirst) {
-            runOurs();
-            runReference();
-        } else {
-            runReference();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
-        if (a != b) {
-            state.SkipWithError("the digests differ");
-            break;
-        }
-        ours += tOurs;
-        reference += tReference;
-        state.SetIterationTime(tOurs);
+        runs.run([&] { a = ovenquill::FileIntegrity::sha256(benchFile, chunkSize); },
+                 [&] { b = opensslDigest(benchFile); });
+        if (!runs.countWhenDigestsAgree(state, a, b)) break;
     }
+    const double ours = runs.oursSeconds(), reference = runs.referenceSeconds();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileSize));
     state.counters["ours_s"] = benchmark::Counter(ours / static_cast<double>(state.iterations()));
     state.counters["openssl_s"] = benchmark::Counter(reference / static_cast<double>(state.iterations()));

@@ -48,11 +48,8 @@ void record(benchmark::State& state, bool withPreview) {
     for (auto _ : state) {
         QTemporaryDir folder;
         LiveCapture capture(folder.filePath("settings.ini"));
+        if (!capture.liveOrSkip(state)) return;
         CaptureController& controller = capture.controller;
-        if (!capture.live) {
-            state.SkipWithError("the synthetic camera did not go live");
-            return;
-        }
         std::unique_ptr<QWidget> window;
         PaintCounter counter;
         if (withPreview) {
@@ -69,23 +66,15 @@ void record(benchmark::State& state, bool withPreview) {
         spin([&] { return !controller.previewFrames().frame().isNull(); });
 
         fs::path take = fs::path(folder.path().toStdString()) / "take.mov";
-        std::optional<CaptureResult<fs::path>> result;
-        double cpuBefore = selfCpuSeconds();
         long long paintsBefore = counter.paints;
-        long long startFrames = capture.framesDelivered();
         QElapsedTimer clock;
         clock.start();
-        controller.startRecording(take, [&](const CaptureResult<fs::path>& r) { result = r; });
-        spin([&] { return result.has_value() || capture.framesDelivered() >= startFrames + seconds * frameRate; });
+        capture.recordFor(take, seconds);
         double elapsed = clock.elapsed() / 1000.0;
         long long painted = counter.paints - paintsBefore;
-        controller.stopRecording();
-        spin([&] { return result.has_value(); });
-        double cpu = selfCpuSeconds() - cpuBefore;
-        if (!result || !result->ok()) {
-            state.SkipWithError("the take failed");
-            return;
-        }
+        const std::optional<double> taken = capture.stopTake(state);
+        if (!taken) return;
+        const double cpu = *taken;
         const TakeFacts facts = inspect(take);
         const long long frames = facts.frames;
         const double duration = facts.duration;
@@ -115,14 +104,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ensureGStreamer();
-    benchmark::RegisterBenchmark("FilmingPreview/1080p30/RecordingAlone", recordingAlone)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("FilmingPreview/1080p30/RecordingWithFramedPreview", recordingWithPreview)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kSecond);
+    registerTakeCase("FilmingPreview/1080p30/RecordingAlone", recordingAlone);
+    registerTakeCase("FilmingPreview/1080p30/RecordingWithFramedPreview", recordingWithPreview);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

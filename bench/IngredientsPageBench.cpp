@@ -201,12 +201,5 @@ int main(int argc, char** argv) {
     registerPageBench("IngredientsPage/Edit", IngredientsPageEdit, 10);
     registerPageBench("IngredientsPage/MoveGroup", IngredientsPageMoveGroup, 10);
     registerPageBench("IngredientsPage/Duplicate", IngredientsPageDuplicate, 10);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    model.reset();
-    std::error_code ec;
-    fs::remove_all(benchRoot, ec);
-    return 0;
+    return bench::runBenchmarksThenRemoveRoot(argc, argv, benchRoot, [] { model.reset(); });
 }

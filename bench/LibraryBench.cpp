@@ -159,11 +159,5 @@ BENCHMARK(StudioModel_SaveOpenProject)->Unit(benchmark::kMillisecond)->MinTime(1
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     makeWorld();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(benchRoot, ec);
-    return 0;
+    return bench::runBenchmarksThenRemoveRoot(argc, argv, benchRoot);
 }

@@ -1,18 +1,23 @@
 #pragma once
 
-// The world the library benchmarks share: a temporary folder with a projects
-// folder of packages, user defaults that point the model at it, and waiting
-// for the model's library rebuild.
+// The world the library and page benchmarks share: a temporary folder with a
+// projects folder of packages, user defaults that point the model at it,
+// waiting for the model's library rebuild, and a main() that runs the
+// benchmarks and removes the folder afterwards.
 
 #include "OvenquillApp/Model/StudioModel.h"
 
 #include <QCoreApplication>
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace ovenquill::bench {
 
@@ -49,6 +54,23 @@ inline StudioEnvironment benchEnvironment(const std::filesystem::path& root) {
 // place.
 inline void waitForLibrary(StudioModel& model) {
     while (model.library().isRefreshingLibrary()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The end of a benchmark's main() once its world is made in `root`: runs the
+// benchmarks the command line names, lets `release` drop what still uses the
+// root (a model), and removes the root. Returns the exit code.
+inline int runBenchmarksThenRemoveRoot(int argc, char** argv, const std::filesystem::path& root,
+                                       const std::function<void()>& release = {}) {
+    benchmark::Initialize(&argc, argv);
+    const bool understood = !benchmark::ReportUnrecognizedArguments(argc, argv);
+    if (understood) {
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    if (release) release();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return understood ? 0 : 1;
 }
 
 }  // namespace ovenquill::bench

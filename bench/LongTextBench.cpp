@@ -283,12 +283,5 @@ int main(int argc, char** argv) {
     model = std::make_unique<StudioModel>(bench::benchEnvironment(benchRoot));
     model->session().createProject("Long texts", benchRoot / "Projects");
     registerCases();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    model.reset();
-    std::error_code ec;
-    fs::remove_all(benchRoot, ec);
-    return 0;
+    return bench::runBenchmarksThenRemoveRoot(argc, argv, benchRoot, [] { model.reset(); });
 }

@@ -33,6 +33,7 @@
 // temporary folder removed at the end.
 
 #include "BenchCommand.h"
+#include "StudioRunSupport.h"
 
 #include "OvenquillApp/Model/MediaTaskService.h"
 #include "OvenquillApp/Model/ProjectSession.h"
@@ -70,6 +71,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -104,15 +106,7 @@ std::vector<double> seekTimes() {
 
 // Waits on the event loop, as the application does (sleeping until an event
 // comes), until `done` or 20 s.
-template <class Done>
-bool waitFor(Done done) {
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake;  // checks `done` now and then when no event comes
-    wake.start(20);
-    while (!done() && timer.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
+bool waitFor(const std::function<bool()>& done) { return bench::waitForEvents(done, 20000); }
 
 // An engine with the take installed and framed; frames composed at `output`.
 struct Player {
@@ -297,35 +291,10 @@ std::map<int, std::pair<std::string, double>> threadTimes() {
 
 // A package whose one shot, "Hook", has the take chosen.
 fs::path writePackage(const fs::path& projects) {
-    ProductionProject p = makeStarterProject();
-    Recipe& r = p.recipe;
-    r.title = "Lemon Tart";
-    r.slug = "lemon-tart";
-    p.identity.title = "Lemon Tart";
-    InstructionSection section;
-    section.id = Uuid::random();
-    InstructionStep step;
-    step.id = Uuid::random();
-    step.text = "Fill with lemon curd.";
-    section.steps.push_back(step);
-    r.instructionSections = {section};
-    p.shotPlan = ShotPlan::seeded(r);
+    ProductionProject p = bench::lemonTartProject({"Fill with lemon curd."});
     const fs::path package = projects / "lemon-tart.ovenquill";
     ProjectPackageStore::create(package, p);
-    const Shot* hook = nullptr;
-    for (const Shot& s : p.shotPlan.shots)
-        if (s.title.str() == "Hook") hook = &s;
-    if (!hook) throw std::runtime_error("the plan has no shot Hook");
-    const std::string relative = "media/originals/take-1.mp4";
-    fs::create_directories((package / relative).parent_path());
-    fs::copy_file(take, package / relative, fs::copy_options::overwrite_existing);
-    Take t;
-    t.id = Uuid::random();
-    t.shotID = hook->id;
-    t.relativeMediaPath = relative;
-    t.duration = MediaTime::fromSeconds(takeSeconds);
-    t.sha256 = std::string(64, '0');
-    p.takes.push_back(t);
+    bench::addTake(p, package, "Hook", take, "media/originals/take-1.mp4", takeSeconds);
     ProjectPackageStore::save(p, package);
     return package;
 }
@@ -333,12 +302,6 @@ fs::path writePackage(const fs::path& projects) {
 class NoPanels final : public PlatformPanels {
 public:
     std::optional<fs::path> runOpenPanel(const OpenPanelRequest&) override { return std::nullopt; }
-};
-
-class QuietFileManager final : public FileManagerService {
-public:
-    void reveal(const fs::path&, RevealDone done) override { done(true); }
-    void moveToTrash(const fs::path&) override {}
 };
 
 // Notes each paint of the stage's picture that shows a source frame not
@@ -382,15 +345,9 @@ WindowFigures playInWindow(const fs::path& runFolder, VideoAspect aspect) {
     QApplication app(argc, argv);
     fs::create_directories(runFolder / "Projects");
     const fs::path package = writePackage(runFolder / "Projects");
-    StudioEnvironment env;
-    env.applicationIdentifier = StudioEnvironment::standardApplicationIdentifier;
-    env.settingsFile = QString::fromStdString((runFolder / "config/studio.conf").string());
-    env.legacySettingsFile = QString::fromStdString((runFolder / "config/legacy.conf").string());
-    env.installedPresetsFolder = runFolder / "data/Presets";
-    env.loadIncludedPresets = [] { return StudioEnvironment::loadIncludedPresetsFrom(presetsResourceFolder()); };
-    env.homeFolder = runFolder / "home";
+    StudioEnvironment env = bench::runFolderEnvironment(runFolder);
     env.panels = std::make_shared<NoPanels>();
-    env.fileManager = std::make_shared<QuietFileManager>();
+    env.fileManager = std::make_shared<bench::QuietFileManager>();
     StudioModel model(env);
     waitFor([&] { return !model.library().isRefreshingLibrary(); });
     model.session().openProject(package);
@@ -578,34 +535,7 @@ int main(int argc, char** argv) {
     try {
         fs::create_directories(folder);
         take = folder / "take-1080p.mp4";
-        run({"ffmpeg",
-             "-v",
-             "error",
-             "-nostdin",
-             "-y",
-             "-f",
-             "lavfi",
-             "-i",
-             "testsrc2=size=1920x1080:rate=30",
-             "-f",
-             "lavfi",
-             "-i",
-             "sine=frequency=440:sample_rate=48000",
-             "-t",
-             std::to_string(static_cast<int>(takeSeconds)),
-             "-c:v",
-             "libx264",
-             "-preset",
-             "veryfast",
-             "-g",
-             "30",
-             "-pix_fmt",
-             "yuv420p",
-             "-c:a",
-             "aac",
-             "-ac",
-             "2",
-             take.string()});
+        bench::makeTake(take, "testsrc2=size=1920x1080:rate=30", 440, static_cast<int>(takeSeconds), {"-g", "30"});
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();

@@ -82,8 +82,6 @@ bench::CaseResult measure(benchmark::State& state, const std::function<void(benc
     return result;
 }
 
-using bench::runCommand;
-
 void makeMedia() {
     if (!folder.empty()) return;
     if (const char* kept = std::getenv("OVENQUILL_BENCH_MEDIA")) {
@@ -94,19 +92,7 @@ void makeMedia() {
         folder = fs::temp_directory_path() / ("ovenquill-pack-bench-" + std::to_string(::getpid()));
     }
     fs::create_directories(folder / "media/takes");
-    const char* patterns[] = {"testsrc2=size=1920x1080:rate=30", "testsrc=size=1920x1080:rate=30,hue=H=t",
-                              "smptehdbars=size=1920x1080:rate=30"};
-    for (int i = 0; i < 3; ++i)
-        runCommand(
-            {"ffmpeg",  "-v",        "error",
-             "-y",      "-f",        "lavfi",
-             "-i",      patterns[i], "-f",
-             "lavfi",   "-i",        "sine=frequency=" + std::to_string(300 + 100 * i) + ":sample_rate=48000",
-             "-t",      "20",        "-c:v",
-             "libx264", "-preset",   "veryfast",
-             "-b:v",    "12M",       "-pix_fmt",
-             "yuv420p", "-c:a",      "aac",
-             "-ac",     "2",         (folder / ("media/takes/take-" + std::to_string(i + 1) + ".mov")).string()});
+    bench::makeThreeTakes(folder / "media/takes", 20);
 }
 
 ProductionProject project() {
@@ -425,11 +411,7 @@ BENCHMARK(BM_CreatorPackWithImages)->Iterations(1)->Unit(benchmark::kSecond)->Us
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Each case makes its own GUI application in its own process; no display is needed.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarksOffscreen(argc, argv);
     if (!keepMedia && !folder.empty()) fs::remove_all(folder);
     return 0;
 }

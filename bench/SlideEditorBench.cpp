@@ -19,6 +19,8 @@
 //                                     made) and "vs_reference" (the longest
 //                                     stall over the reference).
 
+#include "LibraryBenchWorld.h"
+
 #include "OvenquillApp/Model/StudioModel.h"
 #include "OvenquillApp/Views/Style/BrandedSlidePreview.h"
 #include "OvenquillApp/Views/Style/TitleSlideEditor.h"
@@ -180,14 +182,6 @@ BENCHMARK(Editor_DragTitleSizeTwoSeconds)->Unit(benchmark::kMillisecond)->Iterat
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    char pattern[] = "/tmp/ovenquill-slide-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) return 1;
-    benchRoot = pattern;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(benchRoot, ec);
-    return 0;
+    benchRoot = bench::makeBenchRoot("slide-bench");
+    return bench::runBenchmarksThenRemoveRoot(argc, argv, benchRoot);
 }

@@ -34,8 +34,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ovenquill::bench::Clock;
-using ovenquill::bench::secondsSince;
 
 constexpr uint64_t padding = uint64_t{1} << 30;
 
@@ -99,44 +97,22 @@ std::string importTake(const fs::path& folder) {
 // Each iteration imports once and runs the reference once, in alternating
 // order, and removes both copies afterwards.
 void ImportOneGiBTakeAgainstCpAndOpenssl(benchmark::State& state) {
-    double ours = 0;
-    double reference = 0;
-    bool oursFirst = true;
+    ovenquill::bench::AlternatingRuns runs;
     fs::path package = benchFolder / "Bench.ovenquill";
     fs::path folder = package / "media/originals/step-001-hook";
     fs::path copied = benchFolder / "copied.mov";
     for (auto _ : state) {
         std::string a, b;
-        double tOurs = 0, tReference = 0;
-        auto runOurs = [&] {
-            auto start = Clock::now();
-            a = importTake(folder);
-            tOurs = secondsSince(start);
-        };
-        auto runReference = [&] {
-            auto start = Clock::now();
-            ovenquill::bench::runCommand({"cp", source.string(), copied.string()});
-            b = ovenquill::bench::opensslDigest(copied);
-            tReference = secondsSince(start);
-        };
-        if (oursFirst) {
-            runOurs();
-            runReference();
-        } else {
-            runReference();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
+        runs.run([&] { a = importTake(folder); },
+                 [&] {
+                     ovenquill::bench::runCommand({"cp", source.string(), copied.string()});
+                     b = ovenquill::bench::opensslDigest(copied);
+                 });
         fs::remove_all(package);
         fs::remove(copied);
-        if (a != b) {
-            state.SkipWithError("the digests differ");
-            break;
-        }
-        ours += tOurs;
-        reference += tReference;
-        state.SetIterationTime(tOurs);
+        if (!runs.countWhenDigestsAgree(state, a, b)) break;
     }
+    const double ours = runs.oursSeconds(), reference = runs.referenceSeconds();
     auto n = static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(source)));
     state.counters["ours_s"] = benchmark::Counter(ours / n);

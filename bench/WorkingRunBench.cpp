@@ -37,6 +37,7 @@
 #include "OvenquillPresets/ResourceLocation.h"
 
 #include "BenchCommand.h"
+#include "StudioRunSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,37 +84,7 @@ void makeMedia() {
         mediaFolder = fs::temp_directory_path() / ("ovenquill-working-run-media-" + std::to_string(::getpid()));
     }
     fs::create_directories(mediaFolder);
-    const char* patterns[] = {"testsrc2=size=1920x1080:rate=30", "testsrc=size=1920x1080:rate=30,hue=H=t",
-                              "smptehdbars=size=1920x1080:rate=30"};
-    for (int i = 0; i < 3; ++i)
-        bench::runCommand({"ffmpeg",
-                           "-v",
-                           "error",
-                           "-nostdin",
-                           "-y",
-                           "-f",
-                           "lavfi",
-                           "-i",
-                           patterns[i],
-                           "-f",
-                           "lavfi",
-                           "-i",
-                           "sine=frequency=" + std::to_string(300 + 100 * i) + ":sample_rate=48000",
-                           "-t",
-                           std::to_string(static_cast<int>(takeSeconds)),
-                           "-c:v",
-                           "libx264",
-                           "-preset",
-                           "veryfast",
-                           "-b:v",
-                           "12M",
-                           "-pix_fmt",
-                           "yuv420p",
-                           "-c:a",
-                           "aac",
-                           "-ac",
-                           "2",
-                           (mediaFolder / ("take-" + std::to_string(i + 1) + ".mov")).string()});
+    bench::makeThreeTakes(mediaFolder, static_cast<int>(takeSeconds));
 }
 
 const char* const shotTitles[] = {"Hook", "Step 1", "Step 2"};
@@ -121,11 +92,9 @@ const char* const shotTitles[] = {"Hook", "Step 1", "Step 2"};
 // A recipe with three method steps, its seeded filming plan, and a take for
 // each of the shots "Hook", "Step 1" and "Step 2"; no take chosen yet.
 fs::path writePackage(const fs::path& projects) {
-    ProductionProject p = makeStarterProject();
+    ProductionProject p =
+        bench::lemonTartProject({"Rub the butter into the flour.", "Bake the case blind.", "Fill with lemon curd."});
     Recipe& r = p.recipe;
-    r.title = "Lemon Tart";
-    r.slug = "lemon-tart";
-    p.identity.title = "Lemon Tart";
     r.summary = Text("Bright and tangy.");
     for (const char* text : {"200 g flour", "100 g butter", "3 lemons"}) {
         Ingredient ingredient;
@@ -134,36 +103,12 @@ fs::path writePackage(const fs::path& projects) {
         ingredient.name = text;
         r.ingredients.push_back(ingredient);
     }
-    InstructionSection section;
-    section.id = Uuid::random();
-    for (const char* text : {"Rub the butter into the flour.", "Bake the case blind.", "Fill with lemon curd."}) {
-        InstructionStep step;
-        step.id = Uuid::random();
-        step.text = text;
-        section.steps.push_back(step);
-    }
-    r.instructionSections = {section};
-    p.shotPlan = ShotPlan::seeded(r);
     const fs::path package = projects / "lemon-tart.ovenquill";
     ProjectPackageStore::create(package, p);
     int n = 0;
     for (const char* title : shotTitles) {
-        ++n;
-        const Shot* shot = nullptr;
-        for (const Shot& s : p.shotPlan.shots)
-            if (s.title.str() == title) shot = &s;
-        if (!shot) throw std::runtime_error(std::string("the plan has no shot ") + title);
-        const std::string relative = "media/originals/take-" + std::to_string(n) + ".mov";
-        fs::create_directories((package / relative).parent_path());
-        fs::copy_file(mediaFolder / ("take-" + std::to_string(n) + ".mov"), package / relative,
-                      fs::copy_options::overwrite_existing);
-        Take take;
-        take.id = Uuid::random();
-        take.shotID = shot->id;
-        take.relativeMediaPath = relative;
-        take.duration = MediaTime::fromSeconds(takeSeconds);
-        take.sha256 = std::string(64, '0');
-        p.takes.push_back(take);
+        const std::string name = "take-" + std::to_string(++n) + ".mov";
+        bench::addTake(p, package, title, mediaFolder / name, "media/originals/" + name, takeSeconds);
     }
     ProjectPackageStore::save(p, package);
     return package;
@@ -178,21 +123,10 @@ private:
     fs::path folder_;
 };
 
-class QuietFileManager final : public FileManagerService {
-public:
-    void reveal(const fs::path&, RevealDone done) override { done(true); }
-    void moveToTrash(const fs::path&) override {}
-};
+using bench::QuietFileManager;
 
 // Runs the event loop until `done` or the time is up.
-bool waitFor(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake;  // checks `done` now and then when no event comes
-    wake.start(20);
-    while (!done() && timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
+bool waitFor(const std::function<bool()>& done, int milliseconds) { return bench::waitForEvents(done, milliseconds); }
 
 void runEvents(int milliseconds) {
     waitFor([] { return false; }, milliseconds);
@@ -221,13 +155,7 @@ const Shot& shotTitled(const StudioModel& model, const std::string& title) {
 
 void workingRun(const fs::path& package) {
     QApplication app(appArgc, appArgv);
-    StudioEnvironment env;
-    env.applicationIdentifier = StudioEnvironment::standardApplicationIdentifier;
-    env.settingsFile = QString::fromStdString((runFolder / "config/studio.conf").string());
-    env.legacySettingsFile = QString::fromStdString((runFolder / "config/legacy.conf").string());
-    env.installedPresetsFolder = runFolder / "data/Presets";
-    env.loadIncludedPresets = [] { return StudioEnvironment::loadIncludedPresetsFrom(presetsResourceFolder()); };
-    env.homeFolder = runFolder / "home";
+    StudioEnvironment env = bench::runFolderEnvironment(runFolder);
     const fs::path exports = runFolder / "Exports";
     fs::create_directories(exports);
     env.panels = std::make_shared<FolderPanels>(exports);
@@ -338,11 +266,7 @@ BENCHMARK(BM_WorkingRun)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The run makes its own GUI application in its own process; no display is needed.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarksOffscreen(argc, argv);
     if (!keepMedia && !mediaFolder.empty()) fs::remove_all(mediaFolder);
     return 0;
 }
