@@ -16,7 +16,9 @@ std::string Path::str() const {
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const Path* p = *it;
         if (p->isIndex) {
-            out += "[" + std::to_string(p->index) + "]";
+            out += '[';
+            out += std::to_string(p->index);
+            out += ']';
         } else if (!p->key.empty()) {
             if (!out.empty()) out += ".";
             out += p->key;

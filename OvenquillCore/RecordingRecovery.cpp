@@ -312,7 +312,8 @@ PendingImport ImportRecoveryStore::prepare(const fs::path& folder, const fs::pat
     for (const fs::path& part : fs::path(*folderPath)) {
         if (part.empty() || part == ".") continue;
         current /= part;
-        relative += (relative.empty() ? "" : "/") + part.string();
+        if (!relative.empty()) relative += '/';
+        relative += part.string();
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(current, ec))) pending.createdFolders.emplace_back(relative);
     }

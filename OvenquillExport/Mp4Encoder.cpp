@@ -31,7 +31,10 @@ constexpr int audioFrameSize = 1024;
 fs::path makeTemporaryFile(const fs::path& destination) {
     fs::path folder = destination.parent_path();
     if (folder.empty()) folder = ".";
-    std::string pattern = (folder / ("." + destination.filename().string() + ".partial-XXXXXX")).string();
+    std::string file = ".";
+    file += destination.filename().string();
+    file += ".partial-XXXXXX";
+    std::string pattern = (folder / file).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = mkstemp(name.data());
