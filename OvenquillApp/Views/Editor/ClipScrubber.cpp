@@ -52,10 +52,14 @@ void ScrubberTrack::setValues(double duration, double trimIn, double trimOut,
     update(playheadStrip(playhead_));
 }
 
+QRectF ScrubberTrack::playheadBar(double seconds) const {
+    return QRectF(scrubberX(seconds, duration_, width()) - 1.5, (height() - 32) / 2.0, 3, 32);
+}
+
 QRect ScrubberTrack::playheadStrip(double seconds) const {
-    const double px = scrubberX(seconds, duration_, width()) - 1.5;
     // The white bar and its shadow, a pixel right of and below it.
-    return QRectF(px, (height() - 32) / 2.0, 4, 33).toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QRectF bar = playheadBar(seconds);
+    return bar.united(bar.translated(1, 1)).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 void ScrubberTrack::resizeEvent(QResizeEvent* event) {
@@ -91,19 +95,14 @@ void ScrubberTrack::mouseReleaseEvent(QMouseEvent* event) {
 void ScrubberTrack::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     if (still_.isNull() || still_.devicePixelRatio() != ratio) {
-        still_ = QPixmap((QSizeF(size()) * ratio).toSize());
-        still_.setDevicePixelRatio(ratio);
-        still_.fill(Qt::transparent);
-        QPainter painter(&still_);
-        painter.setFont(font());
-        paintStill(painter);
+        still_ = widgetPicture(*this, [this](QPainter& painter) { paintStill(painter); });
     }
     QPainter p(this);
     p.drawPixmap(0, 0, still_);
     p.setRenderHint(QPainter::Antialiasing);
-    const double px = scrubberX(playhead_, duration_, width()) - 1.5;
-    p.fillRect(QRectF(px + 1, (height() - 32) / 2.0 + 1, 3, 32), QColor(0, 0, 0, 70));
-    p.fillRect(QRectF(px, (height() - 32) / 2.0, 3, 32), Qt::white);
+    const QRectF bar = playheadBar(playhead_);
+    p.fillRect(bar.translated(1, 1), QColor(0, 0, 0, 70));
+    p.fillRect(bar, Qt::white);
 }
 
 void ScrubberTrack::paintStill(QPainter& p) const {

@@ -43,7 +43,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // What the playhead at `seconds` covers, with a pixel to spare each side.
+    // The playhead's white bar at `seconds`, and the strip a move of it
+    // paints again (the bar, its shadow and a pixel round them).
+    QRectF playheadBar(double seconds) const;
     QRect playheadStrip(double seconds) const;
     // The track, its bands and its markers: all but the playhead.
     void paintStill(QPainter& p) const;

@@ -111,12 +111,7 @@ protected:
         const QString now = face();
         if (picture_.isNull() || picture_.devicePixelRatio() != ratio || pictureSize_ != this->size() ||
             pictureFace_ != now) {
-            picture_ = QPixmap((QSizeF(this->size()) * ratio).toSize());
-            picture_.setDevicePixelRatio(ratio);
-            picture_.fill(Qt::transparent);
-            QPainter painter(&picture_);
-            painter.setFont(this->font());
-            paintFace(painter);
+            picture_ = widgetPicture(*this, [this](QPainter& painter) { paintFace(painter); });
             pictureSize_ = this->size();
             pictureFace_ = now;
         }

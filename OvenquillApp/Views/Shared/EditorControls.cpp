@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
@@ -21,6 +22,17 @@ QPushButton* symbolButton(const QString& title, const QString& symbol, QWidget* 
     auto* b = new QPushButton(SymbolIcons::icon(symbol, SystemColors::primaryText()), title, parent);
     b->setCursor(Qt::PointingHandCursor);
     return b;
+}
+
+QPixmap widgetPicture(const QWidget& widget, const std::function<void(QPainter&)>& paint) {
+    const qreal ratio = widget.devicePixelRatioF();
+    QPixmap picture((QSizeF(widget.size()) * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setFont(widget.font());
+    paint(painter);
+    return picture;
 }
 
 void setProminent(QPushButton* b, const QString& title, const QString& symbol, const QColor& tint) {

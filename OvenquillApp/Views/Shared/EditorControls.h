@@ -4,10 +4,12 @@
 // prominent (filled) kind, and a slider over a range of decimal values with
 // a precise-value field.
 
+#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -19,6 +21,11 @@ QPushButton* symbolButton(const QString& title, const QString& symbol, QWidget* 
 // White text and symbol on `tint`.
 QPushButton* prominentButton(const QString& title, const QString& symbol, const QColor& tint, QWidget* parent);
 void setProminent(QPushButton* button, const QString& title, const QString& symbol, const QColor& tint);
+
+// A transparent picture of `widget`'s size at its pixel ratio, painted by
+// `paint` in the widget's own coordinates with its font: for faces kept
+// between paints.
+QPixmap widgetPicture(const QWidget& widget, const std::function<void(QPainter&)>& paint);
 
 // A slider over [minimum, maximum] in `steps` equal steps (0: continuous).
 class DecimalSlider final : public QSlider {
